@@ -1,0 +1,16 @@
+# Every third-party library the project links, found the Debian way.
+find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS json url system)
+find_package(yaml-cpp REQUIRED)
+find_package(fmt REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+if(OVRIN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(OVRIN_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/error.h"
+
+namespace ovrin {
+
+using Clock = std::chrono::steady_clock;
+
+// The two ways a context ends; tested anywhere in an error chain with is<>.
+struct DeadlineExceeded : ErrorKind {};
+struct Canceled : ErrorKind {};
+
+class Context;
+
+namespace detail {
+struct ContextState;
+}
+
+// Keeps a callback registered with a context until it is destroyed or reset.
+// Destruction waits for the callback if it is running on another thread, so
+// whatever the callback touches may be destroyed right after.
+class ContextCallback {
+ public:
+  ContextCallback() = default;
+  ContextCallback(ContextCallback&& other) noexcept;
+  ContextCallback& operator=(ContextCallback&& other) noexcept;
+  ContextCallback(const ContextCallback&) = delete;
+  ContextCallback& operator=(const ContextCallback&) = delete;
+  ~ContextCallback();
+
+  void reset();
+
+ private:
+  friend class Context;
+  ContextCallback(std::shared_ptr<detail::ContextState> state, std::uint64_t id);
+  std::shared_ptr<detail::ContextState> state_;
+  std::uint64_t id_ = 0;
+};
+
+// Cancellation and an optional deadline, shared by everything one piece of
+// work starts. A cheap handle: copies refer to the same context. A child ends
+// when its parent ends and never outlives the parent's deadline.
+class Context {
+ public:
+  // The root: never canceled, no deadline.
+  static Context background();
+
+  // None while the context is live; otherwise DeadlineExceeded or Canceled.
+  std::optional<Error> err() const;
+  bool done() const { return err().has_value(); }
+  std::optional<Clock::time_point> deadline() const;
+
+  // Calls fn once, on the thread that ends the context, when it ends; at once
+  // (on this thread) if it has already ended.
+  ContextCallback on_done(std::function<void()> fn) const;
+
+  // Waits on cv under lock until pred holds or the context ends. Never
+  // cancel this context while holding the mutex of lock.
+  template <class Predicate>
+  Status wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate pred) const {
+    auto wake = register_waker(*lock.mutex(), cv);
+    cv.wait(lock, [&] { return pred() || done(); });
+    if (pred()) return {};
+    return fail(*err());
+  }
+
+  // Sleeps for d unless the context ends first, whose error is returned then.
+  Status sleep(Clock::duration d) const;
+
+ private:
+  friend struct detail::ContextState;
+  friend struct CancelableContext with_cancel(const Context& parent);
+  friend struct CancelableContext with_deadline(const Context& parent, Clock::time_point deadline);
+  explicit Context(std::shared_ptr<detail::ContextState> state) : state_(std::move(state)) {}
+  ContextCallback register_waker(std::mutex& mu, std::condition_variable& cv) const;
+
+  std::shared_ptr<detail::ContextState> state_;  // null for background()
+};
+
+// Ends its context with Canceled; calling it again does nothing.
+class CancelFunc {
+ public:
+  CancelFunc() = default;
+  explicit CancelFunc(std::shared_ptr<detail::ContextState> state) : state_(std::move(state)) {}
+  void operator()() const;
+
+ private:
+  std::shared_ptr<detail::ContextState> state_;
+};
+
+struct CancelableContext {
+  Context ctx;
+  CancelFunc cancel;
+};
+
+CancelableContext with_cancel(const Context& parent);
+CancelableContext with_deadline(const Context& parent, Clock::time_point deadline);
+CancelableContext with_timeout(const Context& parent, Clock::duration timeout);
+
+}  // namespace ovrin

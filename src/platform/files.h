@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace ovrin::platform {
+
+// Creates a folder and any missing parents, each new one with exactly mode
+// (whatever the umask says).
+Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode);
+
+// Replaces a file's content whole: readers see the old file or the new one,
+// never a part, and a crash midway leaves the old one. The file gets exactly
+// mode.
+Status write_file_atomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode);
+
+// The whole content of a file.
+Result<std::string> read_file(const std::filesystem::path& file);
+
+}  // namespace ovrin::platform

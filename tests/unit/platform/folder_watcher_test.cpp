@@ -1,0 +1,111 @@
+#include "platform/folder_watcher.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace ovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Collects events and lets the test wait (bounded) for the next ones.
+class Recorder {
+ public:
+  FolderWatcher::Handler handler() {
+    return [this](const FolderEvent& e) {
+      std::lock_guard lock(mu_);
+      events_.push_back(e);
+      cv_.notify_all();
+    };
+  }
+  bool wait_for(size_t count) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, 20s, [&] { return events_.size() >= count; });
+  }
+  std::vector<FolderEvent> events() {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<FolderEvent> events_;
+};
+
+TEST(FolderWatcher, ReportsWritesRenamesAndDeletionsOnceEach) {
+  auto dir = test::TempDir::create("ovrin-test").value();
+  Recorder recorder;
+  auto watcher = FolderWatcher::start(dir.path(), recorder.handler());
+  ASSERT_TRUE(watcher.has_value()) << watcher.error().message();
+
+  {
+    std::ofstream out(dir.path() / "a.yml");
+    out << "one";
+    out.flush();
+    out << "two";
+  }  // one event when the writer closes, not one per write
+  ASSERT_TRUE(recorder.wait_for(1));
+  ASSERT_TRUE(write_file_atomic(dir.path() / "b.yml", "x", fs::perms(0644)).has_value());
+  fs::remove(dir.path() / "a.yml");
+  ASSERT_TRUE(recorder.wait_for(5));
+
+  // The atomic write's temporary file is written and moved out under its own
+  // name; what matters is the target's moved_in.
+  std::vector<std::pair<std::string, FolderChange>> seen;
+  for (const auto& e : recorder.events()) {
+    if (e.name.find(".tmp-") == std::string::npos) seen.emplace_back(e.name, e.change);
+  }
+  std::vector<std::pair<std::string, FolderChange>> expected = {
+      {"a.yml", FolderChange::written}, {"b.yml", FolderChange::moved_in}, {"a.yml", FolderChange::removed}};
+  EXPECT_EQ(seen, expected);
+  (*watcher)->stop();
+}
+
+TEST(FolderWatcher, ReportsTheFolderGoingAway) {
+  auto dir = test::TempDir::create("ovrin-test").value();
+  auto sub = dir.path() / "policy";
+  fs::create_directory(sub);
+  Recorder recorder;
+  auto watcher = FolderWatcher::start(sub, recorder.handler());
+  ASSERT_TRUE(watcher.has_value());
+  fs::remove(sub);
+  ASSERT_TRUE(recorder.wait_for(1));
+  EXPECT_EQ(recorder.events().back().change, FolderChange::folder_gone);
+}
+
+TEST(FolderWatcher, MissingFolderIsAnError) {
+  auto dir = test::TempDir::create("ovrin-test").value();
+  auto watcher = FolderWatcher::start(dir.path() / "missing", [](const FolderEvent&) {});
+  ASSERT_FALSE(watcher.has_value());
+  EXPECT_NE(watcher.error().message().find("missing"), std::string::npos);
+}
+
+TEST(FolderWatcher, StopFromItsOwnHandlerEndsReporting) {
+  auto dir = test::TempDir::create("ovrin-test").value();
+  Recorder recorder;
+  std::unique_ptr<FolderWatcher> watcher;
+  auto handler = recorder.handler();
+  auto started = FolderWatcher::start(dir.path(), [&](const FolderEvent& e) {
+    handler(e);
+    watcher->stop();
+  });
+  ASSERT_TRUE(started.has_value());
+  watcher = std::move(*started);
+  std::ofstream(dir.path() / "x") << "1";
+  ASSERT_TRUE(recorder.wait_for(1));
+  std::ofstream(dir.path() / "y") << "2";
+  watcher.reset();  // joins the ended thread
+  EXPECT_EQ(recorder.events().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ovrin::platform

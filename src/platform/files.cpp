@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +22,6 @@ Error errno_error(std::string_view what, const std::filesystem::path& path, int 
 }
 
 mode_t to_mode(std::filesystem::perms mode) { return static_cast<mode_t>(mode); }
-
-// Closes the descriptor on every path out of write_file_atomic.
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 Status write_all(int fd, std::string_view content, const std::filesystem::path& path) {
   while (!content.empty()) {
@@ -60,12 +54,12 @@ Status write_file_atomic(const std::filesystem::path& file, std::string_view con
   auto temp = file;
   temp += fmt::format(".tmp-{}", ::getpid());
   {
-    FileDescriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, to_mode(mode))};
-    if (out.fd < 0) return fail(errno_error("open", temp, errno));
+    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, to_mode(mode)));
+    if (!out) return fail(errno_error("open", temp, errno));
     auto written = [&]() -> Status {
-      if (::fchmod(out.fd, to_mode(mode)) != 0) return fail(errno_error("chmod", temp, errno));
-      TRY(write_all(out.fd, content, temp));
-      if (::fsync(out.fd) != 0) return fail(errno_error("sync", temp, errno));
+      if (::fchmod(out.get(), to_mode(mode)) != 0) return fail(errno_error("chmod", temp, errno));
+      TRY(write_all(out.get(), content, temp));
+      if (::fsync(out.get()) != 0) return fail(errno_error("sync", temp, errno));
       return {};
     }();
     if (!written) {
@@ -82,12 +76,12 @@ Status write_file_atomic(const std::filesystem::path& file, std::string_view con
 }
 
 Result<std::string> read_file(const std::filesystem::path& file) {
-  FileDescriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return fail(errno_error("open", file, errno));
+  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return fail(errno_error("open", file, errno));
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno_error("read", file, errno));
     if (n == 0) return content;

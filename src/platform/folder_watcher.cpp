@@ -1,5 +1,7 @@
 #include "platform/folder_watcher.h"
 
+#include "platform/unique_fd.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -32,33 +34,28 @@ std::optional<FolderChange> change_of(uint32_t mask) {
 }  // namespace
 
 struct FolderWatcher::Impl {
-  int inotify_fd = -1;
-  int stop_fd = -1;
+  UniqueFd inotify_fd;
+  UniqueFd stop_fd;
   std::atomic<bool> stopping = false;
   Handler handler;
   std::jthread thread;
 
-  ~Impl() {
-    if (inotify_fd >= 0) ::close(inotify_fd);
-    if (stop_fd >= 0) ::close(stop_fd);
-  }
-
   void request_stop() {
     stopping = true;
     uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(stop_fd, &one, sizeof one);
+    [[maybe_unused]] auto n = ::write(stop_fd.get(), &one, sizeof one);
   }
 
   void run() {
     alignas(inotify_event) char buffer[16 * 1024];
-    pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    pollfd fds[2] = {{inotify_fd.get(), POLLIN, 0}, {stop_fd.get(), POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[1].revents != 0) return;
-      ssize_t len = ::read(inotify_fd, buffer, sizeof buffer);
+      ssize_t len = ::read(inotify_fd.get(), buffer, sizeof buffer);
       if (len < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         return;
@@ -87,11 +84,11 @@ FolderWatcher::FolderWatcher(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 Result<std::unique_ptr<FolderWatcher>> FolderWatcher::start(const std::filesystem::path& folder, Handler handler) {
   auto impl = std::make_unique<Impl>();
   impl->handler = std::move(handler);
-  impl->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (impl->inotify_fd < 0) return fail(fmt::format("watching {}: {}", folder.string(), std::strerror(errno)));
-  impl->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl->stop_fd < 0) return fail(fmt::format("watching {}: {}", folder.string(), std::strerror(errno)));
-  if (::inotify_add_watch(impl->inotify_fd, folder.c_str(), kWatchMask) < 0) {
+  impl->inotify_fd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!impl->inotify_fd) return fail(fmt::format("watching {}: {}", folder.string(), std::strerror(errno)));
+  impl->stop_fd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!impl->stop_fd) return fail(fmt::format("watching {}: {}", folder.string(), std::strerror(errno)));
+  if (::inotify_add_watch(impl->inotify_fd.get(), folder.c_str(), kWatchMask) < 0) {
     return fail(fmt::format("watching {}: {}", folder.string(), std::strerror(errno)));
   }
   auto* raw = impl.get();

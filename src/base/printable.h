@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ovrin {
+
+// Whether Go's strconv.IsPrint counts the code point as printable: letters,
+// marks, numbers, punctuation, symbols and the ASCII space. The table comes
+// from tools/gen_printable_table.py.
+bool is_printable(char32_t code);
+
+}  // namespace ovrin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "base/error.h"
+
+namespace ovrin {
+
+// bytes from the operating system's secure generator, as lowercase hex
+// (two characters a byte).
+Result<std::string> random_hex(std::size_t bytes);
+
+// Lowercase hex, two characters a byte.
+std::string to_hex(std::span<const unsigned char> bytes);
+
+}  // namespace ovrin

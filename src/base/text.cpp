@@ -1,0 +1,61 @@
+#include "base/text.h"
+
+namespace ovrin {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// How a lead byte starts a sequence: its length and the range its first
+// continuation byte must fall in. The narrowed ranges exclude overlong forms,
+// surrogates and code points past U+10FFFF.
+struct Lead {
+  std::size_t size;  // 0 for a byte that cannot start a sequence
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr Lead lead_of(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+}  // namespace
+
+Utf8Char decode_utf8(std::string_view s) {
+  const auto first = static_cast<unsigned char>(s[0]);
+  if (first < 0x80) return {first, 1, true};
+  constexpr Utf8Char invalid{kReplacement, 1, false};
+  const Lead lead = lead_of(first);
+  if (lead.size == 0 || s.size() < lead.size) return invalid;
+  const auto second = static_cast<unsigned char>(s[1]);
+  if (second < lead.low || second > lead.high) return invalid;
+  // The lead byte keeps 7 - size payload bits.
+  char32_t code = first & (0x7F >> lead.size);
+  code = (code << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < lead.size; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (!is_continuation(b)) return invalid;
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {code, lead.size, true};
+}
+
+std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  // A character has at most three continuation bytes; past that it is not
+  // UTF-8 and any cut will do.
+  const std::size_t lowest = max_bytes >= 3 ? max_bytes - 3 : 0;
+  std::size_t cut = max_bytes;
+  while (cut > lowest && is_continuation(static_cast<unsigned char>(s[cut]))) --cut;
+  return s.substr(0, cut);
+}
+
+}  // namespace ovrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace ovrin {
+
+// The first character of a UTF-8 string, decoded by Go's rules: overlong
+// forms, surrogates and code points past U+10FFFF are invalid, and an invalid
+// sequence counts as its first byte alone so decoding resynchronises there.
+struct Utf8Char {
+  char32_t code;  // U+FFFD when invalid
+  std::size_t size;
+  bool valid;
+};
+
+// Decodes the start of s, which must not be empty.
+Utf8Char decode_utf8(std::string_view s);
+
+// s cut to at most max_bytes without splitting a character: the cut moves
+// back over up to three continuation bytes.
+std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
+
+}  // namespace ovrin

@@ -1,0 +1,320 @@
+#include "mcp_protocol/http_server.h"
+
+#include <array>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/task_group.h"
+
+namespace ovrin::mcp_protocol {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+HttpRequest to_request(http::request<http::string_body>&& message) {
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
+  request.body = std::move(message.body());
+  return request;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (iequals(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+HttpResponse HttpResponse::text(int status, std::string body) {
+  return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}};
+}
+
+HttpResponse HttpResponse::json(int status, std::string body) {
+  return HttpResponse{status, "application/json", std::move(body), {}};
+}
+
+// ---- listener ----
+
+Result<TcpListener> TcpListener::open(std::string_view host, std::uint16_t port) {
+  boost::system::error_code ec;
+  auto ip = asio::ip::make_address(std::string(host), ec);
+  if (ec) return fail(fmt::format("listen tcp {}:{}: {}", host, port, ec.message()));
+  asio::io_context ioc;
+  tcp::acceptor acceptor(ioc);
+  tcp::endpoint endpoint(ip, port);
+  auto listen_error = [&] { return fail(fmt::format("listen tcp {}:{}: {}", host, port, ec.message())); };
+  if (acceptor.open(endpoint.protocol(), ec)) return listen_error();
+  if (acceptor.set_option(asio::socket_base::reuse_address(true), ec)) return listen_error();
+  if (acceptor.bind(endpoint, ec)) return listen_error();
+  if (acceptor.listen(asio::socket_base::max_listen_connections, ec)) return listen_error();
+  auto bound = acceptor.local_endpoint(ec);
+  if (ec) return listen_error();
+  return TcpListener(acceptor.release(), std::string(host), bound.port());
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), port_(other.port_) {}
+
+TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    host_ = std::move(other.host_);
+    port_ = other.port_;
+  }
+  return *this;
+}
+
+TcpListener::~TcpListener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string TcpListener::address() const {
+  if (host_.find(':') != std::string::npos) return fmt::format("[{}]:{}", host_, port_);
+  return fmt::format("{}:{}", host_, port_);
+}
+
+int TcpListener::release() { return std::exchange(fd_, -1); }
+
+// ---- server ----
+
+class Session;
+
+struct HttpServer::Impl {
+  HttpHandler handler;
+  HttpLimits limits;
+  asio::io_context ioc;
+  std::optional<tcp::acceptor> acceptor;
+  CancelableContext root = with_cancel(Context::background());
+  std::vector<std::weak_ptr<Session>> sessions;  // I/O thread only
+
+  std::mutex mu;
+  std::condition_variable requests_done;
+  std::size_t active_requests = 0;
+  bool stopping = false;  // no new connections, no keep-alive
+  bool serving = false;
+
+  TaskGroup workers;  // last: joined before the I/O context goes
+
+  Impl(HttpHandler h, HttpLimits l) : handler(std::move(h)), limits(l) {}
+
+  void accept();
+  void on_accept(tcp::socket socket);
+  HttpResponse run_handler(const HttpRequest& request);
+  void request_started() {
+    std::lock_guard lock(mu);
+    ++active_requests;
+  }
+  void request_finished() {
+    std::lock_guard lock(mu);
+    --active_requests;
+    requests_done.notify_all();
+  }
+  bool is_stopping() {
+    std::lock_guard lock(mu);
+    return stopping;
+  }
+  void close_sessions(bool idle_only);
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer::Impl* server) : stream_(std::move(socket)), server_(server) {}
+
+  void read() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_->limits.max_header));
+    parser_->body_limit(server_->limits.max_body);
+    stream_.expires_after(server_->limits.read_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  bool busy() const { return busy_; }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+ private:
+  void on_read(beast::error_code ec) {
+    if (ec == http::error::body_limit) return refuse(413, "request body too large\n");
+    if (ec == http::error::header_limit) return refuse(431, "request header fields too large\n");
+    if (ec) return close();
+    auto message = parser_->release();
+    bool keep_alive = message.keep_alive();
+    busy_ = true;
+    stream_.expires_never();
+    server_->request_started();
+    server_->workers.spawn([self = shared_from_this(), request = to_request(std::move(message)), keep_alive]() mutable {
+      auto response = self->server_->run_handler(request);
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive]() mutable {
+        self->write(std::move(response), keep_alive, true);
+      });
+    });
+  }
+
+  // The peer may still be sending what we refused: read and drop it for a
+  // while after answering, so it gets to read the answer instead of a reset.
+  void refuse(int status, std::string body) {
+    refused_ = true;
+    write(HttpResponse::text(status, std::move(body)), false, false);
+  }
+
+  void drain_then_close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    auto scratch = std::make_shared<std::array<char, 16384>>();
+    stream_.async_read_some(asio::buffer(*scratch), [self = shared_from_this(), scratch](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->drain_then_close();
+    });
+  }
+
+  void write(HttpResponse response, bool keep_alive, bool counted) {
+    auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
+    if (!response.content_type.empty()) message->set(http::field::content_type, response.content_type);
+    for (const auto& [name, value] : response.headers) message->set(name, value);
+    message->body() = std::move(response.body);
+    message->keep_alive(keep_alive && !server_->is_stopping());
+    message->prepare_payload();
+    stream_.expires_after(server_->limits.write_timeout);
+    http::async_write(stream_, *message, [self = shared_from_this(), message, counted](beast::error_code ec, std::size_t) {
+      self->busy_ = false;
+      if (counted) self->server_->request_finished();
+      if (!ec && self->refused_) return self->drain_then_close();
+      if (ec || !message->keep_alive()) return self->close();
+      self->read();
+    });
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  HttpServer::Impl* server_;  // outlives every session: sessions live in its I/O context
+  bool busy_ = false;
+  bool refused_ = false;
+};
+
+void HttpServer::Impl::accept() {
+  acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+    if (ec) {
+      // Out of descriptors, most likely: try again shortly rather than spin.
+      log_line(fmt::format("http: accept: {}", ec.message()));
+      auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(100));
+      timer->async_wait([this, timer](beast::error_code) { accept(); });
+      return;
+    }
+    on_accept(std::move(socket));
+    accept();
+  });
+}
+
+void HttpServer::Impl::on_accept(tcp::socket socket) {
+  std::erase_if(sessions, [](const auto& s) { return s.expired(); });
+  if (sessions.size() >= limits.max_connections || is_stopping()) {
+    beast::error_code ec;
+    socket.close(ec);
+    return;
+  }
+  auto session = std::make_shared<Session>(std::move(socket), this);
+  sessions.push_back(session);
+  session->read();
+}
+
+HttpResponse HttpServer::Impl::run_handler(const HttpRequest& request) {
+  try {
+    return handler(root.ctx, request);
+  } catch (const std::exception& e) {
+    log_line(fmt::format("http: handler failed: {}", e.what()));
+    return HttpResponse::text(500, "internal server error\n");
+  }
+}
+
+void HttpServer::Impl::close_sessions(bool idle_only) {
+  for (auto& weak : sessions) {
+    if (auto session = weak.lock(); session && (!idle_only || !session->busy())) session->close();
+  }
+}
+
+HttpServer::HttpServer(HttpHandler handler, HttpLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits)) {}
+
+HttpServer::~HttpServer() {
+  impl_->root.cancel();
+  impl_->workers.wait();
+}
+
+Status HttpServer::serve(TcpListener listener) {
+  bool v6 = listener.address().starts_with("[");
+  {
+    std::lock_guard lock(impl_->mu);
+    if (impl_->stopping) return {};
+    impl_->serving = true;
+  }
+  boost::system::error_code ec;
+  impl_->acceptor.emplace(impl_->ioc);
+  impl_->acceptor->assign(v6 ? tcp::v6() : tcp::v4(), listener.release(), ec);
+  if (ec) return fail(fmt::format("serving: {}", ec.message()));
+  impl_->accept();
+  // Requests being handled have no I/O pending; without the guard the loop
+  // would end under them once shutdown closes the listener.
+  auto keep_running = asio::make_work_guard(impl_->ioc);
+  impl_->ioc.run();
+  return {};
+}
+
+Status HttpServer::shutdown(const Context& ctx) {
+  bool serving;
+  {
+    std::lock_guard lock(impl_->mu);
+    if (impl_->stopping) return {};
+    impl_->stopping = true;
+    serving = impl_->serving;
+  }
+  if (!serving) return {};
+  asio::post(impl_->ioc, [impl = impl_.get()] {
+    beast::error_code ec;
+    impl->acceptor->close(ec);
+    impl->close_sessions(true);
+  });
+  Status drained;
+  {
+    std::unique_lock lock(impl_->mu);
+    drained = ctx.wait(lock, impl_->requests_done, [&] { return impl_->active_requests == 0; });
+  }
+  impl_->root.cancel();
+  asio::post(impl_->ioc, [impl = impl_.get()] {
+    impl->close_sessions(false);
+    impl->ioc.stop();
+  });
+  impl_->workers.wait();
+  return drained;
+}
+
+}  // namespace ovrin::mcp_protocol

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace ovrin::mcp_protocol {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first header of that name, compared without regard to case.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type;  // none when empty
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  static HttpResponse text(int status, std::string body);
+  static HttpResponse json(int status, std::string body);
+};
+
+// Runs on a thread of its own for each request, so a slow handler holds up
+// nobody else. ctx ends when the server is shut down for good.
+using HttpHandler = std::function<HttpResponse(const Context& ctx, const HttpRequest& request)>;
+
+// What a peer can cost the server.
+struct HttpLimits {
+  std::size_t max_body = 4 * 1024 * 1024;  // larger bodies get 413 before they are read
+  std::size_t max_header = 16 * 1024;      // larger header blocks get 431
+  std::size_t max_connections = 128;       // further connections are closed at once
+  std::chrono::seconds read_timeout{60};   // to receive one whole request, or to wait for the next
+  std::chrono::seconds write_timeout{60};
+};
+
+// An open TCP listening socket, not yet served.
+class TcpListener {
+ public:
+  // host is a numeric address; port 0 picks a free one.
+  static Result<TcpListener> open(std::string_view host, std::uint16_t port);
+
+  TcpListener(TcpListener&& other) noexcept;
+  TcpListener& operator=(TcpListener&& other) noexcept;
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+  ~TcpListener();
+
+  std::string address() const;  // "127.0.0.1:16767"
+  std::uint16_t port() const { return port_; }
+  int release();                 // hands the socket over
+
+ private:
+  TcpListener(int fd, std::string host, std::uint16_t port) : fd_(fd), host_(std::move(host)), port_(port) {}
+  int fd_ = -1;
+  std::string host_;
+  std::uint16_t port_ = 0;
+};
+
+// An HTTP/1.1 server: one I/O thread (the caller of serve) and one thread per
+// request being handled.
+class HttpServer {
+ public:
+  explicit HttpServer(HttpHandler handler, HttpLimits limits = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Serves until shutdown; returns no error after a shutdown.
+  Status serve(TcpListener listener);
+
+  // Stops accepting and closes idle connections, lets requests in progress
+  // finish until ctx ends, then ends their contexts and closes everything.
+  // Fails with ctx's error when requests were still running at its end.
+  Status shutdown(const Context& ctx);
+
+  struct Impl;  // opaque; public so the sessions in its source can name it
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ovrin::mcp_protocol

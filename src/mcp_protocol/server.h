@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "mcp_protocol/jsonrpc.h"
+
+namespace ovrin::mcp_protocol {
+
+// The MCP revisions this server speaks, newest first.
+inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+
+// The version to answer a client that asked for `requested`: its own when
+// supported, else the newest.
+std::string_view negotiate_version(std::string_view requested);
+
+// One item of a tool result's content.
+struct ToolContent {
+  enum class Type { text, image };
+  Type type = Type::text;
+  std::string text;       // text items
+  std::string data;       // image items: base64
+  std::string mime_type;  // image items
+
+  static ToolContent text_item(std::string text) { return {Type::text, std::move(text), {}, {}}; }
+  static ToolContent image_item(std::string data, std::string mime_type) {
+    return {Type::image, {}, std::move(data), std::move(mime_type)};
+  }
+};
+
+struct ToolResult {
+  std::vector<ToolContent> content;
+  bool is_error = false;
+};
+
+struct ToolDefinition {
+  std::string name;
+  std::string description;
+  std::string input_schema;  // raw JSON text, sent byte for byte
+};
+
+// Receives the call's arguments (null when absent) and always answers with a
+// result; tool failures are results with is_error, not protocol errors.
+using ToolHandler = std::function<ToolResult(const Context& ctx, const boost::json::value& arguments)>;
+
+// The protocol side of an MCP server, independent of the transport: takes one
+// message and gives the reply, if the message wants one.
+class McpServer {
+ public:
+  McpServer(std::string name, std::string version);
+
+  void add_tool(ToolDefinition definition, ToolHandler handler);
+
+  // The reply to a message body; none for notifications and responses.
+  // Text that is not a message is answered with the JSON-RPC error.
+  std::optional<std::string> handle(std::string_view body, const Context& ctx) const;
+  // The same for a message already parsed.
+  std::optional<std::string> handle(const RpcMessage& message, const Context& ctx) const;
+
+ private:
+  struct Tool {
+    ToolDefinition definition;
+    ToolHandler handler;
+  };
+
+  std::string initialize(const RpcMessage& message) const;
+  std::string list_tools(const RpcMessage& message) const;
+  std::string call_tool(const RpcMessage& message, const Context& ctx) const;
+
+  std::string name_;
+  std::string version_;
+  std::vector<Tool> tools_;
+};
+
+}  // namespace ovrin::mcp_protocol

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "platform/unique_fd.h"
+
+namespace ovrin::platform {
+
+// What to run and where its output goes.
+struct Command {
+  std::filesystem::path program = {};  // run as given; PATH is not searched
+  std::vector<std::string> args = {};  // after argv[0], which is the program
+  // Added to our own environment, replacing variables of the same name.
+  std::vector<std::pair<std::string, std::string>> env = {};
+  // Stdout and stderr are appended here; empty keeps ours.
+  std::filesystem::path log_file = {};
+};
+
+// A child program in a process group of its own, so stopping it also stops
+// everything it started. The child gets SIGKILL if the thread that started
+// it ends, so start long-lived programs from a thread that lives as long.
+// One owner: the methods are not safe to call from several threads at once.
+class Process {
+ public:
+  static Result<Process> start(const Command& command);
+
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  // Stops with the default grace.
+  ~Process();
+
+  static constexpr std::chrono::milliseconds kDefaultGrace{5000};
+
+  // Also the id of its process group.
+  pid_t pid() const { return pid_; }
+
+  bool running();
+
+  // The exit code, or 128 + the signal that ended it; none if it is still
+  // running after timeout.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+
+  // SIGTERM to the group, up to grace for the program to end, then SIGKILL
+  // to the group; returns once the group is gone (bounded). Calling it again
+  // does nothing.
+  void stop(std::chrono::milliseconds grace = kDefaultGrace);
+
+ private:
+  Process(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
+
+  pid_t pid_ = -1;  // -1 once moved from
+  UniqueFd pidfd_;  // readable once the program has exited
+  std::optional<int> exit_status_;
+  bool stopped_ = false;
+};
+
+}  // namespace ovrin::platform

@@ -1,0 +1,274 @@
+#include "tabwright/mcp/bind.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+#include <set>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "base/quote.h"
+#include "tabwright/mcp/examples.h"
+
+namespace ovrin::mcp {
+
+namespace json = boost::json;
+namespace ex = examples;
+
+namespace {
+
+// The verbs of tab actions, in the order the messages list them, each with
+// its record and example.
+struct Verb {
+  std::string_view name;
+  std::function<std::unique_ptr<tabAction>()> make;
+  std::string_view example;
+};
+
+template <class Record>
+std::unique_ptr<tabAction> make() {
+  return std::make_unique<Record>();
+}
+
+const std::array<Verb, 15>& tab_verbs() {
+  static const std::array<Verb, 15> verbs = {{
+      {"open", make<openRequest>, ex::kOpen},
+      {"close", make<closeRequest>, ex::kClose},
+      {"back", make<backRequest>, ex::kBack},
+      {"forward", make<forwardRequest>, ex::kForward},
+      {"reload", make<reloadRequest>, ex::kReload},
+      {"click", make<clickRequest>, ex::kClick},
+      {"hover", make<hoverRequest>, ex::kHover},
+      {"type", make<typeRequest>, ex::kType},
+      {"select", make<selectRequest>, ex::kSelect},
+      {"key", make<keyRequest>, ex::kKey},
+      {"scroll", make<scrollRequest>, ex::kScroll},
+      {"wait", make<waitRequest>, ex::kWait},
+      {"upload", make<uploadRequest>, ex::kUpload},
+      {"eval", make<evalRequest>, ex::kEval},
+      {"screenshot", make<screenshotRequest>, ex::kScreenshot},
+  }};
+  return verbs;
+}
+
+const Verb* find_verb(std::string_view name) {
+  const auto& verbs = tab_verbs();
+  auto it = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == name; });
+  return it == verbs.end() ? nullptr : &*it;
+}
+
+std::string verb_names() {
+  std::string names;
+  for (const auto& verb : tab_verbs()) {
+    if (!names.empty()) names += ", ";
+    names += verb.name;
+  }
+  return names;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::vector<JsonField> with_head(actionRequest& head, std::vector<JsonField> fields) {
+  fields.push_back(textField("reason", head.Reason));
+  fields.push_back(textField("action", head.Action));
+  return fields;
+}
+
+std::vector<JsonField> request_fields(request& call) {
+  return {rawListField("browser", call.Browser), {"tabs", [&call](const json::value& v) -> Status {
+                                                    if (!v.is_array()) {
+                                                      return fail(fmt::format("\"tabs\" must be an array, got {}", jsonTypeName(v)));
+                                                    }
+                                                    call.Tabs.resize(v.get_array().size());
+                                                    for (std::size_t i = 0; i < call.Tabs.size(); ++i) {
+                                                      auto decoded = strictUnmarshal(v.get_array()[i], call.Tabs[i].fields());
+                                                      if (!decoded) return fail(Error::wrap(fmt::format("tabs[{}]", i), decoded.error()));
+                                                    }
+                                                    return {};
+                                                  }}};
+}
+
+// The slot of an action that is not examined further: only its verb.
+actionResponse verb_only(const json::value& action) {
+  actionResponse slot;
+  if (auto head = actionHead(action)) slot.Action = head->Action;
+  return slot;
+}
+
+void bind_browser(const request& sent, call& bound, response& answer, bool& faulty) {
+  for (const auto& action : sent.Browser) {
+    actionResponse slot;
+    auto head = actionHead(action);
+    if (!head) {
+      slot.Error = head.error().message();
+    } else {
+      slot.Action = head->Action;
+      auto bound_action = bindBrowserAction(*head, action);
+      if (bound_action) bound.Browser.push_back(std::move(*bound_action));
+      else slot.Error = bound_action.error().message();
+    }
+    faulty = faulty || !slot.Error.empty();
+    answer.Browser.push_back(std::move(slot));
+  }
+}
+
+void bind_group(const tabRequest& group, std::set<std::string>& seen, call& bound, response& answer, bool& faulty) {
+  tabResponse result;
+  result.Tab = lower(group.Tab);
+  if (auto valid = group.Validate(); !valid) {
+    result.Error = valid.error().message();
+  } else if (result.Tab != "new" && !seen.insert(result.Tab).second) {
+    result.Error = fmt::format("tab {} appears twice in this call; merge its actions into one group", quote(result.Tab));
+  }
+
+  if (!result.Error.empty()) {
+    faulty = true;
+    for (const auto& action : group.Actions) result.Results.push_back(verb_only(action));
+    answer.Tabs.push_back(std::move(result));
+    return;
+  }
+
+  tabActions actions{result.Tab,          group.Output,        group.IncludeElementIDs, group.IncludeAXScope,
+                     group.ExcludeAXScope, group.Match,         group.Section,           {}};
+  for (const auto& action : group.Actions) {
+    actionResponse slot;
+    auto head = actionHead(action);
+    if (!head) {
+      slot.Error = head.error().message();
+    } else {
+      slot.Action = head->Action;
+      auto bound_action = bindTabAction(*head, action);
+      if (bound_action) actions.Actions.push_back(std::move(*bound_action));
+      else slot.Error = bound_action.error().message();
+    }
+    faulty = faulty || !slot.Error.empty();
+    result.Results.push_back(std::move(slot));
+  }
+  bound.Tabs.push_back(std::move(actions));
+  answer.Tabs.push_back(std::move(result));
+}
+
+response call_error(std::string message) {
+  response answer;
+  answer.Error = std::move(message);
+  return answer;
+}
+
+response not_a_call(std::string_view cause) {
+  return call_error(
+      fmt::format("{}. Input is a JSON object with \"browser\" and/or \"tabs\" arrays. Example: {}", cause, ex::kCall));
+}
+
+}  // namespace
+
+std::vector<JsonField> tabRequest::fields() {
+  return {textField("tab", Tab),
+          textField("output", Output),
+          textListField("includeElementIds", IncludeElementIDs),
+          textListField("includeAXScope", IncludeAXScope),
+          textListField("excludeAXScope", ExcludeAXScope),
+          textField("match", Match),
+          textField("section", Section),
+          rawListField("actions", Actions)};
+}
+
+std::vector<JsonField> openRequest::fields() { return with_head(head, {textField("url", URL)}); }
+std::vector<JsonField> closeRequest::fields() { return with_head(head, {}); }
+std::vector<JsonField> clickRequest::fields() { return with_head(head, {textField("id", ID)}); }
+std::vector<JsonField> typeRequest::fields() { return with_head(head, {textField("id", ID), textField("text", Text)}); }
+std::vector<JsonField> selectRequest::fields() {
+  return with_head(head, {textField("id", ID), textField("option", Option)});
+}
+std::vector<JsonField> keyRequest::fields() { return with_head(head, {textField("key", Key)}); }
+std::vector<JsonField> scrollRequest::fields() { return with_head(head, {integerField("pixels", Pixels)}); }
+std::vector<JsonField> waitRequest::fields() { return with_head(head, {textField("duration", Duration)}); }
+std::vector<JsonField> uploadRequest::fields() {
+  return with_head(head, {textField("id", ID), textListField("files", Files)});
+}
+std::vector<JsonField> evalRequest::fields() { return with_head(head, {textField("js", JS)}); }
+std::vector<JsonField> screenshotRequest::fields() {
+  return with_head(head, {textField("path", Path), booleanField("full", Full), integerField("maxHeight", MaxHeight),
+                          textField("id", ID)});
+}
+
+Result<actionRequest> actionHead(const json::value& action) {
+  actionRequest head;
+  auto not_an_object = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };
+  if (!action.is_null() && !action.is_object()) return not_an_object();
+  if (const auto* object = action.if_object()) {
+    for (auto [key, out] : {std::pair{"reason", &head.Reason}, std::pair{"action", &head.Action}}) {
+      const auto* value = object->if_contains(key);
+      if (value == nullptr || value->is_null()) continue;
+      if (!value->is_string()) return not_an_object();
+      *out = std::string(value->get_string());
+    }
+  }
+  if (head.Action.empty()) return fail(fmt::format("missing \"action\". Example: {}", ex::kClick));
+  return head;
+}
+
+Result<std::unique_ptr<tabAction>> bindTabAction(const actionRequest& head, const json::value& action) {
+  const Verb* verb = find_verb(head.Action);
+  if (verb == nullptr) {
+    if (head.Action == "list") {
+      return fail(fmt::format(
+          "\"list\" is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
+          ex::kListPlacement));
+    }
+    return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verb_names()));
+  }
+  auto record = verb->make();
+  if (auto decoded = strictUnmarshal(action, record->fields()); !decoded) {
+    return fail(fmt::format("{}. Example: {}", decoded.error().message(), verb->example));
+  }
+  TRY(record->Validate());
+  return record;
+}
+
+Result<std::unique_ptr<browserAction>> bindBrowserAction(const actionRequest& head, const json::value& action) {
+  if (head.Action != "list") {
+    if (find_verb(head.Action) != nullptr) {
+      return fail(fmt::format("{} is a tab action; it goes inside a tab group, not \"browser\". Example: {}",
+                              quote(head.Action), ex::kCall));
+    }
+    return fail(fmt::format("unknown browser action {}. Browser actions: list", quote(head.Action)));
+  }
+  auto record = std::make_unique<listRequest>();
+  if (auto decoded = strictUnmarshal(action, with_head(record->head, {})); !decoded) {
+    return fail(fmt::format("{}. Example: {}", decoded.error().message(), ex::kList));
+  }
+  TRY(record->Validate());
+  return record;
+}
+
+BoundCall bindArguments(const json::value& arguments) {
+  request sent;
+  if (auto decoded = strictUnmarshal(arguments, request_fields(sent)); !decoded) return not_a_call(decoded.error().message());
+  if (sent.Browser.empty() && sent.Tabs.empty()) {
+    return call_error(fmt::format("empty call. Example: {}", ex::kCall));
+  }
+  call bound;
+  response answer;
+  bool faulty = false;
+  bind_browser(sent, bound, answer, faulty);
+  std::set<std::string> seen;
+  for (const auto& group : sent.Tabs) bind_group(group, seen, bound, answer, faulty);
+  if (faulty) return answer;
+  return bound;
+}
+
+BoundCall bindCall(std::string_view arguments_json) {
+  json::parse_options options;
+  options.max_depth = 64;
+  std::error_code ec;
+  auto arguments = json::parse(arguments_json, ec, {}, options);
+  if (ec) return not_a_call(ec.message());
+  return bindArguments(arguments);
+}
+
+}  // namespace ovrin::mcp

@@ -1,0 +1,158 @@
+#include "tabwright/mcp/server.h"
+
+#include <openssl/crypto.h>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "mcp_protocol/streamable_http.h"
+#include "tabwright/mcp/bind.h"
+#include "tabwright/mcp/render.h"
+#include "tabwright/mcp/tool_definition.h"
+
+namespace ovrin::mcp {
+
+using mcp_protocol::HttpHandler;
+using mcp_protocol::HttpRequest;
+using mcp_protocol::HttpResponse;
+using mcp_protocol::ToolContent;
+using mcp_protocol::ToolResult;
+
+namespace {
+
+ToolResult error_result(std::string text) { return ToolResult{{ToolContent::text_item(std::move(text))}, true}; }
+
+bool same_token(std::string_view given, std::string_view expected) {
+  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
+
+// http://127.0.0.1, http://localhost or http://[::1], each with an optional
+// port: the origins of pages on this machine's loopback.
+bool loopback_origin(std::string_view origin) {
+  for (std::string_view host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    if (!origin.starts_with(host)) continue;
+    auto rest = origin.substr(host.size());
+    if (rest.empty()) return true;
+    if (rest.front() != ':' || rest.size() == 1) return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](unsigned char c) { return std::isdigit(c); });
+  }
+  return false;
+}
+
+std::pair<std::string, std::uint16_t> split_address(std::string_view address) {
+  auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return {std::string(address), 0};
+  std::string host(address.substr(0, colon));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  unsigned port = 0;
+  for (char c : address.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return {host, 0};
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  return {host, port > 65535 ? 0 : static_cast<std::uint16_t>(port)};
+}
+
+}  // namespace
+
+ServerOption WithLogger(std::shared_ptr<logger::Logger> logger) {
+  return [logger = std::move(logger)](Server& s) { s.logger_ = logger; };
+}
+
+ServerOption WithAuth(Authorizer authorize) {
+  return [authorize = std::move(authorize)](Server& s) { s.authorize_ = authorize; };
+}
+
+Server::Server(std::shared_ptr<browser::Browser> browser, std::shared_ptr<const config::ConfigStore> settings)
+    : browser_(std::move(browser)), settings_(std::move(settings)) {}
+
+std::shared_ptr<Server> NewServer(std::shared_ptr<browser::Browser> browser,
+                                  std::shared_ptr<const config::ConfigStore> settings, std::vector<ServerOption> options) {
+  auto server = std::make_shared<Server>(std::move(browser), std::move(settings));
+  for (const auto& option : options) option(*server);
+  return server;
+}
+
+std::int64_t Server::maxOutput() const { return settings_->current()->MaxOutput; }
+
+HttpHandler Server::authMiddleware(HttpHandler next) const {
+  return [token = AuthToken, next = std::move(next)](const Context& ctx, const HttpRequest& request) {
+    // A web page in the user's browser may post to loopback too; its Origin
+    // gives it away (DNS rebinding included).
+    if (auto origin = request.header("Origin"); origin && !loopback_origin(*origin)) {
+      return HttpResponse::text(403, "Forbidden\n");
+    }
+    auto header = request.header("Authorization").value_or("");
+    auto space = header.find(' ');
+    if (space == std::string_view::npos || header.substr(0, space) != "Bearer" ||
+        !same_token(header.substr(space + 1), token)) {
+      return HttpResponse::text(401, "Unauthorized\n");
+    }
+    return next(ctx, request);
+  };
+}
+
+Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
+  if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
+  std::shared_ptr<mcp_protocol::HttpServer> http;
+  {
+    std::lock_guard lock(mu_);
+    if (shutDown_) return {};
+    auto mcp = std::make_shared<mcp_protocol::McpServer>(std::string(kServerName), std::string(kServerVersion));
+    mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const boost::json::value& arguments) {
+      return handleToolCall(ctx, arguments);
+    });
+    http = std::make_shared<mcp_protocol::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
+    httpSrv_ = http;
+  }
+  log_line(fmt::format("MCP server (HTTP) listening on {}", listener.address()));
+  return http->serve(std::move(listener));
+}
+
+Status Server::ListenAndServeHTTP(std::string_view address) {
+  if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
+  auto [host, port] = split_address(address);
+  return ListenAndServe(TRY(mcp_protocol::TcpListener::open(host, port)));
+}
+
+Status Server::Shutdown(const Context& ctx) {
+  std::shared_ptr<mcp_protocol::HttpServer> http;
+  {
+    std::lock_guard lock(mu_);
+    shutDown_ = true;
+    http = std::move(httpSrv_);
+    httpSrv_.reset();
+  }
+  if (!http) return {};
+  TRY(http->shutdown(ctx));
+  if (logger_) return logger_->Close();
+  return {};
+}
+
+Status Server::authorizeAction(const Context& ctx, const std::string& verb) const {
+  if (authorize_) return authorize_(ctx, Action{verb});
+  return {};
+}
+
+Status Server::authorizeCall(const Context& ctx, const call& bound) const {
+  for (const auto& action : bound.Browser) TRY(authorizeAction(ctx, action->name()));
+  for (const auto& group : bound.Tabs) {
+    for (const auto& action : group.Actions) TRY(authorizeAction(ctx, action->name()));
+  }
+  return {};
+}
+
+ToolResult Server::handleToolCall(const Context& ctx, const boost::json::value& arguments) {
+  auto bound = bindArguments(arguments);
+  if (auto* invalid = std::get_if<response>(&bound)) {
+    return error_result("invalid call, nothing was executed:\n" + render(*invalid, maxOutput()));
+  }
+  auto [call_ctx, release] = with_timeout(ctx, kCallDeadline);
+  auto& valid = std::get<call>(bound);
+  auto authorized = authorizeCall(call_ctx, valid);
+  release();
+  if (!authorized) return error_result(authorized.error().message());
+  if (!browser_->IsConnected()) return error_result("Browser is not connected. Click connect in the Ovrin app");
+  return error_result("running calls is not available yet");
+}
+
+}  // namespace ovrin::mcp

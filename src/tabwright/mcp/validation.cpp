@@ -1,0 +1,188 @@
+#include "tabwright/mcp/validation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "base/duration.h"
+#include "base/quote.h"
+#include "tabwright/mcp/bind.h"
+#include "tabwright/mcp/examples.h"
+#include "tabwright/mcp/request.h"
+
+namespace ovrin::mcp {
+
+namespace ex = examples;
+
+bool isHexID(std::string_view text) {
+  return text.size() >= 7 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) || c == '.'; });
+}
+
+Status checkElementID(std::string_view field, std::string_view value, std::string_view example) {
+  if (isHexID(value)) return {};
+  return fail(fmt::format(
+      "{} must be a 7-char hex element id from a snapshot, got {}; CSS selectors and element text are not ids. "
+      "Example: {}",
+      quote(field), quote(value), example));
+}
+
+Status validateScope(std::string_view field, const std::vector<std::string>& selectors) {
+  if (selectors.size() > kMaxScopeSelectors) {
+    return fail(fmt::format("{} has too many selectors ({}, max {})", quote(field), selectors.size(), kMaxScopeSelectors));
+  }
+  for (const auto& selector : selectors) {
+    if (selector.empty()) {
+      return fail(fmt::format(
+          "{} has an empty selector; each is an ARIA role or role:name, e.g. \"main\" or \"region:About\"", quote(field)));
+    }
+    if (selector.size() > kMaxSelectorBytes) {
+      return fail(fmt::format("{} selector {} is too long (max {} chars)", quote(field), quote(selector), kMaxSelectorBytes));
+    }
+  }
+  return {};
+}
+
+namespace {
+
+Status require_reason(const actionRequest& head) {
+  if (head.Reason.empty()) return fail("missing \"reason\": one short sentence on why you are running this action");
+  return {};
+}
+
+Status require(bool present, std::string_view message, std::string_view example) {
+  if (present) return {};
+  return fail(fmt::format("{}. Example: {}", message, example));
+}
+
+// Validation shared by the verbs that act on one element.
+Status require_element(const actionRequest& head, const std::string& id, std::string_view example) {
+  TRY(require_reason(head));
+  TRY(require(!id.empty(), fmt::format("\"{}\" requires \"id\"", head.Action), example));
+  return checkElementID("id", id, example);
+}
+
+// The extension is the last path element's part from its last dot; both
+// slashes separate elements so Windows paths read the same.
+std::string extension_of(std::string_view path) {
+  auto slash = path.find_last_of("/\\");
+  auto last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  auto dot = last.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string ext(last.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+}  // namespace
+
+Status openRequest::Validate() const {
+  TRY(require_reason(head));
+  return require(!URL.empty(), "\"open\" requires \"url\"", ex::kOpen);
+}
+
+Status closeRequest::Validate() const { return require_reason(head); }
+
+Status clickRequest::Validate() const { return require_element(head, ID, ex::kClick); }
+
+Status hoverRequest::Validate() const { return require_element(head, ID, ex::kHover); }
+
+Status typeRequest::Validate() const {
+  TRY(require_element(head, ID, ex::kType));
+  return require(!Text.empty(), "\"type\" requires \"text\"", ex::kType);
+}
+
+Status selectRequest::Validate() const {
+  TRY(require_element(head, ID, ex::kSelect));
+  return require(!Option.empty(), "\"select\" requires \"option\": the visible text of the option to pick", ex::kSelect);
+}
+
+Status keyRequest::Validate() const {
+  TRY(require_reason(head));
+  return require(!Key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", ex::kKey);
+}
+
+Status scrollRequest::Validate() const { return require_reason(head); }
+
+Status waitRequest::Validate() const {
+  TRY(require_reason(head));
+  TRY(require(!Duration.empty(), "\"wait\" requires \"duration\"", ex::kWait));
+  return require(parse_duration(Duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", ex::kWait);
+}
+
+Status uploadRequest::Validate() const {
+  TRY(require_element(head, ID, ex::kUpload));
+  return require(!Files.empty(), "\"upload\" requires \"files\": at least one file path", ex::kUpload);
+}
+
+Status evalRequest::Validate() const {
+  TRY(require_reason(head));
+  return require(!JS.empty(), "\"eval\" requires \"js\"", ex::kEval);
+}
+
+Status screenshotRequest::Validate() const {
+  TRY(require_reason(head));
+  if (Full && !ID.empty()) {
+    return fail(
+        "\"full\" and \"id\" are mutually exclusive: \"full\" captures the whole page, \"id\" captures one element");
+  }
+  if (!ID.empty()) TRY(checkElementID("id", ID, ex::kScreenshot));
+  if (MaxHeight < 0) return fail(fmt::format("\"maxHeight\" must be positive, got {}", MaxHeight));
+  if (MaxHeight != 0 && !Full) return fail("\"maxHeight\" only applies when \"full\" is true");
+  if (!Path.empty()) {
+    auto ext = extension_of(Path);
+    TRY(require(ext == ".jpg" || ext == ".jpeg", "\"path\" must end in .jpg or .jpeg", ex::kScreenshot));
+  }
+  return {};
+}
+
+Status listRequest::Validate() const { return require_reason(head); }
+
+Status tabRequest::Validate() const {
+  if (Tab.empty()) return fail("missing \"tab\": a 7-char tab id, or \"new\" for a tab this group's first \"open\" creates");
+  TRY(require(!Output.empty(),
+              "missing \"output\": \"snapshot\" to act next, \"markdown\" or \"html\" to read the page, \"none\" for "
+              "nothing",
+              ex::kGroup));
+  if (Output != "snapshot" && Output != "markdown" && Output != "html" && Output != "none") {
+    return fail(fmt::format("\"output\" must be \"snapshot\", \"markdown\", \"html\", or \"none\", got {}", quote(Output)));
+  }
+  if (IncludeElementIDs.size() > kMaxIncludeElementIDs) {
+    return fail(fmt::format("\"includeElementIds\" has too many ids ({}, max {})", IncludeElementIDs.size(),
+                            kMaxIncludeElementIDs));
+  }
+  for (const auto& id : IncludeElementIDs) TRY(checkElementID("includeElementIds", id, ex::kGroup));
+  TRY(validateScope("includeAXScope", IncludeAXScope));
+  TRY(validateScope("excludeAXScope", ExcludeAXScope));
+  if (!Match.empty()) {
+    if (Match.size() > kMaxMatchBytes) {
+      return fail(fmt::format("\"match\" is too long ({} chars, max {})", Match.size(), kMaxMatchBytes));
+    }
+    RE2::Options options;
+    options.set_log_errors(false);
+    RE2 pattern(Match, options);
+    if (!pattern.ok()) return fail(fmt::format("\"match\" is not a valid regular expression: {}", pattern.error()));
+  }
+  if (!Section.empty()) {
+    if (Section.size() > kMaxSectionBytes) {
+      return fail(fmt::format("\"section\" is too long ({} chars, max {})", Section.size(), kMaxSectionBytes));
+    }
+    if (Output != "snapshot" && Output != "markdown") {
+      return fail(fmt::format("\"section\" needs \"output\" of \"snapshot\" or \"markdown\", got {}", quote(Output)));
+    }
+  }
+  if (Tab == "new") {
+    if (!Actions.empty()) {
+      // A first action whose head cannot be read reports that in its own slot.
+      auto first = actionHead(Actions.front());
+      if (!first || first->Action == "open") return {};
+    }
+    return fail("a \"new\" group's first action must be \"open\"; it creates the tab the rest of the group acts on");
+  }
+  if (!isHexID(Tab)) return fail(fmt::format("\"tab\" must be \"new\" or a 7-char hex id from list, got {}", quote(Tab)));
+  return {};
+}
+
+}  // namespace ovrin::mcp

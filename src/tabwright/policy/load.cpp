@@ -1,0 +1,76 @@
+#include "tabwright/policy/load.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "tabwright/policy/fetch_url.h"
+#include "tabwright/policy/policy_yaml.h"
+
+namespace ovrin::policy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<Policy> loadFromFile(const fs::path& file) {
+  auto text = platform::read_file(file);
+  if (!text) return fail(Error::wrap("reading policy file", text.error()));
+  Policy policy = TRY(parsePolicy(*text, "reading policy file"));
+  TRY(policy.Validate());
+  std::error_code ec;
+  auto absolute = fs::absolute(file, ec);
+  if (ec) return fail(Error::wrap("resolving policy path", Error(ec.message())));
+  policy.Path = absolute.lexically_normal().string();
+  return policy;
+}
+
+Result<Policy> loadFromURL(const Context& ctx, const std::string& url) {
+  auto body = fetchURL(ctx, url);
+  if (!body) return fail(Error::wrap("fetching policy", body.error()));
+  Policy policy = TRY(parsePolicy(*body, "reading policy"));
+  TRY(policy.Validate());
+  policy.Path = url;
+  return policy;
+}
+
+bool isPolicyFile(const fs::directory_entry& entry) {
+  std::error_code ec;  // an entry that cannot be inspected is left to Load to report
+  if (entry.is_directory(ec)) return false;
+  std::string name = entry.path().filename().string();
+  return name.ends_with(".yml") || name.ends_with(".yaml");
+}
+
+// The policy files of dir (sub-folders are not searched), in byte order.
+Result<std::vector<fs::path>> listPolicyFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (isPolicyFile(*it)) files.push_back(it->path());
+  }
+  if (ec) return fail(Error::wrap("reading policy directory", Error(fmt::format("{}: {}", dir.string(), ec.message()))));
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  return files;
+}
+
+}  // namespace
+
+Result<Policy> Load(const Context& ctx, const std::string& source) {
+  if (source.starts_with("http://") || source.starts_with("https://")) return loadFromURL(ctx, source);
+  return loadFromFile(source);
+}
+
+Result<std::vector<PolicyPtr>> LoadDir(const fs::path& dir) {
+  auto files = TRY(listPolicyFiles(dir));
+  std::vector<PolicyPtr> policies;
+  for (const auto& file : files) {
+    auto policy = Load(Context::background(), file.string());
+    if (!policy) return fail(Error::wrap(file.filename().string(), policy.error()));
+    policies.push_back(std::make_shared<const Policy>(*std::move(policy)));
+  }
+  return policies;
+}
+
+}  // namespace ovrin::policy

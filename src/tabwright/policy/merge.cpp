@@ -1,0 +1,30 @@
+#include "tabwright/policy/merge.h"
+
+namespace ovrin::policy {
+
+namespace {
+
+template <class T>
+void append(std::vector<T>& to, const std::vector<T>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+Result<PolicyPtr> Merge(const std::vector<PolicyPtr>& policies) {
+  if (policies.empty()) return fail("no policies to merge");
+  if (policies.size() == 1) return policies.front();
+
+  Policy merged;
+  merged.Version = policies.front()->Version;
+  for (const auto& policy : policies) {
+    append(merged.Network.DenyList, policy->Network.DenyList);
+    append(merged.Network.AllowList, policy->Network.AllowList);
+    append(merged.Actions.DenyList, policy->Actions.DenyList);
+    append(merged.Actions.AllowList, policy->Actions.AllowList);
+  }
+  if (auto valid = merged.Validate(); !valid) return fail(Error::wrap("merged policy", valid.error()));
+  return std::make_shared<const Policy>(std::move(merged));
+}
+
+}  // namespace ovrin::policy

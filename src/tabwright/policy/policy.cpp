@@ -1,0 +1,57 @@
+#include "tabwright/policy/policy.h"
+
+#include <fmt/format.h>
+
+#include "base/quote.h"
+#include "tabwright/policy/action_names.h"
+#include "tabwright/policy/ascii_lower.h"
+
+namespace ovrin::policy {
+
+namespace {
+
+std::string normalizeActionName(std::string_view name) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  auto first = name.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  auto last = name.find_last_not_of(kSpace);
+  return asciiLower(name.substr(first, last - first + 1));
+}
+
+Status validateActions(const ActionsPolicy& actions) {
+  for (const auto& name : actions.DenyList) {
+    if (name != "*" && !isActionName(name)) {
+      return fail(fmt::format("unknown action {} in actions deny list", quote(name)));
+    }
+  }
+  for (const auto& name : actions.AllowList) {
+    if (!isActionName(name)) return fail(fmt::format("unknown action {} in actions allow list", quote(name)));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool NetworkPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+
+bool ActionsPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+
+Status Policy::Validate() {
+  if (!Network.IsEnabled() && !Actions.IsEnabled()) {
+    return fail("policy has no rules: expected network or actions configuration");
+  }
+  // Allow rules alone mean "only these": everything else is denied.
+  if (Network.DenyList.empty() && !Network.AllowList.empty()) Network.DenyList = {Rule{}};
+  if (Actions.DenyList.empty() && !Actions.AllowList.empty()) Actions.DenyList = {"*"};
+
+  if (auto compiled = compileRules(Network.DenyList); !compiled) return fail(Error::wrap("deny rule", compiled.error()));
+  if (auto compiled = compileRules(Network.AllowList); !compiled) {
+    return fail(Error::wrap("allow rule", compiled.error()));
+  }
+  for (auto* list : {&Actions.DenyList, &Actions.AllowList}) {
+    for (auto& name : *list) name = normalizeActionName(name);
+  }
+  return validateActions(Actions);
+}
+
+}  // namespace ovrin::policy

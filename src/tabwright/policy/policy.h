@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "tabwright/policy/request.h"
+#include "tabwright/policy/rule.h"
+
+namespace ovrin::policy {
+
+// Which requests pages may send: a request matching a deny rule is blocked
+// unless an allow rule matches it too.
+struct NetworkPolicy {
+  std::vector<Rule> DenyList;
+  std::vector<Rule> AllowList;
+
+  bool IsEnabled() const;
+
+  // Judges one request against the compiled rules. Reads the request's body
+  // only when some rule has a body pattern, and then leaves a reader over
+  // the same bytes in its place. Fails for a request without a URL or a body
+  // that cannot be read.
+  Result<Judgement> IsAllowed(Request& request) const;
+
+  // The URL patterns (DevTools Fetch syntax) the browser must pause so that
+  // every request some deny rule could match gets judged.
+  std::vector<std::string> DenyPatterns() const;
+
+  bool needsBody() const;
+};
+
+// Which tool actions may run, by name.
+struct ActionsPolicy {
+  std::vector<std::string> DenyList;  // "*" stands for every action
+  std::vector<std::string> AllowList;
+
+  bool IsEnabled() const;
+};
+
+// One policy file, or the merge of several. Never changed once validated,
+// so it is shared between threads as std::shared_ptr<const Policy>.
+struct Policy {
+  std::string Version;  // carried, never interpreted
+  std::string Description;
+  std::string Path;  // the absolute file path or the URL it came from
+  NetworkPolicy Network;
+  ActionsPolicy Actions;
+
+  // Normalises in place (implicit deny-all, trimmed lower-case action names)
+  // and compiles the rules; the first problem found fails.
+  Status Validate();
+};
+
+using PolicyPtr = std::shared_ptr<const Policy>;
+
+// Whether the tool action of that name may run; no policy allows everything.
+bool IsActionAllowed(const Policy* policy, std::string_view action);
+
+}  // namespace ovrin::policy

@@ -1,0 +1,24 @@
+// Drives the tool server with the TypeScript MCP SDK's own client and prints
+// what it saw as one JSON document for the calling test to check.
+// Usage: node spine.mjs <url> <token>
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+
+const [url, token] = process.argv.slice(2);
+const transport = new StreamableHTTPClientTransport(new URL(url), {
+  requestInit: { headers: { Authorization: `Bearer ${token}` } },
+});
+const client = new Client({ name: "ovrin-e2e", version: "1.0.0" });
+await client.connect(transport);
+
+const tool = "ovrin-browser";
+const seen = {
+  server: client.getServerVersion(),
+  tools: (await client.listTools()).tools,
+  invalid: await client.callTool({ name: tool, arguments: { tabs: [{ tab: "zz", output: "none" }] } }),
+  valid: await client.callTool({ name: tool, arguments: { browser: [{ reason: "find the tab", action: "list" }] } }),
+  empty: await client.callTool({ name: tool }),
+};
+await client.ping();
+await client.close();
+process.stdout.write(JSON.stringify(seen));

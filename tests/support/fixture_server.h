@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace ovrin::test {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // path and query, as sent
+  HttpHeaders headers;
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type = "text/plain";
+  std::string body = {};
+  HttpHeaders headers = {};  // besides Content-Type and Content-Length
+};
+
+// Runs on the server's thread.
+using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// tests/fixtures in the source tree.
+std::filesystem::path fixtures_dir();
+
+// An HTTP/1.1 server on 127.0.0.1 for pages under test: serves the files
+// under a root folder, plus routes a test adds, and counts what was asked.
+class FixtureServer {
+ public:
+  static Result<FixtureServer> start(const std::filesystem::path& root = fixtures_dir());
+
+  FixtureServer(FixtureServer&& other) noexcept;
+  FixtureServer& operator=(FixtureServer&& other) noexcept;
+  ~FixtureServer();
+
+  int port() const;
+  // "http://127.0.0.1:<port>" + path.
+  std::string url(std::string_view path) const;
+
+  // Answers requests for path (query ignored) instead of a file.
+  void add_route(std::string path, RouteHandler handler);
+  // Requests received for path (query ignored), whatever their answer.
+  int request_count(std::string_view path) const;
+
+  // Closes the listener and every open connection, then joins the thread.
+  void stop();
+
+ private:
+  struct State;
+  explicit FixtureServer(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ovrin::test

@@ -1,0 +1,286 @@
+#include "tabwright/mcp/bind.h"
+
+#include <gtest/gtest.h>
+
+#include "base/json_writer.h"
+#include "tabwright/mcp/examples.h"
+
+namespace ovrin::mcp {
+namespace {
+
+namespace ex = examples;
+
+// The answer to an invalid call, as compact JSON; fails the test on a valid one.
+std::string invalid(std::string_view arguments) {
+  auto bound = bindCall(arguments);
+  auto* answer = std::get_if<response>(&bound);
+  if (answer == nullptr) {
+    ADD_FAILURE() << "call was valid: " << arguments;
+    return {};
+  }
+  return write_json(toJSON(*answer), JsonStyle::compact).value();
+}
+
+const call& valid(const BoundCall& bound) {
+  if (auto* answer = std::get_if<response>(&bound)) {
+    ADD_FAILURE() << "call was invalid: " << write_json(toJSON(*answer), JsonStyle::compact).value();
+  }
+  return std::get<call>(bound);
+}
+
+std::string call_error(std::string_view cause) {
+  return std::string(cause) + ". Input is a JSON object with \"browser\" and/or \"tabs\" arrays. Example: " +
+         std::string(ex::kCall);
+}
+
+std::string quoted_example(std::string_view example) {
+  auto json = write_json(boost::json::string(example), JsonStyle::compact).value();
+  return json.substr(1, json.size() - 2);
+}
+
+TEST(BindCall, WholeCallFaultsLeaveOnlyTheError) {
+  struct Case {
+    const char* arguments;
+    std::string error;
+  };
+  auto empty = "empty call. Example: " + quoted_example(ex::kCall);
+  const Case cases[] = {
+      {"{}", empty},
+      {"null", empty},
+      {R"({"tabs": [], "browser": []})", empty},
+      {R"({"tabs": [], "extra": 1})", quoted_example(call_error("unknown field \"extra\""))},
+      {R"({"tabs": {"tab": "abc1234"}})", quoted_example(call_error("\"tabs\" must be an array, got object"))},
+      {R"({"tabs": [{"tab": "abc1234", "output": "none", "Actions": []}]})",
+       quoted_example(call_error("tabs[0]: unknown field \"Actions\""))},
+      {R"({"tabs": [{"tab": 7, "output": "none"}]})", quoted_example(call_error("tabs[0]: \"tab\" must be a string, got number"))},
+      {R"("just text")", quoted_example(call_error("expected a JSON object, got string"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(invalid(c.arguments), R"({"error":")" + c.error + R"("})");
+  }
+}
+
+TEST(BindCall, ValidCallsBindInInputOrderWithLowerCasedTabs) {
+  auto bound = bindCall(R"({"browser": [{"reason": "find it", "action": "list"}],
+      "tabs": [{"tab": "ABC1234", "output": "snapshot", "actions": [
+                 {"reason": "r", "action": "click", "id": "A3F81C2"},
+                 {"reason": "r", "action": "type", "id": "a3f81c2.def5678", "text": "hi"}]},
+               {"tab": "new", "output": "none", "actions": [{"reason": "r", "action": "open", "url": "x"}]},
+               {"tab": "new", "output": "markdown", "actions": [{"reason": "r", "action": "open", "url": "y"}],
+                "match": "a", "section": "History", "includeAXScope": ["main"], "excludeAXScope": ["navigation"],
+                "includeElementIds": ["a3f81c2"]}]})");
+  const auto& c = valid(bound);
+  ASSERT_EQ(c.Browser.size(), 1u);
+  EXPECT_EQ(c.Browser[0]->name(), "list");
+  ASSERT_EQ(c.Tabs.size(), 3u);
+  EXPECT_EQ(c.Tabs[0].Tab, "abc1234");
+  ASSERT_EQ(c.Tabs[0].Actions.size(), 2u);
+  EXPECT_EQ(c.Tabs[0].Actions[1]->name(), "type");
+  EXPECT_EQ(dynamic_cast<const typeRequest&>(*c.Tabs[0].Actions[1]).Text, "hi");
+  EXPECT_EQ(c.Tabs[2].Section, "History");
+  EXPECT_EQ(c.Tabs[2].IncludeElementIDs, std::vector<std::string>{"a3f81c2"});
+}
+
+TEST(BindCall, NullFieldsReadAsEmpty) {
+  auto bound = bindCall(R"({"browser": null, "tabs": [{"tab": "abc1234", "output": "none", "match": null, "actions": null}]})");
+  const auto& c = valid(bound);
+  EXPECT_EQ(c.Tabs.size(), 1u);
+  EXPECT_TRUE(c.Tabs[0].Actions.empty());
+}
+
+// The fault of the call's only group, as a plain message.
+std::string group_error(const std::string& group) {
+  auto bound = bindCall(R"({"tabs": [)" + group + "]}");
+  auto* answer = std::get_if<response>(&bound);
+  if (answer == nullptr || answer->Tabs.size() != 1) return "<valid>";
+  return answer->Tabs[0].Error;
+}
+
+std::string repeated(const char* item, int count) {
+  std::string list = "[";
+  for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + item;
+  return list + "]";
+}
+
+TEST(BindCall, GroupFaultsInTheirSlot) {
+  struct Case {
+    std::string group;
+    std::string error;
+  };
+  const std::string long_selector(65, 'x');
+  const Case cases[] = {
+      {R"({"output": "none"})",
+       R"(missing "tab": a 7-char tab id, or "new" for a tab this group's first "open" creates)"},
+      {R"({"tab": "abc1234"})",
+       R"(missing "output": "snapshot" to act next, "markdown" or "html" to read the page, "none" for nothing. Example: )" +
+           std::string(ex::kGroup)},
+      {R"({"tab": "abc1234", "output": "Snapshot"})",
+       R"("output" must be "snapshot", "markdown", "html", or "none", got "Snapshot")"},
+      {R"({"tab": "abc1234", "output": "none", "includeElementIds": )" + repeated("\"a3f81c2\"", 21) + "}",
+       R"("includeElementIds" has too many ids (21, max 20))"},
+      {R"({"tab": "abc1234", "output": "none", "includeElementIds": ["button.submit"]})",
+       R"("includeElementIds" must be a 7-char hex element id from a snapshot, got "button.submit"; CSS selectors and element text are not ids. Example: )" +
+           std::string(ex::kGroup)},
+      {R"({"tab": "abc1234", "output": "none", "includeAXScope": )" + repeated("\"main\"", 21) + "}",
+       R"("includeAXScope" has too many selectors (21, max 20))"},
+      {R"({"tab": "abc1234", "output": "none", "excludeAXScope": ["main", ""]})",
+       R"("excludeAXScope" has an empty selector; each is an ARIA role or role:name, e.g. "main" or "region:About")"},
+      {R"({"tab": "abc1234", "output": "none", "includeAXScope": [")" + long_selector + R"("]})",
+       R"("includeAXScope" selector ")" + long_selector + R"(" is too long (max 64 chars))"},
+      {R"({"tab": "abc1234", "output": "none", "match": ")" + std::string(201, 'a') + R"("})",
+       R"("match" is too long (201 chars, max 200))"},
+      {R"({"tab": "abc1234", "output": "none", "match": "(a"})",
+       R"("match" is not a valid regular expression: missing ): (a)"},
+      {R"({"tab": "abc1234", "output": "none", "section": ")" + std::string(121, 's') + R"("})",
+       R"("section" is too long (121 chars, max 120))"},
+      {R"({"tab": "abc1234", "output": "html", "section": "History"})",
+       R"("section" needs "output" of "snapshot" or "markdown", got "html")"},
+      {R"({"tab": "abc1234", "output": "none", "section": "History"})",
+       R"("section" needs "output" of "snapshot" or "markdown", got "none")"},
+      {R"({"tab": "new", "output": "none"})",
+       R"(a "new" group's first action must be "open"; it creates the tab the rest of the group acts on)"},
+      {R"({"tab": "abc123", "output": "none"})", R"("tab" must be "new" or a 7-char hex id from list, got "abc123")"},
+      {R"({"tab": "NEW", "output": "none"})", R"("tab" must be "new" or a 7-char hex id from list, got "NEW")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    EXPECT_EQ(group_error(c.group), c.error);
+  }
+}
+
+TEST(BindCall, LimitsAreInclusive) {
+  valid(bindCall(R"({"tabs": [{"tab": "abc1234", "output": "snapshot", "match": ")" + std::string(200, 'a') +
+                 R"(", "section": ")" + std::string(120, 's') + R"(", "includeElementIds": )" +
+                 repeated("\"a3f81c2\"", 20) + "}]}"));
+}
+
+TEST(BindCall, DuplicateTabsAndNewGroups) {
+  EXPECT_EQ(invalid(R"({"tabs": [{"tab": "ABC1234", "output": "none"}, {"tab": "abc1234", "output": "none"}]})"),
+            R"({"tabs":[{"tab":"abc1234"},{"tab":"abc1234","error":"tab \"abc1234\" appears twice in this call; merge its actions into one group"}]})");
+  valid(bindCall(R"({"tabs": [
+      {"tab": "new", "output": "none", "actions": [{"reason": "r", "action": "open", "url": "a"}]},
+      {"tab": "new", "output": "none", "actions": [{"reason": "r", "action": "open", "url": "b"}]}]})"));
+  // A group that failed validation is not recorded as seen.
+  EXPECT_EQ(invalid(R"({"tabs": [{"tab": "abc1234"}, {"tab": "abc1234", "output": "none"}]})"),
+            R"({"tabs":[{"tab":"abc1234","error":"missing \"output\": \"snapshot\" to act next, \"markdown\" or \"html\" to read the page, \"none\" for nothing. Example: )" +
+                quoted_example(ex::kGroup) + R"("},{"tab":"abc1234"}]})");
+}
+
+TEST(BindCall, AFaultyGroupListsItsActionsByVerbOnly) {
+  EXPECT_EQ(invalid(R"({"tabs": [{"tab": "zzz", "output": "none", "actions": [
+                {"reason": "r", "action": "click"}, 5, {"action": "bogus", "x": 1}]}]})"),
+            R"({"tabs":[{"tab":"zzz","results":[{"action":"click"},{"action":""},{"action":"bogus"}],"error":"\"tab\" must be \"new\" or a 7-char hex id from list, got \"zzz\""}]})");
+}
+
+TEST(BindCall, NewGroupWhoseFirstActionIsNoObjectReportsInTheActionSlot) {
+  EXPECT_EQ(invalid(R"({"tabs": [{"tab": "new", "output": "none", "actions": [7]}]})"),
+            R"({"tabs":[{"tab":"new","results":[{"action":"","error":"each action is a JSON object. Example: )" +
+                quoted_example(ex::kClick) + R"("}]}]})");
+  EXPECT_NE(invalid(R"({"tabs": [{"tab": "new", "output": "none", "actions": [{"reason": "r", "action": "click", "id": "a3f81c2"}]}]})")
+                .find(R"(a \"new\" group's first action must be \"open\")"),
+            std::string::npos);
+}
+
+// Each action fault: the action JSON and its message.
+TEST(BindCall, ActionFaultsInTheirSlot) {
+  struct Case {
+    std::string action;
+    std::string error;  // unescaped
+  };
+  auto example = [](std::string_view e) { return std::string(e); };
+  const Case cases[] = {
+      {"7", "each action is a JSON object. Example: " + example(ex::kClick)},
+      {R"({"reason": 1, "action": "click"})", "each action is a JSON object. Example: " + example(ex::kClick)},
+      {"null", "missing \"action\". Example: " + example(ex::kClick)},
+      {R"({"reason": "r"})", "missing \"action\". Example: " + example(ex::kClick)},
+      {R"({"reason": "r", "action": "click", "id": "a3f81c2", "url": "x"})",
+       "unknown field \"url\". Example: " + example(ex::kClick)},
+      {R"({"reason": "r", "action": "scroll", "pixels": 1.5})", "\"pixels\" must be a whole number. Example: " + example(ex::kScroll)},
+      {R"({"reason": "r", "action": "list"})",
+       "\"list\" is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: " +
+           example(ex::kListPlacement)},
+      {R"({"reason": "r", "action": "Click"})",
+       "unknown action \"Click\". Tab actions: open, close, back, forward, reload, click, hover, type, select, key, "
+       "scroll, wait, upload, eval, screenshot"},
+      {R"({"action": "back"})", "missing \"reason\": one short sentence on why you are running this action"},
+      {R"({"reason": "r", "action": "open"})", "\"open\" requires \"url\". Example: " + example(ex::kOpen)},
+      {R"({"reason": "r", "action": "click"})", "\"click\" requires \"id\". Example: " + example(ex::kClick)},
+      {R"({"reason": "r", "action": "click", "id": "a3f81c"})",
+       "\"id\" must be a 7-char hex element id from a snapshot, got \"a3f81c\"; CSS selectors and element text are "
+       "not ids. Example: " + example(ex::kClick)},
+      {R"({"reason": "r", "action": "hover", "id": "#menu"})",
+       "\"id\" must be a 7-char hex element id from a snapshot, got \"#menu\"; CSS selectors and element text are not "
+       "ids. Example: " + example(ex::kHover)},
+      {R"({"reason": "r", "action": "type", "id": "a3f81c2"})", "\"type\" requires \"text\". Example: " + example(ex::kType)},
+      {R"({"reason": "r", "action": "select", "id": "a3f81c2"})",
+       "\"select\" requires \"option\": the visible text of the option to pick. Example: " + example(ex::kSelect)},
+      {R"({"reason": "r", "action": "key"})",
+       "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\". Example: " + example(ex::kKey)},
+      {R"({"reason": "r", "action": "wait"})", "\"wait\" requires \"duration\". Example: " + example(ex::kWait)},
+      {R"({"reason": "r", "action": "wait", "duration": "2 s"})",
+       "\"duration\" must be like \"2s\" or \"500ms\". Example: " + example(ex::kWait)},
+      {R"({"reason": "r", "action": "wait", "duration": "2"})",
+       "\"duration\" must be like \"2s\" or \"500ms\". Example: " + example(ex::kWait)},
+      {R"({"reason": "r", "action": "upload", "id": "a3f81c2", "files": []})",
+       "\"upload\" requires \"files\": at least one file path. Example: " + example(ex::kUpload)},
+      {R"({"reason": "r", "action": "eval"})", "\"eval\" requires \"js\". Example: " + example(ex::kEval)},
+      {R"({"reason": "r", "action": "screenshot", "full": true, "id": "a3f81c2"})",
+       "\"full\" and \"id\" are mutually exclusive: \"full\" captures the whole page, \"id\" captures one element"},
+      {R"({"reason": "r", "action": "screenshot", "maxHeight": -1, "full": true})", "\"maxHeight\" must be positive, got -1"},
+      {R"({"reason": "r", "action": "screenshot", "maxHeight": 5000})", "\"maxHeight\" only applies when \"full\" is true"},
+      {R"({"reason": "r", "action": "screenshot", "path": "chart.png"})",
+       "\"path\" must end in .jpg or .jpeg. Example: " + example(ex::kScreenshot)},
+      {R"({"reason": "r", "action": "screenshot", "path": "chart"})",
+       "\"path\" must end in .jpg or .jpeg. Example: " + example(ex::kScreenshot)},
+      {R"({"reason": "r", "action": "screenshot", "path": "shots.jpg\\chart"})",
+       "\"path\" must end in .jpg or .jpeg. Example: " + example(ex::kScreenshot)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    auto bound = bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [)" + c.action + "]}]}");
+    ASSERT_TRUE(std::holds_alternative<response>(bound));
+    const auto& slot = std::get<response>(bound).Tabs.at(0).Results.at(0);
+    EXPECT_EQ(slot.Error, c.error);
+  }
+}
+
+TEST(BindCall, ActionsThatPassValidation) {
+  for (std::string action : {
+           R"({"reason": "r", "action": "key", "key": "F5"})",
+           R"({"reason": "r", "action": "wait", "duration": "0"})",
+           R"({"reason": "r", "action": "wait", "duration": "-1s"})",
+           R"({"reason": "r", "action": "screenshot", "maxHeight": 0})",
+           R"({"reason": "r", "action": "screenshot", "path": "C:\\shots\\chart.JPEG"})",
+           R"({"reason": "r", "action": "screenshot", "full": true, "maxHeight": 20000})",
+           R"({"reason": "r", "action": "scroll", "pixels": -300})",
+           R"({"reason": "r", "action": "click", "id": "a3f81c2.def5678"})",
+       }) {
+    SCOPED_TRACE(action);
+    valid(bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [)" + action + "]}]}"));
+  }
+}
+
+TEST(BindCall, BrowserActionFaults) {
+  struct Case {
+    std::string action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"reason": "r", "action": "click"})",
+       "\"click\" is a tab action; it goes inside a tab group, not \"browser\". Example: " + std::string(ex::kCall)},
+      {R"({"reason": "r", "action": "tabs"})", "unknown browser action \"tabs\". Browser actions: list"},
+      {R"({"action": "list"})", "missing \"reason\": one short sentence on why you are running this action"},
+      {R"({"reason": "r", "action": "list", "all": true})", "unknown field \"all\". Example: " + std::string(ex::kList)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    auto bound = bindCall(R"({"browser": [)" + c.action + "]}");
+    ASSERT_TRUE(std::holds_alternative<response>(bound));
+    EXPECT_EQ(std::get<response>(bound).Browser.at(0).Error, c.error);
+  }
+  valid(bindCall(R"({"browser": [{"reason": "find the tab", "action": "list"}]})"));
+}
+
+}  // namespace
+}  // namespace ovrin::mcp

@@ -1,0 +1,233 @@
+#include "tabwright/mcp/server.h"
+
+#include <atomic>
+#include <thread>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/http_client.h"
+#include "support/wait.h"
+#include "tabwright/mcp/tool_definition.h"
+
+namespace ovrin::mcp {
+namespace {
+
+namespace json = boost::json;
+using test::http_call;
+using test::HttpCall;
+
+constexpr std::string_view kToken = "t0ken-for-tests";
+
+class CountingLogger : public logger::Logger {
+ public:
+  void Log(const Context&, logger::Entry) override {}
+  Status Close() override {
+    ++closes;
+    return {};
+  }
+  std::atomic<int> closes = 0;
+};
+
+// A tool server on an ephemeral loopback port, served on a thread of its own.
+class ServerTest : public ::testing::Test {
+ protected:
+  void start(std::vector<ServerOption> options = {}) {
+    server_ = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>(), std::move(options));
+    server_->AuthToken = kToken;
+    auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+    ASSERT_TRUE(listener.has_value()) << listener.error().message();
+    port_ = listener->port();
+    serving_ = std::jthread([this, l = std::move(*listener)]() mutable { served_ = server_->ListenAndServe(std::move(l)); });
+    // Serving has begun once anything answers.
+    ASSERT_TRUE(test::wait_until([&] { return http_call(port_, HttpCall{"GET", "/", {}, ""}, std::chrono::seconds(5)).has_value(); },
+                                 std::chrono::seconds(20)));
+  }
+
+  void TearDown() override {
+    if (!server_) return;
+    auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
+    EXPECT_TRUE(server_->Shutdown(ctx).has_value());
+    serving_.join();
+    EXPECT_TRUE(served_.has_value());
+  }
+
+  test::HttpReply post(std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    headers.emplace_back("Authorization", "Bearer " + std::string(kToken));
+    headers.emplace_back("Content-Type", "application/json");
+    auto reply = http_call(port_, HttpCall{"POST", "/mcp", std::move(headers), std::move(body)});
+    EXPECT_TRUE(reply.has_value()) << reply.error().message();
+    return reply.value_or(test::HttpReply{});
+  }
+
+  // The result of a tools/call with the given arguments JSON (empty: none).
+  json::object call_tool(std::string_view arguments) {
+    std::string params = arguments.empty() ? R"({"name":"ovrin-browser"})"
+                                           : R"({"name":"ovrin-browser","arguments":)" + std::string(arguments) + "}";
+    auto reply = post(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":)" + params + "}");
+    EXPECT_EQ(reply.status, 200);
+    return json::parse(reply.body).as_object()["result"].as_object();
+  }
+
+  std::shared_ptr<Server> server_;
+  int port_ = 0;
+  std::jthread serving_;
+  Status served_;
+};
+
+TEST_F(ServerTest, BearerCheckIsExactAndComesFirst) {
+  start();
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  struct Case {
+    std::optional<std::string> authorization;
+    int status;
+  };
+  const std::string token(kToken);
+  const Case cases[] = {
+      {"Bearer " + token, 200},      {std::nullopt, 401},         {"bearer " + token, 401}, {"Bearer" + token, 401},
+      {"Bearer " + token + "x", 401}, {"Bearer  " + token, 401}, {"Bearer wrong", 401},    {"Basic " + token, 401},
+      {"Bearer " + token.substr(1), 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.authorization.value_or("<none>"));
+    HttpCall call{"POST", "/anything", {}, ping};
+    if (c.authorization) call.headers.emplace_back("Authorization", *c.authorization);
+    auto reply = http_call(port_, call);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, c.status);
+    if (c.status == 401) {
+      EXPECT_EQ(reply->body, "Unauthorized\n");
+    }
+  }
+}
+
+TEST_F(ServerTest, ForeignOriginsAreRefusedEvenWithTheToken) {
+  start();
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  for (auto [origin, status] : std::initializer_list<std::pair<const char*, int>>{
+           {"http://127.0.0.1:5173", 200},
+           {"http://localhost", 200},
+           {"http://[::1]:8080", 200},
+           {"http://evil.example", 403},
+           {"http://127.0.0.1.evil.example", 403},
+           {"http://localhost:80x", 403},
+           {"null", 403},
+           {"https://127.0.0.1", 403},
+       }) {
+    SCOPED_TRACE(origin);
+    EXPECT_EQ(post(ping, {{"Origin", origin}}).status, status);
+  }
+}
+
+TEST_F(ServerTest, TransportAnswersByMessageKind) {
+  start();
+  auto with_auth = [](std::string method) {
+    return HttpCall{std::move(method), "/mcp", {{"Authorization", "Bearer " + std::string(kToken)}}, ""};
+  };
+  EXPECT_EQ(http_call(port_, with_auth("GET")).value().status, 405);
+  EXPECT_EQ(http_call(port_, with_auth("DELETE")).value().status, 405);
+
+  auto note = post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+  EXPECT_EQ(note.status, 202);
+  EXPECT_EQ(note.body, "");
+
+  auto garbage = post("{not json");
+  EXPECT_EQ(garbage.status, 400);
+  EXPECT_EQ(json::parse(garbage.body).at("error").at("code"), -32700);
+  EXPECT_EQ(json::parse(garbage.body).at("id"), nullptr);
+
+  auto batch = post(R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])");
+  EXPECT_EQ(json::parse(batch.body).at("error").at("code"), -32600);
+
+  auto unknown = post(R"({"jsonrpc":"2.0","id":"x-1","method":"resources/list"})");
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(json::parse(unknown.body).at("error").at("code"), -32601);
+  EXPECT_EQ(json::parse(unknown.body).at("id"), "x-1");
+}
+
+TEST_F(ServerTest, OversizedBodiesAreRefusedBeforeTheyAreRead) {
+  start();
+  auto reply = post(std::string(5 * 1024 * 1024, ' '));
+  EXPECT_EQ(reply.status, 413);
+}
+
+TEST_F(ServerTest, InitializeNegotiatesTheProtocolVersion) {
+  start();
+  for (auto [asked, answered] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"2025-06-18", "2025-06-18"}, {"2024-11-05", "2024-11-05"}, {"1999-01-01", "2025-11-25"}}) {
+    auto reply = post(fmt::format(
+        R"({{"jsonrpc":"2.0","id":1,"method":"initialize","params":{{"protocolVersion":"{}","capabilities":{{}},"clientInfo":{{"name":"t","version":"1"}}}}}})",
+        asked));
+    auto result = json::parse(reply.body).at("result").as_object();
+    EXPECT_EQ(result.at("protocolVersion"), answered);
+    EXPECT_EQ(result.at("serverInfo").at("name"), "Ovrin Browser");
+    EXPECT_EQ(result.at("serverInfo").at("version"), "0.5.0");
+    EXPECT_TRUE(result.at("capabilities").as_object().contains("tools"));
+  }
+}
+
+TEST_F(ServerTest, ListsTheOneToolWithItsSchemaByteForByte) {
+  start();
+  auto reply = post(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+  EXPECT_NE(reply.body.find(R"("inputSchema":)" + inputSchemaText()), std::string::npos);
+  auto tools = json::parse(reply.body).at("result").at("tools").as_array();
+  ASSERT_EQ(tools.size(), 1u);
+  EXPECT_EQ(tools[0].at("name"), "ovrin-browser");
+  EXPECT_EQ(tools[0].at("description").as_string(), toolDescription());
+}
+
+TEST_F(ServerTest, ToolCallsAnswerInvalidRefusedOrNotConnected) {
+  std::atomic<int> asked = 0;
+  start({WithAuth([&](const Context&, const Action& action) -> Status {
+    ++asked;
+    if (action.Name == "eval") return fail("action \"eval\" is blocked by policy");
+    return {};
+  })});
+
+  auto invalid = call_tool(R"({"tabs":[{"tab":"zz","output":"none"}]})");
+  EXPECT_EQ(invalid.at("isError"), true);
+  auto text = std::string(invalid.at("content").at(0).at("text").as_string());
+  EXPECT_TRUE(text.starts_with("invalid call, nothing was executed:\n{\n  \"tabs\": [")) << text;
+  EXPECT_EQ(asked, 0);
+
+  auto empty = call_tool("");
+  EXPECT_EQ(empty.at("isError"), true);
+  EXPECT_NE(std::string(empty.at("content").at(0).at("text").as_string()).find("empty call. Example:"), std::string::npos);
+
+  // Authorisation comes before the connection test.
+  auto refused = call_tool(
+      R"({"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"eval","js":"1"}]}]})");
+  EXPECT_EQ(refused.at("content").at(0).at("text"), "action \"eval\" is blocked by policy");
+  EXPECT_EQ(refused.at("isError"), true);
+
+  auto valid = call_tool(R"({"browser":[{"reason":"find the tab","action":"list"}]})");
+  EXPECT_EQ(valid.at("content").at(0).at("text"), "Browser is not connected. Click connect in the Ovrin app");
+  EXPECT_EQ(valid.at("isError"), true);
+}
+
+TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
+  auto logger = std::make_shared<CountingLogger>();
+  auto idle = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
+  EXPECT_TRUE(idle->Shutdown(Context::background()).has_value());
+  EXPECT_EQ(logger->closes, 0);
+
+  start({WithLogger(logger)});
+  auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
+  EXPECT_TRUE(server_->Shutdown(ctx).has_value());
+  EXPECT_TRUE(server_->Shutdown(ctx).has_value());
+  EXPECT_EQ(logger->closes, 1);
+}
+
+TEST(ServerToken, ServingNeedsAToken) {
+  auto server = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>());
+  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  ASSERT_TRUE(listener.has_value());
+  auto served = server->ListenAndServe(std::move(*listener));
+  ASSERT_FALSE(served.has_value());
+  EXPECT_EQ(served.error().message(), "AuthToken is required for HTTP transport");
+  EXPECT_EQ(server->ListenAndServeHTTP("127.0.0.1:0").error().message(), "AuthToken is required for HTTP transport");
+}
+
+}  // namespace
+}  // namespace ovrin::mcp

@@ -1,0 +1,85 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "policy_text.h"
+
+namespace ovrin::policy {
+namespace {
+
+using test::policyFromYaml;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+TEST(Validate, RefusesThePolicyWithTheFirstProblemInCheckOrder) {
+  struct Case {
+    const char* yaml;
+    std::string error;  // the whole message, or its start where the regex engine adds its own text
+  };
+  const Case cases[] = {
+      {"", "policy has no rules: expected network or actions configuration"},
+      {"description: Only a name\nversion: 2", "policy has no rules: expected network or actions configuration"},
+      {"actions:\n  allow: ['*']", R"(unknown action "*" in actions allow list)"},
+      {"actions:\n  deny: [click, navigate, hover]", R"(unknown action "navigate" in actions deny list)"},
+      {"actions:\n  deny: [navigate]\n  allow: [teleport]", R"(unknown action "navigate" in actions deny list)"},
+      {"network:\n  deny:\n    - host: 'example.com$'",
+       R"(deny rule: invalid host pattern "example.com$": invalid host pattern in policy: "example.com$". )"
+       "Regular expressions are not supported. Only wildcard characters * and ? are supported"},
+      {"network:\n  deny:\n    - host: '^example.com'", R"(deny rule: invalid host pattern "^example.com": )"},
+      {"network:\n  deny:\n    - host: 'a|b'", R"(deny rule: invalid host pattern "a|b": )"},
+      {"network:\n  deny:\n    - host: 'a\\.b'", R"(deny rule: invalid host pattern "a\\.b": )"},
+      {"network:\n  deny:\n    - method: '['", R"(deny rule: invalid method regex "[": )"},
+      {"network:\n  deny:\n    - path: '/ok'\n    - path: '('", R"(deny rule: invalid path regex "(": )"},
+      {"network:\n  deny:\n    - query: '*x'", R"(deny rule: invalid query regex "*x": )"},
+      {"network:\n  deny:\n    - header: 'a{2,1}'", R"(deny rule: invalid header regex "a{2,1}": )"},
+      {"network:\n  allow:\n    - body: '(?<name>x)'", R"re(allow rule: invalid body regex "(?<name>x)": )re"},
+      // Fields compile in order method, host, path, ...; lists deny before allow, both before actions.
+      {"network:\n  deny:\n    - path: '('\n      method: '['", R"(deny rule: invalid method regex "[": )"},
+      {"network:\n  deny:\n    - path: '('\n  allow:\n    - path: ')'", R"(deny rule: invalid path regex "(": )"},
+      {"network:\n  allow:\n    - path: '('\nactions:\n  deny: [navigate]", R"(allow rule: invalid path regex "(": )"},
+  };
+  for (const auto& c : cases) {
+    auto policy = policyFromYaml(c.yaml);
+    ASSERT_FALSE(policy.has_value()) << c.yaml;
+    EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.yaml;
+  }
+}
+
+TEST(Validate, AllowListsAloneImplyDenyingEverythingElse) {
+  auto policy = policyFromYaml(
+      "network:\n  allow:\n    - host: api.example.com\n"
+      "actions:\n  allow: [click, ' Type ']");
+  ASSERT_TRUE(policy.has_value()) << policy.error().message();
+  ASSERT_EQ(policy->Network.DenyList.size(), 1u);
+  EXPECT_EQ(policy->Network.DenyList[0].String(), "deny all");
+  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("*"));
+  EXPECT_THAT(policy->Actions.AllowList, ElementsAre("click", "type"));
+}
+
+TEST(Validate, NormalisesActionNamesAndAcceptsTheStarOnlyWhenDenying) {
+  auto policy = policyFromYaml("actions:\n  deny: ['*', ' UPLOAD', 'Eval ']\n  allow: [List]");
+  ASSERT_TRUE(policy.has_value()) << policy.error().message();
+  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("*", "upload", "eval"));
+  EXPECT_THAT(policy->Actions.AllowList, ElementsAre("list"));
+}
+
+TEST(RuleText, ListsTheNonEmptyPatternsAsWrittenInFieldOrder) {
+  struct Case {
+    const char* rule;  // one deny rule as YAML flow mapping
+    const char* text;
+  };
+  const Case cases[] = {
+      {"{}", "deny all"},
+      {"{host: '*.example.com', method: POST}", "method=POST host=*.example.com"},
+      {"{body: secret, query: token=, path: /api, header: ''}", "path=/api query=token= body=secret"},
+      {"{method: GET, host: h, path: /p, query: q, header: 'x: y', body: b}",
+       "method=GET host=h path=/p query=q header=x: y body=b"},
+  };
+  for (const auto& c : cases) {
+    auto policy = policyFromYaml(std::string("network:\n  deny:\n    - ") + c.rule);
+    ASSERT_TRUE(policy.has_value()) << policy.error().message();
+    EXPECT_EQ(policy->Network.DenyList.at(0).String(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace ovrin::policy

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/quote.h"
 #include "mcp_protocol/streamable_http.h"
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/render.h"
@@ -129,6 +130,13 @@ Status Server::Shutdown(const Context& ctx) {
 }
 
 Status Server::authorizeAction(const Context& ctx, const std::string& verb) const {
+  // The roster and closing a tab stay possible whatever the action rules say.
+  if (verb != "list" && verb != "close") {
+    auto policy = browser_->Policy();
+    if (policy && !policy::IsActionAllowed(policy.get(), verb)) {
+      return fail(fmt::format("action {} is blocked by policy", quote(verb)));
+    }
+  }
   if (authorize_) return authorize_(ctx, Action{verb});
   return {};
 }

@@ -1,10 +1,12 @@
 // Drives the tool server with the TypeScript MCP SDK's own client and prints
 // what it saw as one JSON document for the calling test to check.
-// Usage: node spine.mjs <url> <token>
+// Usage: node spine.mjs <url> <token> <output file>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
-const [url, token] = process.argv.slice(2);
+import { writeFileSync } from "node:fs";
+
+const [url, token, output] = process.argv.slice(2);
 const transport = new StreamableHTTPClientTransport(new URL(url), {
   requestInit: { headers: { Authorization: `Bearer ${token}` } },
 });
@@ -21,4 +23,4 @@ const seen = {
 };
 await client.ping();
 await client.close();
-process.stdout.write(JSON.stringify(seen));
+writeFileSync(output, JSON.stringify(seen));

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_client.h"
-#include "support/wait.h"
+#include "support/tool_server.h"
 #include "tabwright/mcp/tool_definition.h"
 
 namespace ovrin::mcp {
@@ -18,7 +18,7 @@ namespace json = boost::json;
 using test::http_call;
 using test::HttpCall;
 
-constexpr std::string_view kToken = "t0ken-for-tests";
+constexpr std::string_view kToken = test::ServedToolServer::kToken;
 
 class CountingLogger : public logger::Logger {
  public:
@@ -30,27 +30,13 @@ class CountingLogger : public logger::Logger {
   std::atomic<int> closes = 0;
 };
 
-// A tool server on an ephemeral loopback port, served on a thread of its own.
+// One tool server per test, started by start().
 class ServerTest : public ::testing::Test {
  protected:
   void start(std::vector<ServerOption> options = {}) {
-    server_ = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>(), std::move(options));
-    server_->AuthToken = kToken;
-    auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
-    ASSERT_TRUE(listener.has_value()) << listener.error().message();
-    port_ = listener->port();
-    serving_ = std::jthread([this, l = std::move(*listener)]() mutable { served_ = server_->ListenAndServe(std::move(l)); });
-    // Serving has begun once anything answers.
-    ASSERT_TRUE(test::wait_until([&] { return http_call(port_, HttpCall{"GET", "/", {}, ""}, std::chrono::seconds(5)).has_value(); },
-                                 std::chrono::seconds(20)));
-  }
-
-  void TearDown() override {
-    if (!server_) return;
-    auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
-    EXPECT_TRUE(server_->Shutdown(ctx).has_value());
-    serving_.join();
-    EXPECT_TRUE(served_.has_value());
+    served_.emplace(browser_, std::move(options));
+    server_ = served_->server;
+    port_ = served_->port;
   }
 
   test::HttpReply post(std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
@@ -70,10 +56,10 @@ class ServerTest : public ::testing::Test {
     return json::parse(reply.body).as_object()["result"].as_object();
   }
 
+  std::shared_ptr<browser::Browser> browser_ = std::make_shared<browser::Browser>();
+  std::optional<test::ServedToolServer> served_;
   std::shared_ptr<Server> server_;
   int port_ = 0;
-  std::jthread serving_;
-  Status served_;
 };
 
 TEST_F(ServerTest, BearerCheckIsExactAndComesFirst) {
@@ -206,6 +192,19 @@ TEST_F(ServerTest, ToolCallsAnswerInvalidRefusedOrNotConnected) {
   EXPECT_EQ(valid.at("isError"), true);
 }
 
+TEST_F(ServerTest, ActionRulesRefuseDeniedVerbsButNeverListOrClose) {
+  auto denied = std::make_shared<policy::Policy>();
+  denied->Actions.DenyList = {"*"};
+  browser_->WithPolicy(denied);
+  start();
+  auto click = call_tool(
+      R"({"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"click","id":"a3f81c2"}]}]})");
+  EXPECT_EQ(click.at("content").at(0).at("text"), "action \"click\" is blocked by policy");
+  auto list_and_close = call_tool(
+      R"({"browser":[{"reason":"r","action":"list"}],"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"close"}]}]})");
+  EXPECT_EQ(list_and_close.at("content").at(0).at("text"), "Browser is not connected. Click connect in the Ovrin app");
+}
+
 TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
   auto logger = std::make_shared<CountingLogger>();
   auto idle = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
@@ -216,6 +215,7 @@ TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
   auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
+  served_.reset();  // its own shutdown is the third
   EXPECT_EQ(logger->closes, 1);
 }
 

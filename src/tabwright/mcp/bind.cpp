@@ -100,20 +100,28 @@ actionResponse verb_only(const json::value& action) {
   return slot;
 }
 
+// Reads an action's head and binds it with bind; the bound action joins
+// `into`, a fault goes into the slot. Returns the slot.
+template <class Bound, class Binder>
+actionResponse bind_action(const json::value& action, Binder bind, std::vector<std::unique_ptr<Bound>>& into,
+                           bool& faulty) {
+  actionResponse slot;
+  auto head = actionHead(action);
+  if (!head) {
+    slot.Error = head.error().message();
+  } else {
+    slot.Action = head->Action;
+    auto bound_action = bind(*head, action);
+    if (bound_action) into.push_back(std::move(*bound_action));
+    else slot.Error = bound_action.error().message();
+  }
+  faulty = faulty || !slot.Error.empty();
+  return slot;
+}
+
 void bind_browser(const request& sent, call& bound, response& answer, bool& faulty) {
   for (const auto& action : sent.Browser) {
-    actionResponse slot;
-    auto head = actionHead(action);
-    if (!head) {
-      slot.Error = head.error().message();
-    } else {
-      slot.Action = head->Action;
-      auto bound_action = bindBrowserAction(*head, action);
-      if (bound_action) bound.Browser.push_back(std::move(*bound_action));
-      else slot.Error = bound_action.error().message();
-    }
-    faulty = faulty || !slot.Error.empty();
-    answer.Browser.push_back(std::move(slot));
+    answer.Browser.push_back(bind_action(action, bindBrowserAction, bound.Browser, faulty));
   }
 }
 
@@ -136,18 +144,7 @@ void bind_group(const tabRequest& group, std::set<std::string>& seen, call& boun
   tabActions actions{result.Tab,          group.Output,        group.IncludeElementIDs, group.IncludeAXScope,
                      group.ExcludeAXScope, group.Match,         group.Section,           {}};
   for (const auto& action : group.Actions) {
-    actionResponse slot;
-    auto head = actionHead(action);
-    if (!head) {
-      slot.Error = head.error().message();
-    } else {
-      slot.Action = head->Action;
-      auto bound_action = bindTabAction(*head, action);
-      if (bound_action) actions.Actions.push_back(std::move(*bound_action));
-      else slot.Error = bound_action.error().message();
-    }
-    faulty = faulty || !slot.Error.empty();
-    result.Results.push_back(std::move(slot));
+    result.Results.push_back(bind_action(action, bindTabAction, actions.Actions, faulty));
   }
   bound.Tabs.push_back(std::move(actions));
   answer.Tabs.push_back(std::move(result));

@@ -16,11 +16,13 @@
 
 namespace ovrin::mcp_protocol {
 
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpRequest {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string method = {};
+  std::string target = {};  // path and query, as sent
+  HttpHeaders headers = {};
+  std::string body = {};
 
   // The first header of that name, compared without regard to case.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -28,9 +30,9 @@ struct HttpRequest {
 
 struct HttpResponse {
   int status = 200;
-  std::string content_type;  // none when empty
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::string content_type = {};  // none when empty
+  std::string body = {};
+  HttpHeaders headers = {};  // besides Content-Type and Content-Length
 
   static HttpResponse text(int status, std::string body);
   static HttpResponse json(int status, std::string body);

@@ -1,28 +1,16 @@
 #include "support/fixture_server.h"
 
-#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
 #include "platform/files.h"
 
 namespace ovrin::test {
 namespace {
-
-namespace asio = boost::asio;
-namespace http = boost::beast::http;
-using tcp = asio::ip::tcp;
-using boost::system::error_code;
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
 
 std::string_view content_type_for(const std::filesystem::path& file) {
   static const std::map<std::string, std::string_view, std::less<>> types = {
@@ -48,137 +36,35 @@ std::optional<std::filesystem::path> file_under(const std::filesystem::path& roo
   return root / relative;
 }
 
-HttpRequest to_request(const Request& request) {
-  HttpRequest out{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
-  for (const auto& field : request) out.headers.emplace_back(field.name_string(), field.value());
-  return out;
-}
-
-Response to_response(const HttpResponse& answer, const Request& request) {
-  Response response(static_cast<http::status>(answer.status), request.version());
-  response.set(http::field::content_type, answer.content_type);
-  for (const auto& [name, value] : answer.headers) response.set(name, value);
-  response.body() = answer.body;
-  response.keep_alive(request.keep_alive());
-  response.prepare_payload();
-  return response;
-}
-
-class Connection;
-
-// What a connection asks of the server.
-class Responder {
- public:
-  virtual Response respond(const Request& request) = 0;
-
- protected:
-  ~Responder() = default;
-};
-
 }  // namespace
 
-struct FixtureServer::State final : Responder {
-  explicit State(std::filesystem::path root_dir) : root(std::move(root_dir)) {}
+struct FixtureServer::State {
+  explicit State(std::filesystem::path root_dir)
+      : root(std::move(root_dir)), server([this](const Context&, const HttpRequest& request) { return respond(request); }) {}
 
-  Status listen();
-  void accept();
-  Response respond(const Request& request) override;
+  HttpResponse respond(const HttpRequest& request);
   HttpResponse serve_file(std::string_view path) const;
-  void stop();
 
   const std::filesystem::path root;
-  asio::io_context io;  // first, so everything using it goes before it
-  tcp::acceptor acceptor{io};
-  std::vector<std::weak_ptr<Connection>> connections;  // only touched on the io thread
   mutable std::mutex mutex;
   std::map<std::string, RouteHandler, std::less<>> routes;
   std::map<std::string, int, std::less<>> counts;
+  mcp_protocol::HttpServer server;
   int port = 0;
-  std::thread thread;
+  std::jthread thread;  // serves; last, so it ends before the rest goes
 };
 
-namespace {
-
-// One client connection: reads requests and writes answers until the client
-// or the server closes it.
-class Connection : public std::enable_shared_from_this<Connection> {
- public:
-  Connection(tcp::socket socket, Responder& server) : socket_(std::move(socket)), server_(server) {}
-
-  void read_next() {
-    request_ = {};
-    http::async_read(socket_, buffer_, request_, [self = shared_from_this()](error_code ec, std::size_t) {
-      if (!ec) self->answer();
-    });
-  }
-
-  void close() {
-    error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
-  }
-
- private:
-  void answer() {
-    response_ = server_.respond(request_);
-    http::async_write(socket_, response_, [self = shared_from_this()](error_code ec, std::size_t) {
-      if (ec) return;
-      if (self->response_.keep_alive()) {
-        self->read_next();
-      } else {
-        self->close();
-      }
-    });
-  }
-
-  tcp::socket socket_;
-  Responder& server_;
-  boost::beast::flat_buffer buffer_;
-  Request request_;
-  Response response_;
-};
-
-}  // namespace
-
-Status FixtureServer::State::listen() {
-  tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
-  error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return fail(fmt::format("fixture server cannot listen: {}", ec.message()));
-  port = acceptor.local_endpoint().port();
-  return {};
-}
-
-void FixtureServer::State::accept() {
-  acceptor.async_accept([this](error_code ec, tcp::socket socket) {
-    if (!acceptor.is_open()) return;
-    if (!ec) {
-      auto connection = std::make_shared<Connection>(std::move(socket), *this);
-      std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
-      connections.push_back(connection);
-      connection->read_next();
-    }
-    accept();
-  });
-}
-
-Response FixtureServer::State::respond(const Request& request) {
-  std::string_view path = path_of(request.target());
+HttpResponse FixtureServer::State::respond(const HttpRequest& request) {
+  std::string_view path = path_of(request.target);
   RouteHandler handler;
   {
     std::lock_guard lock(mutex);
     ++counts[std::string(path)];
     if (auto found = routes.find(path); found != routes.end()) handler = found->second;
   }
-  if (!handler) return to_response(serve_file(path), request);
-  // A throwing handler fails its request, not the whole test program.
-  try {
-    return to_response(handler(to_request(request)), request);
-  } catch (const std::exception& e) {
-    return to_response({.status = 500, .body = e.what()}, request);
-  }
+  auto answer = handler ? handler(request) : serve_file(path);
+  if (answer.content_type.empty()) answer.content_type = "text/plain";
+  return answer;
 }
 
 HttpResponse FixtureServer::State::serve_file(std::string_view path) const {
@@ -190,26 +76,14 @@ HttpResponse FixtureServer::State::serve_file(std::string_view path) const {
   return {.content_type = std::string(content_type_for(*file)), .body = std::move(*content)};
 }
 
-void FixtureServer::State::stop() {
-  if (!thread.joinable()) return;
-  asio::post(io, [this] {
-    error_code ignored;
-    acceptor.close(ignored);
-    for (const auto& weak : connections) {
-      if (auto connection = weak.lock()) connection->close();
-    }
-    io.stop();
-  });
-  thread.join();
-}
-
 std::filesystem::path fixtures_dir() { return OVRIN_FIXTURES_DIR; }
 
 Result<FixtureServer> FixtureServer::start(const std::filesystem::path& root) {
   auto state = std::make_unique<State>(root);
-  TRY(state->listen());
-  state->accept();
-  state->thread = std::thread([io = &state->io] { io->run(); });
+  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  if (!listener) return fail(Error::wrap("fixture server", listener.error()));
+  state->port = listener->port();
+  state->thread = std::jthread([server = &state->server, l = std::move(*listener)]() mutable { (void)server->serve(std::move(l)); });
   return FixtureServer(std::move(state));
 }
 
@@ -244,7 +118,11 @@ int FixtureServer::request_count(std::string_view path) const {
 }
 
 void FixtureServer::stop() {
-  if (state_) state_->stop();
+  if (!state_ || !state_->thread.joinable()) return;
+  // Pages keep connections open; they are closed, not waited for.
+  auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(2));
+  (void)state_->server.shutdown(ctx);
+  state_->thread.join();
 }
 
 }  // namespace ovrin::test

@@ -9,26 +9,16 @@
 #include <vector>
 
 #include "base/error.h"
+#include "mcp_protocol/http_server.h"
 
 namespace ovrin::test {
 
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+using mcp_protocol::HttpHeaders;
+using mcp_protocol::HttpRequest;
+// A route's answer; an empty content type is served as text/plain.
+using mcp_protocol::HttpResponse;
 
-struct HttpRequest {
-  std::string method;
-  std::string target;  // path and query, as sent
-  HttpHeaders headers;
-  std::string body;
-};
-
-struct HttpResponse {
-  int status = 200;
-  std::string content_type = "text/plain";
-  std::string body = {};
-  HttpHeaders headers = {};  // besides Content-Type and Content-Length
-};
-
-// Runs on the server's thread.
+// Runs on a thread of its own for each request.
 using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // tests/fixtures in the source tree.

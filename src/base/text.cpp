@@ -58,4 +58,12 @@ std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes) {
   return s.substr(0, cut);
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (auto& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 }  // namespace ovrin

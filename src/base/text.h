@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ovrin {
@@ -20,5 +21,9 @@ Utf8Char decode_utf8(std::string_view s);
 // s cut to at most max_bytes without splitting a character: the cut moves
 // back over up to three continuation bytes.
 std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
+
+// text with A-Z lowered and every other byte kept, whatever the locale: how
+// keys, names and ids are compared.
+std::string ascii_lower(std::string_view text);
 
 }  // namespace ovrin

@@ -11,21 +11,17 @@
 
 #include "base/duration.h"
 #include "base/quote.h"
+#include "base/text.h"
 
 namespace ovrin::config {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The mapping's values by lower-cased key; a later spelling of a key wins.
 std::map<std::string, YAML::Node> by_lower_key(const YAML::Node& mapping) {
   std::map<std::string, YAML::Node> values;
   for (const auto& item : mapping) {
-    if (item.first.IsScalar()) values[lower(item.first.Scalar())] = item.second;
+    if (item.first.IsScalar()) values[ascii_lower(item.first.Scalar())] = item.second;
   }
   return values;
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "tabwright/mcp/examples.h"
 
 namespace ovrin::mcp {
@@ -68,11 +69,6 @@ std::string verb_names() {
   return names;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 std::vector<JsonField> with_head(actionRequest& head, std::vector<JsonField> fields) {
   fields.push_back(textField("reason", head.Reason));
   fields.push_back(textField("action", head.Action));
@@ -127,7 +123,7 @@ void bind_browser(const request& sent, call& bound, response& answer, bool& faul
 
 void bind_group(const tabRequest& group, std::set<std::string>& seen, call& bound, response& answer, bool& faulty) {
   tabResponse result;
-  result.Tab = lower(group.Tab);
+  result.Tab = ascii_lower(group.Tab);
   if (auto valid = group.Validate(); !valid) {
     result.Error = valid.error().message();
   } else if (result.Tab != "new" && !seen.insert(result.Tab).second) {

@@ -8,6 +8,7 @@
 
 #include "base/duration.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/examples.h"
 #include "tabwright/mcp/request.h"
@@ -71,9 +72,7 @@ std::string extension_of(std::string_view path) {
   auto last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = last.rfind('.');
   if (dot == std::string_view::npos) return {};
-  std::string ext(last.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
+  return ascii_lower(last.substr(dot));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "tabwright/policy/ascii_lower.h"
+#include "base/text.h"
 #include "tabwright/policy/policy.h"
 
 namespace ovrin::policy {
@@ -16,7 +16,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 bool IsActionAllowed(const Policy* policy, std::string_view action) {
   if (policy == nullptr || !policy->Actions.IsEnabled()) return true;
   const auto& actions = policy->Actions;
-  std::string name = asciiLower(action);
+  std::string name = ascii_lower(action);
   bool denied = contains(actions.DenyList, name) || contains(actions.DenyList, "*");
   return !denied || contains(actions.AllowList, name);
 }

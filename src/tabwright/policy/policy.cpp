@@ -4,7 +4,7 @@
 
 #include "base/quote.h"
 #include "tabwright/policy/action_names.h"
-#include "tabwright/policy/ascii_lower.h"
+#include "base/text.h"
 
 namespace ovrin::policy {
 
@@ -15,7 +15,7 @@ std::string normalizeActionName(std::string_view name) {
   auto first = name.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
   auto last = name.find_last_not_of(kSpace);
-  return asciiLower(name.substr(first, last - first + 1));
+  return ascii_lower(name.substr(first, last - first + 1));
 }
 
 Status validateActions(const ActionsPolicy& actions) {

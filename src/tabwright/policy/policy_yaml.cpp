@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
-#include "tabwright/policy/ascii_lower.h"
+#include "base/text.h"
 
 namespace ovrin::policy {
 
@@ -16,7 +16,7 @@ namespace {
 std::map<std::string, YAML::Node> byLowerKey(const YAML::Node& mapping) {
   std::map<std::string, YAML::Node> values;
   for (const auto& item : mapping) {
-    if (item.first.IsScalar() && !item.second.IsNull()) values[asciiLower(item.first.Scalar())] = item.second;
+    if (item.first.IsScalar() && !item.second.IsNull()) values[ascii_lower(item.first.Scalar())] = item.second;
   }
   return values;
 }

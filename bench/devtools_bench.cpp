@@ -1,0 +1,192 @@
+// The DevTools client's cost over the wire it rides on: round trips against a
+// bare Beast WebSocket loop sending the same bytes, calls per second from 8
+// callers, and receiving plus parsing a large accessibility tree, split into
+// the browser's time and ours. Starts its own headless Chromium.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "devtools/browser.h"
+#include "devtools/websocket_transport.h"
+#include "devtools/wire.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+
+namespace ovrin {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+using Micros = std::chrono::duration<double, std::micro>;
+
+constexpr int kRoundTrips = 2000;
+constexpr int kCallers = 8;
+constexpr int kCallsPerCaller = 1000;
+constexpr int kTreeRuns = 15;
+constexpr int kInteractiveElements = 3000;
+
+template <class T>
+T or_exit(Result<T> result, std::string_view what) {
+  if (!result) {
+    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
+    std::exit(1);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// Times each run of fn, in microseconds.
+template <class Fn>
+std::vector<double> timed_runs(int runs, Fn fn) {
+  std::vector<double> samples;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    fn(i);
+    samples.push_back(Micros(Clock::now() - start).count());
+  }
+  return samples;
+}
+
+// The floor: a synchronous Beast WebSocket that writes a request and reads
+// until the reply with its id, parsing nothing.
+class BareSocket {
+ public:
+  BareSocket(int port, const std::string& path) : ws_(io_) {
+    tcp::resolver resolver(io_);
+    asio::connect(ws_.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    ws_.next_layer().set_option(tcp::no_delay(true));
+    ws_.handshake(fmt::format("127.0.0.1:{}", port), path);
+    ws_.read_message_max(64 * 1024 * 1024);
+    ws_.auto_fragment(false);
+    ws_.text(true);
+  }
+
+  // The reply's text. Events on the way are skipped by looking for the id
+  // prefix Chrome writes first.
+  std::string ask(const std::string& request, long id) {
+    ws_.write(asio::buffer(request));
+    auto prefix = fmt::format(R"({{"id":{},)", id);
+    for (;;) {
+      buffer_.clear();
+      ws_.read(buffer_);
+      auto text = beast::buffers_to_string(buffer_.data());
+      if (text.starts_with(prefix)) return text;
+    }
+  }
+
+ private:
+  asio::io_context io_;
+  websocket::stream<tcp::socket> ws_;
+  beast::flat_buffer buffer_;
+};
+
+std::string interactive_page() {
+  std::string html = "<!doctype html><html><head><title>Many controls</title></head><body>";
+  for (int i = 0; i < kInteractiveElements; ++i) {
+    switch (i % 3) {
+      case 0: html += fmt::format("<button id=b{0}>Button number {0}</button>", i); break;
+      case 1: html += fmt::format("<a href='#l{0}'>Link number {0}</a>", i); break;
+      default: html += fmt::format("<label>Field {0} <input name=f{0} value='value {0}'></label>", i); break;
+    }
+    if (i % 10 == 9) html += "<br>";
+  }
+  return html + "</body></html>";
+}
+
+void run() {
+  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
+  auto server = or_exit(test::FixtureServer::start(), "starting the fixture server");
+  server.add_route("/many.html", [](const test::HttpRequest&) {
+    return test::HttpResponse{.content_type = "text/html", .body = interactive_page()};
+  });
+  auto ctx = with_timeout(Context::background(), 10min).ctx;
+  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
+  auto browser = or_exit(devtools::Browser::Connect(Context::background(),
+                                                    or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
+                         "connecting");
+  BareSocket bare(chromium.port(), chromium.browser_ws_path());
+  long bare_id = 0;
+
+  // Round trip of Browser.getVersion: the same request bytes both ways.
+  auto version = [&](long id) { return devtools::encode_request(id, "", "Browser.getVersion", {}); };
+  for (int i = 0; i < 200; ++i) or_exit(browser->Call(ctx, "Browser.getVersion"), "warming up");
+  auto bare_version = [&](int) {
+    ++bare_id;
+    bare.ask(version(bare_id), bare_id);
+  };
+  timed_runs(200, bare_version);
+  auto ours = timed_runs(kRoundTrips, [&](int) { or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion"); });
+  auto floor = timed_runs(kRoundTrips, bare_version);
+  std::printf("Browser.getVersion round trip, median of %d:\n", kRoundTrips);
+  std::printf("  bare Beast loop   %8.1f us\n", median(floor));
+  std::printf("  devtools client   %8.1f us   ratio %.2f\n", median(ours), median(ours) / median(floor));
+
+  // Throughput with concurrent callers on one connection.
+  auto start = Clock::now();
+  {
+    std::vector<std::jthread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+      callers.emplace_back([&] {
+        for (int i = 0; i < kCallsPerCaller; ++i) or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion");
+      });
+    }
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  double concurrent_rate = kCallers * kCallsPerCaller / seconds;
+  double floor_rate = 1e6 / median(floor);
+  std::printf("Calls per second, %d callers: %.0f (one bare caller: %.0f, ratio %.2f)\n", kCallers, concurrent_rate,
+              floor_rate, concurrent_rate / floor_rate);
+
+  // The accessibility tree of a page with many controls.
+  auto page = or_exit(browser->CreatePage(ctx, server.url("/many.html")), "opening the page").WithContext(ctx);
+  or_exit(page.WaitLoad(), "loading the page");
+  ++bare_id;
+  auto attached = bare.ask(devtools::encode_request(bare_id, "", "Target.attachToTarget",
+                                                    {{"targetId", page.target_id()}, {"flatten", true}}),
+                           bare_id);
+  std::string bare_session(boost::json::parse(attached).at("result").at("sessionId").as_string());
+  std::string reply;
+  auto tree_floor = timed_runs(kTreeRuns, [&](int) {
+    ++bare_id;
+    reply = bare.ask(devtools::encode_request(bare_id, bare_session, "Accessibility.getFullAXTree", {}), bare_id);
+  });
+  auto tree_ours = timed_runs(kTreeRuns, [&](int) { or_exit(page.Call("Accessibility.getFullAXTree"), "AX tree"); });
+  auto parse = timed_runs(kTreeRuns, [&](int) { or_exit(devtools::parse_message(reply), "parsing"); });
+  auto nodes = or_exit(devtools::parse_message(reply), "parsing").body.at("nodes").as_array().size();
+  double chrome = median(tree_floor), client = median(tree_ours), parsing = median(parse);
+  std::printf("Accessibility.getFullAXTree, %d controls, %zu nodes, %.2f MB, median of %d:\n", kInteractiveElements,
+              nodes, static_cast<double>(reply.size()) / 1e6, kTreeRuns);
+  std::printf("  browser and wire (bare Beast)  %8.2f ms\n", chrome / 1000);
+  std::printf("  devtools client, whole call    %8.2f ms   ratio %.2f\n", client / 1000, client / chrome);
+  std::printf("  ours: client minus bare        %8.2f ms   share %.1f%%\n", (client - chrome) / 1000,
+              100 * (client - chrome) / client);
+  std::printf("  of which parsing alone         %8.2f ms   %.0f MB/s\n", parsing / 1000,
+              static_cast<double>(reply.size()) / parsing);
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  ovrin::run();
+  return 0;
+}

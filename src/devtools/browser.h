@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "devtools/connection.h"
+#include "devtools/event_wait.h"
+#include "devtools/page.h"
+#include "devtools/transport.h"
+
+namespace ovrin::devtools {
+
+struct BrowserOptions {
+  // Shows a pointer where the mouse is (demo mode).
+  bool cursor_overlay = false;
+};
+
+// The browser end of one connection: browser-level commands and the pages
+// attached through it, one per target. Attaching never changes the page's
+// viewport, user agent or language.
+class Browser {
+ public:
+  // Starts the connection over transport, then asks for target discovery.
+  // root is the context pages descend from.
+  static Result<std::unique_ptr<Browser>> Connect(const Context& root, std::unique_ptr<Transport> transport,
+                                                  BrowserOptions options = {});
+
+  // Closes the connection; pages still held fail from then on.
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // A command without a session.
+  Result<boost::json::value> Call(const Context& ctx, std::string_view method, boost::json::object params = {});
+  // A new tab at about:blank, attached, then navigated to url unless empty.
+  Result<Page> CreatePage(const Context& ctx, std::string_view url = {});
+  // The page of a target, attached on first use and cached; bound to its
+  // attachment context.
+  Result<Page> PageFromTarget(const Context& ctx, std::string_view target_id);
+  // Browser-level events (of no session) or all events when session_id is none.
+  EventStream Events(std::optional<std::string> session_id = std::string());
+  Result<EventWait> WaitEvents(const Context& ctx, std::string session_id, std::vector<EventCallback> callbacks);
+
+  const Context& root_context() const { return root_; }
+  Status Close();
+
+ private:
+  class Pages;
+  Browser(const Context& root, std::shared_ptr<Connection> connection, BrowserOptions options);
+
+  Result<std::shared_ptr<PageState>> attach(const Context& ctx, std::string_view target_id);
+  Result<std::shared_ptr<PageState>> enable_and_publish(const Context& ctx, const std::shared_ptr<PageState>& page);
+  Status detach(const std::string& session_id);
+
+  Context root_;
+  std::shared_ptr<Connection> connection_;
+  BrowserOptions options_;
+  std::shared_ptr<Pages> pages_;
+  Subscription pages_subscription_;
+};
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,28 @@
+#include "devtools/compensating_release.h"
+
+#include <fmt/format.h>
+
+#include "devtools/page_state.h"
+
+namespace ovrin::devtools {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Clock::duration kCompensationLimit = 5s;
+
+}  // namespace
+
+ReleaseOutcome release_with_compensation(const Page& page, std::string_view what,
+                                         const std::function<Status(const Page&)>& send_release) {
+  auto released = send_release(page);
+  if (released) return {{}, true};
+  auto [ctx, cancel] = with_timeout(page.state()->root, kCompensationLimit);
+  auto compensated = send_release(page.WithContext(ctx));
+  cancel();
+  if (compensated) return {std::move(released), true};
+  auto message = fmt::format("{} ({} failed: {})", released.error().message(), what, compensated.error().message());
+  return {fail(Error::with_cause(std::move(message), std::move(released).error())), false};
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,79 @@
+#include "devtools/element.h"
+
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
+#include "devtools/page_functions.h"
+
+namespace ovrin::devtools {
+
+namespace json = boost::json;
+
+Element::Element(Page page, std::string object_id, std::string description, WaitPolicy policy)
+    : page_(std::move(page)), object_id_(std::move(object_id)), description_(std::move(description)), policy_(policy) {}
+
+std::string Element::String() const { return "<" + description_ + ">"; }
+
+Element Element::WithContext(Context ctx) const {
+  return Element(page_.WithContext(std::move(ctx)), object_id_, description_, policy_);
+}
+
+Element Element::WithWaitPolicy(WaitPolicy policy) const { return Element(page_, object_id_, description_, policy); }
+
+Result<json::object> Element::Evaluate(EvalOptions options) const {
+  options.this_object_id = object_id_;
+  return page_.Evaluate(options);
+}
+
+Result<bool> Element::check(std::string_view script, json::array args) const {
+  auto remote = TRY(Evaluate({.script = std::string(script), .args = std::move(args), .by_value = true}));
+  const auto& value = field(remote, "value");
+  return value.is_bool() && value.get_bool();
+}
+
+Result<json::object> Element::Describe(int depth, bool pierce) const {
+  auto reply = TRY(page_.Call("DOM.describeNode", {{"objectId", object_id_}, {"depth", depth}, {"pierce", pierce}}));
+  return object_field(reply, "node");
+}
+
+Result<ElementShape> Element::Shape() const {
+  auto reply = TRY(page_.Call("DOM.getContentQuads", {{"objectId", object_id_}}));
+  return ElementShape::from_quads(field(reply, "quads"));
+}
+
+Result<json::value> Element::Property(std::string_view name) const {
+  auto remote = TRY(Evaluate({.script = std::string(page_functions::kProperty),
+                              .args = {value_arg(json::string(name))},
+                              .by_value = true}));
+  return field(remote, "value");
+}
+
+Result<bool> Element::Disabled() const {
+  auto disabled = TRY(Property("disabled"));
+  return disabled.is_bool() && disabled.get_bool();
+}
+
+Result<std::string> Element::HTML() const {
+  auto reply = TRY(page_.Call("DOM.getOuterHTML", {{"objectId", object_id_}}));
+  return string_field(reply, "outerHTML");
+}
+
+Result<Element> Page::ElementFromObject(const json::object& remote_object) const {
+  Element element(*this, string_field(remote_object, "objectId"), string_field(remote_object, "description"));
+  auto node = TRY(element.Describe(0, false));
+  if (string_field(node, "nodeName") != "#text") return element;
+  auto parent = TRY(element.Evaluate({.script = std::string(page_functions::kParentElement)}));
+  if (!parent.contains("objectId")) return fail(element_not_found());
+  return Element(*this, string_field(parent, "objectId"), string_field(parent, "description"));
+}
+
+Result<Element> Page::ElementFromNode(int backend_node_id) const {
+  auto reply = TRY(Call("DOM.resolveNode", {{"backendNodeId", backend_node_id}}));
+  return ElementFromObject(object_field(reply, "object"));
+}
+
+Result<Element> Page::ElementFromPoint(int x, int y) const {
+  auto reply = TRY(Call("DOM.getNodeForLocation", {{"x", x}, {"y", y}}));
+  return ElementFromNode(static_cast<int>(number_field(reply, "backendNodeId")));
+}
+
+}  // namespace ovrin::devtools

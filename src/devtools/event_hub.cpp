@@ -1,0 +1,115 @@
+#include "devtools/event_hub.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace ovrin::devtools {
+
+struct Subscription::Registry {
+  std::mutex mu;
+  std::map<std::uint64_t, std::shared_ptr<EventSink>> sinks;
+  std::uint64_t next_id = 1;
+  std::optional<Error> closed;
+
+  std::vector<std::shared_ptr<EventSink>> snapshot() {
+    std::lock_guard lock(mu);
+    std::vector<std::shared_ptr<EventSink>> out;
+    out.reserve(sinks.size());
+    for (const auto& [id, sink] : sinks) out.push_back(sink);
+    return out;
+  }
+};
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    registry_ = std::move(other.registry_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void Subscription::reset() {
+  if (auto registry = registry_.lock()) {
+    std::lock_guard lock(registry->mu);
+    registry->sinks.erase(id_);
+  }
+  registry_.reset();
+  id_ = 0;
+}
+
+EventHub::EventHub() : registry_(std::make_shared<Subscription::Registry>()) {}
+
+Subscription EventHub::add(std::shared_ptr<EventSink> sink) {
+  std::unique_lock lock(registry_->mu);
+  if (registry_->closed) {
+    Error why = *registry_->closed;
+    lock.unlock();
+    sink->on_closed(why);
+    return {};
+  }
+  auto id = registry_->next_id++;
+  registry_->sinks.emplace(id, std::move(sink));
+  return Subscription(registry_, id);
+}
+
+void EventHub::publish(const EventPtr& event) {
+  for (const auto& sink : registry_->snapshot()) sink->on_event(event);
+}
+
+void EventHub::close(const Error& why) {
+  std::map<std::uint64_t, std::shared_ptr<EventSink>> sinks;
+  {
+    std::lock_guard lock(registry_->mu);
+    if (registry_->closed) return;
+    registry_->closed = why;
+    sinks.swap(registry_->sinks);
+  }
+  for (const auto& [id, sink] : sinks) sink->on_closed(why);
+}
+
+struct EventStream::Queue : EventSink {
+  explicit Queue(std::optional<std::string> session) : session_id(std::move(session)) {}
+
+  void on_event(const EventPtr& event) override {
+    if (session_id && event->session_id != *session_id) return;
+    std::lock_guard lock(mu);
+    events.push_back(event);
+    ready.notify_one();
+  }
+
+  void on_closed(const Error& why) override {
+    std::lock_guard lock(mu);
+    closed = why;
+    ready.notify_one();
+  }
+
+  const std::optional<std::string> session_id;
+  std::mutex mu;
+  std::condition_variable ready;
+  std::deque<EventPtr> events;
+  std::optional<Error> closed;
+};
+
+EventStream::EventStream(std::shared_ptr<Queue> queue, Subscription subscription)
+    : queue_(std::move(queue)), subscription_(std::move(subscription)) {}
+
+EventStream EventStream::open(EventHub& hub, std::optional<std::string> session_id) {
+  auto queue = std::make_shared<Queue>(std::move(session_id));
+  auto subscription = hub.add(queue);
+  return EventStream(std::move(queue), std::move(subscription));
+}
+
+Result<EventPtr> EventStream::next(const Context& ctx) {
+  std::unique_lock lock(queue_->mu);
+  TRY(ctx.wait(lock, queue_->ready, [&] { return !queue_->events.empty() || queue_->closed.has_value(); }));
+  if (queue_->events.empty()) return fail(Error::wrap("event stream closed", *queue_->closed));
+  EventPtr event = std::move(queue_->events.front());
+  queue_->events.pop_front();
+  return event;
+}
+
+}  // namespace ovrin::devtools

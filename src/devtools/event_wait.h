@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/json/object.hpp>
+
+#include "base/context.h"
+#include "devtools/event_hub.h"
+
+namespace ovrin::devtools {
+
+class Connection;
+
+// Handles one event name; returning true ends the wait.
+struct EventCallback {
+  std::string method;
+  std::function<bool(const boost::json::object& params)> handle;
+};
+
+// A wait for events of one session, subscribed before whatever is expected to
+// cause them is sent. Subscribing enables each callback's domain unless it is
+// enabled already; a domain enabled for the wait is disabled when it ends.
+class EventWait {
+ public:
+  static Result<EventWait> Start(std::shared_ptr<Connection> connection, const Context& ctx, std::string session_id,
+                                 std::vector<EventCallback> callbacks);
+
+  EventWait(EventWait&& other) noexcept = default;
+  EventWait& operator=(EventWait&&) = delete;
+  EventWait(const EventWait&) = delete;
+  EventWait& operator=(const EventWait&) = delete;
+  ~EventWait();
+
+  // Until a callback returns true, the context ends or the stream closes.
+  // Runs once; a second run fails.
+  Status Wait();
+
+ private:
+  EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string session_id,
+            std::vector<EventCallback> callbacks, EventStream stream);
+
+  Status hold_domains();
+  void release_domains();
+  bool dispatch(const Event& event) const;
+
+  std::shared_ptr<Connection> connection_;
+  Context ctx_;
+  std::string session_id_;
+  std::vector<EventCallback> callbacks_;
+  EventStream stream_;
+  std::vector<std::string> held_domains_;
+  bool waited_ = false;
+};
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,111 @@
+#include "devtools/mouse.h"
+
+#include <algorithm>
+
+#include "devtools/compensating_release.h"
+#include "devtools/cursor_overlay.h"
+#include "devtools/page_state.h"
+
+namespace ovrin::devtools {
+namespace {
+
+int button_bit(MouseButton button) {
+  switch (button) {
+    case MouseButton::left: return 1;
+    case MouseButton::right: return 2;
+    case MouseButton::middle: return 4;
+    case MouseButton::back: return 8;
+    case MouseButton::forward: return 16;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view button_name(MouseButton button) {
+  switch (button) {
+    case MouseButton::left: return "left";
+    case MouseButton::middle: return "middle";
+    case MouseButton::right: return "right";
+    case MouseButton::back: return "back";
+    case MouseButton::forward: return "forward";
+  }
+  return "none";
+}
+
+Point MouseState::position() const {
+  std::lock_guard lock(mu_);
+  return position_;
+}
+
+void MouseState::move(Point to) {
+  std::lock_guard lock(mu_);
+  position_ = to;
+}
+
+void MouseState::press(MouseButton button) {
+  std::lock_guard lock(mu_);
+  if (std::ranges::find(pressed_, button) == pressed_.end()) pressed_.push_back(button);
+}
+
+void MouseState::release(MouseButton button) {
+  std::lock_guard lock(mu_);
+  std::erase(pressed_, button);
+}
+
+std::string_view MouseState::first_button() const {
+  std::lock_guard lock(mu_);
+  return pressed_.empty() ? "none" : button_name(pressed_.front());
+}
+
+int MouseState::buttons() const {
+  std::lock_guard lock(mu_);
+  int bits = 0;
+  for (auto button : pressed_) bits |= button_bit(button);
+  return bits;
+}
+
+Mouse::Mouse(Page page) : page_(std::move(page)) {}
+
+// Every mouse event carries the held buttons and modifier keys.
+Status Mouse::send(const Page& page, boost::json::object event) const {
+  const auto& state = *page.state();
+  event["buttons"] = state.mouse.buttons();
+  event["modifiers"] = state.keyboard.modifiers();
+  TRY(page.Call("Input.dispatchMouseEvent", std::move(event)));
+  return {};
+}
+
+Status Mouse::MoveTo(Point point) const {
+  auto& state = *page_.state();
+  TRY(send(page_, {{"type", "mouseMoved"}, {"x", point.x}, {"y", point.y}, {"button", state.mouse.first_button()}}));
+  state.mouse.move(point);
+  if (state.cursor_overlay) show_cursor(page_, state.mouse.overlay_id(), point);
+  return {};
+}
+
+Status Mouse::Click(MouseButton button, int count) const {
+  auto& mouse = page_.state()->mouse;
+  auto at = mouse.position();
+  auto click = [&](const Page& page, std::string_view type) {
+    return send(page, {{"type", type}, {"x", at.x}, {"y", at.y}, {"button", button_name(button)}, {"clickCount", count}});
+  };
+  // "buttons" holds the button while it is down and no longer on its release.
+  mouse.press(button);
+  if (auto pressed = click(page_, "mousePressed"); !pressed) {
+    mouse.release(button);
+    return pressed;
+  }
+  mouse.release(button);
+  auto released = release_with_compensation(page_, "compensating mouse up",
+                                            [&](const Page& page) { return click(page, "mouseReleased"); });
+  if (!released.went_through) mouse.press(button);
+  return released.status;
+}
+
+Status Mouse::Scroll(double delta_x, double delta_y) const {
+  auto at = page_.state()->mouse.position();
+  return send(page_, {{"type", "mouseWheel"}, {"x", at.x}, {"y", at.y}, {"deltaX", delta_x}, {"deltaY", delta_y}});
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
+
+#include "devtools/geometry.h"
+#include "devtools/page.h"
+
+namespace ovrin::devtools {
+
+enum class MouseButton { left, middle, right, back, forward };
+
+// Where the mouse of one page is and which buttons are down.
+class MouseState {
+ public:
+  explicit MouseState(std::string overlay_id) : overlay_id_(std::move(overlay_id)) {}
+
+  Point position() const;
+  void move(Point to);
+  void press(MouseButton button);
+  void release(MouseButton button);
+  // "none" or the first button held down.
+  std::string_view first_button() const;
+  // The Input "buttons" bit set.
+  int buttons() const;
+  // Names the page-side pointer of the cursor overlay.
+  const std::string& overlay_id() const { return overlay_id_; }
+
+ private:
+  mutable std::mutex mu_;
+  Point position_;
+  std::vector<MouseButton> pressed_;
+  const std::string overlay_id_;
+};
+
+// The mouse of a page, under the page's context.
+class Mouse {
+ public:
+  explicit Mouse(Page page);
+
+  Status MoveTo(Point point) const;
+  // Pressed then released at the current position. A failed release is sent
+  // once more under the browser's own context.
+  Status Click(MouseButton button, int count) const;
+  // A wheel turn at the current position.
+  Status Scroll(double delta_x, double delta_y) const;
+
+ private:
+  Status send(const Page& page, boost::json::object event) const;
+
+  Page page_;
+};
+
+std::string_view button_name(MouseButton button);
+
+}  // namespace ovrin::devtools

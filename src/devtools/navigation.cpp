@@ -1,0 +1,105 @@
+#include "devtools/element.h"
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
+#include "devtools/page.h"
+#include "devtools/page_functions.h"
+#include "devtools/page_state.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace json = boost::json;
+
+std::optional<int> optional_int(const json::value& object, std::string_view key) {
+  const auto& value = field(object, key);
+  if (!value.is_number()) return std::nullopt;
+  return static_cast<int>(number_of(value));
+}
+
+}  // namespace
+
+Result<Navigation> Page::NavigateWithResult(std::string_view url) const {
+  (void)Call("Page.stopLoading");
+  auto reply = TRY(Call("Page.navigate", {{"url", url.empty() ? "about:blank" : url}}));
+  if (auto reason = string_field(reply, "errorText"); !reason.empty()) return fail(navigation_failed(std::move(reason)));
+  forget_window();
+  return Navigation{string_field(reply, "frameId"), string_field(reply, "loaderId")};
+}
+
+NavigationWait Page::WaitNavigation(std::string_view lifecycle_event) const {
+  auto loader_id = std::make_shared<std::string>();
+  auto events = WaitEvents({{"Page.lifecycleEvent", [=, name = std::string(lifecycle_event),
+                                                      frame = frame_id()](const json::object& params) {
+                               return string_field(params, "name") == name && string_field(params, "frameId") == frame &&
+                                      (loader_id->empty() || string_field(params, "loaderId") == *loader_id);
+                             }}});
+  if (events) {
+    if (auto enabled = Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !enabled) {
+      events = fail(std::move(enabled).error());
+    }
+  }
+  return NavigationWait(*this, std::move(loader_id), std::move(events));
+}
+
+NavigationWait::NavigationWait(Page page, std::shared_ptr<std::string> loader_id, Result<EventWait> events)
+    : page_(std::move(page)), loader_id_(std::move(loader_id)), events_(std::move(events)) {}
+
+Status NavigationWait::Wait(std::string_view loader_id) {
+  if (!events_) return fail(events_.error());
+  *loader_id_ = loader_id;
+  auto waited = events_->Wait();
+  auto disabled = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", false}});
+  TRY(waited);
+  if (!disabled) return fail(std::move(disabled).error());
+  return {};
+}
+
+Status Page::NavigateBack() const {
+  TRY(Evaluate({.script = "() => history.back()", .user_gesture = true}));
+  return {};
+}
+
+Status Page::NavigateForward() const {
+  TRY(Evaluate({.script = "() => history.forward()", .user_gesture = true}));
+  return {};
+}
+
+Status Page::Reload() const {
+  auto navigated = TRY(WaitEvents({{"Page.frameNavigated", [frame = frame_id()](const json::object& params) {
+                                     return string_field(field(params, "frame"), "id") == frame;
+                                   }}}));
+  TRY(Evaluate({.script = "() => location.reload()", .user_gesture = true}));
+  TRY(navigated.Wait());
+  forget_window();
+  return {};
+}
+
+Status Page::WaitLoad() const {
+  TRY(Evaluate({.script = std::string(page_functions::kWaitLoad), .await_promise = true}));
+  return {};
+}
+
+Status Page::Activate() const {
+  TRY(CallBrowser("Target.activateTarget", {{"targetId", target_id()}}));
+  return {};
+}
+
+Result<WindowBounds> Page::GetWindow() const {
+  auto window = TRY(Call("Browser.getWindowForTarget", {{"targetId", target_id()}}));
+  auto reply = TRY(Call("Browser.getWindowBounds", {{"windowId", field(window, "windowId")}}));
+  const auto& bounds = field(reply, "bounds");
+  return WindowBounds{.left = optional_int(bounds, "left"),
+                      .top = optional_int(bounds, "top"),
+                      .width = optional_int(bounds, "width"),
+                      .height = optional_int(bounds, "height"),
+                      .state = string_field(bounds, "windowState")};
+}
+
+Result<std::string> Page::HTML() const {
+  auto root = TRY(Evaluate({.script = "() => document.querySelector('html')"}));
+  if (!root.contains("objectId")) return fail(element_not_found());
+  auto element = TRY(ElementFromObject(root));
+  return element.HTML();
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,69 @@
+#include "devtools/page.h"
+
+#include "devtools/keyboard.h"
+#include "devtools/mouse.h"
+#include "devtools/page_state.h"
+
+namespace ovrin::devtools {
+
+namespace json = boost::json;
+
+PageState::PageState(std::weak_ptr<Connection> connection, Context root_ctx, std::string target, std::string session,
+                     bool overlay, std::string overlay_id)
+    : weak_connection(std::move(connection)),
+      root(root_ctx),
+      attachment(with_cancel(root_ctx)),
+      target_id(std::move(target)),
+      session_id(std::move(session)),
+      cursor_overlay(overlay),
+      mouse(std::move(overlay_id)) {}
+
+Result<std::shared_ptr<Connection>> PageState::connection() const {
+  auto connection = weak_connection.lock();
+  if (!connection) return fail(Error::of<TransportError>("browser connection closed"));
+  return connection;
+}
+
+std::string PageState::window_object_id() const {
+  std::lock_guard lock(window_mu_);
+  return window_object_id_;
+}
+
+void PageState::set_window_object_id(std::string id) {
+  std::lock_guard lock(window_mu_);
+  window_object_id_ = std::move(id);
+}
+
+json::object value_arg(json::value value) { return json::object{{"value", std::move(value)}}; }
+json::object object_arg(std::string_view object_id) { return json::object{{"objectId", object_id}}; }
+
+Page::Page(std::shared_ptr<PageState> state, Context ctx) : state_(std::move(state)), ctx_(std::move(ctx)) {}
+
+const std::string& Page::target_id() const { return state_->target_id; }
+const std::string& Page::session_id() const { return state_->session_id; }
+const std::string& Page::frame_id() const { return state_->target_id; }
+const Context& Page::attachment_context() const { return state_->attachment.ctx; }
+
+Page Page::WithContext(Context ctx) const { return Page(state_, std::move(ctx)); }
+
+Result<json::value> Page::Call(std::string_view method, json::object params) const {
+  auto connection = TRY(state_->connection());
+  return connection->Call(ctx_, state_->session_id, method, std::move(params));
+}
+
+Result<json::value> Page::CallBrowser(std::string_view method, json::object params) const {
+  auto connection = TRY(state_->connection());
+  return connection->Call(ctx_, "", method, std::move(params));
+}
+
+Result<EventWait> Page::WaitEvents(std::vector<EventCallback> callbacks) const {
+  auto connection = TRY(state_->connection());
+  return EventWait::Start(std::move(connection), ctx_, state_->session_id, std::move(callbacks));
+}
+
+void Page::forget_window() const { state_->set_window_object_id(""); }
+
+Mouse Page::mouse() const { return Mouse(*this); }
+Keyboard Page::keyboard() const { return Keyboard(*this); }
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "devtools/event_wait.h"
+#include "devtools/geometry.h"
+
+namespace ovrin::devtools {
+
+class Element;
+class Keyboard;
+class Mouse;
+class NavigationWait;
+struct PageState;
+
+// Runtime.callFunctionOn of a function expression.
+struct EvalOptions {
+  std::string script;               // "() => 1", "function(a) { ... }"
+  boost::json::array args = {};     // CallArguments: see value_arg and object_arg
+  std::string this_object_id = {};  // the receiver; empty means the page's window
+  bool by_value = false;
+  bool await_promise = false;
+  bool user_gesture = false;
+};
+
+boost::json::object value_arg(boost::json::value value);
+boost::json::object object_arg(std::string_view object_id);
+
+struct Navigation {
+  std::string frame_id;
+  std::string loader_id;  // empty for a navigation within the document
+};
+
+struct WindowBounds {
+  std::optional<int> left, top, width, height;
+  std::string state;  // normal, minimized, maximized, fullscreen
+};
+
+enum class ImageFormat { jpeg, png, webp };
+
+struct ScrollScreenshotOptions {
+  int quality = 80;
+  int max_height = 0;  // 0 or less: the whole page
+  Clock::duration wait_per_scroll = {};  // zero means 300 ms
+};
+
+// One attached page target: its session, bound to a context under which
+// every operation of the handle runs. Copies share the session, the cached
+// window object and the input devices' state.
+class Page {
+ public:
+  const std::string& target_id() const;
+  const std::string& session_id() const;
+  const std::string& frame_id() const;  // the main frame's id equals the target's
+  const Context& context() const { return ctx_; }
+  // Ends when the session detaches or the target is destroyed.
+  const Context& attachment_context() const;
+  // The same page, its operations running under ctx.
+  Page WithContext(Context ctx) const;
+
+  // A command on the page's session; its result as the browser sent it.
+  Result<boost::json::value> Call(std::string_view method, boost::json::object params = {}) const;
+  // A browser-level command, under the page's context.
+  Result<boost::json::value> CallBrowser(std::string_view method, boost::json::object params = {}) const;
+  // A wait for events of this page's session.
+  Result<EventWait> WaitEvents(std::vector<EventCallback> callbacks) const;
+
+  // The remote object the function returned (by value when asked). Retries
+  // while a navigation has destroyed the window's context.
+  Result<boost::json::object> Evaluate(const EvalOptions& options) const;
+  // Evaluate by value, awaiting a promise; the value.
+  Result<boost::json::value> Eval(std::string_view script, boost::json::array args = {}) const;
+
+  Result<Navigation> NavigateWithResult(std::string_view url) const;
+  // Subscribed now; its Wait takes the navigation's loader id.
+  NavigationWait WaitNavigation(std::string_view lifecycle_event) const;
+  Status NavigateBack() const;
+  Status NavigateForward() const;
+  Status Reload() const;
+  Status WaitLoad() const;
+  Status Activate() const;
+  Result<WindowBounds> GetWindow() const;
+  Result<std::string> HTML() const;
+
+  // DOMSnapshot.captureSnapshot's reply: documents and the strings table.
+  Result<boost::json::object> CaptureDOMSnapshot() const;
+  // Until two snapshots an interval apart differ by at most the tolerated
+  // share of their string tables.
+  Status WaitDOMStable(Clock::duration interval, double tolerated_difference) const;
+
+  // The viewport as image bytes.
+  Result<std::string> Screenshot(ImageFormat format, int quality) const;
+  // The whole page, scrolled clip by clip and stitched, as JPEG bytes.
+  Result<std::string> ScrollScreenshot(const ScrollScreenshotOptions& options) const;
+
+  Result<Element> ElementFromNode(int backend_node_id) const;
+  Result<Element> ElementFromPoint(int x, int y) const;
+  Result<Element> ElementFromObject(const boost::json::object& remote_object) const;
+
+  Mouse mouse() const;
+  Keyboard keyboard() const;
+
+  // For the parts of the client built on pages.
+  const std::shared_ptr<PageState>& state() const { return state_; }
+  // Drops the cached window object after the document changed.
+  void forget_window() const;
+
+ private:
+  friend class Browser;
+  Page(std::shared_ptr<PageState> state, Context ctx);
+
+  std::shared_ptr<PageState> state_;
+  Context ctx_;
+};
+
+// Waits for a lifecycle event of the main frame; set up before navigating so
+// that a fast load is not missed.
+class NavigationWait {
+ public:
+  // The first event of that name for this loader id (any when empty). Turns
+  // lifecycle events off again afterwards. Runs once.
+  Status Wait(std::string_view loader_id = {});
+
+ private:
+  friend class Page;
+  NavigationWait(Page page, std::shared_ptr<std::string> loader_id, Result<EventWait> events);
+
+  Page page_;
+  std::shared_ptr<std::string> loader_id_;  // read by the event callback
+  Result<EventWait> events_;
+};
+
+}  // namespace ovrin::devtools

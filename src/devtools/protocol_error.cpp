@@ -1,0 +1,17 @@
+#include "devtools/protocol_error.h"
+
+#include <fmt/format.h>
+
+namespace ovrin::devtools {
+
+Error protocol_error(std::int64_t code, std::string message, std::string data) {
+  auto text = fmt::format("{{{} {} {}}}", code, message, data);
+  return Error::of<ProtocolError>(std::move(text), code, std::move(message), std::move(data));
+}
+
+bool has_protocol_message(const Error& err, std::string_view message) {
+  const auto* protocol = as<ProtocolError>(err);
+  return protocol != nullptr && protocol->message == message;
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "devtools/base64.h"
+#include "devtools/element.h"
+#include "devtools/errors.h"
+#include "devtools/jpeg.h"
+#include "devtools/json_fields.h"
+#include "devtools/mouse.h"
+#include "devtools/page_functions.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+constexpr Clock::duration kDefaultWaitPerScroll = 300ms;
+constexpr int kDefaultElementQuality = 80;
+// Pieces are decoded and encoded again; capturing them at full quality
+// leaves the caller's quality the only loss.
+constexpr int kPieceQuality = 100;
+
+std::string_view format_name(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::jpeg: return "jpeg";
+    case ImageFormat::png: return "png";
+    case ImageFormat::webp: return "webp";
+  }
+  return "png";
+}
+
+Result<RgbImage> capture_clip(const Page& page, double offset, double width, double height) {
+  auto reply = TRY(page.Call("Page.captureScreenshot",
+                             {{"format", "jpeg"},
+                              {"quality", kPieceQuality},
+                              {"clip", {{"x", 0}, {"y", offset}, {"width", width}, {"height", height}, {"scale", 1}}}}));
+  return decode_jpeg(TRY(base64_decode(string_field(reply, "data"))));
+}
+
+}  // namespace
+
+Result<std::string> Page::Screenshot(ImageFormat format, int quality) const {
+  json::object params{{"format", format_name(format)}};
+  if (format != ImageFormat::png) params["quality"] = quality;
+  auto reply = TRY(Call("Page.captureScreenshot", std::move(params)));
+  return base64_decode(string_field(reply, "data"));
+}
+
+Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& options) const {
+  auto metrics = TRY(Call("Page.getLayoutMetrics"));
+  const auto& content = field(metrics, "cssContentSize");
+  const auto& viewport = field(metrics, "cssVisualViewport");
+  double width = number_field(viewport, "clientWidth");
+  double viewport_height = number_field(viewport, "clientHeight");
+  if (!content.is_object() || !viewport.is_object() || viewport_height <= 0) {
+    return fail("failed to get css content size");
+  }
+  double target_height = number_field(content, "height");
+  if (options.max_height > 0) target_height = std::min(target_height, static_cast<double>(options.max_height));
+  auto wait = options.wait_per_scroll == Clock::duration::zero() ? kDefaultWaitPerScroll : options.wait_per_scroll;
+
+  // Clips show only what the viewport shows, so the walk starts at the top.
+  if (auto top = Evaluate({.script = "() => window.scrollTo(0, 0)"}); !top) {
+    return fail(Error::wrap("scroll error", std::move(top).error()));
+  }
+  std::vector<RgbImage> clips;
+  for (double offset = 0; offset < target_height; offset += viewport_height) {
+    clips.push_back(TRY(capture_clip(*this, offset, width, std::min(viewport_height, target_height - offset))));
+    if (offset + viewport_height >= target_height) break;
+    if (auto scrolled = mouse().Scroll(0, viewport_height); !scrolled) {
+      return fail(Error::wrap("scroll error", std::move(scrolled).error()));
+    }
+    if (auto settled = WaitDOMStable(wait, 0); !settled) {
+      return fail(Error::wrap("WaitDOMStable error", std::move(settled).error()));
+    }
+  }
+  auto page_image = TRY(stack_vertically(clips));
+  return encode_jpeg(page_image, options.quality);
+}
+
+Result<std::string> Element::Screenshot(int quality) const {
+  TRY(ScrollIntoViewNoWait());
+  auto viewport = TRY(decode_jpeg(TRY(page_.Screenshot(ImageFormat::jpeg, kPieceQuality))));
+  auto box = TRY(Shape()).BoundingBox();
+  if (!box) return fail(invisible_shape(*this));
+  // The box is in CSS pixels, the capture in device pixels.
+  double css_width = number_of(TRY(page_.Eval(page_functions::kViewportWidth)));
+  double scale = css_width > 0 ? viewport.width / css_width : 1;
+  auto piece = crop(viewport, static_cast<int>(std::lround(box->x * scale)), static_cast<int>(std::lround(box->y * scale)),
+                    static_cast<int>(std::lround(box->width * scale)), static_cast<int>(std::lround(box->height * scale)));
+  return encode_jpeg(piece, quality == 0 ? kDefaultElementQuality : quality);
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,78 @@
+#include "devtools/wire.h"
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <fmt/format.h>
+
+#include "devtools/block_recycler.h"
+#include "devtools/json_fields.h"
+#include "devtools/protocol_error.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace json = boost::json;
+
+// Boost.JSON stops at 32 levels by default; a deep DOM.describeNode goes
+// far beyond that, while the browser's own encoder stops at a few hundred.
+constexpr std::size_t kMaxDepth = 1000;
+// Most replies fit the pool's first block.
+constexpr std::size_t kFirstBlock = 4096;
+
+// Moved out by construction, which keeps the pooled storage; assigning
+// into a value of another storage would copy the whole tree.
+json::value take_member(json::object& object, std::string_view key) {
+  auto* found = object.if_contains(key);
+  if (found == nullptr) return json::value();
+  return json::value(std::move(*found));
+}
+
+Error reply_error(const json::value& error) {
+  if (!error.is_object()) return protocol_error(0, json::serialize(error), "");
+  auto code = static_cast<std::int64_t>(number_field(error, "code"));
+  return protocol_error(code, string_field(error, "message"), string_field(error, "data"));
+}
+
+}  // namespace
+
+Result<IncomingMessage> parse_message(std::string_view text) {
+  json::parse_options options;
+  options.max_depth = kMaxDepth;
+  json::error_code ec;
+  auto pool = json::make_shared_resource<json::monotonic_resource>(kFirstBlock, &BlockRecycler::shared());
+  json::value parsed = json::parse(text, ec, std::move(pool), options);
+  if (ec) return fail(fmt::format("parsing devtools message: {}", ec.message()));
+  auto* object = parsed.if_object();
+  if (object == nullptr) return fail("parsing devtools message: not an object");
+
+  std::int64_t id = 0;
+  if (const auto* found = object->if_contains("id"); found != nullptr && found->is_number()) {
+    id = found->to_number<std::int64_t>(ec);
+  }
+  if (id != 0) {
+    std::optional<Error> error;
+    if (const auto* found = object->if_contains("error")) error = reply_error(*found);
+    return IncomingMessage{.id = id,
+                           .session_id = string_field(parsed, "sessionId"),
+                           .method = {},
+                           .body = take_member(*object, "result"),
+                           .error = std::move(error)};
+  }
+  return IncomingMessage{.session_id = string_field(parsed, "sessionId"),
+                         .method = string_field(parsed, "method"),
+                         .body = take_member(*object, "params"),
+                         .error = std::nullopt};
+}
+
+std::string encode_request(std::int64_t id, std::string_view session_id, std::string_view method,
+                           json::object params) {
+  json::object request;
+  request["id"] = id;
+  if (!session_id.empty()) request["sessionId"] = session_id;
+  request["method"] = method;
+  if (!params.empty()) request["params"] = std::move(params);
+  return json::serialize(request);
+}
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,179 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <boost/json/parse.hpp>
+
+#include "browser/devtools/devtools_fixture.h"
+#include "devtools/element.h"
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
+#include "support/temp_dir.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+using devtools::Element;
+using devtools::Page;
+using devtools::WaitPolicy;
+using ::testing::HasSubstr;
+
+class ElementTest : public DevtoolsTest {
+ protected:
+  // The element with this id, through its backend node as the snapshot layer finds elements.
+  Element element(const Page& page, std::string_view id) {
+    auto remote = page.Evaluate({.script = "(id) => document.getElementById(id)", .args = {devtools::value_arg(json::string(id))}});
+    if (!remote) throw std::runtime_error(remote.error().message());
+    auto node = page.Call("DOM.describeNode", {{"objectId", devtools::string_field(*remote, "objectId")}});
+    if (!node) throw std::runtime_error(node.error().message());
+    auto found = page.ElementFromNode(static_cast<int>(devtools::number_field(node->at("node"), "backendNodeId")));
+    if (!found) throw std::runtime_error(found.error().message());
+    return *found;
+  }
+
+  static json::value eval(const Page& page, std::string_view script) {
+    auto value = page.Eval(script);
+    return value ? *value : json::value("error: " + value.error().message());
+  }
+};
+
+TEST_F(ElementTest, ElementsFromNodesAndPoints) {
+  auto page = open("/devtools/elements.html");
+  auto text = element(page, "text");
+  EXPECT_EQ(text.String(), "<p#text>");
+
+  // A text node stands for its parent element.
+  auto text_node = page.Evaluate({.script = "() => document.getElementById('text').firstChild"});
+  ASSERT_TRUE(text_node);
+  auto parent = page.ElementFromObject(*text_node);
+  ASSERT_TRUE(parent) << parent.error().message();
+  EXPECT_EQ(parent->String(), "<p#text>");
+
+  auto point = element(page, "plain").Shape();
+  ASSERT_TRUE(point);
+  auto centre = point->OnePointInside();
+  ASSERT_TRUE(centre);
+  auto at_point = page.ElementFromPoint(static_cast<int>(centre->x), static_cast<int>(centre->y));
+  ASSERT_TRUE(at_point) << at_point.error().message();
+  EXPECT_EQ(at_point->String(), "<button#plain>");
+
+  auto node = text.Describe(1, false);
+  ASSERT_TRUE(node) << node.error().message();
+  EXPECT_EQ(devtools::string_field(*node, "nodeName"), "P");
+  EXPECT_EQ(node->at("children").as_array().size(), 3u);
+
+  auto html = text.HTML();
+  ASSERT_TRUE(html);
+  EXPECT_EQ(*html, R"(<p id="text">Some <b>bold</b> text</p>)");
+  auto disabled = element(page, "disabled").Disabled();
+  ASSERT_TRUE(disabled);
+  EXPECT_TRUE(*disabled);
+  auto tag = text.Property("tagName");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(*tag, "P");
+}
+
+TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
+  auto page = open("/devtools/elements.html");
+  EXPECT_TRUE(element(page, "later").WaitVisible()) << "shown after 300 ms";
+
+  auto hidden = element(page, "hidden").WithWaitPolicy(WaitPolicy::fail_immediately);
+  auto stable = hidden.WaitStable(500ms);
+  ASSERT_FALSE(stable);
+  EXPECT_TRUE(is<devtools::ElementNotFoundError>(stable.error())) << stable.error().message();
+
+  auto [short_ctx, cancel] = with_timeout(ctx(), 300ms);
+  auto polled = element(page, "hidden").WithContext(short_ctx).WaitVisible();
+  ASSERT_FALSE(polled);
+  EXPECT_TRUE(is<DeadlineExceeded>(polled.error()));
+
+  EXPECT_TRUE(element(page, "plain").WaitStable(100ms));
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).WaitWritable();
+  EXPECT_FALSE(readonly);
+}
+
+TEST_F(ElementTest, InteractableNamesWhatIsWrong) {
+  auto page = open("/devtools/elements.html");
+
+  auto plain = element(page, "plain").Interactable();
+  ASSERT_TRUE(plain) << plain.error().message();
+
+  auto no_pointer = element(page, "no-pointer").Interactable();
+  ASSERT_FALSE(no_pointer);
+  EXPECT_TRUE(is<devtools::NoPointerEventsError>(no_pointer.error()));
+  EXPECT_EQ(no_pointer.error().message(), "element's pointer-events is none: <button#no-pointer>");
+
+  auto zero = element(page, "zero").Interactable();
+  ASSERT_FALSE(zero);
+  EXPECT_TRUE(is<devtools::InvisibleShapeError>(zero.error()));
+  EXPECT_EQ(zero.error().message(), "element has no visible shape or outside the viewport: <div#zero>");
+
+  // Far below the fold: scrolled into view, then found at its own point.
+  auto far = element(page, "far");
+  ASSERT_TRUE(far.ScrollIntoViewNoWait());
+  auto far_point = far.Interactable();
+  ASSERT_TRUE(far_point) << far_point.error().message();
+}
+
+TEST_F(ElementTest, ElementUnderAModalIsCoveredByTheModal) {
+  auto page = open("/devtools/covered.html");
+  auto target = element(page, "target");
+  ASSERT_TRUE(target.ScrollIntoViewNoWait());
+
+  auto covered = target.Interactable();
+  ASSERT_FALSE(covered);
+  const auto* error = as<devtools::CoveredError>(covered.error());
+  ASSERT_NE(error, nullptr) << covered.error().message();
+  EXPECT_EQ(covered.error().message(), "element covered by: <div#modal.overlay>");
+  auto modal_id = error->element->Property("id");
+  ASSERT_TRUE(modal_id);
+  EXPECT_EQ(*modal_id, "modal");
+}
+
+TEST_F(ElementTest, SelectFiresInputAndChangeEvenWhenNothingMatched) {
+  auto page = open("/devtools/elements.html");
+  auto country = element(page, "country");
+
+  ASSERT_TRUE(country.Select({"Uni"}, true));
+  EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
+
+  auto missing = country.Select({"Atlantis"}, true);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(is<devtools::ElementNotFoundError>(missing.error()));
+  EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
+  EXPECT_EQ(eval(page, "() => events"),
+            json::parse(R"(["country:input","country:change","country:input","country:change"])"));
+}
+
+TEST_F(ElementTest, InputReplacesSelectedTextAndFiresEvents) {
+  auto page = open("/devtools/elements.html");
+  auto name = element(page, "name");
+
+  ASSERT_TRUE(name.SelectAllText());
+  ASSERT_TRUE(name.Input("new text"));
+  EXPECT_EQ(eval(page, "() => document.getElementById('name').value"), "new text");
+  EXPECT_EQ(eval(page, "() => events.filter(e => e.startsWith('name:')).slice(-2)"),
+            json::parse(R"(["name:input","name:change"])"));
+
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).Input("nope");
+  ASSERT_FALSE(readonly);
+  EXPECT_TRUE(is<devtools::ElementNotFoundError>(readonly.error()));
+  EXPECT_EQ(eval(page, "() => document.getElementById('readonly').value"), "fixed");
+}
+
+TEST_F(ElementTest, SetFilesHandsAbsolutePathsToTheInput) {
+  auto page = open("/devtools/elements.html");
+  auto dir = TempDir::create("ovrin-files-");
+  ASSERT_TRUE(dir);
+  std::ofstream(dir->path() / "upload.txt") << "contents";
+
+  ASSERT_TRUE(element(page, "file").SetFiles({dir->path() / "upload.txt"}));
+  EXPECT_EQ(eval(page, "() => Array.from(document.getElementById('file').files).map(f => f.name + ':' + f.size)"),
+            json::parse(R"(["upload.txt:8"])"));
+}
+
+}  // namespace
+}  // namespace ovrin::test

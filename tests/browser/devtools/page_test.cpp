@@ -1,0 +1,151 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "browser/devtools/devtools_fixture.h"
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
+#include "support/wait.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+using devtools::Page;
+using devtools::string_field;
+using ::testing::HasSubstr;
+
+using PageTest = DevtoolsTest;
+
+std::string title(const Page& page) {
+  auto value = page.Eval("() => document.title");
+  return value ? std::string(value->as_string()) : "error: " + value.error().message();
+}
+
+TEST_F(PageTest, ConcurrentAttachesOfOneTargetShareOnePage) {
+  auto created = browser().Call(ctx(), "Target.createTarget", {{"url", "about:blank"}});
+  ASSERT_TRUE(created) << created.error().message();
+  auto target_id = string_field(*created, "targetId");
+  auto events = browser().Events();
+
+  std::vector<std::string> sessions(4);
+  {
+    std::vector<std::jthread> attachers;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      attachers.emplace_back([&, i] {
+        auto page = browser().PageFromTarget(ctx(), target_id);
+        sessions[i] = page ? page->session_id() : "error: " + page.error().message();
+      });
+    }
+  }
+  EXPECT_THAT(sessions, ::testing::Each(sessions.front()));
+  auto page = browser().PageFromTarget(ctx(), target_id);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->session_id(), sessions.front());
+  EXPECT_TRUE(page->WithContext(ctx()).Eval("() => 1")) << "the cached session works";
+
+  // Every session but the cached one was detached again. Their events came
+  // before the replies the attachers waited for, so they are queued already.
+  std::set<std::string> attached, detached;
+  auto [drain_ctx, cancel] = with_timeout(ctx(), 2s);
+  while (auto event = events.next(drain_ctx)) {
+    if ((*event)->method == "Target.attachedToTarget") attached.insert(string_field((*event)->params, "sessionId"));
+    if ((*event)->method == "Target.detachedFromTarget") detached.insert(string_field((*event)->params, "sessionId"));
+  }
+  attached.erase(page->session_id());
+  EXPECT_EQ(attached, detached);
+}
+
+TEST_F(PageTest, PageEndsWhenItsTargetIsClosed) {
+  auto page = open("/devtools/blank.html");
+  EXPECT_FALSE(page.attachment_context().done());
+
+  ASSERT_TRUE(browser().Call(ctx(), "Target.closeTarget", {{"targetId", page.target_id()}}));
+  EXPECT_TRUE(wait_until([&] { return page.attachment_context().done(); }, 10s));
+
+  auto replacement = open("/devtools/blank.html");
+  EXPECT_EQ(title(replacement), "Blank");
+}
+
+TEST_F(PageTest, NavigationWaitsForTheLoadOfItsOwnLoader) {
+  auto page = open("/devtools/blank.html");
+
+  auto load = page.WaitNavigation("load");
+  auto navigation = page.NavigateWithResult(url("/hello.html"));
+  ASSERT_TRUE(navigation) << navigation.error().message();
+  EXPECT_FALSE(navigation->loader_id.empty());
+  ASSERT_TRUE(load.Wait(navigation->loader_id));
+  EXPECT_EQ(title(page), "Hello");
+
+  auto same_document = page.NavigateWithResult(url("/hello.html#greeting"));
+  ASSERT_TRUE(same_document) << same_document.error().message();
+  EXPECT_TRUE(same_document->loader_id.empty());
+}
+
+TEST_F(PageTest, FailedNavigationCarriesTheBrowsersReason) {
+  auto page = open("/devtools/blank.html");
+  auto closed = FixtureServer::start();
+  ASSERT_TRUE(closed);
+  auto unreachable = closed->url("/");
+  closed->stop();
+
+  auto navigation = page.NavigateWithResult(unreachable);
+  ASSERT_FALSE(navigation);
+  const auto* error = as<devtools::NavigationError>(navigation.error());
+  ASSERT_NE(error, nullptr) << navigation.error().message();
+  EXPECT_EQ(error->reason, "net::ERR_CONNECTION_REFUSED");
+  EXPECT_EQ(navigation.error().message(), "navigation failed: net::ERR_CONNECTION_REFUSED");
+}
+
+TEST_F(PageTest, BackForwardAndReloadMoveThroughHistory) {
+  auto page = open("/devtools/blank.html");
+  auto load = page.WaitNavigation("load");
+  auto navigation = page.NavigateWithResult(url("/hello.html"));
+  ASSERT_TRUE(navigation && load.Wait(navigation->loader_id));
+
+  ASSERT_TRUE(page.NavigateBack());
+  EXPECT_TRUE(wait_until([&] { return title(page) == "Blank"; }, 10s));
+  ASSERT_TRUE(page.NavigateForward());
+  EXPECT_TRUE(wait_until([&] { return title(page) == "Hello"; }, 10s));
+
+  ASSERT_TRUE(page.Eval("() => { window.marker = 'set'; }"));
+  ASSERT_TRUE(page.Reload());
+  ASSERT_TRUE(page.WaitLoad());
+  auto marker = page.Eval("() => typeof window.marker");
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->as_string(), "undefined");
+}
+
+TEST_F(PageTest, WindowActivationAndHtml) {
+  auto page = open("/hello.html");
+
+  auto window = page.GetWindow();
+  ASSERT_TRUE(window) << window.error().message();
+  EXPECT_GT(window->width.value_or(0), 0);
+  EXPECT_TRUE(page.Activate());
+
+  auto html = page.HTML();
+  ASSERT_TRUE(html) << html.error().message();
+  EXPECT_THAT(*html, ::testing::StartsWith("<html>"));
+  EXPECT_THAT(*html, HasSubstr("Hello from the fixtures"));
+}
+
+TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
+  auto settling = open("/devtools/mutating.html");
+  auto snapshot = settling.CaptureDOMSnapshot();
+  ASSERT_TRUE(snapshot) << snapshot.error().message();
+  EXPECT_FALSE(snapshot->at("strings").as_array().empty());
+  EXPECT_TRUE(settling.WaitDOMStable(300ms, 0));
+
+  auto restless = open("/devtools/mutating.html?forever");
+  auto [short_ctx, cancel] = with_timeout(ctx(), 1500ms);
+  auto never = restless.WithContext(short_ctx).WaitDOMStable(100ms, 0);
+  ASSERT_FALSE(never);
+  EXPECT_TRUE(is<DeadlineExceeded>(never.error()));
+}
+
+}  // namespace
+}  // namespace ovrin::test

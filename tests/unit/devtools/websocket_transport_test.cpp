@@ -1,0 +1,275 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <fmt/format.h>
+
+#include "devtools/websocket_transport.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+constexpr std::size_t kLimit = 32 * 1024 * 1024;
+
+// The far end of one WebSocket connection, played by a script on a thread
+// of its own. A script that must outlast the test's checks waits for release.
+class Peer {
+ public:
+  using Script = std::function<void(tcp::socket&, Peer&)>;
+
+  explicit Peer(Script script)
+      : acceptor_(io_, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)),
+        thread_([this, script = std::move(script)] { serve(script); }) {}
+
+  ~Peer() {
+    released_.set_value();
+    if (!accepted_) {
+      // Nobody came (a failed test): connect once so the accept returns.
+      tcp::socket poke(io_);
+      beast::error_code ec;
+      poke.connect(acceptor_.local_endpoint(), ec);
+    }
+    thread_.join();
+  }
+
+  std::string url(std::string_view path = "/devtools/browser/peer") const {
+    return fmt::format("ws://127.0.0.1:{}{}", acceptor_.local_endpoint().port(), path);
+  }
+  void wait_released() { released_.get_future().wait(); }
+
+ private:
+  void serve(const Script& script) {
+    tcp::socket socket(io_);
+    beast::error_code ec;
+    acceptor_.accept(socket, ec);
+    accepted_ = true;
+    if (ec) return;
+    try {
+      script(socket, *this);
+    } catch (const std::exception&) {
+      // The client went away mid-script; the test's own checks say what matters.
+    }
+  }
+
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::promise<void> released_;
+  std::atomic<bool> accepted_ = false;
+  std::thread thread_;  // last: starts once the rest exists
+};
+
+Context bounded() { return with_timeout(Context::background(), 30s).ctx; }
+
+Result<std::unique_ptr<WebSocketTransport>> dial(const Peer& peer, WebSocketOptions options = {}) {
+  return WebSocketTransport::Dial(bounded(), peer.url(), std::move(options));
+}
+
+// What a started transport hands over, for the test to take in turn.
+class Inbox {
+ public:
+  explicit Inbox(Transport& transport) : state_(std::make_shared<State>()) {
+    transport.start(
+        [state = state_](std::string message) {
+          std::lock_guard lock(state->mu);
+          state->messages.push_back(std::move(message));
+          state->changed.notify_all();
+        },
+        [state = state_](const Error& why) {
+          std::lock_guard lock(state->mu);
+          state->end = why;
+          state->changed.notify_all();
+        });
+  }
+
+  Result<std::string> next() {
+    std::unique_lock lock(state_->mu);
+    if (!state_->changed.wait_for(lock, 30s, [&] { return !state_->messages.empty() || state_->end; })) {
+      return fail("nothing arrived within 30 s");
+    }
+    if (state_->messages.empty()) return fail(*state_->end);
+    auto message = std::move(state_->messages.front());
+    state_->messages.pop_front();
+    return message;
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<std::string> messages;
+    std::optional<Error> end;
+  };
+  std::shared_ptr<State> state_;
+};
+
+Status send(Transport& transport, std::string message) {
+  std::promise<Status> sent;
+  transport.send(std::move(message), [&](Status status) { sent.set_value(std::move(status)); });
+  return sent.get_future().get();
+}
+
+TEST(WebSocketTransportTest, HandshakeCarriesExtraHeadersAndMessagesFlowBothWays) {
+  std::string seen_header, seen_target;
+  Peer peer([&](tcp::socket& socket, Peer&) {
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::read(socket, buffer, request);
+    seen_header = request["X-Extra"];
+    seen_target = request.target();
+    websocket::stream<tcp::socket&> ws(socket);
+    ws.accept(request);
+    beast::flat_buffer message;
+    ws.read(message);
+    ws.text(true);
+    ws.write(message.data());
+    beast::error_code ec;
+    ws.read(message, ec);  // until the client goes
+  });
+
+  auto transport = WebSocketTransport::Dial(bounded(), peer.url("/devtools/browser/abc?x=1"),
+                                            {.headers = {{"X-Extra", "yes"}}});
+  ASSERT_TRUE(transport) << transport.error().message();
+  Inbox inbox(**transport);
+  ASSERT_TRUE(send(**transport, R"({"id":1})"));
+  auto echoed = inbox.next();
+  ASSERT_TRUE(echoed) << echoed.error().message();
+  EXPECT_EQ(*echoed, R"({"id":1})");
+  EXPECT_EQ(seen_header, "yes");
+  EXPECT_EQ(seen_target, "/devtools/browser/abc?x=1");
+}
+
+TEST(WebSocketTransportTest, MessagePastThirtyTwoMebibytesClosesWith1009) {
+  std::promise<websocket::close_code> closed_with;
+  Peer peer([&](tcp::socket& socket, Peer&) {
+    websocket::stream<tcp::socket&> ws(socket);
+    ws.accept();
+    ws.text(true);
+    ws.write(asio::buffer(std::string(kLimit, 'a')));
+    ws.write(asio::buffer(std::string(kLimit + 1, 'b')));
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);
+    closed_with.set_value(ec == websocket::error::closed ? websocket::close_code(ws.reason().code) : websocket::close_code::none);
+  });
+
+  auto transport = dial(peer);
+  ASSERT_TRUE(transport) << transport.error().message();
+  Inbox inbox(**transport);
+  auto at_limit = inbox.next();
+  ASSERT_TRUE(at_limit) << at_limit.error().message();
+  EXPECT_EQ(at_limit->size(), kLimit);
+
+  auto past_limit = inbox.next();
+  ASSERT_FALSE(past_limit);
+  EXPECT_TRUE(is<TransportError>(past_limit.error()));
+  auto later = send(**transport, "{}");
+  EXPECT_FALSE(later);
+
+  auto code = closed_with.get_future();
+  ASSERT_EQ(code.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(code.get(), websocket::close_code::too_big);
+}
+
+TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped) {
+  Peer answering([](tcp::socket& socket, Peer&) {
+    websocket::stream<tcp::socket&> ws(socket);
+    ws.accept();
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);  // reading answers pings
+    if (ec) return;
+    ws.text(true);
+    ws.write(buffer.data(), ec);
+    ws.read(buffer, ec);
+  });
+  Peer silent([](tcp::socket& socket, Peer& self) {
+    websocket::stream<tcp::socket&> ws(socket);
+    ws.accept();
+    self.wait_released();  // never reads, so never answers a ping
+  });
+  WebSocketOptions quick{.ping_interval = 50ms, .pong_wait = 200ms};
+
+  auto kept = dial(answering, quick);
+  ASSERT_TRUE(kept) << kept.error().message();
+  Inbox kept_inbox(**kept);
+  std::this_thread::sleep_for(1s);  // many ping rounds
+  ASSERT_TRUE(send(**kept, "still here"));
+  auto echoed = kept_inbox.next();
+  ASSERT_TRUE(echoed) << echoed.error().message();
+  EXPECT_EQ(*echoed, "still here");
+
+  auto dropped = dial(silent, quick);
+  ASSERT_TRUE(dropped) << dropped.error().message();
+  auto read = Inbox(**dropped).next();
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(is<TransportError>(read.error()));
+  EXPECT_THAT(read.error().message(), HasSubstr("no pong within 200ms"));
+}
+
+TEST(WebSocketTransportTest, SendThatMakesNoProgressClosesTheConnection) {
+  Peer stalled([](tcp::socket& socket, Peer& self) {
+    websocket::stream<tcp::socket&> ws(socket);
+    ws.accept();
+    self.wait_released();  // reads nothing: the socket buffers fill up
+  });
+  auto transport = dial(stalled, {.send_limit = 500ms});
+  ASSERT_TRUE(transport) << transport.error().message();
+  Inbox inbox(**transport);
+
+  Status outcome;
+  for (int i = 0; i < 64 && outcome; ++i) outcome = send(**transport, std::string(4 * 1024 * 1024, 'x'));
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(is<TransportError>(outcome.error()));
+  EXPECT_THAT(outcome.error().message(), HasSubstr("no progress within 500ms"));
+  EXPECT_FALSE(inbox.next());
+}
+
+TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
+  Peer declining([](tcp::socket& socket, Peer&) {
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::read(socket, buffer, request);
+    http::response<http::string_body> response(http::status::forbidden, 11);
+    response.body() = "no";
+    response.prepare_payload();
+    http::write(socket, response);
+  });
+  auto declined = dial(declining);
+  ASSERT_FALSE(declined);
+  EXPECT_EQ(declined.error().message(), "websocket handshake declined with HTTP status 403");
+
+  asio::io_context io;
+  tcp::acceptor closed(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  auto port = closed.local_endpoint().port();
+  closed.close();
+  auto refused = WebSocketTransport::Dial(bounded(), fmt::format("ws://127.0.0.1:{}/", port));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(is<TransportError>(refused.error()));
+  EXPECT_THAT(refused.error().message(), HasSubstr("refused"));
+
+  auto secure = WebSocketTransport::Dial(bounded(), "wss://127.0.0.1:1/");
+  ASSERT_FALSE(secure);
+  EXPECT_THAT(secure.error().message(), HasSubstr("only ws://"));
+}
+
+}  // namespace
+}  // namespace ovrin::devtools

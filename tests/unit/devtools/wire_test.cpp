@@ -1,0 +1,84 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "devtools/block_recycler.h"
+#include "devtools/protocol_error.h"
+#include "devtools/wire.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace json = boost::json;
+
+TEST(WireTest, RepliesEventsAndErrorsAreToldApart) {
+  auto reply = parse_message(R"({"id":7,"sessionId":"S","result":{"value":1}})");
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_EQ(reply->id, 7);
+  EXPECT_EQ(reply->session_id, "S");
+  EXPECT_EQ(reply->body, json::parse(R"({"value":1})"));
+  EXPECT_FALSE(reply->error);
+
+  auto event = parse_message(R"({"method":"Page.loadEventFired","params":{"timestamp":1.5},"sessionId":"S"})");
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->id, 0);
+  EXPECT_EQ(event->method, "Page.loadEventFired");
+  EXPECT_EQ(event->body, json::parse(R"({"timestamp":1.5})"));
+
+  auto zero_id = parse_message(R"({"id":0,"method":"Target.targetCreated","params":{}})");
+  ASSERT_TRUE(zero_id);
+  EXPECT_EQ(zero_id->method, "Target.targetCreated") << "an id of 0 is an event";
+
+  auto failed = parse_message(R"({"id":3,"error":{"code":-32000,"message":"No node found","data":"at 1,2"}})");
+  ASSERT_TRUE(failed);
+  ASSERT_TRUE(failed->error);
+  EXPECT_EQ(failed->error->message(), "{-32000 No node found at 1,2}");
+  EXPECT_EQ(*as<ProtocolError>(*failed->error), ProtocolError(-32000, "No node found", "at 1,2"));
+
+  auto without_data = parse_message(R"({"id":4,"error":{"code":-32601,"message":"'X.y' wasn't found"}})");
+  ASSERT_TRUE(without_data && without_data->error);
+  EXPECT_EQ(without_data->error->message(), "{-32601 'X.y' wasn't found }");
+  EXPECT_TRUE(has_protocol_message(*without_data->error, "'X.y' wasn't found"));
+  EXPECT_NE(*as<ProtocolError>(*without_data->error), ProtocolError(-32601, "'X.y' wasn't found", "x"));
+
+  EXPECT_FALSE(parse_message("not json"));
+  EXPECT_FALSE(parse_message("[1]"));
+}
+
+TEST(WireTest, DeepRepliesParse) {
+  // DOM.describeNode with depth -1 nests far past Boost.JSON's default of 32.
+  std::string deep = R"({"id":1,"result":)";
+  for (int i = 0; i < 400; ++i) deep += R"({"children":[)";
+  deep += "{}";
+  for (int i = 0; i < 400; ++i) deep += "]}";
+  deep += "}";
+  auto parsed = parse_message(deep);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  EXPECT_TRUE(parsed->body.is_object());
+}
+
+TEST(WireTest, PoolBlocksAreKeptForTheNextParseWhateverSizeTheyComeBackWith) {
+  BlockRecycler recycler(1 << 20);
+  void* first = recycler.allocate(1000, 16);
+  recycler.deallocate(first, 968, 16);  // Boost.JSON's pool leaves out its own header
+  EXPECT_EQ(recycler.allocate(1000, 16), first);
+  void* other_size = recycler.allocate(2000, 16);
+  EXPECT_NE(other_size, first);
+
+  BlockRecycler keeps_nothing(0);
+  void* block = keeps_nothing.allocate(64, 8);
+  keeps_nothing.deallocate(block, 64, 8);  // past the limit: freed at once
+  recycler.deallocate(first, 1000, 16);
+  recycler.deallocate(other_size, 2000, 16);
+}
+
+TEST(WireTest, RequestsLeaveOutEmptySessionAndParams) {
+  EXPECT_EQ(json::parse(encode_request(1, "", "Browser.getVersion", {})),
+            json::parse(R"({"id":1,"method":"Browser.getVersion"})"));
+  EXPECT_EQ(json::parse(encode_request(9, "S1", "Runtime.evaluate", {{"expression", "1 \"+\" 1"}})),
+            json::parse(R"({"id":9,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":"1 \"+\" 1"}})"));
+}
+
+}  // namespace
+}  // namespace ovrin::devtools

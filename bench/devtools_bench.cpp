@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,16 +56,22 @@ double median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// Times each run of fn, in microseconds.
-template <class Fn>
-std::vector<double> timed_runs(int runs, Fn fn) {
-  std::vector<double> samples;
+double time_once(const std::function<void()>& fn) {
+  auto start = Clock::now();
+  fn();
+  return Micros(Clock::now() - start).count();
+}
+
+// Microseconds of each run of a and b, taken in turns so that both see the
+// same load on a shared machine.
+std::pair<std::vector<double>, std::vector<double>> interleaved(int runs, const std::function<void()>& a,
+                                                                const std::function<void()>& b) {
+  std::vector<double> a_samples, b_samples;
   for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    fn(i);
-    samples.push_back(Micros(Clock::now() - start).count());
+    a_samples.push_back(time_once(a));
+    b_samples.push_back(time_once(b));
   }
-  return samples;
+  return {a_samples, b_samples};
 }
 
 // The floor: a synchronous Beast WebSocket that writes a request and reads
@@ -128,14 +136,13 @@ void run() {
 
   // Round trip of Browser.getVersion: the same request bytes both ways.
   auto version = [&](long id) { return devtools::encode_request(id, "", "Browser.getVersion", {}); };
-  for (int i = 0; i < 200; ++i) or_exit(browser->Call(ctx, "Browser.getVersion"), "warming up");
-  auto bare_version = [&](int) {
+  auto bare_version = [&] {
     ++bare_id;
     bare.ask(version(bare_id), bare_id);
   };
-  timed_runs(200, bare_version);
-  auto ours = timed_runs(kRoundTrips, [&](int) { or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion"); });
-  auto floor = timed_runs(kRoundTrips, bare_version);
+  auto our_version = [&] { or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion"); };
+  interleaved(200, our_version, bare_version);
+  auto [ours, floor] = interleaved(kRoundTrips, our_version, bare_version);
   std::printf("Browser.getVersion round trip, median of %d:\n", kRoundTrips);
   std::printf("  bare Beast loop   %8.1f us\n", median(floor));
   std::printf("  devtools client   %8.1f us   ratio %.2f\n", median(ours), median(ours) / median(floor));
@@ -165,12 +172,14 @@ void run() {
                            bare_id);
   std::string bare_session(boost::json::parse(attached).at("result").at("sessionId").as_string());
   std::string reply;
-  auto tree_floor = timed_runs(kTreeRuns, [&](int) {
-    ++bare_id;
-    reply = bare.ask(devtools::encode_request(bare_id, bare_session, "Accessibility.getFullAXTree", {}), bare_id);
-  });
-  auto tree_ours = timed_runs(kTreeRuns, [&](int) { or_exit(page.Call("Accessibility.getFullAXTree"), "AX tree"); });
-  auto parse = timed_runs(kTreeRuns, [&](int) { or_exit(devtools::parse_message(reply), "parsing"); });
+  auto [tree_ours, tree_floor] = interleaved(
+      kTreeRuns, [&] { or_exit(page.Call("Accessibility.getFullAXTree"), "AX tree"); },
+      [&] {
+        ++bare_id;
+        reply = bare.ask(devtools::encode_request(bare_id, bare_session, "Accessibility.getFullAXTree", {}), bare_id);
+      });
+  std::vector<double> parse;
+  for (int i = 0; i < kTreeRuns; ++i) parse.push_back(time_once([&] { or_exit(devtools::parse_message(reply), "parsing"); }));
   auto nodes = or_exit(devtools::parse_message(reply), "parsing").body.at("nodes").as_array().size();
   double chrome = median(tree_floor), client = median(tree_ours), parsing = median(parse);
   std::printf("Accessibility.getFullAXTree, %d controls, %zu nodes, %.2f MB, median of %d:\n", kInteractiveElements,

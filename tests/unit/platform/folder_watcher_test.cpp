@@ -1,5 +1,6 @@
 #include "platform/folder_watcher.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -92,14 +93,16 @@ TEST(FolderWatcher, MissingFolderIsAnError) {
 TEST(FolderWatcher, StopFromItsOwnHandlerEndsReporting) {
   auto dir = test::TempDir::create("ovrin-test").value();
   Recorder recorder;
-  std::unique_ptr<FolderWatcher> watcher;
+  // The handler stops first: once it records, the test may destroy the watcher.
+  std::atomic<FolderWatcher*> self{nullptr};
   auto handler = recorder.handler();
   auto started = FolderWatcher::start(dir.path(), [&](const FolderEvent& e) {
+    self.load()->stop();
     handler(e);
-    watcher->stop();
   });
   ASSERT_TRUE(started.has_value());
-  watcher = std::move(*started);
+  std::unique_ptr<FolderWatcher> watcher = std::move(*started);
+  self = watcher.get();
   std::ofstream(dir.path() / "x") << "1";
   ASSERT_TRUE(recorder.wait_for(1));
   std::ofstream(dir.path() / "y") << "2";

@@ -195,6 +195,9 @@ Status Context::sleep(Clock::duration d) const {
   auto until = Clock::now() + d;
   auto wake = register_waker(mu, cv);
   cv.wait_until(lock, until, [&] { return done(); });
+  // The waker may be running and waiting for mu: let go before unregistering.
+  lock.unlock();
+  wake.reset();
   if (auto e = err()) return fail(*e);
   return {};
 }

@@ -66,10 +66,18 @@ class Context {
   // cancel this context while holding the mutex of lock.
   template <class Predicate>
   Status wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate pred) const {
-    auto wake = register_waker(*lock.mutex(), cv);
-    cv.wait(lock, [&] { return pred() || done(); });
-    if (pred()) return {};
-    return fail(*err());
+    while (true) {
+      if (pred()) return {};
+      if (auto e = err()) return fail(*e);
+      auto wake = register_waker(*lock.mutex(), cv);
+      cv.wait(lock, [&] { return pred() || done(); });
+      // Unregistering waits for a waker running on another thread, and the
+      // waker takes this mutex: let go of it meanwhile. The state may change
+      // then, so it is checked again under the lock.
+      lock.unlock();
+      wake.reset();
+      lock.lock();
+    }
   }
 
   // Sleeps for d unless the context ends first, whose error is returned then.

@@ -105,6 +105,27 @@ TEST(Context, WaitWakesOnPredicateOrOnCancel) {
   EXPECT_TRUE(is<Canceled>(st.error()));
 }
 
+// A context ending just as a wait finishes once deadlocked: the waker held
+// up unregistering while it waited for the waiter's mutex.
+TEST(Context, EndingWhileAWaitFinishesNeverDeadlocks) {
+  for (int i = 0; i < 300; ++i) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ready = false;
+    auto [ctx, cancel] = with_cancel(Context::background());
+    std::jthread setter([&] {
+      std::lock_guard lock(mu);
+      ready = true;
+      cv.notify_all();
+    });
+    std::jthread canceler([cancel] { cancel(); });
+    std::unique_lock lock(mu);
+    (void)ctx.wait(lock, cv, [&] { return ready; });
+    lock.unlock();
+    (void)ctx.sleep(std::chrono::microseconds(i % 7));
+  }
+}
+
 TEST(Context, SleepReturnsEarlyWhenTheContextEnds) {
   auto [ctx, cancel] = with_timeout(Context::background(), 20ms);
   auto start = Clock::now();

@@ -37,6 +37,44 @@ HttpRequest to_request(http::request<http::string_body>&& message) {
   return request;
 }
 
+// Status, content type and headers of response on message.
+template <class Body>
+void fill_head(http::response<Body>& message, const HttpResponse& response) {
+  message.result(static_cast<http::status>(response.status));
+  message.version(11);
+  if (!response.content_type.empty()) message.set(http::field::content_type, response.content_type);
+  for (const auto& [name, value] : response.headers) message.set(name, value);
+}
+
+// A streamed response's head; the serializer refers to the message beside it.
+struct StreamHead {
+  explicit StreamHead(http::response<http::empty_body> m) : message(std::move(m)), serializer(message) {}
+  http::response<http::empty_body> message;
+  http::response_serializer<http::empty_body> serializer;
+};
+
+// What the request's thread of a streamed response waits for: the write in
+// flight, done on the I/O thread, or the end of its context.
+struct StreamSignals {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<beast::error_code> written;
+  bool ctx_ended = false;
+
+  void write_done(beast::error_code ec) {
+    std::lock_guard lock(mu);
+    written = ec;
+    cv.notify_all();
+  }
+  void end() {
+    std::lock_guard lock(mu);
+    ctx_ended = true;
+    cv.notify_all();
+  }
+};
+
+using WriteDone = std::function<void(beast::error_code)>;
+
 }  // namespace
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
@@ -47,11 +85,11 @@ std::optional<std::string_view> HttpRequest::header(std::string_view name) const
 }
 
 HttpResponse HttpResponse::text(int status, std::string body) {
-  return HttpResponse{status, "text/plain; charset=utf-8", std::move(body), {}};
+  return HttpResponse{.status = status, .content_type = "text/plain; charset=utf-8", .body = std::move(body)};
 }
 
 HttpResponse HttpResponse::json(int status, std::string body) {
-  return HttpResponse{status, "application/json", std::move(body), {}};
+  return HttpResponse{.status = status, .content_type = "application/json", .body = std::move(body)};
 }
 
 // ---- listener ----
@@ -107,6 +145,7 @@ struct HttpServer::Impl {
   asio::io_context ioc;
   std::optional<tcp::acceptor> acceptor;
   CancelableContext root = with_cancel(Context::background());
+  CancelableContext streams = with_cancel(root.ctx);  // ended as shutdown begins
   std::vector<std::weak_ptr<Session>> sessions;  // I/O thread only
 
   std::mutex mu;
@@ -122,6 +161,7 @@ struct HttpServer::Impl {
   void accept();
   void on_accept(tcp::socket socket);
   HttpResponse run_handler(const HttpRequest& request);
+  bool run_stream(const HttpStreamBody& body, const Context& ctx, HttpStream& out);
   void request_started() {
     std::lock_guard lock(mu);
     ++active_requests;
@@ -171,6 +211,7 @@ class Session : public std::enable_shared_from_this<Session> {
     server_->request_started();
     server_->workers.spawn([self = shared_from_this(), request = to_request(std::move(message)), keep_alive]() mutable {
       auto response = self->server_->run_handler(request);
+      if (response.stream) return self->stream(std::move(response));
       asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive]() mutable {
         self->write(std::move(response), keep_alive, true);
       });
@@ -195,10 +236,49 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  friend class StreamWriter;
+
+  // I/O thread: the head of a streamed response, then a watch on the peer
+  // that ends the stream's context once the peer closes or fails.
+  void write_stream_head(std::shared_ptr<StreamHead> head, CancelFunc peer_gone, WriteDone done) {
+    watch_peer(std::move(peer_gone));
+    stream_.expires_after(server_->limits.write_timeout);
+    http::async_write_header(stream_, head->serializer,
+                             [head, done = track_stream_write(std::move(done))](beast::error_code ec, std::size_t) { done(ec); });
+  }
+
+  // Whatever the peer sends meanwhile is dropped: the connection closes after
+  // the stream.
+  void watch_peer(CancelFunc peer_gone) {
+    auto scratch = std::make_shared<std::array<char, 4096>>();
+    auto on_read = [self = shared_from_this(), scratch, peer_gone](beast::error_code ec, std::size_t) {
+      if (ec) return peer_gone();
+      self->watch_peer(peer_gone);
+    };
+    stream_.socket().async_read_some(asio::buffer(*scratch), std::move(on_read));
+  }
+
+  void write_chunk(std::shared_ptr<std::string> data, WriteDone done) {
+    stream_.expires_after(server_->limits.write_timeout);
+    asio::async_write(stream_, http::make_chunk(asio::buffer(*data)),
+                      [data, done = track_stream_write(std::move(done))](beast::error_code ec, std::size_t) { done(ec); });
+  }
+
+  // Every write of a streamed response: a failed one breaks the stream, and
+  // an end asked for meanwhile follows it.
+  WriteDone track_stream_write(WriteDone done) {
+    stream_writing_ = true;
+    return [self = shared_from_this(), done = std::move(done)](beast::error_code ec) {
+      self->stream_writing_ = false;
+      if (ec) self->stream_broken_ = true;
+      done(ec);
+      if (self->stream_end_) self->end_stream(*self->stream_end_);
+    };
+  }
+
   void write(HttpResponse response, bool keep_alive, bool counted) {
-    auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
-    if (!response.content_type.empty()) message->set(http::field::content_type, response.content_type);
-    for (const auto& [name, value] : response.headers) message->set(name, value);
+    auto message = std::make_shared<http::response<http::string_body>>();
+    fill_head(*message, response);
     message->body() = std::move(response.body);
     message->keep_alive(keep_alive && !server_->is_stopping());
     message->prepare_payload();
@@ -212,13 +292,117 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  void stream(HttpResponse response);
+  void end_stream(bool whole);
+
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpServer::Impl* server_;  // outlives every session: sessions live in its I/O context
   bool busy_ = false;
   bool refused_ = false;
+  bool stream_writing_ = false;
+  bool stream_broken_ = false;
+  std::optional<bool> stream_end_;  // asked for; whether the body was produced whole
 };
+
+// Writes a streamed body from the request's thread: each write runs on the
+// I/O thread while the request's thread waits for it, or for ctx.
+class StreamWriter final : public HttpStream {
+ public:
+  // ctx's end is watched once for the writer's life. The callback is dropped
+  // with no lock held: it may be running on the thread that ends ctx, waiting
+  // for the lock.
+  StreamWriter(std::shared_ptr<Session> session, Context ctx)
+      : session_(std::move(session)),
+        ctx_(std::move(ctx)),
+        ended_(ctx_.on_done([signals = signals_] { signals->end(); })) {}
+
+  Status write_head(std::shared_ptr<StreamHead> head, CancelFunc peer_gone) {
+    return await([head = std::move(head), peer_gone = std::move(peer_gone)](Session& session, WriteDone done) {
+      session.write_stream_head(head, peer_gone, std::move(done));
+    });
+  }
+
+  Status write(std::string_view chunk) override {
+    // An empty chunk would end the body.
+    if (chunk.empty()) return failure_ ? fail(*failure_) : Status{};
+    auto data = std::make_shared<std::string>(chunk);
+    return await([data](Session& session, WriteDone done) { session.write_chunk(data, std::move(done)); });
+  }
+
+ private:
+  // Only one write is ever in flight: after one is abandoned, every write
+  // fails.
+  Status await(std::function<void(Session&, WriteDone)> start) {
+    if (failure_) return fail(*failure_);
+    if (auto ended = ctx_.err()) return record(Error::wrap("http stream", *ended));
+    {
+      std::lock_guard lock(signals_->mu);
+      signals_->written.reset();
+    }
+    asio::post(session_->stream_.get_executor(), [session = session_, signals = signals_, start = std::move(start)] {
+      start(*session, [signals](beast::error_code ec) { signals->write_done(ec); });
+    });
+    std::optional<beast::error_code> written;
+    {
+      std::unique_lock lock(signals_->mu);
+      signals_->cv.wait(lock, [&] { return signals_->written || signals_->ctx_ended; });
+      written = signals_->written;
+    }
+    if (!written) return record(Error::wrap("http stream", *ctx_.err()));
+    if (*written) return record(Error(fmt::format("http stream: {}", written->message())));
+    return {};
+  }
+
+  Status record(Error err) {
+    failure_ = err;
+    return fail(std::move(err));
+  }
+
+  std::shared_ptr<Session> session_;
+  Context ctx_;
+  std::shared_ptr<StreamSignals> signals_ = std::make_shared<StreamSignals>();
+  ContextCallback ended_;  // after what it signals
+  std::optional<Error> failure_;
+};
+
+// The request's thread: the head, then the body as the handler produces it,
+// then the end of the response.
+void Session::stream(HttpResponse response) {
+  auto [ctx, cancel] = with_cancel(server_->streams.ctx);
+  http::response<http::empty_body> message;
+  fill_head(message, response);
+  message.chunked(true);
+  message.keep_alive(false);
+  StreamWriter out(shared_from_this(), ctx);
+  bool whole = true;
+  if (out.write_head(std::make_shared<StreamHead>(std::move(message)), cancel)) {
+    whole = server_->run_stream(response.stream, ctx, out);
+  }
+  asio::post(stream_.get_executor(), [self = shared_from_this(), whole] { self->end_stream(whole); });
+}
+
+// I/O thread: the last chunk when every piece went out, else just the close.
+void Session::end_stream(bool whole) {
+  stream_end_ = whole;
+  if (stream_writing_) {
+    // The writer stopped waiting for this write when its context ended: the
+    // write is cut short unless it is done already, and its completion
+    // comes back here.
+    beast::error_code ec;
+    stream_.socket().cancel(ec);
+    return;
+  }
+  auto finish = [self = shared_from_this()] {
+    self->busy_ = false;
+    self->server_->request_finished();
+    self->close();
+  };
+  if (!whole || stream_broken_) return finish();
+  stream_.expires_after(server_->limits.write_timeout);
+  asio::async_write(stream_, http::make_chunk_last(), [finish](beast::error_code, std::size_t) { finish(); });
+}
 
 void HttpServer::Impl::accept() {
   acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -253,6 +437,16 @@ HttpResponse HttpServer::Impl::run_handler(const HttpRequest& request) {
   } catch (const std::exception& e) {
     log_line(fmt::format("http: handler failed: {}", e.what()));
     return HttpResponse::text(500, "internal server error\n");
+  }
+}
+
+bool HttpServer::Impl::run_stream(const HttpStreamBody& body, const Context& ctx, HttpStream& out) {
+  try {
+    body(ctx, out);
+    return true;
+  } catch (const std::exception& e) {
+    log_line(fmt::format("http: stream failed: {}", e.what()));
+    return false;
   }
 }
 
@@ -303,6 +497,8 @@ Status HttpServer::shutdown(const Context& ctx) {
     impl->acceptor->close(ec);
     impl->close_sessions(true);
   });
+  // A stream has no natural end to wait for.
+  impl_->streams.cancel();
   Status drained;
   {
     std::unique_lock lock(impl_->mu);

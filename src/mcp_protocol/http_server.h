@@ -28,11 +28,28 @@ struct HttpRequest {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// Where a streamed response's body goes. Used from one thread at a time.
+class HttpStream {
+ public:
+  virtual ~HttpStream() = default;
+  // Sends chunk and waits until it is written. Fails once the peer is gone,
+  // the write timeout passes or the server shuts down, and from then on.
+  virtual Status write(std::string_view chunk) = 0;
+};
+
+// Produces a response body piece by piece on the request's thread, after the
+// status and headers are sent; the body ends when it returns. ctx ends when
+// the peer goes away or the server shuts down.
+using HttpStreamBody = std::function<void(const Context& ctx, HttpStream& out)>;
+
 struct HttpResponse {
   int status = 200;
   std::string content_type = {};  // none when empty
   std::string body = {};
   HttpHeaders headers = {};  // besides Content-Type and Content-Length
+  // When set, it produces the body instead, sent chunked; the connection
+  // closes after it.
+  HttpStreamBody stream = {};
 
   static HttpResponse text(int status, std::string body);
   static HttpResponse json(int status, std::string body);
@@ -86,9 +103,10 @@ class HttpServer {
   // Serves until shutdown; returns no error after a shutdown.
   Status serve(TcpListener listener);
 
-  // Stops accepting and closes idle connections, lets requests in progress
-  // finish until ctx ends, then ends their contexts and closes everything.
-  // Fails with ctx's error when requests were still running at its end.
+  // Stops accepting and closes idle connections, ends the contexts of
+  // streamed responses, lets requests in progress finish until ctx ends, then
+  // ends their contexts and closes everything. Fails with ctx's error when
+  // requests were still running at its end.
   Status shutdown(const Context& ctx);
 
   struct Impl;  // opaque; public so the sessions in its source can name it

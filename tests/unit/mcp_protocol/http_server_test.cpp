@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_client.h"
+#include "support/wait.h"
 
 namespace ovrin::mcp_protocol {
 namespace {
@@ -88,6 +89,46 @@ TEST(HttpServer, HeadersOverTheLimitAreRefused) {
   auto reply = test::http_call(served.port, {"GET", "/", {{"X-Big", std::string(32 * 1024, 'a')}}, ""}, 10s);
   ASSERT_TRUE(reply.has_value()) << reply.error().message();
   EXPECT_EQ(reply->status, 431);
+}
+
+TEST(HttpServer, AStreamedBodyArrivesChunkedAndWhole) {
+  Served served([](const Context&, const HttpRequest&) {
+    return HttpResponse{.content_type = "text/plain",
+                        .stream = [](const Context&, HttpStream& out) {
+                          // The empty piece must not end the body early.
+                          for (std::string_view piece : {"one ", "", "two"}) ASSERT_TRUE(out.write(piece).has_value());
+                        }};
+  });
+  auto reply = test::http_call(served.port, {"GET", "/", {}, ""}, 10s);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, "one two");
+  EXPECT_EQ(reply->header("Transfer-Encoding"), "chunked");
+  EXPECT_EQ(reply->header("Content-Length"), std::nullopt);
+  EXPECT_EQ(reply->header("Content-Type"), "text/plain");
+}
+
+TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
+  std::atomic<bool> finished = false;
+  std::atomic<bool> ctx_ended = false;
+  std::atomic<bool> write_failed = false;
+  Served served([&](const Context&, const HttpRequest&) {
+    return HttpResponse{.stream = [&](const Context& ctx, HttpStream& out) {
+      (void)out.write("hello\n");
+      auto watch = ctx.on_done([&] { ctx_ended = true; });
+      (void)test::wait_until([&] { return ctx_ended.load(); }, 60s);
+      write_failed = !out.write("more\n").has_value();
+      finished = true;
+    }};
+  });
+  auto reply = test::StreamingReply::open(served.port, {"GET", "/", {}, ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  ASSERT_TRUE(reply->read_until("hello\n").has_value());
+  reply->close();
+
+  ASSERT_TRUE(test::wait_until([&] { return finished.load(); }, 90s));
+  EXPECT_TRUE(ctx_ended);
+  EXPECT_TRUE(write_failed);
 }
 
 TEST(TcpListener, ATakenPortFailsToOpen) {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "mcp_protocol/http_server.h"
+#include "shell/event_stream.h"
+#include "shell/method_binding.h"
+#include "shell/request_guard.h"
+
+namespace ovrin::shell {
+
+struct ServiceServerOptions {
+  std::string secret = {};  // 64 hex characters; a fresh one when empty
+  EventStreamOptions events = {};
+};
+
+// The local HTTP server through which the front end and scripts use the
+// service, on 127.0.0.1 with a port the system picks:
+//   GET  /               a placeholder page
+//   POST /api/<Method>   a call: a JSON array of arguments in, the result out
+//   GET  /api/events     the service's events as Server-Sent Events
+// Every /api request needs the run's secret as a bearer token; the event
+// stream, which browsers open without headers, also takes it as the query
+// parameter "token". Requests naming another host or coming from another
+// origin are refused.
+class ServiceServer {
+ public:
+  static Result<std::unique_ptr<ServiceServer>> start(ServiceServerOptions options = {});
+  // Shuts down, giving calls in progress a few seconds.
+  ~ServiceServer();
+  ServiceServer(const ServiceServer&) = delete;
+  ServiceServer& operator=(const ServiceServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::string base_url() const;  // "http://127.0.0.1:PORT"
+  const std::string& secret() const { return secret_; }
+
+  // Serves fn as POST /api/<name> (see bind_method), replacing any method of
+  // that name. Safe while serving.
+  template <class F>
+  void add_method(std::string name, F fn) {
+    auto method = bind_method(name, std::move(fn));
+    register_method(std::move(name), std::move(method));
+  }
+
+  // Sends the event to every open event stream; waits for none of them.
+  Status emit(std::string_view name, const boost::json::value& data);
+
+  // Ends the event streams, lets calls in progress finish until ctx ends,
+  // then ends their contexts and joins the serving thread. Fails with ctx's
+  // error when calls were still running at its end. Not to be called from
+  // two threads at once.
+  Status shutdown(const Context& ctx);
+
+ private:
+  ServiceServer(std::string secret, mcp_protocol::TcpListener listener, EventStreamOptions events);
+
+  void register_method(std::string name, Method method);
+  std::shared_ptr<const Method> find_method(std::string_view name) const;
+
+  mcp_protocol::HttpResponse respond(const Context& ctx, const mcp_protocol::HttpRequest& request);
+  mcp_protocol::HttpResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
+  mcp_protocol::HttpResponse event_stream();
+
+  const std::string secret_;
+  const std::uint16_t port_;
+  const RequestGuard guard_;
+  EventHub events_;
+  mutable std::mutex methods_mu_;
+  std::map<std::string, std::shared_ptr<const Method>, std::less<>> methods_;
+  mcp_protocol::HttpServer http_;  // after what its handler uses
+  std::jthread serving_;
+};
+
+}  // namespace ovrin::shell

@@ -1,0 +1,216 @@
+#include "shell/service_server.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/quote.h"
+#include "support/http_client.h"
+
+namespace ovrin::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+// A server with a few methods of the shapes the service registers.
+class ServiceServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start({}); }
+
+  void start(ServiceServerOptions options) {
+    auto started = ServiceServer::start(std::move(options));
+    ASSERT_TRUE(started.has_value()) << started.error().message();
+    server = std::move(*started);
+    server->add_method("Add", [](const Context&, int a, int b) { return a + b; });
+    server->add_method("ActivateTab", [](const Context&, std::string id) -> Status {
+      if (id != "t1") return fail(fmt::format("no tab {}", quote(id)));
+      return {};
+    });
+    server->add_method("Tabs", [](const Context&) -> Result<std::vector<std::string>> {
+      return std::vector<std::string>{"t1", "t2"};
+    });
+    server->add_method("Sum", [](const Context&, std::vector<int> numbers) {
+      int sum = 0;
+      for (int n : numbers) sum += n;
+      return sum;
+    });
+  }
+
+  std::pair<std::string, std::string> bearer() const { return {"Authorization", "Bearer " + server->secret()}; }
+
+  test::HttpReply post(std::string_view method, std::string body) {
+    auto reply = test::http_call(server->port(), {"POST", fmt::format("/api/{}", method), {bearer()}, std::move(body)});
+    EXPECT_TRUE(reply.has_value()) << reply.error().message();
+    return reply.value_or(test::HttpReply{});
+  }
+
+  test::StreamingReply subscribe(std::vector<std::pair<std::string, std::string>> headers, std::string target = "/api/events") {
+    auto reply = test::StreamingReply::open(server->port(), {"GET", std::move(target), std::move(headers), ""});
+    EXPECT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status(), 200);
+    return std::move(reply.value());
+  }
+
+  std::unique_ptr<ServiceServer> server;
+};
+
+std::string message_of(const test::HttpReply& reply) {
+  auto body = boost::json::parse(reply.body);
+  return std::string(body.at("message").as_string());
+}
+
+TEST_F(ServiceServerTest, CallsAnswerWithTheResultOrAMessageNamingTheFault) {
+  struct Case {
+    std::string method;
+    std::string body;
+    int status;
+    std::string answer;  // the whole body when 200, else a part of the message
+  };
+  const Case cases[] = {
+      {"Add", "[2,3]", 200, "5"},
+      {"ActivateTab", R"(["t1"])", 200, "null"},
+      {"Tabs", "[]", 200, R"(["t1","t2"])"},
+      {"Sum", "[[1,2,3]]", 200, "6"},
+      {"ActivateTab", R"(["t9"])", 400, R"(no tab "t9")"},
+      {"Nope", "[]", 404, R"(unknown method "Nope")"},
+      {"Add", "[2,", 400, "arguments of Add: not JSON"},
+      {"Add", "", 400, "arguments of Add: not JSON"},
+      {"Add", R"({"a":2})", 400, "arguments of Add: not a JSON array"},
+      {"Add", "[2]", 400, "Add takes 2 arguments, got 1"},
+      {"Tabs", "[1]", 400, "Tabs takes 0 arguments, got 1"},
+      {"ActivateTab", "[5]", 400, "argument 1 of ActivateTab: expected a string"},
+      {"Add", R"([2,"3"])", 400, "argument 2 of Add: expected an integer"},
+      {"Sum", R"([[1,"x"]])", 400, "argument 1 of Sum: expected an array of integers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.body);
+    auto reply = post(c.method, c.body);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.header("Cache-Control"), "no-store");
+    if (c.status == 200) {
+      EXPECT_EQ(reply.body, c.answer);
+    } else {
+      EXPECT_THAT(message_of(reply), HasSubstr(c.answer));
+    }
+  }
+}
+
+TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrough) {
+  const std::string port = std::to_string(server->port());
+  const std::string other_secret(64, 'a');
+  struct Case {
+    std::string what;
+    test::HttpCall call;
+    int status;
+  };
+  const Case cases[] = {
+      {"the secret", {"POST", "/api/Add", {bearer()}, "[1,1]"}, 200},
+      {"localhost as host and origin",
+       {"POST", "/api/Add", {bearer(), {"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, "[1,1]"},
+       200},
+      {"no secret", {"POST", "/api/Add", {}, "[1,1]"}, 401},
+      {"a wrong secret", {"POST", "/api/Add", {{"Authorization", "Bearer " + other_secret}}, "[1,1]"}, 401},
+      {"the secret cut short", {"POST", "/api/Add", {{"Authorization", "Bearer " + server->secret().substr(1)}}, "[1,1]"}, 401},
+      {"the secret in the query of a call", {"POST", "/api/Add?token=" + server->secret(), {}, "[1,1]"}, 401},
+      {"a wrong token for the events", {"GET", "/api/events?token=" + other_secret, {}, ""}, 401},
+      {"no secret for an unknown path under /api", {"GET", "/api/x/y", {}, ""}, 401},
+      {"a foreign host", {"POST", "/api/Add", {bearer(), {"Host", "evil.example:" + port}}, "[1,1]"}, 403},
+      {"another port", {"POST", "/api/Add", {bearer(), {"Host", "127.0.0.1:1"}}, "[1,1]"}, 403},
+      {"a foreign origin", {"POST", "/api/Add", {bearer(), {"Origin", "http://evil.example"}}, "[1,1]"}, 403},
+      {"an origin of another scheme", {"POST", "/api/Add", {bearer(), {"Origin", "https://127.0.0.1:" + port}}, "[1,1]"}, 403},
+      {"the page from a foreign host", {"GET", "/", {{"Host", "evil.example"}}, ""}, 403},
+      {"a call by GET", {"GET", "/api/Add", {bearer()}, ""}, 405},
+      {"events by POST", {"POST", "/api/events", {bearer()}, "[]"}, 405},
+      {"an unknown path", {"GET", "/elsewhere", {}, ""}, 404},
+      {"a path deeper under /api", {"POST", "/api/Add/x", {bearer()}, "[1,1]"}, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reply = test::http_call(server->port(), c.call, 10s);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status, c.status);
+  }
+}
+
+TEST_F(ServiceServerTest, ThePlaceholderPageNeedsNoSecret) {
+  auto reply = test::http_call(server->port(), {"GET", "/", {}, ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_THAT(reply->header("Content-Type").value_or(""), HasSubstr("text/html"));
+  EXPECT_THAT(reply->body, HasSubstr("Ovrin"));
+  EXPECT_THAT(reply->body, HasSubstr("front end is not built into this version"));
+}
+
+TEST_F(ServiceServerTest, EveryStreamReceivesEachEventInSseFraming) {
+  auto by_token = subscribe({}, "/api/events?token=" + server->secret());
+  auto by_header = subscribe({bearer()});
+  EXPECT_EQ(by_token.header("Content-Type"), "text/event-stream");
+  EXPECT_EQ(by_token.header("Cache-Control"), "no-cache");
+
+  ASSERT_TRUE(server->emit("TabsChanged", boost::json::object{{"id", "t1"}, {"title", "a\nb"}}).has_value());
+  ASSERT_TRUE(server->emit("Ping", nullptr).has_value());
+  for (auto* stream : {&by_token, &by_header}) {
+    EXPECT_EQ(stream->read_until("\n\n").value_or(""), "event: TabsChanged\ndata: [{\"id\":\"t1\",\"title\":\"a\\nb\"}]\n\n");
+    EXPECT_EQ(stream->read_until("\n\n").value_or(""), "event: Ping\ndata: [null]\n\n");
+  }
+}
+
+TEST_F(ServiceServerTest, EventsThatCannotBeFramedAreRefused) {
+  EXPECT_FALSE(server->emit("Tabs\ndata: forged", nullptr).has_value());
+}
+
+TEST_F(ServiceServerTest, AnIdleStreamGetsKeepAliveComments) {
+  start({.events = {.keep_alive = 50ms}});
+  auto stream = subscribe({bearer()});
+  EXPECT_EQ(stream.read_until("\n\n").value_or(""), ": keep-alive\n\n");
+}
+
+TEST_F(ServiceServerTest, AStalledSubscriberNeitherBlocksEmitNorOthersAndIsDropped) {
+  // Far more than the socket buffers and the queue hold between them.
+  constexpr int kEvents = 160;
+  const std::string payload(256 * 1024, 'x');
+  // No keep-alive comments: a stream that is never dropped must not look alive.
+  start({.events = {.queue_limit = 4, .keep_alive = std::chrono::hours(1)}});
+  auto stalled = subscribe({bearer()});
+  auto reader = subscribe({bearer()});
+
+  for (int i = 0; i < kEvents; ++i) {
+    ASSERT_TRUE(server->emit("Big", boost::json::value(payload)).has_value());
+    auto event = reader.read_until("\n\n");
+    ASSERT_TRUE(event.has_value()) << "event " << i << ": " << event.error().message();
+  }
+
+  auto rest = stalled.read_to_end();
+  ASSERT_TRUE(rest.has_value()) << rest.error().message();
+  int received = 0;
+  for (auto at = rest->find("event: Big"); at != std::string::npos; at = rest->find("event: Big", at + 1)) ++received;
+  EXPECT_LT(received, kEvents);
+}
+
+TEST_F(ServiceServerTest, ShutdownEndsOpenStreams) {
+  auto stream = subscribe({bearer()});
+  auto stopped = server->shutdown(with_timeout(Context::background(), 30s).ctx);
+  EXPECT_TRUE(stopped.has_value()) << stopped.error().message();
+  ASSERT_TRUE(stream.read_to_end().has_value());
+  EXPECT_TRUE(stream.complete());
+}
+
+TEST(ServiceServer, TakesTheCallersSecretOfTheRightForm) {
+  const std::string secret(64, 'c');
+  auto server = ServiceServer::start({.secret = secret});
+  ASSERT_TRUE(server.has_value()) << server.error().message();
+  EXPECT_EQ((*server)->secret(), secret);
+  EXPECT_EQ((*server)->base_url(), fmt::format("http://127.0.0.1:{}", (*server)->port()));
+
+  EXPECT_FALSE(ServiceServer::start({.secret = "short"}).has_value());
+}
+
+}  // namespace
+}  // namespace ovrin::shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gumbo.h>
+
+#include "base/error.h"
+
+namespace ovrin::browser::markdown {
+
+class GumboArena;
+
+// A page parsed by Gumbo. Nesting past a browser's depth is flattened first
+// (limit_nesting), and the parse runs within a memory and a time budget in
+// proportion to the page (GumboArena): hostile markup ends in an error, not
+// in an exhausted machine.
+class HtmlDocument {
+ public:
+  // Fails only when a budget runs out. The tree may point into html, which
+  // must outlive the document.
+  static Result<HtmlDocument> parse(std::string_view html);
+
+  HtmlDocument(HtmlDocument&&) noexcept;
+  HtmlDocument& operator=(HtmlDocument&&) noexcept;
+  ~HtmlDocument();
+
+  // The document node.
+  const GumboNode& root() const { return *output_->document; }
+
+ private:
+  HtmlDocument(std::unique_ptr<GumboArena> arena, std::unique_ptr<const std::string> flattened, GumboOutput* output);
+
+  std::unique_ptr<GumboArena> arena_;                 // owns every node
+  std::unique_ptr<const std::string> flattened_;      // the text parsed instead of the page's, if any
+  GumboOutput* output_;
+};
+
+}  // namespace ovrin::browser::markdown

@@ -1,0 +1,390 @@
+// HTML to Markdown.
+//
+// Gumbo, an HTML5 parser, reads the page as a browser does (unclosed and
+// misnested tags, character references decoded, invalid UTF-8 replaced by
+// U+FFFD); the tree is then written as CommonMark plus pipe tables:
+//
+// Blocks
+// - h1..h6: "#" to "######" and a space, on one line: br and blocks inside
+//   become spaces, and a trailing "#" is escaped so that it does not read as
+//   a closing sequence. Never setext. Empty headings are left out.
+// - p, div, section, article, header, footer, nav, aside, main, figure,
+//   figcaption, address, details, summary, dl, dt, dd, form, fieldset,
+//   legend and the like end the running text. Blocks are separated by one
+//   blank line, never more.
+// - pre (also listing, xmp, plaintext): a code block fenced with three
+//   backticks, more when the code holds a run of three or more. The language
+//   is the xxx of a language-xxx or lang-xxx class on its code element, else
+//   on the pre. The code stays as it is; tags in it give their text, br a
+//   line break.
+// - Lists: "- " for bullets, "N. " for ordered lists, counting from their
+//   start (clamped to 0..999999999). Items are tight; a nested list starts
+//   on the line after its item's text, indented to the item's content, so it
+//   reads back as nested (after a blank line when it cannot interrupt a
+//   paragraph, being numbered from other than 1). Blocks within an item are
+//   separated by blank lines. An empty item shows its marker.
+// - blockquote: "> " before each of its lines, "> > " when nested.
+// - hr: "* * *".
+// - Quotes and list items nested more than 16 deep add no further prefix.
+// - table: a pipe table when simple: no rowspan or colspan above 1, and no
+//   block content (list, quote, code block, heading, rule, table) in a cell
+//   or the caption; paragraphs and divs in a cell run together on its line.
+//   The first row (thead's, when there is one) is the header, "|" in cells
+//   is escaped, short rows are filled with empty cells, and the caption is a
+//   paragraph above. Other tables: the cells' content as paragraphs.
+//
+// Inline
+// - em, i: "*"; strong, b: "**". Emphasis within the same emphasis adds
+//   nothing. Emphasis and links that span blocks are closed at the end of
+//   each block and opened again in the next; white space at their edges
+//   moves outside them; empty emphasis is left out. So is emphasis that
+//   CommonMark would not read as such (punctuation inside a delimiter and a
+//   letter outside, as in x**#y**), rather than show stray asterisks.
+// - code, kbd, samp, tt: a code span, its fence longer than any run of
+//   backticks inside; what it holds is plain text. Spans that meet are one.
+// - a with an href: [text](target "title"), written even when empty:
+//   [](target), [text](). A target holding spaces, parentheses, angle
+//   brackets or controls goes within <...>. Targets stay as the page wrote
+//   them, relative ones too. An a without href is its text.
+// - img: ![alt](src "title"); nothing when it has neither alt nor src.
+// - br: a backslash at the end of the line. None at the start or end of a
+//   block, where a browser shows no line either.
+//
+// Text
+// - White space collapses as a browser renders it: a run of spaces, tabs and
+//   line breaks is one space, and none is kept at the start or end of a
+//   block. Inside pre it stays. A non-breaking space stays U+00A0. The
+//   output is valid UTF-8: bytes that are not become U+FFFD.
+// - Escaping keeps text reading back as it was without littering it: a
+//   backslash goes before \ ` [ ] always; before a run of * or _ unless it
+//   cannot be emphasis (white space on both sides, or for _ letters or digits
+//   on both sides, as in snake_case); before < that could open a tag or an
+//   autolink, & that could read as a character reference, and ! before [.
+//   At the start of a line it goes before what would open a block: "#"s and
+//   a space, ">", "- " "+ " "* ", "1. " "1) ", runs of - = _ * (rules and
+//   setext underlines) and "~~~". Nothing else: a "." mid-sentence or a lone
+//   "-" within a line stays as it is.
+//
+// Left out
+// - head (title, meta, link, style, script), script, style, template,
+//   noscript, iframe, object, embed, video, audio, canvas, svg and other
+//   content a page does not show as text; elements with the hidden attribute
+//   or an inline style of display: none or visibility: hidden; dialog unless
+//   open.
+// - Form controls: a button keeps its text, an input button its value, set
+//   apart by spaces; other inputs (hidden ones too), select, option,
+//   textarea, progress and meter show nothing. Labels and legends are text.
+//
+// The output ends with one newline; an empty page gives "".
+//
+// Hostile pages: HtmlDocument flattens nesting past 512 and bounds Gumbo's
+// memory and time; the walk here keeps its own stack, and the writer's work
+// is linear in the tree.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "tabwright/browser/markdown/dom_walk.h"
+#include "tabwright/browser/markdown/element_roles.h"
+#include "tabwright/browser/markdown/html_document.h"
+#include "tabwright/browser/markdown/markdown.h"
+#include "tabwright/browser/markdown/markdown_table.h"
+#include "tabwright/browser/markdown/markdown_writer.h"
+
+namespace ovrin::browser {
+namespace markdown {
+namespace {
+
+// CommonMark reads at most nine digits as a list number.
+constexpr std::int64_t kMaxListNumber = 999'999'999;
+
+constexpr std::string_view kHtmlSpace = " \t\n\r\f";
+
+// The start attribute as HTML reads an integer: white space, a sign, digits.
+std::int64_t list_start(const GumboElement& list) {
+  std::string_view value = attribute(list, "start").value_or("");
+  value.remove_prefix(std::min(value.find_first_not_of(kHtmlSpace), value.size()));
+  bool negative = value.starts_with('-');
+  if (negative || value.starts_with('+')) value.remove_prefix(1);
+  std::int64_t start = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), start);
+  if (error == std::errc::invalid_argument) return 1;
+  if (negative) return 0;
+  return error == std::errc::result_out_of_range ? kMaxListNumber : std::min(start, kMaxListNumber);
+}
+
+// The xxx of a language-xxx or lang-xxx class.
+std::string_view class_language(const GumboElement& element) {
+  std::string_view classes = attribute(element, "class").value_or("");
+  while (!classes.empty()) {
+    std::size_t begin = std::min(classes.find_first_not_of(kHtmlSpace), classes.size());
+    std::size_t end = std::min(classes.find_first_of(kHtmlSpace, begin), classes.size());
+    std::string_view name = classes.substr(begin, end - begin);
+    classes.remove_prefix(end);
+    for (std::string_view prefix : {"language-", "lang-"}) {
+      // A backtick would end the fence's info string.
+      if (name.starts_with(prefix) && name.size() > prefix.size() && name.find('`') == std::string_view::npos) {
+        return name.substr(prefix.size());
+      }
+    }
+  }
+  return {};
+}
+
+std::string_view code_language(const GumboNode& pre) {
+  const GumboVector& children = pre.v.element.children;
+  for (unsigned i = 0; i < children.length; ++i) {
+    const auto* child = static_cast<const GumboNode*>(children.data[i]);
+    if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag != GUMBO_TAG_CODE) continue;
+    if (auto language = class_language(child->v.element); !language.empty()) return language;
+  }
+  return class_language(pre.v.element);
+}
+
+// The text of a pre as it stands, br as a line break.
+std::string preformatted_text(const GumboNode& pre) {
+  std::string text;
+  walk(
+      pre,
+      [&](const GumboNode& node) {
+        switch (node.type) {
+          case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
+            text += node.v.text.text;
+            return false;
+          case GUMBO_NODE_ELEMENT:
+            if (node.v.element.tag == GUMBO_TAG_BR) {
+              text += '\n';
+              return false;
+            }
+            return role_of(node.v.element) != Role::Hidden;
+          default:
+            return false;
+        }
+      },
+      [](const GumboNode&) {});
+  return text;
+}
+
+// Gumbo writes some character references past U+10FFFF (&#5555555555;) as
+// bytes that are not UTF-8; each bad byte becomes U+FFFD.
+std::string valid_utf8(std::string text) {
+  std::string valid;
+  bool changed = false;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decode_utf8(std::string_view(text).substr(i));
+    if (!c.valid && !changed) {
+      valid.assign(text, 0, i);
+      changed = true;
+    }
+    if (changed) valid.append(c.valid ? std::string_view(text).substr(i, c.size) : std::string_view("\uFFFD"));
+    i += c.size;
+  }
+  return changed ? valid : text;
+}
+
+// The tree walk: each element's role becomes writer calls on the way in and
+// on the way out.
+class Converter {
+ public:
+  explicit Converter(MarkdownWriter& out) : out_(out) {}
+
+  void convert(const GumboNode& root) {
+    walk(root, [this](const GumboNode& node) { return enter(node); }, [this](const GumboNode&) { leave(); });
+  }
+
+ private:
+  // What leaving an element takes.
+  enum class Exit { Nothing, Block, Heading, Quote, List, ListItem, Inline, Code, Button };
+
+  struct List {
+    bool ordered;
+    std::int64_t next;  // the number of the next item
+    bool tight_start;   // the first item goes right below its parent item's text
+    bool has_items = false;
+  };
+
+  bool enter(const GumboNode& node) {
+    switch (node.type) {
+      case GUMBO_NODE_DOCUMENT:
+        return descend(Exit::Nothing);
+      case GUMBO_NODE_ELEMENT:
+        return enter_element(node);
+      case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
+        out_.text(node.v.text.text);
+        return false;
+      default:  // comments, template contents
+        return false;
+    }
+  }
+
+  bool enter_element(const GumboNode& node) {
+    const GumboElement& element = node.v.element;
+    switch (role_of(element)) {
+      case Role::Hidden:
+        return false;
+      case Role::Inline:
+        return descend(Exit::Nothing);
+      case Role::Block:
+        out_.block_boundary();
+        return descend(Exit::Block);
+      case Role::Heading:
+        out_.open_heading(heading_level(element));
+        return descend(Exit::Heading);
+      case Role::Quote:
+        out_.open_quote();
+        return descend(Exit::Quote);
+      case Role::List:
+        open_list(element);
+        return descend(Exit::List);
+      case Role::ListItem:
+        open_list_item();
+        return descend(Exit::ListItem);
+      case Role::Preformatted:
+        out_.code_block(code_language(node), preformatted_text(node));
+        return false;
+      case Role::Table:
+        return enter_table(node);
+      case Role::Rule:
+        out_.thematic_break();
+        return false;
+      case Role::LineBreak:
+        out_.line_break();
+        return false;
+      case Role::Emphasis:
+        out_.open_style(MarkdownWriter::Style::Emphasis);
+        return descend(Exit::Inline);
+      case Role::Strong:
+        out_.open_style(MarkdownWriter::Style::Strong);
+        return descend(Exit::Inline);
+      case Role::Code:
+        out_.open_code();
+        return descend(Exit::Code);
+      case Role::Link:
+        out_.open_link(attribute(element, "href").value_or(""), attribute(element, "title").value_or(""));
+        return descend(Exit::Inline);
+      case Role::Image:
+        out_.image(attribute(element, "alt").value_or(""), attribute(element, "src").value_or(""),
+                   attribute(element, "title").value_or(""));
+        return false;
+      case Role::Button:
+        out_.space();
+        if (element.tag != GUMBO_TAG_INPUT) return descend(Exit::Button);
+        out_.text(attribute(element, "value").value_or(""));
+        out_.space();
+        return false;
+    }
+    return false;
+  }
+
+  void leave() {
+    Exit exit = exits_.back();
+    exits_.pop_back();
+    switch (exit) {
+      case Exit::Nothing:
+        break;
+      case Exit::Block:
+        out_.block_boundary();
+        break;
+      case Exit::Heading:
+        out_.close_heading();
+        break;
+      case Exit::Quote:
+        out_.close_quote();
+        break;
+      case Exit::List:
+        lists_.pop_back();
+        out_.block_boundary();
+        break;
+      case Exit::ListItem:
+        out_.close_list_item();
+        break;
+      case Exit::Inline:
+        out_.close_inline();
+        break;
+      case Exit::Code:
+        out_.close_code();
+        break;
+      case Exit::Button:
+        out_.space();
+        break;
+    }
+  }
+
+  bool descend(Exit exit) {
+    exits_.push_back(exit);
+    return true;
+  }
+
+  void open_list(const GumboElement& element) {
+    bool ordered = element.tag == GUMBO_TAG_OL;
+    std::int64_t start = ordered ? list_start(element) : 1;
+    // Only a bullet list or one numbered from 1 may follow a paragraph line
+    // directly; others would read as more of the paragraph.
+    bool tight_start = (!ordered || start == 1) && out_.in_list_item_text();
+    out_.block_boundary();
+    lists_.push_back({ordered, start, tight_start});
+  }
+
+  // An item outside any list is a bullet.
+  void open_list_item() {
+    if (lists_.empty()) return out_.open_list_item("- ", false);
+    List& list = lists_.back();
+    std::string marker = list.ordered ? fmt::format("{}. ", list.next) : "- ";
+    list.next = std::min(list.next + 1, kMaxListNumber);
+    out_.open_list_item(marker, list.has_items || list.tight_start);
+    list.has_items = true;
+  }
+
+  bool enter_table(const GumboNode& table) {
+    if (!out_.single_line()) {
+      TableShape shape = read_table(table);
+      if (shape.simple) {
+        write_table(shape);
+        return false;
+      }
+    }
+    out_.block_boundary();
+    return descend(Exit::Block);
+  }
+
+  // A simple table's cells hold no tables, so this goes no deeper than one
+  // more walk per cell.
+  void write_table(const TableShape& shape) {
+    if (shape.caption != nullptr) convert(*shape.caption);
+    std::vector<std::vector<std::string>> rows;
+    bool any_text = false;
+    for (const auto& row : shape.rows) {
+      auto& cells = rows.emplace_back();
+      for (const GumboNode* cell : row) {
+        MarkdownWriter cell_out(MarkdownWriter::Flow::OneLine);
+        Converter(cell_out).convert(*cell);
+        cells.push_back(std::move(cell_out).finish());
+        any_text = any_text || !cells.back().empty();
+      }
+    }
+    if (any_text) out_.lines(pipe_table(rows));
+  }
+
+  MarkdownWriter& out_;
+  std::vector<Exit> exits_;
+  std::vector<List> lists_;
+};
+
+}  // namespace
+}  // namespace markdown
+
+Result<std::string> toMarkdown(std::string_view html) {
+  auto document = TRY(markdown::HtmlDocument::parse(html));
+  markdown::MarkdownWriter out;
+  markdown::Converter(out).convert(document.root());
+  return markdown::valid_utf8(std::move(out).finish());
+}
+
+}  // namespace ovrin::browser

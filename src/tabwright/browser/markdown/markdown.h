@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace ovrin::browser {
+
+// The page's HTML as CommonMark, with pipe tables; the rules it follows are
+// at the top of html_to_markdown.cpp. Any bytes are accepted. It fails only
+// when parsing exceeds its memory or time budget, which only hostile markup
+// does; the error is the cause alone.
+Result<std::string> toMarkdown(std::string_view html);
+
+}  // namespace ovrin::browser

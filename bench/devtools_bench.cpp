@@ -128,7 +128,7 @@ void run() {
   });
   auto ctx = with_timeout(Context::background(), 10min).ctx;
   auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
-  auto browser = or_exit(devtools::Browser::Connect(Context::background(),
+  auto browser = or_exit(devtools::Browser::Connect(ctx,
                                                     or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
                          "connecting");
   BareSocket bare(chromium.port(), chromium.browser_ws_path());

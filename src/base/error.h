@@ -23,6 +23,12 @@ class ErrorKind {
   virtual std::optional<boost::json::object> json(const Error& self) const;
 };
 
+// A failure of the network under whatever spoke over it.
+struct NetworkError : ErrorKind {
+  explicit NetworkError(bool timed_out = false) : timeout(timed_out) {}
+  bool timeout;  // gave up waiting, as opposed to failing outright
+};
+
 // A failure as a value: a message, an optional kind and an optional cause.
 // Wrapping writes "prefix: cause" and keeps the cause, so kinds stay visible
 // through every layer that adds context.

@@ -96,10 +96,11 @@ Browser::Browser(const Context& root, std::shared_ptr<Connection> connection, Br
       pages_(std::make_shared<Pages>(connection_->domains())),
       pages_subscription_(connection_->events().add(pages_)) {}
 
-Result<std::unique_ptr<Browser>> Browser::Connect(const Context& root, std::unique_ptr<Transport> transport,
+Result<std::unique_ptr<Browser>> Browser::Connect(const Context& ctx, std::unique_ptr<Transport> transport,
                                                   BrowserOptions options) {
-  std::unique_ptr<Browser> browser(new Browser(root, Connection::Start(std::move(transport)), options));
-  TRY(browser->Call(root, "Target.setDiscoverTargets", {{"discover", true}}));
+  std::unique_ptr<Browser> browser(
+      new Browser(Context::background(), Connection::Start(std::move(transport)), options));
+  TRY(browser->Call(ctx, "Target.setDiscoverTargets", {{"discover", true}}));
   return browser;
 }
 

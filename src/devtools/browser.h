@@ -27,9 +27,9 @@ struct BrowserOptions {
 // viewport, user agent or language.
 class Browser {
  public:
-  // Starts the connection over transport, then asks for target discovery.
-  // root is the context pages descend from.
-  static Result<std::unique_ptr<Browser>> Connect(const Context& root, std::unique_ptr<Transport> transport,
+  // Starts the connection over transport, then asks for target discovery
+  // under ctx. The connection and its pages outlive ctx.
+  static Result<std::unique_ptr<Browser>> Connect(const Context& ctx, std::unique_ptr<Transport> transport,
                                                   BrowserOptions options = {});
 
   // Closes the connection; pages still held fail from then on.

@@ -4,6 +4,7 @@
 #include "devtools/page.h"
 #include "devtools/page_functions.h"
 #include "devtools/page_state.h"
+#include "devtools/protocol_error.h"
 
 namespace ovrin::devtools {
 namespace {
@@ -54,21 +55,25 @@ Status NavigationWait::Wait(std::string_view loader_id) {
   return {};
 }
 
-Status Page::NavigateBack() const {
-  TRY(Evaluate({.script = "() => history.back()", .user_gesture = true}));
+// Runs a script whose purpose is to navigate. The browser may tear the
+// document down before it answers, which then is the wanted outcome.
+Status Page::EvaluateNavigation(std::string_view script) const {
+  auto evaluated = Evaluate({.script = std::string(script), .user_gesture = true});
+  if (!evaluated && !has_protocol_message(evaluated.error(), "Inspected target navigated or closed")) {
+    return fail(std::move(evaluated).error());
+  }
   return {};
 }
 
-Status Page::NavigateForward() const {
-  TRY(Evaluate({.script = "() => history.forward()", .user_gesture = true}));
-  return {};
-}
+Status Page::NavigateBack() const { return EvaluateNavigation("() => history.back()"); }
+
+Status Page::NavigateForward() const { return EvaluateNavigation("() => history.forward()"); }
 
 Status Page::Reload() const {
   auto navigated = TRY(WaitEvents({{"Page.frameNavigated", [frame = frame_id()](const json::object& params) {
                                      return string_field(field(params, "frame"), "id") == frame;
                                    }}}));
-  TRY(Evaluate({.script = "() => location.reload()", .user_gesture = true}));
+  TRY(EvaluateNavigation("() => location.reload()"));
   TRY(navigated.Wait());
   forget_window();
   return {};

@@ -83,6 +83,8 @@ class Page {
   Result<Navigation> NavigateWithResult(std::string_view url) const;
   // Subscribed now; its Wait takes the navigation's loader id.
   NavigationWait WaitNavigation(std::string_view lifecycle_event) const;
+  // Evaluates a script that navigates, such as history.back().
+  Status EvaluateNavigation(std::string_view script) const;
   Status NavigateBack() const;
   Status NavigateForward() const;
   Status Reload() const;

@@ -10,7 +10,9 @@ namespace ovrin::devtools {
 // Marks failures of the wire under the protocol: the network, the end of the
 // stream, a closed or timed-out connection, a message past the size limit.
 // After one of them the connection is gone for good.
-struct TransportError : ErrorKind {};
+struct TransportError : NetworkError {
+  using NetworkError::NetworkError;
+};
 
 // Carries whole text messages to and from the browser. Sends may come from
 // any thread; the transport's own thread reads and hands messages over.

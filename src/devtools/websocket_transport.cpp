@@ -31,6 +31,10 @@ constexpr std::size_t kKeptReadCapacity = 4 * 1024 * 1024;
 
 Error transport_error(std::string message) { return Error::of<TransportError>(std::move(message)); }
 
+Error transport_error(std::string_view prefix, const boost::system::error_code& ec) {
+  return Error::of<TransportError>(std::string(prefix) + ec.message(), ec == beast::error::timeout);
+}
+
 std::string describe(Clock::duration d) {
   return format_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(d));
 }
@@ -107,7 +111,7 @@ struct WebSocketTransport::Impl {
     pong_timer.cancel();
     fail_waiting_sends();
     end_reading(closed_error());
-    if (ec) return fail(transport_error("closing websocket: " + ec.message()));
+    if (ec) return fail(transport_error("closing websocket: ", ec));
     return {};
   }
 
@@ -141,7 +145,7 @@ struct WebSocketTransport::Impl {
       Outgoing sent = std::move(outbox.front());
       outbox.pop_front();
       if (ec) {
-        Error err = closed_because ? closed_error() : transport_error("websocket send: " + ec.message());
+        Error err = closed_because ? closed_error() : transport_error("websocket send: ", ec);
         close_now("send failed: " + ec.message());
         return sent.done(fail(std::move(err)));
       }
@@ -153,7 +157,7 @@ struct WebSocketTransport::Impl {
   void keep_reading() {
     ws.async_read(read_buffer, [this](beast::error_code ec, std::size_t) {
       if (ec) {
-        Error err = closed_because ? closed_error() : transport_error("websocket read: " + ec.message());
+        Error err = closed_because ? closed_error() : transport_error("websocket read: ", ec);
         end_reading(std::move(err));
         close_now("read failed: " + ec.message());
         return;
@@ -215,9 +219,9 @@ struct WebSocketTransport::Impl {
       if (!ec && handshaking) close_now("no handshake within " + describe(options.handshake_limit));
     });
     resolver.async_resolve(endpoint.host, endpoint.port, [&, this](beast::error_code ec, tcp::resolver::results_type found) {
-      if (ec) return finish_handshake(reply, fail(transport_error("resolving " + endpoint.host + ": " + ec.message())));
+      if (ec) return finish_handshake(reply, fail(transport_error("resolving " + endpoint.host + ": ", ec)));
       net::async_connect(ws.next_layer(), found, [&, this](beast::error_code ec, const tcp::endpoint&) {
-        if (ec) return finish_handshake(reply, fail(transport_error("connecting to " + endpoint.host_header + ": " + ec.message())));
+        if (ec) return finish_handshake(reply, fail(transport_error("connecting to " + endpoint.host_header + ": ", ec)));
         ws.next_layer().set_option(tcp::no_delay(true), ec);
         ws.set_option(websocket::stream_base::decorator([headers = options.headers](websocket::request_type& request) {
           for (const auto& [name, value] : headers) request.set(name, value);
@@ -227,7 +231,7 @@ struct WebSocketTransport::Impl {
             return finish_handshake(
                 reply, fail(fmt::format("websocket handshake declined with HTTP status {}", response.result_int())));
           }
-          if (ec) return finish_handshake(reply, fail(transport_error("websocket handshake: " + ec.message())));
+          if (ec) return finish_handshake(reply, fail(transport_error("websocket handshake: ", ec)));
           finish_handshake(reply, {});
         });
       });

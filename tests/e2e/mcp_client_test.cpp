@@ -14,7 +14,7 @@ namespace json = boost::json;
 
 // The TypeScript SDK's client, which nobody here wrote, against the server.
 TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
-  test::ServedToolServer served(std::make_shared<browser::Browser>());
+  test::ServedToolServer served(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()));
   auto dir = test::TempDir::create("ovrin-e2e").value();
   auto output = dir.path() / "seen.json";
   auto log = dir.path() / "node.log";

@@ -121,6 +121,8 @@ Chromium::~Chromium() {
   end_processes_mentioning(dir_.path().string());
 }
 
+void Chromium::kill() { process_.stop(std::chrono::milliseconds(0)); }
+
 std::string Chromium::log_text() const { return platform::read_file(log_path(dir_)).value_or(""); }
 
 void ChromiumTest::SetUp() {

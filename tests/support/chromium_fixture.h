@@ -28,6 +28,8 @@ class Chromium {
   int port() const { return port_; }
   // Like /devtools/browser/<uuid>.
   const std::string& browser_ws_path() const { return browser_ws_path_; }
+  // Ends the browser at once, as a crash or the user quitting would.
+  void kill();
   // Everything the browser wrote to stdout and stderr so far.
   std::string log_text() const;
 

@@ -1,29 +1,98 @@
 #pragma once
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "base/context.h"
+#include "base/error.h"
+#include "devtools/browser.h"
+#include "tabwright/browser/action_result.h"
+#include "tabwright/browser/tab.h"
+#include "tabwright/browser/tab_info.h"
+#include "tabwright/config/config_store.h"
 #include "tabwright/policy/policy.h"
 
 namespace ovrin::browser {
 
-// The one connection to the user's browser, with its tab registry and the
-// policy in force. Created unconnected.
+using HandshakeHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The one connection to the user's running browser, with its registry of
+// attached tabs and the policy in force. Created unconnected; the setters
+// apply before Connect.
 class Browser {
  public:
-  Browser() = default;
+  explicit Browser(std::shared_ptr<const config::ConfigStore> settings);
+  ~Browser();
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
 
-  bool IsConnected() const;
+  Browser& WithURL(std::string endpoint);
+  Browser& WithHeaders(HandshakeHeaders headers);
+  Browser& WithChromeDataDir(std::string dir);
+  // At most this many attached tabs before OpenTab refuses; 0 or less: no limit.
+  Browser& WithMaxTabs(int limit);
+
+  // No-op when connected. ctx bounds only the handshake and discovery.
+  Status Connect(const Context& ctx);
+  // Drops the connection and every attached tab; nothing is sent to the browser.
+  Status Close();
+  bool IsConnected() const { return client_.load() != nullptr; }
+  // The browser's product text; the liveness probe.
+  Result<std::string> Version(const Context& ctx);
+
+  // The user's tabs, in the browser's order.
+  Result<std::vector<TabInfo>> Tabs(const Context& ctx);
+  // The tab of a 7-character id, attached on first use.
+  Result<TabPtr> Tab(const Context& ctx, std::string_view id);
+  // A new tab, navigated to url; closed again when that fails.
+  Result<std::pair<TabPtr, ActionResult>> OpenTab(const Context& ctx, std::string_view url);
+  Status CloseTab(const Context& ctx, std::string_view id);
 
   // The merged policy in force; null when none is set.
   policy::PolicyPtr Policy() const;
   Browser& WithPolicy(policy::PolicyPtr policy);
 
+  const std::shared_ptr<const config::ConfigStore>& settings() const { return settings_; }
+
  private:
-  mutable std::mutex mu_;
-  bool connected_ = false;
+  struct Target {
+    std::string id, type, title, url;
+  };
+
+  Result<std::shared_ptr<devtools::Browser>> getClient() const;
+  Result<std::string> resolveWSUrl() const;
+  Result<std::vector<Target>> enumerateTargets(const Context& ctx);
+  std::map<std::string, bool> attachedSnapshot();
+  Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
+  Result<TabPtr> attachPage(const Context& ctx, devtools::Page page);
+  Result<TabPtr> existing(const Context& ctx, TabPtr tab);
+  TabPtr registerTab(const std::string& target_id, devtools::Page page);
+  Status checkTabLimit(const Context& ctx);
+  Status closeAttached(const Context& ctx, const TabPtr& tab);
+  std::size_t attachedCount();
+
+  const std::shared_ptr<const config::ConfigStore> settings_;
+  std::string ws_url_;
+  HandshakeHeaders headers_;
+  std::string chrome_data_dir_;
+  int max_tabs_ = 0;
+
+  std::atomic<std::shared_ptr<devtools::Browser>> client_;
+  mutable std::mutex mu_;  // guards known_, policy_ and the teardown in Close
+  std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
 };
+
+// Checks a URL for opening: about:blank, or http and https only.
+Status checkURL(std::string_view url);
+
+// The tab id of a target id.
+std::string prefixOf(std::string_view target_id);
 
 }  // namespace ovrin::browser

@@ -11,13 +11,13 @@ namespace ovrin::logger {
 
 // The audit record of one executed action.
 struct Entry {
-  std::optional<std::chrono::system_clock::time_point> Time;  // stamped by the logger
-  std::string Action;
-  std::string Target;
-  std::string URL;
-  std::string Data;  // the id of the tab the action ran on
-  std::string Reason;
-  std::optional<ovrin::Error> Error;
+  std::optional<std::chrono::system_clock::time_point> Time = {};  // stamped by the logger
+  std::string Action = {};
+  std::string Target = {};
+  std::string URL = {};
+  std::string Data = {};  // the id of the tab the action ran on
+  std::string Reason = {};
+  std::optional<ovrin::Error> Error = {};
 };
 
 // Where audit entries leave the tool server. Log is called from several

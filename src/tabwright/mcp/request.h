@@ -2,15 +2,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <boost/json/value.hpp>
 
+#include "base/context.h"
 #include "base/error.h"
+#include "tabwright/mcp/response.h"
 #include "tabwright/mcp/strict_json.h"
 
+namespace ovrin::browser {
+class Tab;
+}
+
 namespace ovrin::mcp {
+
+class Server;
+
+// What running one action gives: its slot, and its error if it failed.
+struct actionOutcome {
+  actionResponse response;
+  std::optional<Error> error;
+};
 
 // The head every action shares.
 struct actionRequest {
@@ -29,65 +44,85 @@ struct tabAction {
   virtual Status Validate() const = 0;
   // The keys this verb defines beyond the head, for strict decoding.
   virtual std::vector<JsonField> fields() = 0;
+  // Runs the action on the group's tab under its step context and records
+  // its audit entry.
+  virtual actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const = 0;
 };
 
 struct openRequest : tabAction {
   std::string URL;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct closeRequest : tabAction {
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
-struct backRequest : closeRequest {};
-struct forwardRequest : closeRequest {};
-struct reloadRequest : closeRequest {};
+struct backRequest : closeRequest {
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+};
+struct forwardRequest : closeRequest {
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+};
+struct reloadRequest : closeRequest {
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+};
 struct clickRequest : tabAction {
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct hoverRequest : clickRequest {
   Status Validate() const override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct typeRequest : tabAction {
   std::string ID;
   std::string Text;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct selectRequest : tabAction {
   std::string ID;
   std::string Option;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct keyRequest : tabAction {
   std::string Key;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct scrollRequest : tabAction {
   std::int64_t Pixels = 0;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct waitRequest : tabAction {
   std::string Duration;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct uploadRequest : tabAction {
   std::string ID;
   std::vector<std::string> Files;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct evalRequest : tabAction {
   std::string JS;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 struct screenshotRequest : tabAction {
   std::string Path;
@@ -96,6 +131,7 @@ struct screenshotRequest : tabAction {
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
+  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
 };
 
 // An action of the top-level "browser" array; "list" is the only one.
@@ -105,10 +141,12 @@ struct browserAction {
   virtual ~browserAction() = default;
   const std::string& name() const { return head.Action; }
   virtual Status Validate() const = 0;
+  virtual actionOutcome run(const Context& step, Server& server) const = 0;
 };
 
 struct listRequest : browserAction {
   Status Validate() const override;
+  actionOutcome run(const Context& step, Server& server) const override;
 };
 
 // One group as sent.

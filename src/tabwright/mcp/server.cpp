@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/quote.h"
 #include "mcp_protocol/streamable_http.h"
+#include "tabwright/browser/connection_errors.h"
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/render.h"
 #include "tabwright/mcp/tool_definition.h"
@@ -155,12 +156,29 @@ ToolResult Server::handleToolCall(const Context& ctx, const boost::json::value& 
     return error_result("invalid call, nothing was executed:\n" + render(*invalid, maxOutput()));
   }
   auto [call_ctx, release] = with_timeout(ctx, kCallDeadline);
-  auto& valid = std::get<call>(bound);
-  auto authorized = authorizeCall(call_ctx, valid);
+  auto result = authorizeAndRun(call_ctx, std::get<call>(bound));
   release();
-  if (!authorized) return error_result(authorized.error().message());
+  return result;
+}
+
+ToolResult Server::authorizeAndRun(const Context& call_ctx, const call& valid) {
+  if (auto authorized = authorizeCall(call_ctx, valid); !authorized) return error_result(authorized.error().message());
   if (!browser_->IsConnected()) return error_result("Browser is not connected. Click connect in the Ovrin app");
-  return error_result("running calls is not available yet");
+  auto answer = run(call_ctx, valid);
+  if (!answer) {
+    if (is<browser::ConnectionError>(answer.error())) {
+      (void)browser_->Close();
+      return error_result(answer.error().message() + ". Open the Ovrin app and click Connect");
+    }
+    return error_result(answer.error().message());
+  }
+  ToolResult result{{ToolContent::text_item(render(*answer, maxOutput()))}, false};
+  for (const auto& group : answer->Tabs) {
+    for (const auto& slot : group.Results) {
+      if (!slot.Image.empty()) result.content.push_back(ToolContent::image_item(slot.Image, "image/jpeg"));
+    }
+  }
+  return result;
 }
 
 }  // namespace ovrin::mcp

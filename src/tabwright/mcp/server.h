@@ -14,6 +14,7 @@
 #include "mcp_protocol/http_server.h"
 #include "mcp_protocol/server.h"
 #include "tabwright/browser/browser.h"
+#include "tabwright/browser/tab.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/logger/logger.h"
 #include "tabwright/mcp/request.h"
@@ -60,13 +61,34 @@ class Server {
   // The bearer and origin checks in front of the MCP transport.
   mcp_protocol::HttpHandler authMiddleware(mcp_protocol::HttpHandler next) const;
 
+  // Runs an authorised call: its groups in parallel, then the browser
+  // actions. A fatal error drops every result.
+  Result<response> run(const Context& ctx, const call& bound);
+
+  // For the action records.
+  browser::Browser& browser() { return *browser_; }
+  // Records the audit entry of one executed action; the URL comes from the
+  // tab when the entry has none.
+  void logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry);
+
  private:
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
 
+  mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const call& valid);
   Status authorizeCall(const Context& ctx, const call& bound) const;
   Status authorizeAction(const Context& ctx, const std::string& verb) const;
   std::int64_t maxOutput() const;
+  std::int64_t maxWorkers() const;
+  // A step of the call: bounded by the timeout setting and by the call.
+  CancelableContext stepContext(const Context& ctx) const;
+  Result<std::vector<tabResponse>> runGroups(const Context& ctx, const std::vector<tabActions>& groups);
+  Status runGroup(const Context& ctx, const tabActions& group, tabResponse& out);
+  Status runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out);
+  Status runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
+                    tabResponse& out);
+  Status produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out);
+  Result<std::string> pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab);
 
   std::shared_ptr<browser::Browser> browser_;
   std::shared_ptr<const config::ConfigStore> settings_;
@@ -77,6 +99,22 @@ class Server {
   std::shared_ptr<mcp_protocol::HttpServer> httpSrv_;
   bool shutDown_ = false;  // a Shutdown that came before serving began keeps it from beginning
 };
+
+// What an element action acted on: the description it returned, else the
+// element id.
+std::string targetOf(const std::string& id, const std::string& desc, const Error* err);
+
+// A screenshot written to a file: the absolute path (the given one when it
+// could not be made absolute) and the error, if any.
+struct ScreenshotFile {
+  std::string path;
+  std::optional<Error> error;
+};
+ScreenshotFile writeScreenshot(const std::string& path, std::string_view base64);
+
+// Whether err ends the whole call: the connection is gone, or the call
+// itself has ended, whatever the error says.
+bool isFatal(const Context& call_ctx, const Error& err);
 
 std::shared_ptr<Server> NewServer(std::shared_ptr<browser::Browser> browser,
                                   std::shared_ptr<const config::ConfigStore> settings,

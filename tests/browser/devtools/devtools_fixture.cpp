@@ -63,7 +63,7 @@ std::unique_ptr<devtools::Transport> DevtoolsTest::dial() {
 std::unique_ptr<devtools::Browser> DevtoolsTest::connect(std::unique_ptr<devtools::Transport> transport,
                                                          devtools::BrowserOptions options) {
   if (!transport) return nullptr;
-  auto browser = devtools::Browser::Connect(Context::background(), std::move(transport), options);
+  auto browser = devtools::Browser::Connect(ctx(), std::move(transport), options);
   EXPECT_TRUE(browser) << browser.error().message();
   return browser ? std::move(*browser) : nullptr;
 }

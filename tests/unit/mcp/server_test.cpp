@@ -56,7 +56,7 @@ class ServerTest : public ::testing::Test {
     return json::parse(reply.body).as_object()["result"].as_object();
   }
 
-  std::shared_ptr<browser::Browser> browser_ = std::make_shared<browser::Browser>();
+  std::shared_ptr<browser::Browser> browser_ = std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>());
   std::optional<test::ServedToolServer> served_;
   std::shared_ptr<Server> server_;
   int port_ = 0;
@@ -207,7 +207,7 @@ TEST_F(ServerTest, ActionRulesRefuseDeniedVerbsButNeverListOrClose) {
 
 TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
   auto logger = std::make_shared<CountingLogger>();
-  auto idle = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
+  auto idle = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
   EXPECT_TRUE(idle->Shutdown(Context::background()).has_value());
   EXPECT_EQ(logger->closes, 0);
 
@@ -220,7 +220,7 @@ TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
 }
 
 TEST(ServerToken, ServingNeedsAToken) {
-  auto server = NewServer(std::make_shared<browser::Browser>(), std::make_shared<config::ConfigStore>());
+  auto server = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>());
   auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
   auto served = server->ListenAndServe(std::move(*listener));

@@ -1,0 +1,170 @@
+// The cost of a snapshot on top of the browser's own work: on pages of about
+// 100, 1,000 and 5,000 elements with two same-origin iframes each, the
+// capture and rendering of a mode-0 snapshot (the settle wait left out: it
+// is a fixed budget) against the bare protocol round trips it makes, issued
+// directly in alternation on the same connection. Then the same with the
+// Accessibility domain kept enabled. Starts its own headless Chromium.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "devtools/browser.h"
+#include "devtools/json_fields.h"
+#include "devtools/page.h"
+#include "devtools/websocket_transport.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+#include "tabwright/browser/browser.h"
+#include "tabwright/browser/snapshot_capture.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::duration<double, std::milli>;
+
+struct PageSize {
+  int items;  // each item is four elements
+  int runs;
+};
+
+constexpr PageSize kPages[] = {{25, 20}, {250, 10}, {1250, 5}};
+constexpr int kFrames = 2;
+
+template <class T>
+T or_exit(Result<T> result, std::string_view what) {
+  if (!result) {
+    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
+    std::exit(1);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+double time_ms(const std::function<void()>& fn) {
+  auto start = Clock::now();
+  fn();
+  return Millis(Clock::now() - start).count();
+}
+
+// A shop-like list: a text, a price, a link and a button per item.
+std::string listPage(int items, int frames) {
+  std::string html =
+      "<!doctype html><title>Bench</title><nav aria-label=Main><a href=/>Home</a></nav><main><h1>Items</h1><ul>";
+  for (int i = 0; i < items; ++i) {
+    html += fmt::format(
+        "<li><span>Item {0}</span> <b>{0} EUR</b> <a href=/item/{0}?ref=list>Details</a> "
+        "<button>Add {0}</button></li>",
+        i);
+  }
+  html += "</ul>";
+  for (int f = 0; f < frames; ++f) html += fmt::format("<iframe title='Frame {}' src=/bench/frame></iframe>", f);
+  return html + "</main>";
+}
+
+// The protocol round trips of one capture, without our processing.
+void bareCapture(const devtools::Page& page, const std::string& target, const std::vector<int>& iframes) {
+  (void)page.Call("Target.getTargetInfo", {{"targetId", target}});
+  (void)page.Call("Page.getFrameTree");
+  (void)page.Call("Accessibility.getFullAXTree");
+  for (int backend : iframes) {
+    auto described = page.Call("DOM.describeNode", {{"backendNodeId", backend}});
+    if (!described) continue;
+    auto frame = devtools::string_field(devtools::object_field(*described, "node"), "frameId");
+    (void)page.Call("Accessibility.getFullAXTree", {{"frameId", frame}});
+  }
+}
+
+std::vector<int> iframeNodes(const browser::PageSnapshot& snapshot) {
+  std::vector<int> out;
+  for (const auto& node : snapshot.tree.nodes) {
+    if (node.role == "Iframe") out.push_back(node.backendDOMNodeId);
+  }
+  return out;
+}
+
+struct Figures {
+  double ours, bare;
+};
+
+Figures measure(const devtools::Page& page, const std::string& target, const std::vector<int>& iframes, int runs) {
+  std::vector<double> ours, bare;
+  for (int run = 0; run < runs; ++run) {
+    ours.push_back(time_ms([&] {
+      auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
+      (void)snapshot.Filtered({});
+    }));
+    bare.push_back(time_ms([&] { bareCapture(page, target, iframes); }));
+  }
+  return {median(ours), median(bare)};
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
+  auto fixtures = or_exit(test::FixtureServer::start(), "serving fixtures");
+  fixtures.add_route("/bench/frame", [](const test::HttpRequest&) {
+    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(5, 0)};
+  });
+  for (const auto& size : kPages) {
+    fixtures.add_route(fmt::format("/bench/list{}", size.items), [items = size.items](const test::HttpRequest&) {
+      return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(items, kFrames)};
+    });
+  }
+  auto settings = std::make_shared<config::ConfigStore>();
+  settings->update([&](config::Config& c) { c.ChromeDataDir = chromium.profile_dir().string(); });
+  auto browser = std::make_shared<browser::Browser>(settings);
+  auto ctx = with_timeout(Context::background(), 20min).ctx;
+  or_exit(browser->Connect(ctx), "connecting");
+  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
+  auto raw = or_exit(devtools::Browser::Connect(ctx, or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
+                     "connecting");
+
+  for (const auto& size : kPages) {
+    auto tab = or_exit(browser->OpenTab(ctx, fixtures.url(fmt::format("/bench/list{}", size.items))), "opening").first;
+    auto page = or_exit(raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
+    const std::string& target = tab->targetID();
+
+    std::string text;
+    double first = time_ms([&] {
+      text = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing").Filtered({});
+    });
+    auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
+    auto iframes = iframeNodes(snapshot);
+    std::size_t nodes = snapshot.tree.nodes.size();
+    for (const auto& [_, frame] : snapshot.childFrames) nodes += frame->tree.nodes.size();
+    double through_tab =
+        median({time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }), time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }),
+                time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); })});
+
+    auto disabled = measure(page, target, iframes, size.runs);
+    or_exit(page.Call("Accessibility.enable"), "enabling accessibility");
+    auto enabled = measure(page, target, iframes, size.runs);
+    or_exit(page.Call("Accessibility.disable"), "disabling accessibility");
+
+    fmt::print(
+        "{} elements ({} iframes, {} accessibility nodes): snapshot {} bytes, {} lines; first capture {:.1f} ms; "
+        "Snapshot with its settle wait {:.1f} ms\n",
+        size.items * 4, iframes.size(), nodes, text.size(), std::count(text.begin(), text.end(), '\n'), first,
+        through_tab);
+    fmt::print("  domain off: ours {:.1f} ms, bare protocol {:.1f} ms, ratio {:.2f} (runs {})\n", disabled.ours,
+               disabled.bare, disabled.ours / disabled.bare, size.runs);
+    fmt::print("  domain on:  ours {:.1f} ms, bare protocol {:.1f} ms, ratio {:.2f}\n", enabled.ours, enabled.bare,
+               enabled.ours / enabled.bare);
+    (void)browser->CloseTab(ctx, tab->ID());
+  }
+  (void)browser->Close();
+  return 0;
+}

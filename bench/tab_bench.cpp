@@ -1,0 +1,135 @@
+// The cost of the browser layer above the DevTools client:
+//  - the tab worker: a no-op job through enqueue (median and p99), and a
+//    cheap eval on 10 tabs at once against 10 in a row on one tab;
+//  - the call machinery: one tool call of 10 groups on 10 tabs, each an eval
+//    of 1, against the same ten evals issued directly and in parallel.
+// Starts its own headless Chromium.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "devtools/browser.h"
+#include "devtools/page.h"
+#include "devtools/websocket_transport.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+#include "tabwright/browser/browser.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Micros = std::chrono::duration<double, std::micro>;
+
+constexpr int kJobs = 20000;
+constexpr int kTabs = 10;
+constexpr int kRuns = 30;
+
+template <class T>
+T or_exit(Result<T> result, std::string_view what) {
+  if (!result) {
+    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
+    std::exit(1);
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+double percentile(std::vector<double> samples, double p) {
+  std::sort(samples.begin(), samples.end());
+  return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
+}
+
+double time_us(const std::function<void()>& fn) {
+  auto start = Clock::now();
+  fn();
+  return Micros(Clock::now() - start).count();
+}
+
+void in_parallel(int n, const std::function<void(int)>& fn) {
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < n; ++i) threads.emplace_back([&, i] { fn(i); });
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
+  auto fixtures = or_exit(test::FixtureServer::start(), "serving fixtures");
+  auto settings = std::make_shared<config::ConfigStore>();
+  settings->update([&](config::Config& c) {
+    c.ChromeDataDir = chromium.profile_dir().string();
+    c.MaxWorkers = kTabs;
+  });
+  auto browser = std::make_shared<browser::Browser>(settings);
+  auto ctx = with_timeout(Context::background(), 10min).ctx;
+  or_exit(browser->Connect(ctx), "connecting");
+
+  std::vector<browser::TabPtr> tabs;
+  for (int i = 0; i < kTabs; ++i) {
+    tabs.push_back(or_exit(browser->OpenTab(ctx, fixtures.url("/tabwright/page.html")), "opening a tab").first);
+  }
+
+  // Worker overhead: hand-off and answer of a job that does nothing.
+  std::vector<double> no_op;
+  no_op.reserve(kJobs);
+  auto nothing = [](const Context&) -> Result<std::string> { return std::string(); };
+  for (int i = 0; i < kJobs; ++i) no_op.push_back(time_us([&] { (void)tabs[0]->enqueue(ctx, nothing); }));
+  fmt::print("no-op job through enqueue: median {:.1f} us, p99 {:.1f} us ({} jobs)\n", percentile(no_op, 0.5),
+             percentile(no_op, 0.99), kJobs);
+
+  std::vector<double> one_tab, ten_tabs;
+  for (int run = 0; run < kRuns; ++run) {
+    one_tab.push_back(time_us([&] {
+      for (int i = 0; i < kTabs; ++i) (void)tabs[0]->Eval(ctx, "1");
+    }));
+    ten_tabs.push_back(time_us([&] { in_parallel(kTabs, [&](int i) { (void)tabs[i]->Eval(ctx, "1"); }); }));
+  }
+  fmt::print("10 evals on one tab: median {:.0f} us; one eval on each of 10 tabs at once: median {:.0f} us ({:.1f}x)\n",
+             percentile(one_tab, 0.5), percentile(ten_tabs, 0.5),
+             percentile(one_tab, 0.5) / percentile(ten_tabs, 0.5));
+
+  // Call machinery against the bare protocol, in alternation.
+  auto server = mcp::NewServer(browser, settings);
+  std::string groups;
+  for (int i = 0; i < kTabs; ++i) {
+    groups += fmt::format(R"({}{{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"1"}}]}})",
+                          i ? "," : "", tabs[i]->ID());
+  }
+  auto arguments = boost::json::parse(fmt::format(R"({{"tabs":[{}]}})", groups));
+  // The bare protocol: a connection of its own, attached to the same tabs.
+  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
+  auto raw = or_exit(devtools::Browser::Connect(ctx, or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
+                     "connecting");
+  std::vector<devtools::Page> pages;
+  for (const auto& tab : tabs) {
+    pages.push_back(or_exit(raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx));
+  }
+  std::vector<double> through_call, direct;
+  for (int run = 0; run < kRuns; ++run) {
+    through_call.push_back(time_us([&] {
+      auto result = server->handleToolCall(ctx, arguments);
+      if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+    }));
+    direct.push_back(time_us([&] {
+      in_parallel(kTabs, [&](int i) {
+        (void)pages[i].Call("Runtime.evaluate", {{"expression", "1"}, {"returnByValue", true}});
+      });
+    }));
+  }
+  double call_median = percentile(through_call, 0.5);
+  double direct_median = percentile(direct, 0.5);
+  fmt::print("tool call of 10 groups (eval 1 each): median {:.0f} us; 10 direct evaluations in parallel: median {:.0f} us; "
+             "ratio {:.2f}\n",
+             call_median, direct_median, call_median / direct_median);
+  (void)browser->Close();
+  return 0;
+}

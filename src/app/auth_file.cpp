@@ -1,0 +1,45 @@
+#include "app/auth_file.h"
+
+#include <boost/json/parse.hpp>
+
+#include "base/json_writer.h"
+#include "base/random.h"
+#include "platform/files.h"
+
+namespace ovrin::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 32;
+
+// The token of a readable, valid file, or empty.
+std::string stored_token(const fs::path& file) {
+  auto content = platform::read_file(file);
+  if (!content) return {};
+  boost::system::error_code ec;
+  auto parsed = boost::json::parse(*content, ec);
+  if (ec || !parsed.is_object()) return {};
+  const auto* token = parsed.as_object().if_contains("token");
+  return token != nullptr && token->is_string() ? std::string(token->get_string()) : std::string();
+}
+
+}  // namespace
+
+Result<std::string> generateToken() { return random_hex(kTokenBytes); }
+
+Status writeAuthFile(const fs::path& file, const std::string& token) {
+  auto text = TRY(write_json(boost::json::object{{"token", token}}, JsonStyle::compact));
+  return platform::write_file_atomic(file, text, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+Result<std::string> readOrCreateAuth(const fs::path& data_dir) {
+  auto file = data_dir / "auth.json";
+  if (auto token = stored_token(file); !token.empty()) return token;
+  auto token = TRY(generateToken());
+  TRY(writeAuthFile(file, token));
+  return token;
+}
+
+}  // namespace ovrin::app

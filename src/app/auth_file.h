@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/error.h"
+
+namespace ovrin::app {
+
+// The bearer token agents present to the tool server: the one in auth.json
+// when it holds one, else a fresh one written there.
+Result<std::string> readOrCreateAuth(const std::filesystem::path& data_dir);
+
+// 32 random bytes as 64 lower-case hex characters.
+Result<std::string> generateToken();
+
+// {"token":"..."} readable by the user alone.
+Status writeAuthFile(const std::filesystem::path& file, const std::string& token);
+
+}  // namespace ovrin::app

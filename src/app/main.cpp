@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/command_line.h"
+#include "app/desktop.h"
+#include "base/log.h"
+
+using namespace ovrin;
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = app::parseCommandLine(args);
+  if (auto* usage = std::get_if<app::UsageRequest>(&parsed)) {
+    if (!usage->message.empty()) std::fputs((usage->message + "\n").c_str(), stderr);
+    std::fputs(app::usageText(argv[0]).c_str(), stderr);
+    return usage->exit_status;
+  }
+  const auto& options = std::get<app::Options>(parsed);
+  if (options.mcp) {
+    log_line("the MCP stdio bridge is not part of this version yet; agents can reach http://127.0.0.1:16767/mcp directly");
+    return 1;
+  }
+  if (auto ran = app::runDesktop(options); !ran) {
+    log_line(ran.error().message());
+    return 1;
+  }
+  return 0;
+}

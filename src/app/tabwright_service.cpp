@@ -1,0 +1,176 @@
+#include "app/tabwright_service.h"
+
+#include <condition_variable>
+
+#include <fmt/format.h>
+
+#include "app/auth_file.h"
+#include "base/log.h"
+#include "platform/files.h"
+#include "platform/launch.h"
+#include "platform/paths.h"
+#include "tabwright/browser/chrome_path.h"
+#include "tabwright/browser/connection_errors.h"
+
+namespace ovrin::app {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr Clock::duration kConnectDeadline = 60s;
+constexpr Clock::duration kHeartbeatInterval = 10s;
+constexpr Clock::duration kProbeDeadline = 3s;
+constexpr Clock::duration kTabsDeadline = 5s;
+constexpr fs::perms kDirMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+
+// A context for one call of the front end, ended at its deadline.
+struct Deadline {
+  explicit Deadline(Clock::duration limit) : bounded(with_timeout(Context::background(), limit)) {}
+  ~Deadline() { bounded.cancel(); }
+  const Context& ctx() const { return bounded.ctx; }
+  CancelableContext bounded;
+};
+
+}  // namespace
+
+TabwrightService::~TabwrightService() { (void)ServiceShutdown(); }
+
+Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) {
+  emit_ = std::move(options.emit);
+  settings_ = std::make_shared<config::ConfigStore>();
+  browser_ = std::make_shared<browser::Browser>(settings_);
+  data_dir_ = TRY(platform::data_dir());
+  TRY(initDirs());
+  TRY(initConfig());
+  // The policy set, the account client and the activity logger with the
+  // sign-in check join start-up here, in that order, as they are built.
+  mcp_server_ = mcp::NewServer(browser_, settings_);
+  TRY(initMCP());
+  heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
+  return {};
+}
+
+Status TabwrightService::initDirs() const {
+  TRY(platform::create_dirs(data_dir_, kDirMode));
+  return platform::create_dirs(data_dir_ / "policy", kDirMode);
+}
+
+Status TabwrightService::initConfig() {
+  TRY(settings_->InitConfig(configPath()));
+  return settings_->Watch(configPath(), [](const Status& reloaded) {
+    if (!reloaded) log_line(fmt::format("config reload error: {}", reloaded.error().message()));
+  });
+}
+
+Status TabwrightService::initMCP() {
+  mcp_server_->AuthToken = TRY(readOrCreateAuth(data_dir_));
+  auto listener = mcp_protocol::TcpListener::open(kMCPHost, kMCPPort);
+  if (!listener) return fail(Error::wrap(fmt::format("listening on {}", kMCPAddress), std::move(listener).error()));
+  mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(*listener)]() mutable {
+    if (auto served = server->ListenAndServe(std::move(l)); !served) {
+      log_line(fmt::format("MCP server error: {}", served.error().message()));
+    }
+  });
+  return {};
+}
+
+void TabwrightService::heartbeat(std::stop_token stop) {
+  std::mutex mu;
+  std::condition_variable_any woken;
+  while (true) {
+    {
+      std::unique_lock lock(mu);
+      woken.wait_for(lock, stop, kHeartbeatInterval, [] { return false; });
+    }
+    if (stop.stop_requested()) return;
+    if (!browser_->IsConnected()) continue;
+    Deadline probe(kProbeDeadline);
+    if (auto version = browser_->Version(probe.ctx()); !version) {
+      log_line(fmt::format("heartbeat probe error: {}", checkConnErr(std::move(version).error()).message()));
+    }
+  }
+}
+
+Error TabwrightService::checkConnErr(Error err) {
+  if (is<browser::ConnectionError>(err)) {
+    (void)browser_->Close();
+    if (emit_) emit_("browser:disconnected", nullptr);
+  }
+  return err;
+}
+
+Status TabwrightService::ServiceShutdown() {
+  heartbeat_ = {};
+  if (mcp_server_) {
+    (void)mcp_server_->Shutdown(Context::background());
+    mcp_serving_ = {};
+    mcp_server_.reset();
+  }
+  if (browser_ && browser_->IsConnected()) (void)browser_->Close();
+  if (settings_) settings_->StopWatching();
+  return {};
+}
+
+Status TabwrightService::Connect() {
+  if (browser_->IsConnected()) return fail("already connected");
+  Deadline deadline(kConnectDeadline);
+  return browser_->Connect(deadline.ctx());
+}
+
+Status TabwrightService::Disconnect() {
+  if (browser_->IsConnected()) (void)browser_->Close();
+  return {};
+}
+
+bool TabwrightService::IsConnected() const { return browser_ && browser_->IsConnected(); }
+
+Result<std::vector<browser::TabInfo>> TabwrightService::Tabs() {
+  if (!IsConnected()) return std::vector<browser::TabInfo>{};
+  Deadline deadline(kTabsDeadline);
+  auto tabs = browser_->Tabs(deadline.ctx());
+  if (!tabs) return fail(checkConnErr(std::move(tabs).error()));
+  std::erase_if(*tabs, [](const browser::TabInfo& tab) { return !tab.Attached; });
+  return tabs;
+}
+
+Status TabwrightService::ActivateTab(const std::string& id) {
+  Deadline deadline(kTabsDeadline);
+  auto tab = browser_->Tab(deadline.ctx(), id);
+  if (!tab) return fail(checkConnErr(std::move(tab).error()));
+  auto activated = (*tab)->Activate(deadline.ctx());
+  if (!activated) return fail(checkConnErr(std::move(activated).error()));
+  return {};
+}
+
+bool TabwrightService::IsChromeInstalled() const { return browser::ChromePath().has_value(); }
+
+Status TabwrightService::OpenChromeDebuggingSettings() const {
+  auto chrome = browser::ChromePath();
+  if (!chrome) return fail("Chrome not found");
+  return platform::launch_detached(*chrome, {"chrome://inspect/#remote-debugging"});
+}
+
+Status TabwrightService::OpenDataDir() const { return platform::open_folder(data_dir_.string()); }
+
+config::Config TabwrightService::GetConfig() const { return *settings_->current(); }
+
+config::Config TabwrightService::GetDefaultConfig() const { return config::DefaultConfig(); }
+
+Status TabwrightService::SaveConfig(const config::Config& changes) {
+  settings_->update([&](config::Config& current) {
+    current.ChromeDataDir = changes.ChromeDataDir;
+    current.MaxOutput = changes.MaxOutput;
+    current.Timeout = changes.Timeout;
+  });
+  return settings_->Save(configPath());
+}
+
+Status TabwrightService::MarkSetupCompleted(bool completed) {
+  settings_->update([&](config::Config& current) { current.SetupCompleted = completed; });
+  return settings_->Save(configPath());
+}
+
+}  // namespace ovrin::app

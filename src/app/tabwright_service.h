@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "tabwright/browser/browser.h"
+#include "tabwright/config/config_store.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin::app {
+
+inline constexpr std::string_view kVersion = "0.6.0";
+inline constexpr std::string_view kMCPHost = "127.0.0.1";
+inline constexpr std::uint16_t kMCPPort = 16767;
+inline constexpr std::string_view kMCPAddress = "127.0.0.1:16767";
+inline constexpr std::string_view kMCPURL = "http://127.0.0.1:16767/mcp";
+
+// Sends an event with its one data item to the front end.
+using EventEmitter = std::function<void(std::string_view name, const boost::json::value& data)>;
+
+struct ServiceOptions {
+  EventEmitter emit;
+};
+
+// The desktop service: owns the data directory, the settings, the tool
+// server and the connection to the user's browser, and answers the front
+// end's calls.
+class TabwrightService {
+ public:
+  TabwrightService() = default;
+  // Stops what start-up started.
+  ~TabwrightService();
+  TabwrightService(const TabwrightService&) = delete;
+  TabwrightService& operator=(const TabwrightService&) = delete;
+
+  Status ServiceStartup(const Context& ctx, ServiceOptions options);
+  Status ServiceShutdown();
+
+  Status Connect();
+  Status Disconnect();
+  bool IsConnected() const;
+  Result<std::vector<browser::TabInfo>> Tabs();
+  Status ActivateTab(const std::string& id);
+  bool IsChromeInstalled() const;
+  Status OpenChromeDebuggingSettings() const;
+  Status OpenDataDir() const;
+  std::string GetVersion() const { return std::string(kVersion); }
+
+  config::Config GetConfig() const;
+  config::Config GetDefaultConfig() const;
+  Status SaveConfig(const config::Config& changes);
+  Status MarkSetupCompleted(bool completed);
+
+  const std::filesystem::path& dataDir() const { return data_dir_; }
+
+ private:
+  Status initDirs() const;
+  Status initConfig();
+  Status initMCP();
+  void heartbeat(std::stop_token stop);
+  // A connection-class error closes the connection and tells the front end.
+  Error checkConnErr(Error err);
+  std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
+
+  EventEmitter emit_;
+  std::shared_ptr<config::ConfigStore> settings_;
+  std::shared_ptr<browser::Browser> browser_;
+  std::filesystem::path data_dir_;
+  std::shared_ptr<mcp::Server> mcp_server_;
+  std::jthread mcp_serving_;
+  std::jthread heartbeat_;
+};
+
+}  // namespace ovrin::app

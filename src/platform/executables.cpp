@@ -1,0 +1,51 @@
+#include "platform/executables.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/environment.h"
+
+namespace ovrin::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_executable_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+OperatingSystem current_os() {
+#if defined(_WIN32)
+  return OperatingSystem::windows;
+#elif defined(__APPLE__)
+  return OperatingSystem::macos;
+#else
+  return OperatingSystem::linux;
+#endif
+}
+
+std::optional<fs::path> find_executable(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    if (is_executable_file(fs::path(name))) return fs::path(name);
+    return std::nullopt;
+  }
+  std::string search = env("PATH").value_or("");
+  std::string_view rest = search;
+  while (true) {
+    auto colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    // An empty PATH entry means the current folder, as the shell reads it.
+    fs::path candidate = (dir.empty() ? fs::path(".") : fs::path(dir)) / name;
+    if (is_executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace ovrin::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace ovrin::platform {
+
+enum class OperatingSystem { linux, macos, windows };
+
+// The system this program was built for.
+OperatingSystem current_os();
+
+// A bare name searched along PATH; a path must name an existing executable
+// file. None when neither holds.
+std::optional<std::filesystem::path> find_executable(std::string_view name);
+
+}  // namespace ovrin::platform

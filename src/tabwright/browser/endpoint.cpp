@@ -1,0 +1,63 @@
+#include "tabwright/browser/endpoint.h"
+
+#include <cctype>
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+#include <fmt/format.h>
+
+#include "base/quote.h"
+
+#include "platform/files.h"
+
+namespace ovrin::browser {
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view text) {
+  auto begin = text.find_first_not_of(kWhiteSpace);
+  if (begin == std::string_view::npos) return {};
+  auto end = text.find_last_not_of(kWhiteSpace);
+  return text.substr(begin, end - begin + 1);
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Like ^\w+://
+bool has_scheme(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_word_char(text[i])) ++i;
+  return i > 0 && text.substr(i).starts_with("://");
+}
+
+}  // namespace
+
+Result<std::string> discoverWSURLFromDir(const std::filesystem::path& dir) {
+  auto content = platform::read_file(dir / "DevToolsActivePort");
+  if (!content) return fail(Error::with_cause("could not find Chrome data directory", std::move(content).error()));
+  std::string_view text = trim(*content);
+  auto newline = text.find('\n');
+  if (newline == std::string_view::npos) return fail("unexpected DevToolsActivePort format");
+  return "ws://127.0.0.1:" + std::string(trim(text.substr(0, newline))) + std::string(trim(text.substr(newline + 1)));
+}
+
+Result<std::string> normalizeURL(std::string_view input) {
+  std::string text(trim(input.empty() ? std::string_view("9222") : input));
+  std::string_view port = std::string_view(text).starts_with(':') ? std::string_view(text).substr(1) : text;
+  if (all_digits(port)) text = "127.0.0.1:" + std::string(port);
+  if (!has_scheme(text)) text = "ws://" + text;
+  auto parsed = boost::urls::parse_uri_reference(text);
+  if (!parsed) return fail(fmt::format("parse {}: {}", quote(text), parsed.error().message()));
+  boost::urls::url url = *parsed;
+  if (url.scheme() == "http") url.set_scheme("ws");
+  else if (url.scheme() == "https") url.set_scheme("wss");
+  return std::string(url.buffer());
+}
+
+}  // namespace ovrin::browser

@@ -1,0 +1,208 @@
+#include <set>
+
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "base/quote.h"
+#include "base/text.h"
+#include "devtools/json_fields.h"
+#include "tabwright/browser/browser.h"
+#include "tabwright/browser/connection_errors.h"
+
+namespace ovrin::browser {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::size_t kTabIDLength = 7;
+
+bool isUserTab(std::string_view type, std::string_view url) {
+  return type == "page" && !url.starts_with("devtools://") && !url.starts_with("about:") &&
+         !url.starts_with("chrome://");
+}
+
+std::string_view trim_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  auto begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
+}
+
+}  // namespace
+
+std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.substr(0, kTabIDLength)); }
+
+Status checkURL(std::string_view url) {
+  if (url == "about:blank") return {};
+  auto parsed = boost::urls::parse_uri_reference(url);
+  if (!parsed) {
+    return fail(fmt::format("invalid URL {}: parse {}: {}", url, quote(url), parsed.error().message()));
+  }
+  auto scheme = ascii_lower(parsed->scheme());
+  if (scheme != "http" && scheme != "https") {
+    return fail(fmt::format("URL scheme {} is not allowed: only http and https URLs are supported",
+                            std::string(parsed->scheme())));
+  }
+  return {};
+}
+
+Result<std::vector<Browser::Target>> Browser::enumerateTargets(const Context& ctx) {
+  auto client = TRY(getClient());
+  auto reply = TRY(newConnError(client->Call(ctx, "Target.getTargets")));
+  std::vector<Target> user_tabs;
+  std::set<std::string> all_ids;
+  const auto& infos = devtools::field(reply, "targetInfos");
+  for (const auto& item : infos.is_array() ? infos.get_array() : json::array()) {
+    Target target{.id = devtools::string_field(item, "targetId"),
+                  .type = devtools::string_field(item, "type"),
+                  .title = devtools::string_field(item, "title"),
+                  .url = devtools::string_field(item, "url")};
+    all_ids.insert(target.id);
+    if (isUserTab(target.type, target.url)) user_tabs.push_back(std::move(target));
+  }
+  std::vector<TabPtr> gone;
+  {
+    std::lock_guard lock(mu_);
+    std::erase_if(known_, [&](const auto& entry) {
+      if (all_ids.contains(entry.first)) return false;
+      gone.push_back(entry.second);
+      return true;
+    });
+  }
+  // A tab closed in the browser gets no more work: its worker ends too.
+  for (const auto& tab : gone) tab->stop();
+  return user_tabs;
+}
+
+std::map<std::string, bool> Browser::attachedSnapshot() {
+  std::lock_guard lock(mu_);
+  std::map<std::string, bool> live;
+  for (const auto& [id, tab] : known_) live[id] = tab->live();
+  return live;
+}
+
+std::size_t Browser::attachedCount() {
+  std::lock_guard lock(mu_);
+  return known_.size();
+}
+
+Result<std::vector<TabInfo>> Browser::Tabs(const Context& ctx) {
+  auto targets = TRY(enumerateTargets(ctx));
+  auto attached = attachedSnapshot();
+  std::vector<TabInfo> roster;
+  roster.reserve(targets.size());
+  for (auto& target : targets) {
+    auto found = attached.find(target.id);
+    roster.push_back(TabInfo{.Prefix = prefixOf(target.id),
+                             .Title = std::move(target.title),
+                             .URL = std::move(target.url),
+                             .Attached = found != attached.end() && found->second});
+  }
+  return roster;
+}
+
+Result<TabPtr> Browser::Tab(const Context& ctx, std::string_view id) {
+  auto prefix = ascii_lower(trim_space(id));
+  if (prefix.size() != kTabIDLength) return fail(fmt::format("tab prefix must be 7 chars, got {}", quote(prefix)));
+  auto targets = TRY(enumerateTargets(ctx));
+  std::vector<std::string> matches;
+  for (const auto& target : targets) {
+    if (target.id.size() >= kTabIDLength && prefixOf(target.id) == prefix) matches.push_back(target.id);
+  }
+  if (matches.empty()) return fail(fmt::format("tab not found: {}", prefix));
+  if (matches.size() > 1) return fail(fmt::format("ambiguous tab id {}: matches {} tabs", prefix, matches.size()));
+  return attach(ctx, matches.front());
+}
+
+// A registered tab as others may use it: live, with its interception set up.
+Result<TabPtr> Browser::existing(const Context& ctx, TabPtr tab) {
+  if (!tab->live()) return fail(ErrTabClosed());
+  TRY(tab->waitHijackReady(ctx));
+  return tab;
+}
+
+TabPtr Browser::registerTab(const std::string& target_id, devtools::Page page) {
+  auto tab = std::make_shared<browser::Tab>(target_id, std::move(page), settings_);
+  tab->start();
+  known_[target_id] = tab;
+  return tab;
+}
+
+Result<TabPtr> Browser::attach(const Context& ctx, const std::string& target_id) {
+  TabPtr found;
+  {
+    std::lock_guard lock(mu_);
+    if (auto entry = known_.find(target_id); entry != known_.end()) found = entry->second;
+  }
+  if (found) return existing(ctx, found);
+  auto client = TRY(getClient());
+  auto page = client->PageFromTarget(ctx, target_id);
+  if (!page) return fail(Error::wrap(fmt::format("attaching to target {}", target_id), newConnError(std::move(page).error())));
+  return attachPage(ctx, std::move(*page));
+}
+
+Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
+  TabPtr tab;
+  bool registered_here = false;
+  {
+    std::lock_guard lock(mu_);
+    if (!IsConnected()) return fail("browser not connected");
+    if (auto entry = known_.find(page.target_id()); entry != known_.end()) {
+      tab = entry->second;
+    } else {
+      tab = registerTab(page.target_id(), page);
+      registered_here = true;
+    }
+  }
+  if (!registered_here) return existing(ctx, tab);
+  // Outside the lock; every other user waits for it in existing().
+  tab->ensureHijacked();
+  return tab;
+}
+
+Status Browser::checkTabLimit(const Context& ctx) {
+  if (max_tabs_ <= 0) return {};
+  if (attachedCount() < static_cast<std::size_t>(max_tabs_)) return {};
+  TRY(enumerateTargets(ctx));
+  auto count = attachedCount();
+  if (count >= static_cast<std::size_t>(max_tabs_)) {
+    return fail(fmt::format("tab limit reached: {} tabs attached (max {}); close a tab before opening another", count,
+                            max_tabs_));
+  }
+  return {};
+}
+
+Result<std::pair<TabPtr, ActionResult>> Browser::OpenTab(const Context& ctx, std::string_view url) {
+  TRY(checkURL(url));
+  TRY(checkTabLimit(ctx));
+  auto client = TRY(getClient());
+  auto created = client->CreatePage(ctx);
+  if (!created) return fail(Error::wrap("creating new tab", newConnError(std::move(created).error())));
+  auto tab = TRY(attachPage(ctx, std::move(*created)));
+  auto opened = tab->act(ctx, "open", [tab = tab.get(), url = std::string(url)](const Context& op_ctx) {
+    return tab->doOpen(op_ctx, url);
+  });
+  if (!opened) {
+    (void)closeAttached(ctx, tab);
+    return fail(std::move(opened).error());
+  }
+  return std::pair{tab, std::move(*opened)};
+}
+
+Status Browser::CloseTab(const Context& ctx, std::string_view id) {
+  auto tab = TRY(Tab(ctx, id));
+  return closeAttached(ctx, tab);
+}
+
+Status Browser::closeAttached(const Context& ctx, const TabPtr& tab) {
+  TRY(tab->Close(ctx));
+  {
+    std::lock_guard lock(mu_);
+    known_.erase(tab->targetID());
+  }
+  if (auto client = client_.load()) (void)client->Call(ctx, "Target.closeTarget", {{"targetId", tab->targetID()}});
+  return {};
+}
+
+}  // namespace ovrin::browser

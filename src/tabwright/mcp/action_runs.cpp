@@ -1,0 +1,157 @@
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "devtools/base64.h"
+#include "platform/files.h"
+#include "tabwright/browser/tab.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin::mcp {
+
+namespace {
+
+using browser::ActionResult;
+using logger::Entry;
+
+// Runs a page action and records it: the slot gets target, the entry the
+// same target and the tab id.
+actionOutcome run_recorded(const Context& step, Server& server, browser::Tab& tab, const actionRequest& head,
+                           std::string target, const Result<ActionResult>& result) {
+  std::optional<Error> error;
+  if (!result) error = result.error();
+  server.logRun(step, &tab, head.Reason, Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
+  return {actionResponse{.Target = std::move(target)}, std::move(error)};
+}
+
+// Element verbs arrive with element ids, which need page snapshots.
+actionOutcome run_element_action(const Context& step, Server& server, browser::Tab& tab, const actionRequest& head,
+                                 const std::string& id) {
+  Result<ActionResult> result = fail(fmt::format("{} is not available in this version yet", head.Action));
+  return run_recorded(step, server, tab, head, targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error()),
+                      result);
+}
+
+}  // namespace
+
+std::string targetOf(const std::string& id, const std::string& desc, const Error* err) {
+  (void)err;  // an element error's selector names the element once element actions exist
+  if (!desc.empty() && desc != "ok") return desc;
+  return id;
+}
+
+actionOutcome openRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_recorded(step, server, tab, head, URL, tab.Open(step, URL));
+}
+
+actionOutcome closeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  auto info = tab.Info(step);
+  auto closed = server.browser().CloseTab(step, tab.ID());
+  std::optional<Error> error;
+  if (!closed) error = closed.error();
+  // Logged without the tab: it is gone, and its URL is the one before closing.
+  server.logRun(step, nullptr, head.Reason,
+                Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
+  return {actionResponse{}, std::move(error)};
+}
+
+actionOutcome backRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_recorded(step, server, tab, head, "", tab.Back(step));
+}
+
+actionOutcome forwardRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_recorded(step, server, tab, head, "", tab.Forward(step));
+}
+
+actionOutcome reloadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_recorded(step, server, tab, head, "", tab.Reload(step));
+}
+
+actionOutcome clickRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_element_action(step, server, tab, head, ID);
+}
+
+actionOutcome hoverRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_element_action(step, server, tab, head, ID);
+}
+
+actionOutcome typeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_element_action(step, server, tab, head, ID);
+}
+
+actionOutcome selectRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_element_action(step, server, tab, head, ID);
+}
+
+actionOutcome uploadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_element_action(step, server, tab, head, ID);
+}
+
+actionOutcome keyRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  Result<ActionResult> result = fail("key is not available in this version yet");
+  return run_recorded(step, server, tab, head, Key, result);
+}
+
+actionOutcome scrollRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  if (Pixels == 0) return run_recorded(step, server, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
+  return run_recorded(step, server, tab, head, fmt::format("{}px", Pixels),
+                      tab.Scroll(step, static_cast<int>(Pixels)));
+}
+
+actionOutcome waitRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  return run_recorded(step, server, tab, head, Duration, tab.Wait(step, Duration));
+}
+
+actionOutcome evalRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  auto value = tab.Eval(step, JS);
+  std::optional<Error> error;
+  if (!value) error = value.error();
+  server.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
+  return {actionResponse{.Result = value ? *value : ""}, std::move(error)};
+}
+
+actionOutcome screenshotRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+  auto image = tab.Screenshot(step, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
+  if (!image) {
+    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
+    return {actionResponse{}, image.error()};
+  }
+  if (Path.empty()) {
+    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
+    return {actionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
+  }
+  auto written = writeScreenshot(Path, *image);
+  server.logRun(step, &tab, head.Reason,
+                Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
+  return {actionResponse{.Target = written.path}, std::move(written.error)};
+}
+
+actionOutcome listRequest::run(const Context& step, Server& server) const {
+  auto roster = server.browser().Tabs(step);
+  std::optional<Error> error;
+  actionResponse slot;
+  if (roster) {
+    for (const auto& tab : *roster) slot.Tabs.push_back(tabEntry{.Tab = tab.Prefix, .Title = tab.Title, .URL = tab.URL});
+  } else {
+    error = roster.error();
+  }
+  server.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
+  return {std::move(slot), std::move(error)};
+}
+
+ScreenshotFile writeScreenshot(const std::string& path, std::string_view base64) {
+  auto bytes = devtools::base64_decode(base64);
+  if (!bytes) return {path, Error::wrap("decoding screenshot", std::move(bytes).error())};
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(path, ec);
+  if (ec) return {path, Error(ec.message())};
+  auto written = platform::write_file_atomic(absolute, *bytes,
+                                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  if (!written) {
+    return {absolute.string(), Error::wrap(fmt::format("writing screenshot to {}", absolute.string()), std::move(written).error())};
+  }
+  return {absolute.string(), std::nullopt};
+}
+
+}  // namespace ovrin::mcp

@@ -1,0 +1,200 @@
+#include <condition_variable>
+
+#include "base/task_group.h"
+#include "tabwright/browser/connection_errors.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin::mcp {
+
+namespace {
+
+constexpr std::string_view kSkipped = "skipped";
+constexpr std::string_view kSkippedAfterFailedOpen = "skipped: the tab failed to open";
+
+// Up to a fixed number of holders at once; waiting gives up with the context.
+class Slots {
+ public:
+  explicit Slots(std::int64_t count) : free_(count) {}
+
+  Status take(const Context& ctx) {
+    std::unique_lock lock(mu_);
+    TRY(ctx.wait(lock, changed_, [&] { return free_ > 0; }));
+    --free_;
+    return {};
+  }
+
+  void give_back() {
+    {
+      std::lock_guard lock(mu_);
+      ++free_;
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::int64_t free_;
+};
+
+void skip_all(const tabActions& group, std::size_t first, std::string_view why, tabResponse& out) {
+  for (std::size_t i = first; i < group.Actions.size(); ++i) {
+    out.Results.push_back(actionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
+  }
+}
+
+}  // namespace
+
+bool isFatal(const Context& call_ctx, const Error& err) {
+  return is<browser::ConnectionError>(err) || call_ctx.done();
+}
+
+std::int64_t Server::maxWorkers() const { return std::max<std::int64_t>(settings_->current()->MaxWorkers, 1); }
+
+CancelableContext Server::stepContext(const Context& ctx) const {
+  auto timeout = settings_->current()->Timeout;
+  if (timeout <= std::chrono::nanoseconds::zero()) timeout = config::kDefaultTimeout;
+  return with_timeout(ctx, std::chrono::duration_cast<Clock::duration>(timeout));
+}
+
+Result<response> Server::run(const Context& ctx, const call& bound) {
+  response answer;
+  answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
+  for (const auto& action : bound.Browser) {
+    auto step = stepContext(ctx);
+    auto outcome = action->run(step.ctx, *this);
+    step.cancel();
+    outcome.response.Action = action->name();
+    if (outcome.error) {
+      if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
+      outcome.response.Error = outcome.error->message();
+    }
+    answer.Browser.push_back(std::move(outcome.response));
+  }
+  return answer;
+}
+
+Result<std::vector<tabResponse>> Server::runGroups(const Context& ctx, const std::vector<tabActions>& groups) {
+  std::vector<tabResponse> results(groups.size());
+  std::vector<Status> errors(groups.size());
+  if (groups.empty()) return results;
+  Slots slots(maxWorkers());
+  {
+    TaskGroup tasks;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      tasks.spawn([&, i] {
+        if (auto taken = slots.take(ctx); !taken) {
+          errors[i] = std::move(taken);
+          return;
+        }
+        errors[i] = runGroup(ctx, groups[i], results[i]);
+        slots.give_back();
+      });
+    }
+  }
+  for (auto& error : errors) {
+    if (!error) return fail(std::move(error).error());
+  }
+  return results;
+}
+
+Status Server::runGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
+  out.Tab = group.Tab;
+  if (group.Tab == "new") return runNewGroup(ctx, group, out);
+  auto step = stepContext(ctx);
+  auto tab = browser_->Tab(step.ctx, group.Tab);
+  step.cancel();
+  if (!tab) {
+    if (isFatal(ctx, tab.error())) return fail(std::move(tab).error());
+    out.Error = tab.error().message();
+    skip_all(group, 0, kSkipped, out);
+    return {};
+  }
+  TRY(runActions(ctx, group, 0, **tab, out));
+  return produceOutput(ctx, group, **tab, out);
+}
+
+// The first action opens the tab the rest run on.
+Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
+  const auto& open = static_cast<const openRequest&>(*group.Actions.front());
+  auto step = stepContext(ctx);
+  auto opened = browser_->OpenTab(step.ctx, open.URL);
+  logger::Entry entry{.Action = "open", .Target = open.URL};
+  if (opened) entry.Data = opened->first->ID();
+  if (!opened) entry.Error = opened.error();
+  logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
+  step.cancel();
+  actionResponse slot{.Action = "open", .Target = open.URL};
+  if (!opened) {
+    if (isFatal(ctx, opened.error())) return fail(std::move(opened).error());
+    slot.Error = opened.error().message();
+    out.Results.push_back(std::move(slot));
+    skip_all(group, 1, kSkippedAfterFailedOpen, out);
+    return {};
+  }
+  auto tab = opened->first;
+  out.Tab = tab->ID();
+  out.Results.push_back(std::move(slot));
+  TRY(runActions(ctx, group, 1, *tab, out));
+  return produceOutput(ctx, group, *tab, out);
+}
+
+Status Server::runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
+                          tabResponse& out) {
+  for (std::size_t i = first; i < group.Actions.size(); ++i) {
+    const auto& action = *group.Actions[i];
+    auto step = stepContext(ctx);
+    auto outcome = action.run(step.ctx, *this, tab);
+    step.cancel();
+    outcome.response.Action = action.name();
+    if (outcome.error) {
+      if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
+      outcome.response.Error = outcome.error->message();
+    }
+    out.Results.push_back(std::move(outcome.response));
+  }
+  return {};
+}
+
+Status Server::produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out) {
+  if (group.Output == "none") return {};
+  {
+    auto step = stepContext(ctx);
+    auto text = pageOutput(step.ctx, group, tab);
+    step.cancel();
+    if (!text) {
+      if (isFatal(ctx, text.error())) return fail(std::move(text).error());
+      out.Error = group.Output + " output failed: " + text.error().message();
+    } else {
+      out.Output = std::move(*text);
+    }
+  }
+  auto step = stepContext(ctx);
+  if (auto info = tab.Info(step.ctx)) {
+    out.Title = info->Title;
+    out.URL = info->URL;
+  }
+  step.cancel();
+  return {};
+}
+
+Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab) {
+  browser::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
+                               .IncludeAXScope = group.IncludeAXScope,
+                               .ExcludeAXScope = group.ExcludeAXScope,
+                               .Match = group.Match,
+                               .Section = group.Section};
+  if (group.Output == "snapshot") return tab.Snapshot(ctx, 0, filter);
+  return tab.Extract(ctx, group.Output == "html", filter);
+}
+
+void Server::logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry) {
+  if (!logger_) return;
+  entry.Reason = reason;
+  if (tab != nullptr && entry.URL.empty()) {
+    if (auto info = tab->Info(step)) entry.URL = info->URL;
+  }
+  logger_->Log(step, std::move(entry));
+}
+
+}  // namespace ovrin::mcp

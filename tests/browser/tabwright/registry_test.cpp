@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <thread>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "browser/tabwright/tabwright_fixture.h"
+#include "platform/files.h"
+#include "support/wait.h"
+#include "tabwright/browser/connection_errors.h"
+
+namespace ovrin::test {
+namespace {
+
+using browser::TabPtr;
+
+class RegistryTest : public TabwrightTest {
+ protected:
+  std::vector<browser::TabInfo> roster() {
+    auto tabs = browser().Tabs(ctx());
+    EXPECT_TRUE(tabs) << tabs.error().message();
+    return tabs.value_or(std::vector<browser::TabInfo>{});
+  }
+
+  bool listed(const std::string& id) {
+    auto tabs = roster();
+    return std::ranges::any_of(tabs, [&](const auto& t) { return t.Prefix == id; });
+  }
+
+  // Closes a tab the way the user would: in the browser, not through us.
+  void close_in_browser(const TabPtr& tab) {
+    auto closed = tab->CDP(ctx(), "Target.closeTarget",
+                           fmt::format(R"({{"targetId":"{}"}})", tab->targetID()));
+    ASSERT_TRUE(closed) << closed.error().message();
+  }
+};
+
+TEST_F(RegistryTest, ConnectIsANoOpWhenConnectedAndCloseIsHarmlessTwice) {
+  EXPECT_TRUE(browser().IsConnected());
+  EXPECT_TRUE(browser().Connect(ctx()));
+  auto version = browser().Version(ctx());
+  ASSERT_TRUE(version) << version.error().message();
+  EXPECT_NE(version->find("Chrome"), std::string::npos);
+  EXPECT_TRUE(browser().Close());
+  EXPECT_FALSE(browser().IsConnected());
+  EXPECT_TRUE(browser().Close());
+  EXPECT_EQ(browser().Version(ctx()).error().message(), "browser not connected");
+  EXPECT_EQ(browser().Tabs(ctx()).error().message(), "browser not connected");
+  EXPECT_TRUE(browser().Connect(ctx()));
+}
+
+TEST_F(RegistryTest, DiscoveryToleratesCarriageReturnsAndReportsWhatIsMissing) {
+  auto dir = TempDir::create("ovrin-port").value();
+  auto content = platform::read_file(chromium().profile_dir() / "DevToolsActivePort").value();
+  std::string crlf;
+  for (char c : content) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::ofstream(dir.path() / "DevToolsActivePort") << crlf;
+  auto other = another_browser();
+  other->WithChromeDataDir(dir.path().string());
+  auto connected = other->Connect(ctx());
+  EXPECT_TRUE(connected) << connected.error().message();
+  EXPECT_TRUE(other->Close());
+
+  auto missing = another_browser();
+  missing->WithChromeDataDir((dir.path() / "nothing").string());
+  EXPECT_EQ(missing->Connect(ctx()).error().message(), "could not find Chrome data directory");
+
+  settings()->update([](config::Config& config) { config.ChromeDataDir.clear(); });
+  EXPECT_EQ(another_browser()->Connect(ctx()).error().message(),
+            "chrome data directory not found, your OS may be unsupported");
+}
+
+TEST_F(RegistryTest, ForeignOriginIsRejectedAndAClosedPortIsUnreachable) {
+  auto endpoint = fmt::format("ws://127.0.0.1:{}{}", chromium().port(), chromium().browser_ws_path());
+  auto evil = another_browser();
+  evil->WithURL(endpoint).WithHeaders({{"Origin", "http://evil.example"}});
+  auto rejected = evil->Connect(ctx());
+  ASSERT_FALSE(rejected);
+  EXPECT_TRUE(is<browser::ChromeRejected>(rejected.error())) << rejected.error().message();
+  EXPECT_FALSE(evil->IsConnected());
+
+  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto closed_port = listener.port();
+  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();  // frees the first port
+  auto nobody = another_browser();
+  nobody->WithURL(fmt::format("{}", closed_port));
+  auto unreachable = nobody->Connect(ctx());
+  ASSERT_FALSE(unreachable);
+  EXPECT_TRUE(is<browser::ChromeUnreachable>(unreachable.error())) << unreachable.error().message();
+  EXPECT_EQ(unreachable.error().message(), "Chrome is not running or remote debugging is not enabled");
+}
+
+TEST_F(RegistryTest, IdsAddressOnlyUserTabsInAnyCaseOrPadding) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto id = tab->ID();
+  EXPECT_EQ(id.size(), 7u);
+  EXPECT_TRUE(listed(id));
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string given : {id, " " + id + "\t", upper}) {
+    auto found = browser().Tab(ctx(), given);
+    ASSERT_TRUE(found) << given << ": " << found.error().message();
+    EXPECT_EQ(found->get(), tab.get()) << given;
+  }
+  EXPECT_EQ(browser().Tab(ctx(), id.substr(0, 6)).error().message(),
+            fmt::format("tab prefix must be 7 chars, got \"{}\"", id.substr(0, 6)));
+  EXPECT_EQ(browser().Tab(ctx(), id + "0").error().message(),
+            fmt::format("tab prefix must be 7 chars, got \"{}0\"", id));
+
+  // about:blank is never a user tab, until it navigates somewhere real.
+  auto blank = browser().OpenTab(ctx(), "about:blank");
+  ASSERT_TRUE(blank) << blank.error().message();
+  auto blank_id = blank->first->ID();
+  EXPECT_FALSE(listed(blank_id));
+  EXPECT_EQ(browser().Tab(ctx(), blank_id).error().message(), "tab not found: " + blank_id);
+  ASSERT_TRUE(blank->first->Open(ctx(), url("/tabwright/second.html")));
+  EXPECT_TRUE(listed(blank_id));
+}
+
+TEST_F(RegistryTest, ATabClosedInTheBrowserLeavesTheRosterAndItsWorkerStops) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto id = tab->ID();
+  close_in_browser(tab);
+  EXPECT_TRUE(wait_until([&] { return !listed(id); }, std::chrono::seconds(10)));
+  EXPECT_EQ(browser().Tab(ctx(), id).error().message(), "tab not found: " + id);
+  EXPECT_FALSE(tab->live());
+  EXPECT_TRUE(is<browser::TabClosed>(tab->Eval(ctx(), "1").error()));
+}
+
+TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
+  auto before = roster().size();
+  auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
+  EXPECT_EQ(ftp.error().message(), "URL scheme ftp is not allowed: only http and https URLs are supported");
+
+  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
+  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto failed = browser().OpenTab(ctx(), dead);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().message().starts_with("navigating to " + dead + ": navigation failed: net::ERR_"))
+      << failed.error().message();
+  // Closing is asynchronous in the browser.
+  EXPECT_TRUE(wait_until([&] { return roster().size() == before; }, std::chrono::seconds(10)));
+}
+
+TEST_F(RegistryTest, ConcurrentFirstUsesShareOneTabAndCloseTabAttachesFirst) {
+  auto opened = open("/tabwright/page.html");
+  ASSERT_TRUE(opened);
+  auto id = opened->ID();
+  opened.reset();
+  // A fresh connection: the tab exists in the browser but is not attached.
+  ASSERT_TRUE(browser().Close());
+  ASSERT_TRUE(browser().Connect(ctx()));
+  auto entry = [&] {
+    auto tabs = roster();
+    auto found = std::ranges::find_if(tabs, [&](const auto& t) { return t.Prefix == id; });
+    return found == tabs.end() ? std::optional<browser::TabInfo>() : *found;
+  };
+  ASSERT_TRUE(entry());
+  EXPECT_FALSE(entry()->Attached);
+
+  std::vector<TabPtr> found(4);
+  {
+    std::vector<std::jthread> users;
+    for (auto& slot : found) {
+      users.emplace_back([&] {
+        auto tab = browser().Tab(ctx(), id);
+        EXPECT_TRUE(tab) << tab.error().message();
+        if (tab) slot = *tab;
+      });
+    }
+  }
+  for (const auto& tab : found) EXPECT_EQ(tab.get(), found.front().get());
+  EXPECT_TRUE(entry()->Attached);
+  found.clear();
+
+  ASSERT_TRUE(browser().Close());
+  ASSERT_TRUE(browser().Connect(ctx()));
+  auto closed = browser().CloseTab(ctx(), id);
+  EXPECT_TRUE(closed) << closed.error().message();
+  EXPECT_TRUE(wait_until([&] { return !listed(id); }, std::chrono::seconds(10)));
+}
+
+TEST_F(RegistryTest, TabLimitCountsAttachedTabs) {
+  browser().WithMaxTabs(1);
+  ASSERT_TRUE(open("/tabwright/page.html"));
+  auto refused = browser().OpenTab(ctx(), url("/tabwright/second.html"));
+  EXPECT_EQ(refused.error().message(),
+            "tab limit reached: 1 tabs attached (max 1); close a tab before opening another");
+}
+
+}  // namespace
+}  // namespace ovrin::test

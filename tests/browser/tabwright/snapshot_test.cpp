@@ -1,0 +1,187 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "browser/tabwright/tabwright_fixture.h"
+#include "tabwright/browser/element_errors.h"
+
+namespace ovrin::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The element ids that lead the lines of a snapshot text.
+std::vector<std::string> idsIn(std::string_view text) {
+  std::vector<std::string> ids;
+  while (!text.empty()) {
+    auto line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    if (line.starts_with('[')) ids.emplace_back(line.substr(1, line.find(']') - 1));
+  }
+  return ids;
+}
+
+// The id on the first line holding part.
+std::string idOf(std::string_view text, std::string_view part) {
+  auto at = text.find(part);
+  EXPECT_NE(at, std::string_view::npos) << part << " in:\n" << text;
+  if (at == std::string_view::npos) return {};
+  auto line_start = text.rfind('\n', at);
+  auto line = text.substr(line_start == std::string_view::npos ? 0 : line_start + 1);
+  auto open = line.find('[');
+  auto close = line.find(']');
+  EXPECT_TRUE(open != std::string_view::npos && close != std::string_view::npos && close < line.find(part)) << line;
+  return std::string(line.substr(open + 1, close - open - 1));
+}
+
+class SnapshotTest : public TabwrightTest {
+ protected:
+  std::string snapshot(const browser::TabPtr& tab, int mode = 0) {
+    auto text = tab->Snapshot(ctx(), mode, {});
+    EXPECT_TRUE(text) << text.error().message();
+    return text.value_or("");
+  }
+  void eval(const browser::TabPtr& tab, std::string_view js) {
+    auto done = tab->Eval(ctx(), js);
+    EXPECT_TRUE(done) << js << ": " << done.error().message();
+  }
+  // Resolving an id to a live element, through the element screenshot.
+  Result<std::string> resolve(const browser::TabPtr& tab, std::string id) {
+    return tab->Screenshot(ctx(), {.Element = std::move(id)});
+  }
+};
+
+TEST_F(SnapshotTest, ShowsWhatAgentsActOnWithIds) {
+  auto tab = open("/snapshot/shop.html");
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  for (const auto* line :
+       {"navigation \"Main\"\n", "link \"Home\" url=\"/snapshot/shop.html\"\n",
+        "link \"Deals\" url=\"/snapshot/shop.html\"\n",
+        "link \"Docs\" url=\"https://docs.example.test/a/very/long...\"\n", "heading[1] \"Snapshot shop\"",
+        "button \"Add to cart\"\n", "textbox \"Email\" required\n", "checkbox \"Remember me\" checked\n",
+        "combobox \"Country\" value=\"United States\"", "slider \"Volume\" value=\"500000\" min=0 max=1e+06\n",
+        "button \"Pay\" disabled\n", "button \"More\" haspopup=menu collapsed\n", "row \"Name | Role\"\n",
+        "status \"3 items in cart\"\n"}) {
+    EXPECT_THAT(text, HasSubstr(line));
+  }
+  EXPECT_THAT(text, Not(HasSubstr("Everything you need")));
+  EXPECT_THAT(text, Not(HasSubstr("Jane Doe")));
+  EXPECT_THAT(text, Not(HasSubstr("United States\" selected")));  // the collapsed select hides its options
+  EXPECT_THAT(text, Not(HasSubstr("About us")));                  // an article of text only
+  for (const auto& id : idsIn(text)) EXPECT_EQ(id.size(), 7u) << id;
+  auto both = idsIn(text);
+  EXPECT_EQ(std::set<std::string>(both.begin(), both.end()).size(), both.size()) << "ids repeat:\n" << text;
+
+  auto full = snapshot(tab, 2);
+  EXPECT_THAT(full, HasSubstr("Everything you need, shipped fast."));
+  EXPECT_THAT(full, HasSubstr("About us"));
+  auto interactive = snapshot(tab, 1);
+  EXPECT_THAT(interactive, Not(HasSubstr("heading")));
+  EXPECT_THAT(interactive, HasSubstr("button \"Pay\" disabled\n"));
+  // Ids do not depend on the mode.
+  EXPECT_EQ(idOf(interactive, "button \"Pay\""), idOf(text, "button \"Pay\""));
+  EXPECT_FALSE(tab->Snapshot(ctx(), 3, {}));
+}
+
+TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
+  auto tab = open("/snapshot/rerender.html");
+  ASSERT_TRUE(tab);
+  auto first = snapshot(tab);
+  EXPECT_EQ(snapshot(tab), first);
+  eval(tab, "rerender()");
+  EXPECT_EQ(snapshot(tab), first);
+
+  eval(tab, "renameOuter()");
+  auto outer = snapshot(tab);
+  EXPECT_EQ(idOf(outer, "link \"One\""), idOf(first, "link \"One\""));
+  EXPECT_EQ(idOf(outer, "link \"Two\""), idOf(first, "link \"Two\""));
+  eval(tab, "renameInner()");
+  auto inner = snapshot(tab);
+  EXPECT_NE(idOf(inner, "link \"One\""), idOf(first, "link \"One\""));
+  EXPECT_NE(idOf(inner, "link \"Two\""), idOf(first, "link \"Two\""));
+
+  ASSERT_TRUE(tab->Reload(ctx()));
+  auto reloaded = idsIn(snapshot(tab));
+  ASSERT_FALSE(reloaded.empty());
+  for (const auto& id : idsIn(first)) EXPECT_THAT(reloaded, Not(::testing::Contains(id)));
+}
+
+TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
+  auto tab = open("/snapshot/rerender.html");
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab, 2);
+  auto button = idOf(text, "button \"Always here\"");
+  eval(tab, "bringBackLater(700)");
+  auto found = resolve(tab, button);
+  EXPECT_TRUE(found) << found.error().message();
+  // A text run's id leads to the element holding the text.
+  auto text_run = resolve(tab, idOf(text, "text \"One\""));
+  EXPECT_TRUE(text_run) << text_run.error().message();
+
+  auto gone = resolve(tab, "0000000");
+  ASSERT_FALSE(gone);
+  ASSERT_TRUE(is<browser::NoElement>(gone.error())) << gone.error().message();
+  EXPECT_EQ(as<browser::NoElement>(gone.error())->ID, "0000000");
+}
+
+TEST_F(SnapshotTest, SameOriginFramesShowBeneathTheirIframeWithDottedIds) {
+  auto tab = open("/snapshot/frames.html");
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  auto frame = idOf(text, "iframe \"Checkout\"");
+  auto number = idOf(text, "textbox \"Number\"");
+  EXPECT_TRUE(number.starts_with(frame + ".")) << text;
+  EXPECT_THAT(text, HasSubstr(fmt::format("[{}] iframe \"Checkout\"\n  [{}.", frame, frame)));
+  auto found = resolve(tab, number);
+  EXPECT_TRUE(found) << found.error().message();
+  EXPECT_FALSE(resolve(tab, frame + ".0000000"));
+}
+
+TEST_F(SnapshotTest, AnotherOriginsFrameShowsItsHostOnly) {
+  auto other = FixtureServer::start();
+  ASSERT_TRUE(other) << other.error().message();
+  // Another host name is another site, which the browser renders in a process of its own.
+  auto other_url = fmt::format("http://localhost:{}/snapshot/frame_inner.html", other->port());
+  auto tab = open("/snapshot/frames.html?other=" + other_url);
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  EXPECT_THAT(text, HasSubstr(fmt::format("iframe \"localhost:{}\" (cross-origin, not expanded)\n", other->port())));
+  // Only the same-origin frame's form shows.
+  EXPECT_EQ(text.find("textbox \"Number\""), text.rfind("textbox \"Number\"")) << text;
+  other->stop();
+}
+
+TEST_F(SnapshotTest, FramesAreCapturedTenLevelsDown) {
+  auto tab = open("/snapshot/nested.html");
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  EXPECT_THAT(text, HasSubstr(std::string(20, ' ') + "["));
+  EXPECT_THAT(text, HasSubstr("button \"Level 10\"\n"));
+  EXPECT_THAT(text, Not(HasSubstr("Level 11"))) << text;
+}
+
+TEST_F(SnapshotTest, APageWithNothingToActOnIsReloadedOnceUnlessIdsAreAsked) {
+  auto tab = open("/snapshot/static.html");
+  ASSERT_TRUE(tab);
+  ASSERT_EQ(server().request_count("/snapshot/static.html"), 1);
+  EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Only text\"\n"));
+  EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
+
+  auto missing = tab->Snapshot(ctx(), 0, {.IncludeElementIDs = {"abcdef0"}});
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
+  EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
+}
+
+}  // namespace
+}  // namespace ovrin::test

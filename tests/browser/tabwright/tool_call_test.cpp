@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <fmt/format.h>
+
+#include "browser/tabwright/tabwright_fixture.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+class RecordingLogger : public logger::Logger {
+ public:
+  void Log(const Context&, logger::Entry entry) override {
+    std::lock_guard lock(mu_);
+    entries_.push_back(std::move(entry));
+  }
+  Status Close() override { return {}; }
+  std::vector<logger::Entry> entries() {
+    std::lock_guard lock(mu_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<logger::Entry> entries_;
+};
+
+class ToolCallTest : public TabwrightTest {
+ protected:
+  void SetUp() override {
+    TabwrightTest::SetUp();
+    server_ = mcp::NewServer(browser_ptr(), settings(), {mcp::WithLogger(logger_)});
+  }
+
+  mcp_protocol::ToolResult call(std::string_view arguments) {
+    return server_->handleToolCall(ctx(), json::parse(arguments));
+  }
+
+  // The answer's JSON, which sits between the fence lines of the text.
+  json::object answer(std::string_view arguments) {
+    auto result = call(arguments);
+    EXPECT_FALSE(result.is_error) << result.content.front().text;
+    return parse_answer(result.content.front().text);
+  }
+
+  // Page texts sit raw between fence lines; without the fences the answer
+  // reads as JSON again (for the plain texts of the fixture pages).
+  static json::object parse_answer(std::string text) {
+    auto cut_line = [&](std::string_view marker, int extra_lines) {
+      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
+        auto end = at + 1;
+        for (int i = 0; i <= extra_lines; ++i) end = text.find('\n', end) + 1;
+        text.erase(at, end - at);
+      }
+    };
+    cut_line("\n---OVRIN_BEGIN nonce=", 0);
+    cut_line("\n---OVRIN_END nonce=", 1);
+    return json::parse(text).as_object();
+  }
+
+  std::shared_ptr<RecordingLogger> logger_ = std::make_shared<RecordingLogger>();
+  std::shared_ptr<mcp::Server> server_;
+};
+
+std::string field(const json::value& v, std::string_view key) {
+  const auto* found = v.as_object().if_contains(key);
+  return found != nullptr && found->is_string() ? std::string(found->get_string()) : "";
+}
+
+TEST_F(ToolCallTest, GroupsAnswerInInputOrderWithOneWorkerAndEveryActionIsAudited) {
+  settings()->update([](config::Config& config) { config.MaxWorkers = 1; });
+  auto args = fmt::format(R"JSON({{"tabs":[
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{0}","reason":"r1"}},{{"action":"eval","js":"document.title","reason":"test"}}]}},
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{1}","reason":"test"}},{{"action":"wait","duration":"10ms","reason":"test"}}]}},
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{0}","reason":"test"}},{{"action":"scroll","pixels":-300,"reason":"test"}},{{"action":"scroll","reason":"test"}}]}}],
+      "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                          url("/tabwright/page.html"), url("/tabwright/second.html"));
+  auto out = answer(args);
+  auto tabs = out.at("tabs").as_array();
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(field(tabs[0].at("results").as_array()[1], "result"), "Fixture page");
+  EXPECT_EQ(field(tabs[1].at("results").as_array()[1], "target"), "10ms");
+  EXPECT_EQ(field(tabs[2].at("results").as_array()[1], "target"), "-300px");
+  EXPECT_EQ(field(tabs[2].at("results").as_array()[2], "target"), "down 1 viewport");
+  for (const auto& group : tabs) {
+    EXPECT_EQ(field(group, "tab").size(), 7u);
+    EXPECT_FALSE(group.as_object().contains("title"));  // output none
+    EXPECT_FALSE(group.as_object().contains("url"));
+  }
+  // The roster, taken after the groups, sees the new tabs.
+  auto roster = out.at("browser").as_array()[0].at("tabs").as_array();
+  for (const auto& group : tabs) {
+    EXPECT_TRUE(std::ranges::any_of(roster, [&](const auto& t) { return field(t, "tab") == field(group, "tab"); }));
+  }
+
+  auto entries = logger_->entries();
+  ASSERT_EQ(entries.size(), 8u);  // 7 tab actions and the list
+  auto first_open = std::ranges::find_if(entries, [](const auto& e) { return e.Reason == "r1"; });
+  ASSERT_NE(first_open, entries.end());
+  EXPECT_EQ(first_open->Action, "open");
+  EXPECT_EQ(first_open->Target, url("/tabwright/page.html"));
+  EXPECT_EQ(first_open->URL, url("/tabwright/page.html"));
+  EXPECT_EQ(first_open->Data, field(tabs[0], "tab"));
+  auto eval = std::ranges::find_if(entries, [](const auto& e) { return e.Action == "eval"; });
+  EXPECT_EQ(eval->Target, "document.title");
+  EXPECT_EQ(entries.back().Action, "list");
+  EXPECT_TRUE(entries.back().Data.empty());
+}
+
+TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
+  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
+  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto out = answer(fmt::format(R"JSON({{"tabs":[
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}},{{"action":"back","reason":"test"}}]}},
+      {{"tab":"abcdef0","output":"none","actions":[{{"action":"reload","reason":"test"}},{{"action":"back","reason":"test"}}]}}]}})JSON",
+                                dead));
+  auto failed = out.at("tabs").as_array()[0];
+  EXPECT_EQ(field(failed, "tab"), "new");
+  auto slots = failed.at("results").as_array();
+  EXPECT_TRUE(field(slots[0], "error").starts_with("navigating to " + dead)) << field(slots[0], "error");
+  EXPECT_EQ(field(slots[1], "error"), "skipped: the tab failed to open");
+  EXPECT_FALSE(failed.as_object().contains("output"));
+
+  auto unknown = out.at("tabs").as_array()[1];
+  EXPECT_EQ(field(unknown, "error"), "tab not found: abcdef0");
+  for (const auto& slot : unknown.at("results").as_array()) EXPECT_EQ(field(slot, "error"), "skipped");
+  EXPECT_EQ(logger_->entries().size(), 1u);  // only the open ran
+}
+
+TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto dir = TempDir::create("ovrin-shots").value();
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  auto result = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"screenshot","reason":"test"}},{{"action":"screenshot","path":"shot.jpg","reason":"test"}}]}}]}})JSON",
+                                 tab->ID()));
+  std::filesystem::current_path(previous);
+  ASSERT_FALSE(result.is_error) << result.content.front().text;
+  ASSERT_EQ(result.content.size(), 2u);
+  EXPECT_EQ(result.content[1].mime_type, "image/jpeg");
+  auto slots = parse_answer(result.content.front().text).at("tabs").as_array()[0].at("results").as_array();
+  EXPECT_EQ(field(slots[0], "target"), "inline");
+  auto written = (dir.path() / "shot.jpg").string();
+  EXPECT_EQ(field(slots[1], "target"), written);
+  std::ifstream file(written, std::ios::binary);
+  std::string head(2, '\0');
+  file.read(head.data(), 2);
+  EXPECT_EQ(head, "\xFF\xD8");
+  EXPECT_EQ((std::filesystem::status(written).permissions() & std::filesystem::perms::all),
+            std::filesystem::perms(0644));
+}
+
+TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto out = answer(fmt::format(
+      R"JSON({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"action":"close","reason":"done"}}]}}]}})JSON",
+      tab->ID()));
+  auto group = out.at("tabs").as_array()[0];
+  EXPECT_EQ(field(group, "error"), "snapshot output failed: tab closed");
+  EXPECT_FALSE(group.as_object().contains("title"));
+  auto entries = logger_->entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Action, "close");
+  EXPECT_EQ(entries[0].URL, url("/tabwright/page.html"));
+  EXPECT_EQ(entries[0].Data, tab->ID());
+}
+
+TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto id = tab->ID();
+  tab.reset();
+  std::jthread killer([&] {
+    std::this_thread::sleep_for(500ms);
+    chromium().kill();
+  });
+  auto result = call(fmt::format(R"JSON({{"tabs":[
+      {{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"new Promise(r => setTimeout(r, 60000))","reason":"test"}}]}},
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
+                                 id, url("/tabwright/second.html")));
+  killer.join();
+  EXPECT_TRUE(result.is_error);
+  EXPECT_EQ(result.content.front().text,
+            "Chrome is not running or remote debugging is not enabled. Open the Ovrin app and click Connect");
+  EXPECT_FALSE(browser().IsConnected());
+}
+
+}  // namespace
+}  // namespace ovrin::test

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "browser/tabwright/tabwright_fixture.h"
+#include "support/wait.h"
+#include "tabwright/browser/connection_errors.h"
+
+namespace ovrin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WorkerTest : public TabwrightTest {};
+
+// An operation that holds the worker until released, or until its context ends.
+struct Gate {
+  std::promise<void> entered;
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+
+  browser::TabOperation hold() {
+    return [this](const Context& ctx) -> Result<std::string> {
+      entered.set_value();
+      while (opened.wait_for(10ms) != std::future_status::ready) {
+        if (auto err = ctx.err()) return fail(*err);
+      }
+      return std::string("held");
+    };
+  }
+};
+
+TEST_F(WorkerTest, OperationsOnOneTabRunOneAfterTheOther) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  std::atomic<int> running = 0;
+  std::atomic<bool> overlapped = false;
+  auto op = [&](const Context& ctx) -> Result<std::string> {
+    if (++running > 1) overlapped = true;
+    (void)ctx.sleep(100ms);
+    --running;
+    return std::string("done");
+  };
+  {
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < 4; ++i) {
+      callers.emplace_back([&] { EXPECT_EQ(tab->enqueue(ctx(), op).value_or("failed"), "done"); });
+    }
+  }
+  EXPECT_FALSE(overlapped);
+}
+
+TEST_F(WorkerTest, AJobWhoseDeadlinePassedWhileQueuedDoesNotRun) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  Gate gate;
+  auto first = std::async(std::launch::async, [&] { return tab->enqueue(ctx(), gate.hold()); });
+  gate.entered.get_future().wait();
+  std::atomic<bool> ran = false;
+  auto [short_ctx, cancel] = with_timeout(ctx(), 100ms);
+  auto late = tab->enqueue(short_ctx, [&](const Context&) -> Result<std::string> {
+    ran = true;
+    return std::string();
+  });
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(is<DeadlineExceeded>(late.error()));
+  gate.open.set_value();
+  EXPECT_EQ(first.get().value_or(""), "held");
+  // Once a later job has run, the expired one has been passed over.
+  EXPECT_TRUE(tab->Eval(ctx(), "1"));
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(WorkerTest, ClosingTheTabReleasesRunningAndWaitingCallers) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  Gate gate;
+  auto running = std::async(std::launch::async, [&] { return tab->enqueue(ctx(), gate.hold()); });
+  gate.entered.get_future().wait();
+  auto waiting = std::async(std::launch::async, [&] { return tab->Eval(ctx(), "1"); });
+  std::this_thread::sleep_for(50ms);  // lets the second caller queue; correct either way
+  auto closed = browser().CloseTab(ctx(), tab->ID());
+  EXPECT_TRUE(closed) << closed.error().message();
+  for (auto* caller : {&running, &waiting}) {
+    auto out = caller->get();
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message(), "tab closed");
+  }
+  EXPECT_EQ(tab->Eval(ctx(), "1").error().message(), "tab closed");
+}
+
+TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto blocked = tab->enqueue(ctx(), [&](const Context&) -> Result<std::string> {
+    tab->setPolicyErr(Error("request blocked by policy"));
+    return std::string("ok");
+  });
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().message(), "request blocked by policy");
+  // One blocked between operations is dropped when the next one starts.
+  tab->setPolicyErr(Error("stale"));
+  EXPECT_TRUE(tab->Eval(ctx(), "1"));
+}
+
+TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto pending = std::async(std::launch::async,
+                            [&] { return tab->Eval(ctx(), "new Promise(resolve => setTimeout(resolve, 60000))"); });
+  std::this_thread::sleep_for(300ms);
+  chromium().kill();
+  auto out = pending.get();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(is<browser::ConnectionError>(out.error())) << out.error().message();
+  // Noticing is the caller's business: the connection counts as open until closed.
+  EXPECT_TRUE(browser().IsConnected());
+  EXPECT_TRUE(is<browser::ConnectionError>(browser().Version(ctx()).error()));
+  (void)browser().Close();
+  EXPECT_FALSE(browser().IsConnected());
+}
+
+std::size_t entries_in(const char* dir) {
+  std::size_t count = 0;
+  if (DIR* d = opendir(dir)) {
+    while (readdir(d) != nullptr) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+TEST_F(WorkerTest, ConnectAndCloseCyclesLeaveNoThreadOrDescriptorBehind) {
+  ASSERT_TRUE(browser().Close());
+  auto threads = entries_in("/proc/self/task");
+  auto fds = entries_in("/proc/self/fd");
+  // Blank tabs: pages from the fixture server would leave the browser's
+  // keep-alive connections to it open in this process.
+  auto blank = [&] { return browser().OpenTab(ctx(), "about:blank").value().first; };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(browser().Connect(ctx()));
+    auto tab = blank();
+    EXPECT_TRUE(tab->Eval(ctx(), "1"));
+    ASSERT_TRUE(tab->Close(ctx()));
+    tab.reset();
+    auto kept = blank();
+    EXPECT_TRUE(kept->Eval(ctx(), "2"));
+    kept.reset();
+    ASSERT_TRUE(browser().Close());
+  }
+  EXPECT_TRUE(wait_until([&] { return entries_in("/proc/self/task") <= threads; }, 10s))
+      << entries_in("/proc/self/task") << " threads, " << threads << " before";
+  EXPECT_TRUE(wait_until([&] { return entries_in("/proc/self/fd") <= fds; }, 10s))
+      << entries_in("/proc/self/fd") << " descriptors, " << fds << " before";
+  ASSERT_TRUE(browser().Connect(ctx()));
+}
+
+}  // namespace
+}  // namespace ovrin::test

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/chromium_fixture.h"
+#include "support/http_client.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// The real program, started with a home of its own and without a window.
+class Program {
+ public:
+  static Program start(const fs::path& home, std::vector<std::string> args = {"-headless"}) {
+    auto log = home.parent_path() / (home.filename().string() + ".log");
+    auto process = platform::Process::start(
+        {.program = OVRIN_EXECUTABLE, .args = std::move(args), .env = {{"OVRIN_HOME", home.string()}}, .log_file = log});
+    EXPECT_TRUE(process) << process.error().message();
+    return Program(home, log, std::move(*process));
+  }
+
+  // Waits (bounded) until ui.json appears; false if the program ended first.
+  bool ready() {
+    return wait_until([&] { return fs::exists(home_ / "ui.json") || !process_.running(); }, 30s) &&
+           fs::exists(home_ / "ui.json");
+  }
+
+  json::object ui() const { return json::parse(platform::read_file(home_ / "ui.json").value()).as_object(); }
+  int port() const {
+    auto api = std::string(ui().at("api").as_string());
+    return std::stoi(api.substr(api.rfind(':') + 1));
+  }
+  std::string secret() const { return std::string(ui().at("token").as_string()); }
+
+  HttpReply call(std::string_view method, std::string args = "[]") const {
+    auto reply = http_call(port(), {.method = "POST",
+                                    .target = fmt::format("/api/{}", method),
+                                    .headers = {{"Authorization", "Bearer " + secret()},
+                                                {"Host", fmt::format("127.0.0.1:{}", port())}},
+                                    .body = std::move(args)});
+    EXPECT_TRUE(reply) << reply.error().message();
+    return reply.value_or(HttpReply{});
+  }
+
+  std::optional<int> terminate() {
+    ::kill(process_.pid(), SIGTERM);
+    return process_.wait_exit(20s);
+  }
+  std::optional<int> wait_exit() { return process_.wait_exit(30s); }
+  std::string log() const { return platform::read_file(log_).value_or(""); }
+
+ private:
+  Program(fs::path home, fs::path log, platform::Process process)
+      : home_(std::move(home)), log_(std::move(log)), process_(std::move(process)) {}
+  fs::path home_;
+  fs::path log_;
+  platform::Process process_;
+};
+
+std::string token_in(const fs::path& home) {
+  auto parsed = json::parse(platform::read_file(home / "auth.json").value());
+  return std::string(parsed.at("token").as_string());
+}
+
+TEST(Program, AFreshHomeGetsItsFilesAndKeepsItsTokenAcrossStarts) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  std::string token;
+  {
+    auto program = Program::start(home);
+    ASSERT_TRUE(program.ready()) << program.log();
+    EXPECT_TRUE(fs::is_directory(home / "policy"));
+    EXPECT_TRUE(fs::exists(home / "config.yml"));
+    token = token_in(home);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(fs::status(home / "auth.json").permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(home / "ui.json").permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(program.log().find(program.secret()), std::string::npos) << "the secret was logged";
+    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_FALSE(fs::exists(home / "ui.json"));
+  }
+  {
+    auto program = Program::start(home);
+    ASSERT_TRUE(program.ready()) << program.log();
+    EXPECT_EQ(token_in(home), token);
+    EXPECT_EQ(program.terminate(), 0);
+  }
+  for (std::string broken : {R"({"token":""})", "not json"}) {
+    std::ofstream(home / "auth.json", std::ios::trunc) << broken;
+    auto program = Program::start(home);
+    ASSERT_TRUE(program.ready()) << program.log();
+    auto fresh = token_in(home);
+    EXPECT_EQ(fresh.size(), 64u) << broken;
+    EXPECT_NE(fresh, token);
+    EXPECT_EQ(program.terminate(), 0);
+  }
+}
+
+TEST(Program, ASecondInstanceFailsOnTheTakenPort) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto first = Program::start(dir.path() / "first");
+  ASSERT_TRUE(first.ready()) << first.log();
+  auto second = Program::start(dir.path() / "second");
+  EXPECT_EQ(second.wait_exit(), 1);
+  EXPECT_NE(second.log().find("127.0.0.1:16767"), std::string::npos) << second.log();
+  EXPECT_EQ(first.terminate(), 0);
+}
+
+TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto wrong = Program::start(dir.path() / "wrong", {"-nonsense"});
+  EXPECT_EQ(wrong.wait_exit(), 2);
+  EXPECT_NE(wrong.log().find("flag provided but not defined: -nonsense"), std::string::npos) << wrong.log();
+  EXPECT_NE(wrong.log().find("-mcp"), std::string::npos);
+  auto bridge = Program::start(dir.path() / "bridge", {"--mcp"});
+  EXPECT_EQ(bridge.wait_exit(), 1);
+}
+
+TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
+  auto chromium = Chromium::start();
+  ASSERT_TRUE(chromium) << chromium.error().message();
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
+  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium->profile_dir().string() << "\n";
+  auto program = Program::start(home);
+  ASSERT_TRUE(program.ready()) << program.log();
+
+  EXPECT_EQ(program.call("Tabs").body, "[]");
+  EXPECT_EQ(program.call("IsConnected").body, "false");
+  auto connected = program.call("Connect");
+  EXPECT_EQ(connected.status, 200) << connected.body;
+  EXPECT_EQ(program.call("IsConnected").body, "true");
+  auto again = program.call("Connect");
+  EXPECT_EQ(again.status, 400);
+  EXPECT_EQ(json::parse(again.body).at("message"), "already connected");
+  EXPECT_EQ(program.call("GetVersion").body, "\"0.6.0\"");
+
+  // The guard: no secret, a wrong one, another host.
+  auto port = program.port();
+  EXPECT_EQ(http_call(port, {.method = "POST", .target = "/api/IsConnected", .headers = {}, .body = "[]"})->status, 401);
+  EXPECT_EQ(http_call(port, {.method = "POST",
+                             .target = "/api/IsConnected",
+                             .headers = {{"Authorization", "Bearer " + std::string(64, '0')}},
+                             .body = "[]"})
+                ->status,
+            401);
+  EXPECT_EQ(http_call(port, {.method = "POST",
+                             .target = "/api/IsConnected",
+                             .headers = {{"Authorization", "Bearer " + program.secret()}, {"Host", "evil.example"}},
+                             .body = "[]"})
+                ->status,
+            403);
+
+  auto events = StreamingReply::open(port, {.method = "GET",
+                                            .target = "/api/events?token=" + program.secret(),
+                                            .headers = {{"Host", fmt::format("127.0.0.1:{}", port)}},
+                                            .body = {}});
+  ASSERT_TRUE(events) << events.error().message();
+  EXPECT_EQ(events->status(), 200);
+  chromium->kill();
+  // The heartbeat notices within its interval.
+  auto disconnected = events->read_until("data: [null]\n\n");
+  ASSERT_TRUE(disconnected) << disconnected.error().message();
+  EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;
+  EXPECT_EQ(program.call("IsConnected").body, "false");
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace ovrin::test

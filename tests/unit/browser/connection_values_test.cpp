@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/json_writer.h"
+#include "devtools/transport.h"
+#include "support/temp_dir.h"
+#include "tabwright/browser/chrome_path.h"
+#include "tabwright/browser/connection_errors.h"
+#include "tabwright/browser/endpoint.h"
+
+namespace ovrin::browser {
+namespace {
+
+TEST(NormalizeURL, PortsHostsAndSchemes) {
+  struct Case {
+    std::string in, want;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"", "ws://127.0.0.1:9222"},
+           {"9333", "ws://127.0.0.1:9333"},
+           {":9333", "ws://127.0.0.1:9333"},
+           {"  9333 ", "ws://127.0.0.1:9333"},
+           {"localhost:9222", "ws://localhost:9222"},
+           {"http://host:9222/devtools/browser/x", "ws://host:9222/devtools/browser/x"},
+           {"https://host:9222/devtools/browser/x", "wss://host:9222/devtools/browser/x"},
+           {"ws://127.0.0.1:1/devtools/browser/a", "ws://127.0.0.1:1/devtools/browser/a"},
+           {"wss://example.test/p", "wss://example.test/p"},
+       }) {
+    auto got = normalizeURL(c.in);
+    ASSERT_TRUE(got) << c.in << ": " << got.error().message();
+    EXPECT_EQ(*got, c.want) << c.in;
+  }
+}
+
+TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
+  auto dir = test::TempDir::create("ovrin-test").value();
+  for (std::string content : {"9222\n/devtools/browser/1f2e\n", "9222\r\n/devtools/browser/1f2e\r\n",
+                              "  9222 \n /devtools/browser/1f2e"}) {
+    std::ofstream(dir.path() / "DevToolsActivePort") << content;
+    auto got = discoverWSURLFromDir(dir.path());
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(*got, "ws://127.0.0.1:9222/devtools/browser/1f2e");
+  }
+  std::ofstream(dir.path() / "DevToolsActivePort", std::ios::trunc) << "9222\n";
+  EXPECT_EQ(discoverWSURLFromDir(dir.path()).error().message(), "unexpected DevToolsActivePort format");
+  EXPECT_EQ(discoverWSURLFromDir(dir.path() / "missing").error().message(), "could not find Chrome data directory");
+}
+
+TEST(NewConnError, ClassifiesWireFailuresThenTexts) {
+  struct Case {
+    Error in;
+    const char* want_kind;  // nullptr: unchanged
+  };
+  std::vector<Case> cases = {
+      {Error::of<devtools::TransportError>("websocket read: End of file"), "chrome_unreachable"},
+      {Error::wrap("sending", Error::of<devtools::TransportError>("closed")), "chrome_unreachable"},
+      {Error("websocket handshake declined with HTTP status 403"), "chrome_rejected"},
+      {Error("403 and connection refused"), "chrome_rejected"},
+      {Error("dial: connection refused"), "chrome_unreachable"},
+      {Error("read: use of closed network connection"), "chrome_unreachable"},
+      {Error("websocket: close 1006"), "chrome_unreachable"},
+      {Error("{-32000 No target with given id found }"), nullptr},
+  };
+  for (auto& c : cases) {
+    auto got = newConnError(c.in);
+    if (c.want_kind == nullptr) {
+      EXPECT_FALSE(is<ConnectionError>(got)) << c.in.message();
+      EXPECT_EQ(got.message(), c.in.message());
+      continue;
+    }
+    ASSERT_TRUE(is<ConnectionError>(got)) << c.in.message();
+    EXPECT_EQ(as<ConnectionError>(got)->kind_name(), std::string(c.want_kind)) << c.in.message();
+    ASSERT_NE(got.cause(), nullptr);
+    EXPECT_EQ(got.cause()->message(), c.in.message());
+  }
+}
+
+TEST(ConnectionErrors, TextsAndJsonFormsWithAndWithoutCause) {
+  auto unreachable = ErrChromeUnreachable(Error("dial tcp: connection refused"));
+  EXPECT_EQ(unreachable.message(), "Chrome is not running or remote debugging is not enabled");
+  EXPECT_EQ(write_json(*unreachable.json(), JsonStyle::compact).value(),
+            R"({"cause":"dial tcp: connection refused","kind":"chrome_unreachable","message":"Chrome is not running or remote debugging is not enabled"})");
+  auto rejected = ErrChromeRejected();
+  EXPECT_EQ(write_json(*rejected.json(), JsonStyle::compact).value(),
+            R"({"kind":"chrome_rejected","message":"Chrome rejected the connection"})");
+  // A wrapper neither inherits the JSON form nor hides the kind.
+  auto wrapped = Error::wrap("connecting", rejected);
+  EXPECT_FALSE(wrapped.json().has_value());
+  EXPECT_TRUE(is<ChromeRejected>(wrapped));
+}
+
+TEST(ChromePath, WindowsCandidatesJoinEachPathUnderTheThreeRootsInOrder) {
+  auto paths = expandWindowsExePaths([](std::string_view name) -> std::string {
+    if (name == "ProgramFiles") return "C:\\Program Files";
+    if (name == "LocalAppData") return "C:\\Users\\u\\AppData\\Local\\";
+    return "";  // ProgramFiles(x86) unset
+  });
+  ASSERT_EQ(paths.size(), 9u);
+  EXPECT_EQ(paths[0], "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe");
+  EXPECT_EQ(paths[1], "Google\\Chrome\\Application\\chrome.exe");
+  EXPECT_EQ(paths[2], "C:\\Users\\u\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe");
+  EXPECT_EQ(paths[8], "C:\\Users\\u\\AppData\\Local\\Microsoft\\Edge\\Application\\msedge.exe");
+}
+
+}  // namespace
+}  // namespace ovrin::browser

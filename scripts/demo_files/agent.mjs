@@ -82,8 +82,8 @@ try {
   const tabs = await service("Tabs");
   const tab = tabs.find((t) => t.URL === sampleURL);
   if (!tab) throw new Error("the new tab is not among the attached tabs");
-  await tool("read the page title", {
-    tabs: [{ tab: tab.Prefix, output: "none", actions: [{ action: "eval", js: "document.title", reason: "check which page is open" }] }],
+  await tool("read the page title, then the page as an accessibility snapshot", {
+    tabs: [{ tab: tab.Prefix, output: "snapshot", actions: [{ action: "eval", js: "document.title", reason: "check which page is open" }] }],
   });
   await tool("take a full-page screenshot", {
     tabs: [{ tab: tab.Prefix, output: "none", actions: [{ action: "screenshot", full: true, path: screenshotPath, reason: "keep a picture of the page" }] }],

@@ -20,6 +20,7 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "devtools/browser.h"
 #include "devtools/websocket_transport.h"
 #include "devtools/wire.h"
@@ -27,6 +28,10 @@
 #include "support/fixture_server.h"
 
 namespace ovrin {
+
+using bench::median;
+using bench::or_exit;
+using bench::percentile;
 namespace {
 
 namespace asio = boost::asio;
@@ -42,34 +47,14 @@ constexpr int kCallsPerCaller = 1000;
 constexpr int kTreeRuns = 15;
 constexpr int kInteractiveElements = 3000;
 
-template <class T>
-T or_exit(Result<T> result, std::string_view what) {
-  if (!result) {
-    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-double time_once(const std::function<void()>& fn) {
-  auto start = Clock::now();
-  fn();
-  return Micros(Clock::now() - start).count();
-}
-
 // Microseconds of each run of a and b, taken in turns so that both see the
 // same load on a shared machine.
 std::pair<std::vector<double>, std::vector<double>> interleaved(int runs, const std::function<void()>& a,
                                                                 const std::function<void()>& b) {
   std::vector<double> a_samples, b_samples;
   for (int i = 0; i < runs; ++i) {
-    a_samples.push_back(time_once(a));
-    b_samples.push_back(time_once(b));
+    a_samples.push_back(bench::elapsed_us(a));
+    b_samples.push_back(bench::elapsed_us(b));
   }
   return {a_samples, b_samples};
 }
@@ -179,7 +164,7 @@ void run() {
         reply = bare.ask(devtools::encode_request(bare_id, bare_session, "Accessibility.getFullAXTree", {}), bare_id);
       });
   std::vector<double> parse;
-  for (int i = 0; i < kTreeRuns; ++i) parse.push_back(time_once([&] { or_exit(devtools::parse_message(reply), "parsing"); }));
+  for (int i = 0; i < kTreeRuns; ++i) parse.push_back(bench::elapsed_us([&] { or_exit(devtools::parse_message(reply), "parsing"); }));
   auto nodes = or_exit(devtools::parse_message(reply), "parsing").body.at("nodes").as_array().size();
   double chrome = median(tree_floor), client = median(tree_ours), parsing = median(parse);
   std::printf("Accessibility.getFullAXTree, %d controls, %zu nodes, %.2f MB, median of %d:\n", kInteractiveElements,

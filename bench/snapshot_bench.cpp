@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "devtools/browser.h"
 #include "devtools/json_fields.h"
 #include "devtools/page.h"
@@ -23,6 +24,10 @@
 #include "tabwright/browser/snapshot_capture.h"
 
 namespace ovrin {
+
+using bench::median;
+using bench::or_exit;
+using bench::percentile;
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,25 +41,7 @@ struct PageSize {
 constexpr PageSize kPages[] = {{25, 20}, {250, 10}, {1250, 5}};
 constexpr int kFrames = 2;
 
-template <class T>
-T or_exit(Result<T> result, std::string_view what) {
-  if (!result) {
-    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-double time_ms(const std::function<void()>& fn) {
-  auto start = Clock::now();
-  fn();
-  return Millis(Clock::now() - start).count();
-}
+double elapsed_ms(const std::function<void()>& fn) { return bench::elapsed_us(fn) / 1000; }
 
 // A shop-like list: a text, a price, a link and a button per item.
 std::string listPage(int items, int frames) {
@@ -99,11 +86,11 @@ struct Figures {
 Figures measure(const devtools::Page& page, const std::string& target, const std::vector<int>& iframes, int runs) {
   std::vector<double> ours, bare;
   for (int run = 0; run < runs; ++run) {
-    ours.push_back(time_ms([&] {
+    ours.push_back(elapsed_ms([&] {
       auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
       (void)snapshot.Filtered({});
     }));
-    bare.push_back(time_ms([&] { bareCapture(page, target, iframes); }));
+    bare.push_back(elapsed_ms([&] { bareCapture(page, target, iframes); }));
   }
   return {median(ours), median(bare)};
 }
@@ -138,7 +125,7 @@ int main() {
     const std::string& target = tab->targetID();
 
     std::string text;
-    double first = time_ms([&] {
+    double first = elapsed_ms([&] {
       text = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing").Filtered({});
     });
     auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
@@ -146,8 +133,8 @@ int main() {
     std::size_t nodes = snapshot.tree.nodes.size();
     for (const auto& [_, frame] : snapshot.childFrames) nodes += frame->tree.nodes.size();
     double through_tab =
-        median({time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }), time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }),
-                time_ms([&] { (void)tab->Snapshot(ctx, 0, {}); })});
+        median({elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }), elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }),
+                elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); })});
 
     auto disabled = measure(page, target, iframes, size.runs);
     or_exit(page.Call("Accessibility.enable"), "enabling accessibility");

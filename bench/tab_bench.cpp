@@ -14,6 +14,7 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "devtools/browser.h"
 #include "devtools/page.h"
 #include "devtools/websocket_transport.h"
@@ -23,6 +24,10 @@
 #include "tabwright/mcp/server.h"
 
 namespace ovrin {
+
+using bench::median;
+using bench::or_exit;
+using bench::percentile;
 namespace {
 
 using namespace std::chrono_literals;
@@ -31,26 +36,6 @@ using Micros = std::chrono::duration<double, std::micro>;
 constexpr int kJobs = 20000;
 constexpr int kTabs = 10;
 constexpr int kRuns = 30;
-
-template <class T>
-T or_exit(Result<T> result, std::string_view what) {
-  if (!result) {
-    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
-}
-
-double time_us(const std::function<void()>& fn) {
-  auto start = Clock::now();
-  fn();
-  return Micros(Clock::now() - start).count();
-}
 
 void in_parallel(int n, const std::function<void(int)>& fn) {
   std::vector<std::jthread> threads;
@@ -82,16 +67,16 @@ int main() {
   std::vector<double> no_op;
   no_op.reserve(kJobs);
   auto nothing = [](const Context&) -> Result<std::string> { return std::string(); };
-  for (int i = 0; i < kJobs; ++i) no_op.push_back(time_us([&] { (void)tabs[0]->enqueue(ctx, nothing); }));
+  for (int i = 0; i < kJobs; ++i) no_op.push_back(bench::elapsed_us([&] { (void)tabs[0]->enqueue(ctx, nothing); }));
   fmt::print("no-op job through enqueue: median {:.1f} us, p99 {:.1f} us ({} jobs)\n", percentile(no_op, 0.5),
              percentile(no_op, 0.99), kJobs);
 
   std::vector<double> one_tab, ten_tabs;
   for (int run = 0; run < kRuns; ++run) {
-    one_tab.push_back(time_us([&] {
+    one_tab.push_back(bench::elapsed_us([&] {
       for (int i = 0; i < kTabs; ++i) (void)tabs[0]->Eval(ctx, "1");
     }));
-    ten_tabs.push_back(time_us([&] { in_parallel(kTabs, [&](int i) { (void)tabs[i]->Eval(ctx, "1"); }); }));
+    ten_tabs.push_back(bench::elapsed_us([&] { in_parallel(kTabs, [&](int i) { (void)tabs[i]->Eval(ctx, "1"); }); }));
   }
   fmt::print("10 evals on one tab: median {:.0f} us; one eval on each of 10 tabs at once: median {:.0f} us ({:.1f}x)\n",
              percentile(one_tab, 0.5), percentile(ten_tabs, 0.5),
@@ -115,11 +100,11 @@ int main() {
   }
   std::vector<double> through_call, direct;
   for (int run = 0; run < kRuns; ++run) {
-    through_call.push_back(time_us([&] {
+    through_call.push_back(bench::elapsed_us([&] {
       auto result = server->handleToolCall(ctx, arguments);
       if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
     }));
-    direct.push_back(time_us([&] {
+    direct.push_back(bench::elapsed_us([&] {
       in_parallel(kTabs, [&](int i) {
         (void)pages[i].Call("Runtime.evaluate", {{"expression", "1"}, {"returnByValue", true}});
       });

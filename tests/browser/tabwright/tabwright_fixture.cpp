@@ -15,7 +15,9 @@ void TabwrightTest::SetUp() {
 }
 
 void TabwrightTest::TearDown() {
-  if (browser_) EXPECT_TRUE(browser_->Close());
+  if (browser_) {
+    EXPECT_TRUE(browser_->Close());
+  }
   browser_.reset();
   if (server_) server_->stop();
   test_ctx_.cancel();

@@ -49,31 +49,27 @@ Result<std::string> Tab::doOpen(const Context& ctx, const std::string& url) cons
   return std::string("ok");
 }
 
-Result<ActionResult> Tab::Back(const Context& ctx) {
-  return act(ctx, "back", [this](const Context& op_ctx) -> Result<std::string> {
-    auto moved = page_under(op_ctx).NavigateBack();
-    if (!moved) return fail(Error::wrap("navigating back", std::move(moved).error()));
+// Back, forward and reload: one page step, then the settle wait.
+Result<ActionResult> Tab::navigateAndSettle(const Context& ctx, std::string_view name, std::string_view failure,
+                                            Status (devtools::Page::*step)() const) {
+  return act(ctx, name, [this, failure = std::string(failure), step](const Context& op_ctx) -> Result<std::string> {
+    auto moved = (page_under(op_ctx).*step)();
+    if (!moved) return fail(Error::wrap(failure, std::move(moved).error()));
     waitPageSettle(op_ctx);
     return std::string("ok");
   });
+}
+
+Result<ActionResult> Tab::Back(const Context& ctx) {
+  return navigateAndSettle(ctx, "back", "navigating back", &devtools::Page::NavigateBack);
 }
 
 Result<ActionResult> Tab::Forward(const Context& ctx) {
-  return act(ctx, "forward", [this](const Context& op_ctx) -> Result<std::string> {
-    auto moved = page_under(op_ctx).NavigateForward();
-    if (!moved) return fail(Error::wrap("navigating forward", std::move(moved).error()));
-    waitPageSettle(op_ctx);
-    return std::string("ok");
-  });
+  return navigateAndSettle(ctx, "forward", "navigating forward", &devtools::Page::NavigateForward);
 }
 
 Result<ActionResult> Tab::Reload(const Context& ctx) {
-  return act(ctx, "reload", [this](const Context& op_ctx) -> Result<std::string> {
-    auto reloaded = page_under(op_ctx).Reload();
-    if (!reloaded) return fail(Error::wrap("reloading page", std::move(reloaded).error()));
-    waitPageSettle(op_ctx);
-    return std::string("ok");
-  });
+  return navigateAndSettle(ctx, "reload", "reloading page", &devtools::Page::Reload);
 }
 
 Result<ActionResult> Tab::Activate(const Context& ctx) {

@@ -117,6 +117,8 @@ class Tab {
   Result<std::string> run_job(const Job& job);
 
   Result<std::string> doOpen(const Context& ctx, const std::string& url) const;
+  Result<ActionResult> navigateAndSettle(const Context& ctx, std::string_view name, std::string_view failure,
+                                         Status (devtools::Page::*step)() const);
   Status doActivate(const Context& ctx) const;
   Result<std::string> doScroll(const Context& ctx, int pixels) const;
   Result<std::string> doScreenshot(const Context& ctx, const ScreenshotOpts& options) const;

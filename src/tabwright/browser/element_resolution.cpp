@@ -29,7 +29,10 @@ Result<Element> Tab::resolveElement(const Context& ctx, std::string_view id) con
     return fail(Error::with_cause(std::move(message), std::move(el).error()));
   }
   return Element{
-      .el = el->WithWaitPolicy(devtools::WaitPolicy::fail_immediately), .Role = node->role, .Name = node->name};
+      .el = el->WithWaitPolicy(devtools::WaitPolicy::fail_immediately),
+                 .Role = node->role,
+                 .Name = node->name,
+                 .ID = std::string(id)};
 }
 
 Result<Element> Tab::resolvePrepared(const Context& ctx, std::string_view id,

@@ -2,10 +2,18 @@
 
 namespace ovrin::browser {
 
-// The whole page from the top document's root.
-std::string PageSnapshot::Filtered(const OutputFilter&) {
+// Exclusions live in the top snapshot only, so they never reach into frames;
+// a root that is itself excluded yields nothing.
+std::string PageSnapshot::Filtered(const OutputFilter& filter) {
+  auto roots = includeRootIDs(filter);
+  excluded = selectSet(filter.ExcludeAXScope);
   std::string out;
-  walkTree(out, tree.root, 0, false, "");
+  if (filter.hasIncludeScope()) {
+    for (const auto& root : roots) root.owner->walkTree(out, root.node, 0, true, root.idPrefix);
+  } else {
+    walkTree(out, tree.root, 0, false, "");
+  }
+  excluded.clear();
   return out;
 }
 

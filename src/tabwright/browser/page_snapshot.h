@@ -49,8 +49,24 @@ struct PageSnapshot {
   // A plain id of this document, or a dotted one through captured frames.
   std::optional<idResolution> resolveElementID(std::string_view id) const;
 
-  // The snapshot text, restricted by the filter's scopes.
+  // The snapshot text, restricted by the filter's scopes: the subtrees of
+  // the include roots (or the whole page without include lists), less the
+  // regions the exclude selectors name. Section and match come afterwards.
   std::string Filtered(const OutputFilter& filter);
+
+  // Where the include lists lead: the include ids in the order given, then
+  // the top-document nodes the include selectors select, without roots that
+  // lie inside another root.
+  std::vector<idResolution> includeRootIDs(const OutputFilter& filter) const;
+  // roots less those below another root of the same snapshot and those named
+  // twice, in their order.
+  std::vector<idResolution> pruneNestedRoots(std::vector<idResolution> roots) const;
+  // The ids that do not resolve here, in the order given.
+  std::vector<std::string> missingIDs(const std::vector<std::string>& ids) const;
+  // The nodes of the top document, ignored ones included, that any of the
+  // selectors matches, in document order; frames are not searched.
+  std::vector<NodeIndex> selectNodes(const std::vector<std::string>& selectors) const;
+  std::unordered_set<NodeIndex> selectSet(const std::vector<std::string>& selectors) const;
 
   // Writes the lines of a subtree; true when it wrote something significant.
   // root: a root chosen by an include filter, which shows collapsed content.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/context.h"
@@ -100,6 +101,15 @@ class Tab {
   Result<std::string> Snapshot(const Context& ctx, int mode, const OutputFilter& filter);
   Result<std::string> Extract(const Context& ctx, bool html, const OutputFilter& filter);
 
+  // Element actions on an element id from a snapshot, each run on the worker.
+  Result<ActionResult> Click(const Context& ctx, std::string_view id);
+  Result<ActionResult> Hover(const Context& ctx, std::string_view id);
+  Result<ActionResult> Type(const Context& ctx, std::string_view id, std::string_view text);
+  Result<ActionResult> Select(const Context& ctx, std::string_view id, std::string_view option);
+  Result<ActionResult> Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths);
+  // Presses a named key on whatever has focus.
+  Result<ActionResult> Key(const Context& ctx, std::string_view name);
+
   // The tab's URL, or empty when it cannot be read. Called inside operations.
   std::string PageURL(const Context& ctx) const;
 
@@ -123,6 +133,15 @@ class Tab {
   Result<std::string> doScroll(const Context& ctx, int pixels) const;
   Result<std::string> doScreenshot(const Context& ctx, const ScreenshotOpts& options) const;
 
+  // Element actions, on the worker: resolve and prepare the element, then act.
+  Result<std::string> doClick(const Context& ctx, const std::string& id) const;
+  Result<std::string> clickEl(const Context& ctx, const Element& element, devtools::Point point) const;
+  Result<std::string> doHover(const Context& ctx, const std::string& id) const;
+  Result<std::string> doType(const Context& ctx, const std::string& id, const std::string& text) const;
+  Result<std::string> doSelect(const Context& ctx, const std::string& id, const std::string& option) const;
+  Result<std::string> doUpload(const Context& ctx, const std::string& id, const std::vector<std::string>& paths) const;
+  Result<std::string> doKey(const Context& ctx, const std::string& name) const;
+
   // Waits that let an action return once the page has settled; none fails it.
   void waitPageSettle(const Context& ctx) const;
   Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
@@ -136,6 +155,13 @@ class Tab {
   Result<PageSnapshot> snapshotWithIDs(const Context& ctx, SnapshotMode mode,
                                        const std::vector<std::string>& includeIDs) const;
   Result<PageSnapshot> reloadAndCapture(const Context& ctx, SnapshotMode mode) const;
+  // Page extraction, on the worker: the page's HTML (scoped by the filter's
+  // selectors when it has any), as Markdown unless html is set.
+  Result<std::string> doExtract(const Context& ctx, bool html, const OutputFilter& filter) const;
+  Result<std::string> scopedHTML(const Context& ctx, const OutputFilter& filter) const;
+  Result<std::string> collectKeptHTML(const Context& ctx, const PageSnapshot& owner, NodeIndex node,
+                                      const std::unordered_set<NodeIndex>* excluded,
+                                      const std::unordered_set<NodeIndex>* split) const;
   // The main frame's loader id: element ids belong to one document.
   Result<std::string> documentID(const Context& ctx) const;
 

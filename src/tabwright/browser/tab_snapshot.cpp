@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include "tabwright/browser/element_errors.h"
+#include "tabwright/browser/match_filter.h"
+#include "tabwright/browser/section_filter.h"
 #include "tabwright/browser/snapshot_capture.h"
 #include "tabwright/browser/tab.h"
 
@@ -16,12 +18,8 @@ Result<std::string> Tab::Snapshot(const Context& ctx, int mode, const OutputFilt
 Result<std::string> Tab::doSnapshot(const Context& ctx, SnapshotMode mode, const OutputFilter& filter) const {
   waitPageSettle(ctx);
   auto snapshot = TRY(snapshotWithIDs(ctx, mode, filter.IncludeElementIDs));
-  if (filter.hasScope() || !filter.Section.empty() || !filter.Match.empty()) {
-    return fail(
-        "output filters are not available in this version yet; leave out includeElementIds, includeAXScope, "
-        "excludeAXScope, section and match");
-  }
-  return snapshot.Filtered(filter);
+  auto section = TRY(applySection(snapshot.Filtered(filter), filter.Section, HeadingForm::snapshot));
+  return applyMatch(section, filter.Match);
 }
 
 // A page without anything to act on may not have built its accessibility
@@ -31,9 +29,7 @@ Result<PageSnapshot> Tab::snapshotWithIDs(const Context& ctx, SnapshotMode mode,
                                           const std::vector<std::string>& includeIDs) const {
   auto snapshot = TRY(captureSnapshot(page_under(ctx), target_id_, mode));
   if (includeIDs.empty() && !snapshot.hasInteractive()) snapshot = TRY(reloadAndCapture(ctx, mode));
-  for (const auto& id : includeIDs) {
-    if (!snapshot.resolveElementID(id)) return fail(ErrNoElement(id));
-  }
+  if (auto missing = snapshot.missingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
   return snapshot;
 }
 

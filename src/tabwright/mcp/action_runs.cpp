@@ -4,6 +4,7 @@
 
 #include "devtools/base64.h"
 #include "platform/files.h"
+#include "tabwright/browser/element_errors.h"
 #include "tabwright/browser/tab.h"
 #include "tabwright/mcp/server.h"
 
@@ -24,19 +25,20 @@ actionOutcome run_recorded(const Context& step, Server& server, browser::Tab& ta
   return {actionResponse{.Target = std::move(target)}, std::move(error)};
 }
 
-// Element verbs arrive with element ids, which need page snapshots.
+// An element action records the element it acted on, or the one its error names.
 actionOutcome run_element_action(const Context& step, Server& server, browser::Tab& tab, const actionRequest& head,
-                                 const std::string& id) {
-  Result<ActionResult> result = fail(fmt::format("{} is not available in this version yet", head.Action));
-  return run_recorded(step, server, tab, head, targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error()),
-                      result);
+                                 const std::string& id, const Result<ActionResult>& result) {
+  auto target = targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error());
+  return run_recorded(step, server, tab, head, std::move(target), result);
 }
 
 }  // namespace
 
 std::string targetOf(const std::string& id, const std::string& desc, const Error* err) {
-  (void)err;  // an element error's selector names the element once element actions exist
   if (!desc.empty() && desc != "ok") return desc;
+  if (err != nullptr) {
+    if (auto selector = browser::selectorOf(*err); !selector.empty()) return selector;
+  }
   return id;
 }
 
@@ -68,28 +70,27 @@ actionOutcome reloadRequest::run(const Context& step, Server& server, browser::T
 }
 
 actionOutcome clickRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID);
+  return run_element_action(step, server, tab, head, ID, tab.Click(step, ID));
 }
 
 actionOutcome hoverRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID);
+  return run_element_action(step, server, tab, head, ID, tab.Hover(step, ID));
 }
 
 actionOutcome typeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID);
+  return run_element_action(step, server, tab, head, ID, tab.Type(step, ID, Text));
 }
 
 actionOutcome selectRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID);
+  return run_element_action(step, server, tab, head, ID, tab.Select(step, ID, Option));
 }
 
 actionOutcome uploadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID);
+  return run_element_action(step, server, tab, head, ID, tab.Upload(step, ID, Files));
 }
 
 actionOutcome keyRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  Result<ActionResult> result = fail("key is not available in this version yet");
-  return run_recorded(step, server, tab, head, Key, result);
+  return run_recorded(step, server, tab, head, Key, tab.Key(step, Key));
 }
 
 actionOutcome scrollRequest::run(const Context& step, Server& server, browser::Tab& tab) const {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
 #include "tabwright/browser/element_errors.h"
 
@@ -28,19 +29,6 @@ std::vector<std::string> idsIn(std::string_view text) {
     if (line.starts_with('[')) ids.emplace_back(line.substr(1, line.find(']') - 1));
   }
   return ids;
-}
-
-// The id on the first line holding part.
-std::string idOf(std::string_view text, std::string_view part) {
-  auto at = text.find(part);
-  EXPECT_NE(at, std::string_view::npos) << part << " in:\n" << text;
-  if (at == std::string_view::npos) return {};
-  auto line_start = text.rfind('\n', at);
-  auto line = text.substr(line_start == std::string_view::npos ? 0 : line_start + 1);
-  auto open = line.find('[');
-  auto close = line.find(']');
-  EXPECT_TRUE(open != std::string_view::npos && close != std::string_view::npos && close < line.find(part)) << line;
-  return std::string(line.substr(open + 1, close - open - 1));
 }
 
 class SnapshotTest : public TabwrightTest {

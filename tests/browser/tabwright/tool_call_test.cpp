@@ -7,7 +7,9 @@
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
+#include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
+#include "tabwright/browser/element_errors.h"
 #include "tabwright/mcp/server.h"
 
 namespace ovrin::test {
@@ -175,6 +177,33 @@ TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {
   EXPECT_EQ(entries[0].Action, "close");
   EXPECT_EQ(entries[0].URL, url("/tabwright/page.html"));
   EXPECT_EQ(entries[0].Data, tab->ID());
+}
+
+TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
+  auto tab = open("/actions/refusals.html");
+  ASSERT_TRUE(tab);
+  auto page = tab->Snapshot(ctx(), 0, {}).value();
+  auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"click","id":"{}","reason":"test"}},
+      {{"action":"click","id":"abcdef0","reason":"test"}},
+      {{"action":"click","id":"{}","reason":"test"}}]}}]}})JSON",
+                                tab->ID(), idOf(page, R"(button "Disabled")"), idOf(page, R"(button "Save")")));
+  auto slots = out.at("tabs").as_array()[0].at("results").as_array();
+  EXPECT_EQ(field(slots[0], "target"), R"(button "Disabled")");
+  EXPECT_EQ(field(slots[0], "error"), R"(element disabled: button "Disabled")");
+  EXPECT_EQ(field(slots[1], "target"), "abcdef0");
+  EXPECT_TRUE(field(slots[1], "error").starts_with(R"(no element with id "abcdef0" on this page)"));
+  EXPECT_EQ(field(slots[2], "target"), R"(button "Save")");
+  EXPECT_FALSE(slots[2].as_object().contains("error"));
+
+  auto entries = logger_->entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].Target, R"(button "Disabled")");
+  ASSERT_TRUE(entries[0].Error);
+  EXPECT_TRUE(is<browser::NotEnabled>(*entries[0].Error));
+  EXPECT_EQ(entries[1].Target, "abcdef0");
+  EXPECT_EQ(entries[2].Action, "click");
+  EXPECT_EQ(entries[2].Data, tab->ID());
 }
 
 TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {

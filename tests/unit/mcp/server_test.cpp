@@ -9,6 +9,7 @@
 
 #include "support/http_client.h"
 #include "support/tool_server.h"
+#include "tabwright/browser/element_errors.h"
 #include "tabwright/mcp/tool_definition.h"
 
 namespace ovrin::mcp {
@@ -227,6 +228,23 @@ TEST(ServerToken, ServingNeedsAToken) {
   ASSERT_FALSE(served.has_value());
   EXPECT_EQ(served.error().message(), "AuthToken is required for HTTP transport");
   EXPECT_EQ(server->ListenAndServeHTTP("127.0.0.1:0").error().message(), "AuthToken is required for HTTP transport");
+}
+
+TEST(TargetOf, NamesTheElementByDescriptionThenByTheErrorsSelectorThenById) {
+  const auto refused = browser::ErrNotEnabled("button [a3f81c2]");
+  const auto unnamed = Error("timed out");
+  struct Case {
+    std::string desc;
+    const Error* err;
+    std::string target;
+  };
+  const Case cases[] = {
+      {R"(button "Save")", nullptr, R"(button "Save")"},
+      {"ok", nullptr, "a3f81c2"},
+      {"", &refused, "button [a3f81c2]"},
+      {"", &unnamed, "a3f81c2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(targetOf("a3f81c2", c.desc, c.err), c.target) << c.desc;
 }
 
 }  // namespace

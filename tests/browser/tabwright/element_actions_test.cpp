@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/json_writer.h"
+#include "browser/tabwright/snapshot_ids.h"
+#include "browser/tabwright/tabwright_fixture.h"
+#include "support/temp_dir.h"
+#include "tabwright/browser/element_errors.h"
+
+namespace ovrin::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+class ElementActionsTest : public TabwrightTest {
+ protected:
+  std::string snapshot(const browser::TabPtr& tab) {
+    auto text = tab->Snapshot(ctx(), 0, {});
+    EXPECT_TRUE(text) << text.error().message();
+    return text.value_or("");
+  }
+  std::string eval(const browser::TabPtr& tab, std::string_view js) {
+    auto value = tab->Eval(ctx(), js);
+    EXPECT_TRUE(value) << js << ": " << value.error().message();
+    return value.value_or("");
+  }
+  static std::string json_of(const Error& err) {
+    return write_json(err.json().value_or(boost::json::object{}), JsonStyle::compact).value_or("");
+  }
+};
+
+TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
+  auto tab = open("/actions/refusals.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  struct Case {
+    std::string element;
+    std::string message;
+    std::string json;
+  };
+  const auto nameless = idOf(page, "button disabled");
+  const Case cases[] = {
+      {R"(button "Under banner")",
+       R"(element obscured: button "Under banner" is covered by dialog "Cookie consent"; dismiss the blocker first)",
+       R"({"blocker":"dialog \"Cookie consent\"","kind":"obscured","message":"element obscured: button \"Under banner\" is covered by dialog \"Cookie consent\"; dismiss the blocker first","selector":"button \"Under banner\""})"},
+      {R"(button "Under div")",
+       R"(element obscured: button "Under div" is covered by another element; dismiss the blocker first)", ""},
+      {R"(button "Ghost")", R"(element not clickable: button "Ghost"; pointer-events is none)",
+       R"({"kind":"no_pointer_events","message":"element not clickable: button \"Ghost\"; pointer-events is none","selector":"button \"Ghost\""})"},
+      {R"(button "Disabled")", R"(element disabled: button "Disabled")",
+       R"({"kind":"not_enabled","message":"element disabled: button \"Disabled\"","selector":"button \"Disabled\""})"},
+      {R"(button "Tiny")", R"(element not visible: button "Tiny"; no visible shape or outside the viewport)", ""},
+      {"button disabled", "element disabled: button [" + nameless + "]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    auto clicked = tab->Click(ctx(), idOf(page, c.element));
+    ASSERT_FALSE(clicked);
+    EXPECT_EQ(clicked.error().message(), c.message);
+    if (!c.json.empty()) {
+      EXPECT_EQ(json_of(clicked.error()), c.json);
+    }
+  }
+  EXPECT_EQ(eval(tab, "window.pointerEvents"), "0");
+
+  auto saved = tab->Click(ctx(), idOf(page, R"(button "Save")"));
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_EQ(saved->Desc, R"(button "Save")");
+  EXPECT_EQ(eval(tab, "window.saves"), "1");
+}
+
+TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadline) {
+  auto tab = open("/actions/refusals.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  eval(tab, "startRunner(1200)");
+  auto runner = tab->Click(ctx(), idOf(page, R"(button "Runner")"));
+  ASSERT_TRUE(runner) << runner.error().message();
+  EXPECT_EQ(eval(tab, "document.getElementById('log').textContent"), "runner clicked");
+
+  auto [short_ctx, cancel] = with_timeout(ctx(), 2s);
+  auto forever = tab->Click(short_ctx, idOf(page, R"(button "Forever")"));
+  ASSERT_FALSE(forever);
+  EXPECT_TRUE(is<browser::NotStable>(forever.error())) << forever.error().message();
+  EXPECT_EQ(forever.error().message(), R"(element not stable: button "Forever"; position or size still changing)");
+}
+
+TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
+  auto tab = open("/actions/form.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+
+  auto typed = tab->Type(ctx(), idOf(page, R"(textbox "Name")"), "new text");
+  ASSERT_TRUE(typed) << typed.error().message();
+  EXPECT_EQ(typed->Desc, R"(textbox "Name")");
+  EXPECT_EQ(eval(tab, "document.getElementById('name').value"), "new text");
+  // The browser's own input event for the insertion, then ours and change.
+  EXPECT_EQ(eval(tab, "window.log.join('|')"), "input:new text|input:new text|change:new text");
+  EXPECT_EQ(tab->Type(ctx(), idOf(page, R"(textbox "Locked")"), "x").error().message(),
+            "typing text: cannot find element");
+
+  const auto country = idOf(page, R"(combobox "Country")");
+  ASSERT_TRUE(tab->Select(ctx(), country, "Uni"));
+  EXPECT_EQ(eval(tab, "document.getElementById('country').value"), "United States");
+  auto missing = tab->Select(ctx(), country, "Narnia");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(json_of(missing.error()),
+            R"({"kind":"option_not_found","message":"option not found: \"Narnia\" in select element combobox \"Country\"","selector":"combobox \"Country\"","value":"Narnia"})");
+
+  auto dir = TempDir::create("ovrin-upload");
+  ASSERT_TRUE(dir);
+  const auto file = dir->path() / "notes.txt";
+  std::ofstream(file) << "twelve bytes";
+  auto uploaded = tab->Upload(ctx(), idOf(page, R"(button "Attachment")"), {file.string()});
+  ASSERT_TRUE(uploaded) << uploaded.error().message();
+  EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
+
+  for (const auto* enter : {"ENTER", "Return"}) {
+    ASSERT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Name")"), "query"));
+    auto pressed = tab->Key(ctx(), enter);
+    ASSERT_TRUE(pressed) << pressed.error().message();
+    EXPECT_EQ(pressed->Desc, "ok");
+  }
+  EXPECT_EQ(eval(tab, "window.submits"), "2");
+  EXPECT_EQ(tab->Key(ctx(), "F5").error().message(), R"(unknown key "F5")");
+
+  // Inside a frame, by the dotted id its line carries.
+  const auto user = idOf(page, R"(textbox "User")");
+  EXPECT_NE(user.find('.'), std::string::npos) << user;
+  ASSERT_TRUE(tab->Type(ctx(), user, "ada"));
+  auto signed_in = tab->Click(ctx(), idOf(page, R"(button "Sign in")"));
+  ASSERT_TRUE(signed_in) << signed_in.error().message();
+  EXPECT_EQ(eval(tab, "document.querySelector('iframe').contentWindow.signedIn"), "ada");
+}
+
+TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
+  auto tab = open("/actions/links.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+
+  // The button is replaced while its stillness is being checked: the
+  // second attempt finds the new node under the same id.
+  eval(tab, "rerenderLater(250)");
+  auto again = tab->Click(ctx(), idOf(page, R"(button "Again")"));
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(eval(tab, "window.clicks"), "1");
+
+  const auto gone = idOf(page, R"(button "Going away")");
+  eval(tab, "document.getElementById('gone').remove()");
+  auto stale = tab->Click(ctx(), gone);
+  ASSERT_FALSE(stale);
+  EXPECT_TRUE(is<browser::NoElement>(stale.error()));
+  EXPECT_THAT(stale.error().message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
+
+  auto hovered = tab->Hover(ctx(), idOf(page, R"(link "Next page")"));
+  ASSERT_TRUE(hovered) << hovered.error().message();
+  auto followed = tab->Click(ctx(), idOf(page, R"(link "Next page")"));
+  ASSERT_TRUE(followed) << followed.error().message();
+  EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
+}
+
+}  // namespace
+}  // namespace ovrin::test

@@ -1,0 +1,179 @@
+// Output filters and Markdown and HTML outputs on real Chromium, through the
+// tool as agents call it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "browser/tabwright/snapshot_ids.h"
+#include "browser/tabwright/tabwright_fixture.h"
+#include "tabwright/browser/element_errors.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace json = boost::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr std::string_view kPage = "/filters/page.html";
+
+// A group's page output, or its error.
+struct GroupOutput {
+  std::string text;  // as fenced: without line feeds at either end
+  std::string error;
+};
+
+class OutputFilterTest : public TabwrightTest {
+ protected:
+  void SetUp() override {
+    TabwrightTest::SetUp();
+    if (HasFatalFailure()) return;
+    server_ = mcp::NewServer(browser_ptr(), settings(), {});
+    tab_ = open(kPage);
+    ASSERT_TRUE(tab_);
+  }
+
+  // One group on the page's tab; filters are the group's filter fields as
+  // JSON members, each with a leading comma.
+  GroupOutput output(std::string_view kind, std::string_view filters = "") {
+    auto args = fmt::format(R"({{"tabs":[{{"tab":"{}","output":"{}"{}}}]}})", tab_->ID(), kind, filters);
+    auto result = server_->handleToolCall(ctx(), json::parse(args));
+    std::string answer = result.content.front().text;
+    EXPECT_FALSE(result.is_error) << answer;
+    auto begin = answer.find("---OVRIN_BEGIN nonce=");
+    if (begin == std::string::npos) {
+      auto parsed = json::parse(answer);
+      const auto* error = parsed.at("tabs").at(0).as_object().if_contains("error");
+      return {.text = {}, .error = error != nullptr ? std::string(error->as_string()) : std::string()};
+    }
+    auto start = answer.find('\n', begin) + 1;
+    return {.text = answer.substr(start, answer.find("\n---OVRIN_END nonce=", start) - start), .error = {}};
+  }
+
+  std::string text(std::string_view kind, std::string_view filters = "") {
+    auto out = output(kind, filters);
+    EXPECT_EQ(out.error, "") << filters;
+    return out.text;
+  }
+
+  std::shared_ptr<mcp::Server> server_;
+  browser::TabPtr tab_;
+};
+
+TEST_F(OutputFilterTest, IncludedIdsInsideAnIncludedScopeAreNotRepeated) {
+  auto page = text("snapshot");
+  auto buy = idOf(page, "button \"Buy basic\"");
+  auto main_only = text("snapshot", R"(,"includeAXScope":["main"])");
+  EXPECT_TRUE(main_only.starts_with(fmt::format("[{}] main\n", idOf(page, " main\n")))) << main_only;
+  EXPECT_THAT(main_only, HasSubstr("iframe \"Help\"")) << main_only;
+  EXPECT_THAT(main_only, Not(HasSubstr("navigation \"Site\""))) << main_only;
+  EXPECT_EQ(text("snapshot", fmt::format(R"(,"includeElementIds":["{}"],"includeAXScope":["main"])", buy)), main_only);
+  EXPECT_EQ(text("snapshot", fmt::format(R"(,"includeElementIds":["{}"])", buy)),
+            fmt::format("[{}] button \"Buy basic\"", buy));
+  // The button lies inside the region; the regions come in document order.
+  auto regions = text("snapshot", fmt::format(R"(,"includeElementIds":["{}"],"includeAXScope":["navigation:Footer","region:Pricing"])", buy));
+  EXPECT_TRUE(regions.starts_with(fmt::format("[{}] region \"Pricing\"\n", idOf(page, "region \"Pricing\""))))
+      << regions;
+  EXPECT_EQ(regions.find("Buy basic"), regions.rfind("Buy basic")) << regions;
+  EXPECT_THAT(regions, HasSubstr(fmt::format("  [{}] button \"Compare plans\"\n[{}] navigation \"Footer\"\n",
+                                             idOf(page, "Compare plans"), idOf(page, "navigation \"Footer\""))))
+      << regions;
+}
+
+TEST_F(OutputFilterTest, AnExcludedNavigationStaysInsideFrames) {
+  auto page = text("snapshot");
+  ASSERT_THAT(page, HasSubstr("navigation \"Site\""));
+  auto kept = text("snapshot", R"(,"excludeAXScope":["navigation"])");
+  EXPECT_THAT(kept, Not(HasSubstr("navigation \"Site\""))) << kept;
+  EXPECT_THAT(kept, Not(HasSubstr("navigation \"Footer\""))) << kept;
+  EXPECT_THAT(kept, HasSubstr("navigation \"Help links\"")) << kept;
+  EXPECT_THAT(kept, HasSubstr("button \"Order\"")) << kept;
+}
+
+TEST_F(OutputFilterTest, AnIncludedCollapsedComboboxShowsItsOptions) {
+  auto page = text("snapshot");
+  EXPECT_THAT(page, Not(HasSubstr("option \"Norway\"")));
+  auto country = idOf(page, "combobox \"Country\"");
+  auto combobox = text("snapshot", fmt::format(R"(,"includeElementIds":["{}"])", country));
+  EXPECT_THAT(combobox, HasSubstr("option \"Canada\" selected")) << combobox;
+  EXPECT_THAT(combobox, HasSubstr("option \"Norway\"")) << combobox;
+}
+
+TEST_F(OutputFilterTest, AnUnmatchedIncludeScopeGivesAnEmptyOutput) {
+  for (auto kind : {"snapshot", "markdown", "html"}) {
+    auto out = output(kind, R"(,"includeAXScope":["region:pricing","Main"])");
+    EXPECT_EQ(out.error, "") << kind;
+    EXPECT_EQ(out.text, "") << kind;
+  }
+}
+
+TEST_F(OutputFilterTest, SectionThenMatchOnSnapshotLines) {
+  auto pricing = text("snapshot", R"(,"section":" pricing ")");
+  EXPECT_THAT(pricing, HasSubstr("heading[3] \"Details\"")) << pricing;
+  EXPECT_THAT(pricing, HasSubstr("button \"Compare plans\"")) << pricing;
+  EXPECT_THAT(pricing, Not(HasSubstr("Usage"))) << pricing;
+  auto buttons = text("snapshot", R"(,"section":"pricing","match":"button")");
+  EXPECT_EQ(buttons.find("\n"), buttons.rfind("\n")) << buttons;  // two lines
+  EXPECT_THAT(buttons, HasSubstr("button \"Buy basic\"")) << buttons;
+  EXPECT_EQ(output("snapshot", R"(,"section":"Nowhere")").error,
+            "snapshot output failed: no heading matching \"Nowhere\"; headings: Filters page, Pricing, Details, Usage");
+}
+
+TEST_F(OutputFilterTest, MarkdownOfTheWholePage) {
+  auto markdown = text("markdown");
+  for (const auto* part : {"# Filters page\n", "[Home](/filters/page.html)", "Intro text with *emphasis*.",
+                           "## Pricing\n", "### Details\n", "```\n# Usage\nrun --fast\n```", "[Terms](/filters/terms.html)"}) {
+    EXPECT_THAT(markdown, HasSubstr(part)) << markdown;
+  }
+  auto usage = text("markdown", R"(,"section":"usage")");
+  EXPECT_TRUE(usage.starts_with("## Usage\n")) << usage;
+  EXPECT_THAT(usage, HasSubstr("[like this](/filters/run.html)")) << usage;
+}
+
+TEST_F(OutputFilterTest, MarkdownWithoutNavigationHoldsNoNavigationLinks) {
+  auto markdown = text("markdown", R"(,"excludeAXScope":["navigation"])");
+  for (const auto* gone : {"Home", "Docs", "Terms"}) EXPECT_THAT(markdown, Not(HasSubstr(gone))) << markdown;
+  for (const auto* kept : {"# Filters page", "Plans start at 5 EUR", "[like this](/filters/run.html)"}) {
+    EXPECT_THAT(markdown, HasSubstr(kept)) << markdown;
+  }
+  // A selector that matches nothing still reads the page through the scopes.
+  EXPECT_THAT(text("markdown", R"(,"excludeAXScope":["banner"])"), HasSubstr("[Home](/filters/page.html)"));
+}
+
+TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {
+  auto page = text("snapshot");
+  auto ask = idOf(page, "button \"Ask a question\"");
+  ASSERT_NE(ask.find('.'), std::string::npos) << page;
+  auto filter = fmt::format(R"(,"includeElementIds":["{}"],"excludeAXScope":["button"])", ask);
+  EXPECT_EQ(text("html", filter), "<button type=\"button\">Ask a question</button>");
+  EXPECT_EQ(text("markdown", filter), "Ask a question");
+}
+
+TEST_F(OutputFilterTest, TextRunsAndHeadingsByIdAndSectionsRefusedForHtml) {
+  auto full = tab_->Snapshot(ctx(), 2, {});
+  ASSERT_TRUE(full) << full.error().message();
+  auto run = idOf(*full, "text \"Plans start at 5 EUR <net> & up.\"");
+  auto heading = idOf(*full, "heading[2] \"Usage\"");
+  auto markdown = tab_->Extract(ctx(), false, {.IncludeElementIDs = {run, heading}});
+  ASSERT_TRUE(markdown) << markdown.error().message();
+  // The text run stays text, not markup.
+  EXPECT_EQ(*markdown, "Plans start at 5 EUR \\<net> & up.\n\n## Usage\n");
+
+  auto html = tab_->Extract(ctx(), true, {.Match = "(", .Section = "Usage"});
+  ASSERT_FALSE(html);
+  EXPECT_EQ(html.error().message(), "section is not supported for html output; use snapshot or markdown");
+
+  auto missing = tab_->Extract(ctx(), false, {.IncludeElementIDs = {"0000000"}});
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
+  EXPECT_TRUE(missing.error().message().starts_with("extracting HTML: no element with id \"0000000\""));
+}
+
+}  // namespace
+}  // namespace ovrin::test

@@ -112,4 +112,12 @@ Result<EventPtr> EventStream::next(const Context& ctx) {
   return event;
 }
 
+void EventStream::close() {
+  subscription_.reset();
+  std::lock_guard lock(queue_->mu);
+  queue_->events.clear();
+  if (!queue_->closed) queue_->closed = Error("closed by its owner");
+  queue_->ready.notify_all();
+}
+
 }  // namespace ovrin::devtools

@@ -74,6 +74,9 @@ class EventStream {
   // The next event; the hub's closing error once the queue is drained; or the
   // context's error.
   Result<EventPtr> next(const Context& ctx);
+  // Stops queuing and drops what is queued; next() then fails as after the
+  // hub's closing. Safe while another thread waits in next().
+  void close();
 
  private:
   struct Queue;

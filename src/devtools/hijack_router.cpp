@@ -67,14 +67,21 @@ Status HijackRouter::Add(std::string pattern, HijackHandler handler) {
 Status HijackRouter::Run() {
   for (;;) {
     auto event = paused_.next(run_.ctx);
-    if (!event) return fail(std::move(event).error());
+    if (!event) {
+      // Stop closes the stream too: its cancellation is the reason to report.
+      if (auto stopped = run_.ctx.err()) return fail(std::move(*stopped));
+      return fail(std::move(event).error());
+    }
     if ((*event)->method != "Fetch.requestPaused") continue;
     tasks_.spawn([this, paused = *event] { handle(*paused); });
   }
 }
 
+// Closing the stream matters: left open, it would queue every later event of
+// the session for nobody.
 Status HijackRouter::Stop() {
   run_.cancel();
+  paused_.close();
   TRY(page_.Call("Fetch.disable"));
   return {};
 }

@@ -1,6 +1,9 @@
 #include "mcp_protocol/http_server.h"
 
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -160,7 +163,7 @@ struct HttpServer::Impl {
 
   void accept();
   void on_accept(tcp::socket socket);
-  HttpResponse run_handler(const HttpRequest& request);
+  HttpResponse run_handler(const Context& ctx, const HttpRequest& request);
   bool run_stream(const HttpStreamBody& body, const Context& ctx, HttpStream& out);
   void request_started() {
     std::lock_guard lock(mu);
@@ -207,10 +210,14 @@ class Session : public std::enable_shared_from_this<Session> {
     auto message = parser_->release();
     bool keep_alive = message.keep_alive();
     busy_ = true;
+    ++requests_;
     stream_.expires_never();
     server_->request_started();
-    server_->workers.spawn([self = shared_from_this(), request = to_request(std::move(message)), keep_alive]() mutable {
-      auto response = self->server_->run_handler(request);
+    auto [request_ctx, hung_up] = with_cancel(server_->root.ctx);
+    watch_for_hangup(std::move(hung_up));
+    server_->workers.spawn([self = shared_from_this(), ctx = std::move(request_ctx),
+                            request = to_request(std::move(message)), keep_alive]() mutable {
+      auto response = self->server_->run_handler(ctx, request);
       if (response.stream) return self->stream(std::move(response));
       asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive]() mutable {
         self->write(std::move(response), keep_alive, true);
@@ -245,6 +252,22 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_after(server_->limits.write_timeout);
     http::async_write_header(stream_, head->serializer,
                              [head, done = track_stream_write(std::move(done))](beast::error_code ec, std::size_t) { done(ec); });
+  }
+
+  // Nothing is read while a handler runs, so a peer that hangs up would go
+  // unnoticed until the answer is written: a readiness wait notices it and
+  // ends the request's context, and with it the work done for the request.
+  // Data instead is a pipelined request, left in the socket for later.
+  void watch_for_hangup(CancelFunc hung_up) {
+    auto on_ready = [self = shared_from_this(), hung_up, request = requests_](beast::error_code ec) {
+      if (ec == asio::error::operation_aborted || request != self->requests_ || !self->busy_) return;
+      if (ec) return hung_up();
+      char byte = 0;
+      auto peeked = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return hung_up();
+      if (peeked < 0) self->watch_for_hangup(hung_up);
+    };
+    stream_.socket().async_wait(tcp::socket::wait_read, std::move(on_ready));
   }
 
   // Whatever the peer sends meanwhile is dropped: the connection closes after
@@ -300,6 +323,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpServer::Impl* server_;  // outlives every session: sessions live in its I/O context
   bool busy_ = false;
+  std::uint64_t requests_ = 0;  // requests read so far: a hang-up watch belongs to one
   bool refused_ = false;
   bool stream_writing_ = false;
   bool stream_broken_ = false;
@@ -431,9 +455,9 @@ void HttpServer::Impl::on_accept(tcp::socket socket) {
   session->read();
 }
 
-HttpResponse HttpServer::Impl::run_handler(const HttpRequest& request) {
+HttpResponse HttpServer::Impl::run_handler(const Context& ctx, const HttpRequest& request) {
   try {
-    return handler(root.ctx, request);
+    return handler(ctx, request);
   } catch (const std::exception& e) {
     log_line(fmt::format("http: handler failed: {}", e.what()));
     return HttpResponse::text(500, "internal server error\n");

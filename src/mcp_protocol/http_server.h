@@ -56,7 +56,7 @@ struct HttpResponse {
 };
 
 // Runs on a thread of its own for each request, so a slow handler holds up
-// nobody else. ctx ends when the server is shut down for good.
+// nobody else. ctx ends when the peer hangs up or the server is shut down for good.
 using HttpHandler = std::function<HttpResponse(const Context& ctx, const HttpRequest& request)>;
 
 // What a peer can cost the server.

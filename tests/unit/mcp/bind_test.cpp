@@ -206,6 +206,12 @@ TEST(BindCall, ActionFaultsInTheirSlot) {
       {R"({"action": "back"})", "missing \"reason\": one short sentence on why you are running this action"},
       {R"({"reason": "r", "action": "open"})", "\"open\" requires \"url\". Example: " + example(ex::kOpen)},
       {R"({"reason": "r", "action": "click"})", "\"click\" requires \"id\". Example: " + example(ex::kClick)},
+      {R"({"reason": "r", "action": "hover"})", "\"hover\" requires \"id\". Example: " + example(ex::kHover)},
+      {R"({"reason": "r", "action": "type", "text": "x"})", "\"type\" requires \"id\". Example: " + example(ex::kType)},
+      {R"({"reason": "r", "action": "select", "option": "x"})",
+       "\"select\" requires \"id\". Example: " + example(ex::kSelect)},
+      {R"({"reason": "r", "action": "upload", "files": ["/tmp/a"]})",
+       "\"upload\" requires \"id\". Example: " + example(ex::kUpload)},
       {R"({"reason": "r", "action": "click", "id": "a3f81c"})",
        "\"id\" must be a 7-char hex element id from a snapshot, got \"a3f81c\"; CSS selectors and element text are "
        "not ids. Example: " + example(ex::kClick)},

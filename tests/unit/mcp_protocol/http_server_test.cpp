@@ -1,5 +1,9 @@
 #include "mcp_protocol/http_server.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <thread>
 
@@ -129,6 +133,39 @@ TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
   ASSERT_TRUE(test::wait_until([&] { return finished.load(); }, 90s));
   EXPECT_TRUE(ctx_ended);
   EXPECT_TRUE(write_failed);
+}
+
+TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {
+  std::atomic<bool> started = false;
+  std::atomic<bool> canceled = false;
+  Served served([&](const Context& ctx, const HttpRequest&) {
+    started = true;
+    canceled = !ctx.sleep(60s).has_value();
+    return HttpResponse::text(200, "too late");
+  });
+  // A client that sends its request and goes away without reading.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(served.port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(test::wait_until([&] { return started.load(); }, 30s));
+  ::close(fd);
+  EXPECT_TRUE(test::wait_until([&] { return canceled.load(); }, 30s));
+}
+
+TEST(HttpServer, AClientWaitingForItsAnswerIsNotTakenForGone) {
+  Served served([&](const Context& ctx, const HttpRequest& request) {
+    auto slept = ctx.sleep(300ms);
+    return HttpResponse::text(slept ? 200 : 499, request.target);
+  });
+  auto first = test::http_call(served.port, {"GET", "/one", {}, ""});
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->body, "/one");
 }
 
 TEST(TcpListener, ATakenPortFailsToOpen) {

@@ -14,11 +14,10 @@
 #include <fmt/format.h>
 
 #include "bench_support.h"
+#include "browser_rig.h"
 #include "devtools/browser.h"
 #include "devtools/json_fields.h"
 #include "devtools/page.h"
-#include "devtools/websocket_transport.h"
-#include "support/chromium_fixture.h"
 #include "support/fixture_server.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/snapshot_capture.h"
@@ -100,8 +99,9 @@ Figures measure(const devtools::Page& page, const std::string& target, const std
 
 int main() {
   using namespace ovrin;
-  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
-  auto fixtures = or_exit(test::FixtureServer::start(), "serving fixtures");
+  auto rig = bench::start_rig(20min);
+  const auto& ctx = rig.ctx();
+  auto& fixtures = rig.fixtures;
   fixtures.add_route("/bench/frame", [](const test::HttpRequest&) {
     return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(5, 0)};
   });
@@ -110,14 +110,8 @@ int main() {
       return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(items, kFrames)};
     });
   }
-  auto settings = std::make_shared<config::ConfigStore>();
-  settings->update([&](config::Config& c) { c.ChromeDataDir = chromium.profile_dir().string(); });
-  auto browser = std::make_shared<browser::Browser>(settings);
-  auto ctx = with_timeout(Context::background(), 20min).ctx;
-  or_exit(browser->Connect(ctx), "connecting");
-  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
-  auto raw = or_exit(devtools::Browser::Connect(ctx, or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
-                     "connecting");
+  auto& browser = rig.browser;
+  auto& raw = rig.raw;
 
   for (const auto& size : kPages) {
     auto tab = or_exit(browser->OpenTab(ctx, fixtures.url(fmt::format("/bench/list{}", size.items))), "opening").first;

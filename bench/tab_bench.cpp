@@ -15,11 +15,8 @@
 #include <fmt/format.h>
 
 #include "bench_support.h"
-#include "devtools/browser.h"
+#include "browser_rig.h"
 #include "devtools/page.h"
-#include "devtools/websocket_transport.h"
-#include "support/chromium_fixture.h"
-#include "support/fixture_server.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/mcp/server.h"
 
@@ -47,20 +44,12 @@ void in_parallel(int n, const std::function<void(int)>& fn) {
 
 int main() {
   using namespace ovrin;
-  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
-  auto fixtures = or_exit(test::FixtureServer::start(), "serving fixtures");
-  auto settings = std::make_shared<config::ConfigStore>();
-  settings->update([&](config::Config& c) {
-    c.ChromeDataDir = chromium.profile_dir().string();
-    c.MaxWorkers = kTabs;
-  });
-  auto browser = std::make_shared<browser::Browser>(settings);
-  auto ctx = with_timeout(Context::background(), 10min).ctx;
-  or_exit(browser->Connect(ctx), "connecting");
-
+  auto rig = bench::start_rig(10min, kTabs);
+  const auto& ctx = rig.ctx();
+  auto& browser = rig.browser;
   std::vector<browser::TabPtr> tabs;
   for (int i = 0; i < kTabs; ++i) {
-    tabs.push_back(or_exit(browser->OpenTab(ctx, fixtures.url("/tabwright/page.html")), "opening a tab").first);
+    tabs.push_back(or_exit(browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening a tab").first);
   }
 
   // Worker overhead: hand-off and answer of a job that does nothing.
@@ -83,20 +72,16 @@ int main() {
              percentile(one_tab, 0.5) / percentile(ten_tabs, 0.5));
 
   // Call machinery against the bare protocol, in alternation.
-  auto server = mcp::NewServer(browser, settings);
+  auto server = mcp::NewServer(browser, rig.settings);
   std::string groups;
   for (int i = 0; i < kTabs; ++i) {
-    groups += fmt::format(R"({}{{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"1"}}]}})",
+    groups += fmt::format(R"({}{{"tab":"{}","output":"none","actions":[{{"reason":"bench","action":"eval","js":"1"}}]}})",
                           i ? "," : "", tabs[i]->ID());
   }
   auto arguments = boost::json::parse(fmt::format(R"({{"tabs":[{}]}})", groups));
-  // The bare protocol: a connection of its own, attached to the same tabs.
-  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
-  auto raw = or_exit(devtools::Browser::Connect(ctx, or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
-                     "connecting");
   std::vector<devtools::Page> pages;
   for (const auto& tab : tabs) {
-    pages.push_back(or_exit(raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx));
+    pages.push_back(or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx));
   }
   std::vector<double> through_call, direct;
   for (int run = 0; run < kRuns; ++run) {

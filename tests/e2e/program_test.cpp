@@ -2,16 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <csignal>
 #include <fstream>
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
 #include "platform/files.h"
-#include "platform/process.h"
 #include "support/chromium_fixture.h"
 #include "support/http_client.h"
+#include "support/ovrin_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -22,53 +21,32 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-// The real program, started with a home of its own and without a window.
+// The real program, started with a home of its own and without a window;
+// each step's failure is the test's.
 class Program {
  public:
   static Program start(const fs::path& home, std::vector<std::string> args = {"-headless"}) {
-    auto log = home.parent_path() / (home.filename().string() + ".log");
-    auto process = platform::Process::start(
-        {.program = OVRIN_EXECUTABLE, .args = std::move(args), .env = {{"OVRIN_HOME", home.string()}}, .log_file = log});
+    auto process = OvrinProcess::start(OVRIN_EXECUTABLE, home, std::move(args));
     EXPECT_TRUE(process) << process.error().message();
-    return Program(home, log, std::move(*process));
+    return Program(std::move(*process));
   }
 
-  // Waits (bounded) until ui.json appears; false if the program ended first.
-  bool ready() {
-    return wait_until([&] { return fs::exists(home_ / "ui.json") || !process_.running(); }, 30s) &&
-           fs::exists(home_ / "ui.json");
-  }
-
-  json::object ui() const { return json::parse(platform::read_file(home_ / "ui.json").value()).as_object(); }
-  int port() const {
-    auto api = std::string(ui().at("api").as_string());
-    return std::stoi(api.substr(api.rfind(':') + 1));
-  }
-  std::string secret() const { return std::string(ui().at("token").as_string()); }
-
+  bool ready() { return process_.ready(30s); }
+  json::object ui() const { return process_.ui().value(); }
+  int port() const { return process_.port(); }
+  std::string secret() const { return process_.secret(); }
   HttpReply call(std::string_view method, std::string args = "[]") const {
-    auto reply = http_call(port(), {.method = "POST",
-                                    .target = fmt::format("/api/{}", method),
-                                    .headers = {{"Authorization", "Bearer " + secret()},
-                                                {"Host", fmt::format("127.0.0.1:{}", port())}},
-                                    .body = std::move(args)});
+    auto reply = process_.call(method, std::move(args));
     EXPECT_TRUE(reply) << reply.error().message();
     return reply.value_or(HttpReply{});
   }
-
-  std::optional<int> terminate() {
-    ::kill(process_.pid(), SIGTERM);
-    return process_.wait_exit(20s);
-  }
+  std::optional<int> terminate() { return process_.terminate(20s); }
   std::optional<int> wait_exit() { return process_.wait_exit(30s); }
-  std::string log() const { return platform::read_file(log_).value_or(""); }
+  std::string log() const { return process_.log(); }
 
  private:
-  Program(fs::path home, fs::path log, platform::Process process)
-      : home_(std::move(home)), log_(std::move(log)), process_(std::move(process)) {}
-  fs::path home_;
-  fs::path log_;
-  platform::Process process_;
+  explicit Program(OvrinProcess process) : process_(std::move(process)) {}
+  OvrinProcess process_;
 };
 
 std::string token_in(const fs::path& home) {

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the browser benchmarks stand on: a headless Chromium, the fixture
+// server, a program Browser connected to it as the program connects, and a
+// bare protocol connection of its own to the same Chromium for the floor.
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "devtools/browser.h"
+#include "devtools/websocket_transport.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+#include "tabwright/browser/browser.h"
+
+namespace ovrin::bench {
+
+struct BrowserRig {
+  test::Chromium chromium;
+  test::FixtureServer fixtures;
+  std::shared_ptr<config::ConfigStore> settings;
+  std::shared_ptr<browser::Browser> browser;
+  std::shared_ptr<devtools::Browser> raw;
+  CancelableContext run;  // bounds the whole benchmark
+
+  const Context& ctx() const { return run.ctx; }
+};
+
+inline BrowserRig start_rig(Clock::duration budget, int max_workers = 5) {
+  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
+  auto fixtures = or_exit(test::FixtureServer::start(), "serving fixtures");
+  auto settings = std::make_shared<config::ConfigStore>();
+  settings->update([&](config::Config& c) {
+    c.ChromeDataDir = chromium.profile_dir().string();
+    c.MaxWorkers = max_workers;
+  });
+  auto run = with_timeout(Context::background(), budget);
+  auto browser = std::make_shared<browser::Browser>(settings);
+  or_exit(browser->Connect(run.ctx), "connecting");
+  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
+  auto transport = or_exit(devtools::WebSocketTransport::Dial(run.ctx, url), "dialing");
+  auto raw = or_exit(devtools::Browser::Connect(run.ctx, std::move(transport)), "connecting bare");
+  return BrowserRig{std::move(chromium), std::move(fixtures), std::move(settings), std::move(browser), std::move(raw),
+                    std::move(run)};
+}
+
+}  // namespace ovrin::bench

@@ -1,0 +1,64 @@
+// A click on a still button followed by a snapshot, through the tool, split
+// into the waits an action makes on purpose (the stillness interval, the
+// watch for a URL change, and one settle interval after the click and one
+// before the snapshot) and the rest, which is our own and the browser's work.
+// Starts its own headless Chromium.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "browser_rig.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::duration<double, std::milli>;
+
+constexpr int kRuns = 20;
+// Stillness 500 ms, URL-change watch 200 ms, two settle intervals of 250 ms.
+constexpr Millis kFixedWaits = 500ms + 200ms + 250ms + 250ms;
+
+// The id on the snapshot line that holds part.
+std::string id_on_line(const std::string& text, std::string_view part) {
+  auto at = text.find(part);
+  auto line = text.rfind('\n', at);
+  auto open = text.find('[', line == std::string::npos ? 0 : line);
+  return text.substr(open + 1, text.find(']', open) - open - 1);
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto rig = bench::start_rig(10min);
+  const auto& ctx = rig.ctx();
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/refusals.html")), "opening").first;
+  auto page = bench::or_exit(tab->Snapshot(ctx, 0, {}), "reading the page");
+  auto button = id_on_line(page, R"(button "Save")");
+  auto server = mcp::NewServer(rig.browser, rig.settings);
+  auto arguments = boost::json::parse(fmt::format(
+      R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"click","id":"{}"}}]}}]}})", tab->ID(),
+      button));
+
+  std::vector<double> totals;
+  for (int run = 0; run < kRuns; ++run) {
+    totals.push_back(bench::elapsed_us([&] {
+      auto result = server->handleToolCall(ctx, arguments);
+      if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+    }));
+  }
+  const double total = bench::median(totals) / 1000;
+  const double fixed = kFixedWaits.count();
+  fmt::print("click + snapshot through the tool: median {:.0f} ms over {} runs; fixed waits {:.0f} ms; the rest {:.0f} ms "
+             "({:.0f}% of the total)\n",
+             total, kRuns, fixed, total - fixed, 100 * (total - fixed) / total);
+  (void)rig.browser->Close();
+  return 0;
+}

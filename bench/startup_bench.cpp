@@ -1,0 +1,137 @@
+// The program's own weight: time from launch to a tool server that accepts
+// connections (no browser involved), and its resident memory when idle and
+// with 20 attached tabs. Starts the real executable with a fresh home, and a
+// headless Chromium of its own for the tabs. Needs port 16767 free.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "platform/files.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+#include "support/http_client.h"
+#include "support/ovrin_process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace ovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kToolPort = 16767;
+constexpr int kStarts = 10;
+constexpr int kTabs = 20;
+
+bool accepts_connections(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// VmRSS of a process in MiB.
+double resident_mib(pid_t pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+fs::path fresh_home(const fs::path& dir, int n, const std::string& config) {
+  auto home = dir / fmt::format("home{}", n);
+  bench::or_exit(platform::create_dirs(home, fs::perms::owner_all), "creating a home");
+  std::ofstream(home / "config.yml") << config;
+  return home;
+}
+
+// A tool call over plain HTTP with the program's bearer token.
+void call_tool(const fs::path& home, const std::string& arguments) {
+  auto auth = boost::json::parse(bench::or_exit(platform::read_file(home / "auth.json"), "reading auth.json"));
+  auto token = std::string(auth.at("token").as_string());
+  auto body = fmt::format(
+      R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"ovrin-browser","arguments":{}}}}})",
+      arguments);
+  auto reply = bench::or_exit(
+      test::http_call(kToolPort,
+                      {.method = "POST",
+                       .target = "/mcp",
+                       .headers = {{"Authorization", "Bearer " + token},
+                                   {"Content-Type", "application/json"},
+                                   {"Accept", "application/json, text/event-stream"}},
+                       .body = body},
+                      std::chrono::seconds(300)),
+      "calling the tool");
+  if (reply.status != 200 || reply.body.find("\"isError\":true") != std::string::npos) {
+    std::fprintf(stderr, "tool call failed: %d %s\n", reply.status, reply.body.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  if (accepts_connections(kToolPort)) {
+    std::fprintf(stderr, "port %d is taken; stop the running ovrin first\n", kToolPort);
+    return 1;
+  }
+  auto dir = bench::or_exit(test::TempDir::create("ovrin-startup"), "making a folder");
+
+  std::vector<double> starts;
+  for (int i = 0; i < kStarts; ++i) {
+    auto home = fresh_home(dir.path(), i, "");
+    const auto launched = Clock::now();
+    auto program = bench::or_exit(test::OvrinProcess::start(OVRIN_EXECUTABLE, home), "starting ovrin");
+    if (!test::wait_until([] { return accepts_connections(kToolPort); }, 30s)) {
+      std::fprintf(stderr, "the tool server never listened:\n%s\n", program.log().c_str());
+      return 1;
+    }
+    starts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - launched).count());
+    if (i + 1 < kStarts) (void)program.terminate(20s);
+    if (i + 1 == kStarts) {
+      std::this_thread::sleep_for(2s);
+      fmt::print("resident memory, idle: {:.1f} MiB\n", resident_mib(program.pid()));
+      (void)program.terminate(20s);
+    }
+  }
+  fmt::print("launch to a listening tool server: median {:.1f} ms, min {:.1f} ms over {} starts\n",
+             bench::median(starts), bench::percentile(starts, 0), kStarts);
+
+  auto chromium = bench::or_exit(test::Chromium::start(), "starting chromium");
+  auto fixtures = bench::or_exit(test::FixtureServer::start(), "serving fixtures");
+  auto home = fresh_home(dir.path(), kStarts, fmt::format("chrome_data_dir: {}\nmax_workers: {}\n",
+                                                          chromium.profile_dir().string(), kTabs));
+  auto program = bench::or_exit(test::OvrinProcess::start(OVRIN_EXECUTABLE, home), "starting ovrin");
+  if (!program.ready(30s)) return 1;
+  auto connected = bench::or_exit(program.call("Connect"), "connecting");
+  if (connected.status != 200) {
+    std::fprintf(stderr, "connect failed: %s\n", connected.body.c_str());
+    return 1;
+  }
+  std::string groups;
+  for (int i = 0; i < kTabs; ++i) {
+    groups += fmt::format(R"({}{{"tab":"new","output":"none","actions":[{{"reason":"bench","action":"open","url":"{}"}}]}})",
+                          i ? "," : "", fixtures.url("/tabwright/page.html"));
+  }
+  call_tool(home, fmt::format(R"({{"tabs":[{}]}})", groups));
+  std::this_thread::sleep_for(2s);
+  fmt::print("resident memory with {} attached tabs: {:.1f} MiB\n", kTabs, resident_mib(program.pid()));
+  (void)program.terminate(20s);
+  return 0;
+}

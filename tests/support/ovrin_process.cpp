@@ -1,0 +1,65 @@
+#include "support/ovrin_process.h"
+
+#include <csignal>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "support/wait.h"
+
+namespace ovrin::test {
+
+namespace fs = std::filesystem;
+
+Result<OvrinProcess> OvrinProcess::start(const fs::path& executable, const fs::path& home,
+                                         std::vector<std::string> args) {
+  auto log = home.parent_path() / (home.filename().string() + ".log");
+  auto process = TRY(platform::Process::start(
+      {.program = executable.string(), .args = std::move(args), .env = {{"OVRIN_HOME", home.string()}}, .log_file = log}));
+  return OvrinProcess(home, log, std::move(process));
+}
+
+bool OvrinProcess::ready(std::chrono::milliseconds limit) {
+  return wait_until([&] { return fs::exists(home_ / "ui.json") || !process_.running(); }, limit) &&
+         fs::exists(home_ / "ui.json");
+}
+
+Result<boost::json::object> OvrinProcess::ui() const {
+  auto text = TRY(platform::read_file(home_ / "ui.json"));
+  boost::system::error_code ec;
+  auto parsed = boost::json::parse(text, ec);
+  if (ec || !parsed.is_object()) return fail("ui.json is not a JSON object");
+  return parsed.as_object();
+}
+
+int OvrinProcess::port() const {
+  auto described = ui();
+  if (!described || !described->contains("api")) return 0;
+  auto api = std::string(described->at("api").as_string());
+  return std::stoi(api.substr(api.rfind(':') + 1));
+}
+
+std::string OvrinProcess::secret() const {
+  auto described = ui();
+  if (!described || !described->contains("token")) return "";
+  return std::string(described->at("token").as_string());
+}
+
+Result<HttpReply> OvrinProcess::call(std::string_view method, std::string args) const {
+  const int api_port = port();
+  return http_call(api_port, {.method = "POST",
+                              .target = fmt::format("/api/{}", method),
+                              .headers = {{"Authorization", "Bearer " + secret()},
+                                          {"Host", fmt::format("127.0.0.1:{}", api_port)}},
+                              .body = std::move(args)});
+}
+
+std::optional<int> OvrinProcess::terminate(std::chrono::milliseconds limit) {
+  ::kill(process_.pid(), SIGTERM);
+  return process_.wait_exit(limit);
+}
+
+std::string OvrinProcess::log() const { return platform::read_file(log_).value_or(""); }
+
+}  // namespace ovrin::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
+
+#include "base/error.h"
+#include "platform/process.h"
+#include "support/http_client.h"
+
+namespace ovrin::test {
+
+// The real ovrin executable, started with a home of its own (OVRIN_HOME),
+// its output in a log file beside that home.
+class OvrinProcess {
+ public:
+  static Result<OvrinProcess> start(const std::filesystem::path& executable, const std::filesystem::path& home,
+                                    std::vector<std::string> args = {"-headless"});
+
+  // Waits (bounded) until ui.json appears; false if the program ended first.
+  bool ready(std::chrono::milliseconds limit);
+
+  // What ui.json says: the shell interface's address and its secret.
+  Result<boost::json::object> ui() const;
+  int port() const;
+  std::string secret() const;
+  // A method of the shell interface, with the secret.
+  Result<HttpReply> call(std::string_view method, std::string args = "[]") const;
+
+  pid_t pid() const { return process_.pid(); }
+  // SIGTERM, then the exit code.
+  std::optional<int> terminate(std::chrono::milliseconds limit);
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) { return process_.wait_exit(limit); }
+  std::string log() const;
+
+ private:
+  OvrinProcess(std::filesystem::path home, std::filesystem::path log, platform::Process process)
+      : home_(std::move(home)), log_(std::move(log)), process_(std::move(process)) {}
+
+  std::filesystem::path home_;
+  std::filesystem::path log_;
+  platform::Process process_;
+};
+
+}  // namespace ovrin::test

@@ -2,7 +2,8 @@
 // into the waits an action makes on purpose (the stillness interval, the
 // watch for a URL change, and one settle interval after the click and one
 // before the snapshot) and the rest, which is our own and the browser's work.
-// Starts its own headless Chromium.
+// The page is still: on one that animates, each settle wait runs to its
+// 2 s budget. Starts its own headless Chromium.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,9 +40,9 @@ int main() {
   using namespace ovrin;
   auto rig = bench::start_rig(10min);
   const auto& ctx = rig.ctx();
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/refusals.html")), "opening").first;
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/links.html")), "opening").first;
   auto page = bench::or_exit(tab->Snapshot(ctx, 0, {}), "reading the page");
-  auto button = id_on_line(page, R"(button "Save")");
+  auto button = id_on_line(page, R"(button "Again")");
   auto server = mcp::NewServer(rig.browser, rig.settings);
   auto arguments = boost::json::parse(fmt::format(
       R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"click","id":"{}"}}]}}]}})", tab->ID(),

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "support/chromium_fixture.h"
 #include "support/fixture_server.h"
+#include "support/strays.h"
 
 namespace ovrin::test {
 namespace {
@@ -108,6 +109,20 @@ TEST_F(ChromiumSmokeTest, BrowserAnswersOverItsAnnouncedWebSocket) {
   auto answer = boost::json::parse(reply).as_object();
   EXPECT_EQ(answer.at("id"), 1);
   EXPECT_THAT(std::string(answer.at("result").at("product").as_string()), HasSubstr("Chrome"));
+}
+
+// The fixture's teardown is its destructor, which runs however a test ends.
+TEST(ChromiumFixtureTest, LeavesNoProcessAndNoFolderBehind) {
+  std::filesystem::path profile;
+  {
+    auto chromium = Chromium::start();
+    ASSERT_TRUE(chromium) << chromium.error().message();
+    profile = chromium->profile_dir();
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    ASSERT_FALSE(processes_mentioning(profile.string()).empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(profile));
+  EXPECT_THAT(processes_mentioning(profile.string()), ::testing::IsEmpty());
 }
 
 TEST(FixtureServerTest, ServesFilesAndRoutesOverOneConnectionAndCountsRequests) {

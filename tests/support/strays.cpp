@@ -13,7 +13,6 @@
 #include "support/wait.h"
 
 namespace ovrin::test {
-namespace {
 
 std::vector<pid_t> processes_mentioning(std::string_view text) {
   std::vector<pid_t> found;
@@ -28,8 +27,6 @@ std::vector<pid_t> processes_mentioning(std::string_view text) {
   }
   return found;
 }
-
-}  // namespace
 
 void end_processes_mentioning(std::string_view text) {
   for (pid_t pid : processes_mentioning(text)) ::kill(pid, SIGKILL);

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string_view>
+#include <vector>
 
 namespace ovrin::test {
+
+// The live processes whose command line contains text.
+std::vector<pid_t> processes_mentioning(std::string_view text);
 
 // Kills every process whose command line contains text and waits (bounded)
 // until they are gone. For helpers a program starts outside its process

@@ -20,14 +20,16 @@ using namespace std::chrono_literals;
 
 // How long an element must keep its shape to count as still.
 constexpr Clock::duration kStableInterval = 500ms;
+constexpr Clock::duration kStillnessMargin = 1s;
 
 // The preparation steps, each on an element bound to the action's context.
 // Their errors name the element the way the agent can find it again.
 
-// The wait ends one interval before the action's deadline, so that an
-// element still moving then is reported as such rather than as a timeout.
+// The wait ends a little before the action's deadline, so that an element
+// still moving then is reported as such rather than as a timeout, with time
+// left for the second attempt to resolve the id and report too.
 Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
-  auto budget = ctx.deadline() ? with_deadline(ctx, *ctx.deadline() - kStableInterval) : with_cancel(ctx);
+  auto budget = ctx.deadline() ? with_deadline(ctx, *ctx.deadline() - kStillnessMargin) : with_cancel(ctx);
   auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval);
   if (stable) return {};
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
@@ -51,6 +53,17 @@ Result<devtools::Point> aimAt(const devtools::Element& el, const std::string& se
   auto point = el.Interactable();
   if (!point) return fail(translateInteractableErr(std::move(point).error(), sel));
   return *point;
+}
+
+// Still, enabled, in view and not covered: ready for a click or for typing.
+// The point to aim at.
+Result<devtools::Point> readyForInput(const Context& ctx, const Element& candidate) {
+  const auto bound = candidate.el.WithContext(ctx);
+  const auto sel = candidate.Sel();
+  TRY(waitStill(ctx, bound, sel));
+  TRY(checkEnabled(bound, sel));
+  TRY(scrollIntoView(bound));
+  return aimAt(bound, sel);
 }
 
 Status moveMouse(const devtools::Page& page, devtools::Point point) {
@@ -122,12 +135,7 @@ Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
 Result<std::string> Tab::doClick(const Context& ctx, const std::string& id) const {
   devtools::Point point;
   auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
-    const auto bound = candidate.el.WithContext(ctx);
-    const auto sel = candidate.Sel();
-    TRY(waitStill(ctx, bound, sel));
-    TRY(checkEnabled(bound, sel));
-    TRY(scrollIntoView(bound));
-    point = TRY(aimAt(bound, sel));
+    point = TRY(readyForInput(ctx, candidate));
     return {};
   }));
   return clickEl(ctx, element, point);
@@ -156,13 +164,9 @@ Result<std::string> Tab::doHover(const Context& ctx, const std::string& id) cons
 }
 
 Result<std::string> Tab::doType(const Context& ctx, const std::string& id, const std::string& text) const {
+  // The point is not needed, but a covered field must not be typed into.
   auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
-    const auto bound = candidate.el.WithContext(ctx);
-    const auto sel = candidate.Sel();
-    TRY(waitStill(ctx, bound, sel));
-    TRY(checkEnabled(bound, sel));
-    TRY(scrollIntoView(bound));
-    TRY(aimAt(bound, sel));
+    TRY(readyForInput(ctx, candidate));
     return {};
   }));
   return typeEl(ctx, element, text);

@@ -57,8 +57,11 @@ function show(title, args, result) {
   if (result.isError) throw new Error(`${title} failed`);
 }
 
+// Prints the answer and returns its text.
 async function tool(title, args) {
-  show(title, args, await rpc("tools/call", { name: "ovrin-browser", arguments: args }));
+  const result = await rpc("tools/call", { name: "ovrin-browser", arguments: args });
+  show(title, args, result);
+  return result.content.filter((item) => item.type === "text").map((item) => item.text).join("\n");
 }
 
 try {
@@ -82,8 +85,21 @@ try {
   const tabs = await service("Tabs");
   const tab = tabs.find((t) => t.URL === sampleURL);
   if (!tab) throw new Error("the new tab is not among the attached tabs");
-  await tool("read the page title, then the page as an accessibility snapshot", {
+  const snapshot = await tool("read the page title, then the page as an accessibility snapshot", {
     tabs: [{ tab: tab.Prefix, output: "snapshot", actions: [{ action: "eval", js: "document.title", reason: "check which page is open" }] }],
+  });
+  const searchBox = snapshot.match(/\[([0-9a-f]{7})\] searchbox/);
+  if (!searchBox) throw new Error("the snapshot shows no search box");
+  await tool("search: type into the search box by its id, press Enter, then read the About section as Markdown", {
+    tabs: [{
+      tab: tab.Prefix,
+      output: "markdown",
+      section: "About",
+      actions: [
+        { action: "type", id: searchBox[1], text: "ovrin", reason: "search the page for ovrin" },
+        { action: "key", key: "Enter", reason: "submit the search" },
+      ],
+    }],
   });
   await tool("take a full-page screenshot", {
     tabs: [{ tab: tab.Prefix, output: "none", actions: [{ action: "screenshot", full: true, path: screenshotPath, reason: "keep a picture of the page" }] }],

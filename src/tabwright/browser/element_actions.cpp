@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -25,11 +26,19 @@ constexpr Clock::duration kStillnessMargin = 1s;
 // The preparation steps, each on an element bound to the action's context.
 // Their errors name the element the way the agent can find it again.
 
-// The wait ends a little before the action's deadline, so that an element
-// still moving then is reported as such rather than as a timeout, with time
-// left for the second attempt to resolve the id and report too.
+// The wait ends a little before the action's deadline (a third of the time
+// left, at most a second), so that an element still moving then is reported
+// as such rather than as a timeout, with time left for the second attempt
+// to resolve the id and report too.
+CancelableContext stillnessBudget(const Context& ctx) {
+  const auto deadline = ctx.deadline();
+  if (!deadline) return with_cancel(ctx);
+  const auto margin = std::min<Clock::duration>(kStillnessMargin, (*deadline - Clock::now()) / 3);
+  return with_deadline(ctx, *deadline - margin);
+}
+
 Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
-  auto budget = ctx.deadline() ? with_deadline(ctx, *ctx.deadline() - kStillnessMargin) : with_cancel(ctx);
+  auto budget = stillnessBudget(ctx);
   auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval);
   if (stable) return {};
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));

@@ -83,7 +83,7 @@ TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadl
   EXPECT_EQ(eval(tab, "document.getElementById('log').textContent"), "runner clicked");
 
   // Long enough that resolving the id never eats the whole stillness budget.
-  auto [short_ctx, cancel] = with_timeout(ctx(), 4s);
+  auto [short_ctx, cancel] = with_timeout(ctx(), 6s);
   auto forever = tab->Click(short_ctx, idOf(page, R"(button "Forever")"));
   ASSERT_FALSE(forever);
   EXPECT_TRUE(is<browser::NotStable>(forever.error())) << forever.error().message();

@@ -26,4 +26,8 @@ std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
 // keys, names and ids are compared.
 std::string ascii_lower(std::string_view text);
 
+// A byte count as people read it: "812 bytes", "1 KiB", "50 MiB", "1.5 GiB"
+// (binary units, at most one decimal, none when whole).
+std::string format_bytes(std::size_t bytes);
+
 }  // namespace ovrin

@@ -3,6 +3,8 @@
 #include <condition_variable>
 
 #include "base/log.h"
+#include "base/text.h"
+#include "devtools/errors.h"
 #include "devtools/wire.h"
 
 namespace ovrin::devtools {
@@ -46,6 +48,7 @@ std::shared_ptr<Connection> Connection::Start(std::unique_ptr<Transport> transpo
   std::shared_ptr<Connection> connection(new Connection(std::move(transport), send_grace));
   // The transport is destroyed first, joining its thread, so raw never dangles.
   connection->transport_->start([raw = connection.get()](std::string text) { raw->on_message(std::move(text)); },
+                                [raw = connection.get()](OversizedMessage dropped) { raw->on_oversized(dropped); },
                                 [raw = connection.get()](const Error& why) { raw->on_end(why); });
   return connection;
 }
@@ -104,6 +107,16 @@ void Connection::on_message(std::string text) {
   } else {
     deliver_reply(message->id, std::move(message->body));
   }
+}
+
+// Only the call it answers fails; an event that large is lost.
+void Connection::on_oversized(const OversizedMessage& dropped) {
+  auto id = reply_id_from_head(dropped.head);
+  if (!id) {
+    logf("devtools: dropping a message of {}, past the message limit", format_bytes(dropped.size));
+    return;
+  }
+  deliver_reply(*id, fail(reply_too_large(dropped.size, dropped.limit)));
 }
 
 void Connection::on_end(const Error& why) {

@@ -58,6 +58,7 @@ class Connection {
 
   Result<boost::json::value> await_reply(const Context& ctx, PendingCall& pending);
   void on_message(std::string text);
+  void on_oversized(const OversizedMessage& dropped);
   void on_end(const Error& why);
   void deliver_reply(std::int64_t id, Result<boost::json::value> reply);
   void fail_pending(const Error& why);

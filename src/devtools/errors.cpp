@@ -2,6 +2,9 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <fmt/format.h>
+
+#include "base/text.h"
 #include "devtools/element.h"
 
 namespace ovrin::devtools {
@@ -17,6 +20,11 @@ std::string text_of(const json::value* value) {
 }
 
 }  // namespace
+
+Error reply_too_large(std::size_t size, std::size_t limit) {
+  return Error::of<ReplyTooLargeError>(
+      fmt::format("reply of {} is past the {} message limit", format_bytes(size), format_bytes(limit)));
+}
 
 Error element_not_found() { return Error::of<ElementNotFoundError>("cannot find element"); }
 

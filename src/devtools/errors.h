@@ -54,4 +54,9 @@ struct ObjectNotFoundError : ErrorKind {
 };
 Error object_not_found(std::string object_id, Error cause);
 
+// The browser's reply was past the transport's message limit and was
+// dropped; the connection goes on. "reply of <size> is past the <limit> message limit"
+struct ReplyTooLargeError : ErrorKind {};
+Error reply_too_large(std::size_t size, std::size_t limit);
+
 }  // namespace ovrin::devtools

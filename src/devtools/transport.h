@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -8,11 +9,27 @@
 namespace ovrin::devtools {
 
 // Marks failures of the wire under the protocol: the network, the end of the
-// stream, a closed or timed-out connection, a message past the size limit.
-// After one of them the connection is gone for good.
+// stream, a closed or timed-out connection. After one of them the connection
+// is gone for good.
 struct TransportError : NetworkError {
   using NetworkError::NetworkError;
 };
+
+// The browser answered the opening handshake with something other than an
+// upgrade; status is its HTTP status.
+struct HandshakeDeclined : ErrorKind {
+  explicit HandshakeDeclined(int http_status) : status(http_status) {}
+  int status;
+};
+
+// A message past the transport's size limit, dropped whole while the
+// connection goes on: its first bytes tell whom it was for.
+struct OversizedMessage {
+  std::string head;        // the first bytes, at most kOversizedHeadBytes
+  std::size_t size = 0;    // the whole message's size
+  std::size_t limit = 0;   // the limit it passed
+};
+inline constexpr std::size_t kOversizedHeadBytes = 256;
 
 // Carries whole text messages to and from the browser. Sends may come from
 // any thread; the transport's own thread reads and hands messages over.
@@ -20,14 +37,16 @@ class Transport {
  public:
   using SendDone = std::function<void(Status)>;
   using OnMessage = std::function<void(std::string message)>;
+  using OnOversized = std::function<void(OversizedMessage dropped)>;
   using OnEnd = std::function<void(const Error& why)>;
 
   virtual ~Transport() = default;
 
   // Starts reading, once, without a time limit: on_message gets each whole
-  // message in order, then on_end why reading stopped. Both run on the
-  // transport's reading thread, so they must not wait for the browser.
-  virtual void start(OnMessage on_message, OnEnd on_end) = 0;
+  // message in order, on_oversized each message dropped for its size, then
+  // on_end why reading stopped. All run on the transport's reading thread, so
+  // they must not wait for the browser.
+  virtual void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) = 0;
   // Starts writing one message; done runs once with the outcome, on a thread
   // of the transport's, possibly before send returns.
   virtual void send(std::string message, SendDone done) = 0;

@@ -1,5 +1,6 @@
 #include "devtools/websocket_transport.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <optional>
@@ -28,6 +29,8 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
 constexpr std::size_t kKeptReadCapacity = 4 * 1024 * 1024;
+// The most one read appends; a message grows by such steps.
+constexpr std::size_t kReadChunk = 1024 * 1024;
 
 Error transport_error(std::string message) { return Error::of<TransportError>(std::move(message)); }
 
@@ -90,7 +93,9 @@ struct WebSocketTransport::Impl {
   // A read is always running once started: control frames such as pongs
   // are only seen while one runs.
   OnMessage on_message;
+  OnOversized on_oversized;
   OnEnd on_end;
+  std::optional<OversizedMessage> oversized;  // the message being dropped
   bool reading_ended = false;
 
   std::jthread thread{[this] { io.run(); }};  // last: starts once the rest exists
@@ -154,20 +159,43 @@ struct WebSocketTransport::Impl {
     });
   }
 
+  // Reads frame by frame, so that a message past the limit costs only
+  // itself: its bytes past the head are dropped as they come.
   void keep_reading() {
-    ws.async_read(read_buffer, [this](beast::error_code ec, std::size_t) {
+    ws.async_read_some(read_buffer, kReadChunk, [this](beast::error_code ec, std::size_t) {
       if (ec) {
         Error err = closed_because ? closed_error() : transport_error("websocket read: ", ec);
         end_reading(std::move(err));
         close_now("read failed: " + ec.message());
         return;
       }
-      on_message(beast::buffers_to_string(read_buffer.data()));
-      read_buffer.clear();
-      // One huge message should not pin its memory for the connection's life.
-      if (read_buffer.capacity() > kKeptReadCapacity) read_buffer.shrink_to_fit();
+      if (oversized || read_buffer.size() > options.max_message_bytes) drop_read_bytes();
+      if (ws.is_message_done()) finish_message();
       keep_reading();
     });
+  }
+
+  void drop_read_bytes() {
+    if (!oversized) {
+      oversized = OversizedMessage{.head = {}, .size = 0, .limit = options.max_message_bytes};
+      auto head = beast::buffers_to_string(read_buffer.data());
+      head.resize(std::min(head.size(), kOversizedHeadBytes));
+      oversized->head = std::move(head);
+    }
+    oversized->size += read_buffer.size();
+    read_buffer.clear();
+  }
+
+  void finish_message() {
+    if (oversized) {
+      on_oversized(std::move(*oversized));
+      oversized.reset();
+    } else {
+      on_message(beast::buffers_to_string(read_buffer.data()));
+      read_buffer.clear();
+    }
+    // One huge message should not pin its memory for the connection's life.
+    if (read_buffer.capacity() > kKeptReadCapacity) read_buffer.shrink_to_fit();
   }
 
   // Only the first cause is told.
@@ -177,8 +205,9 @@ struct WebSocketTransport::Impl {
     on_end(why);
   }
 
-  void start_reading(OnMessage message_sink, OnEnd end_sink) {
+  void start_reading(OnMessage message_sink, OnOversized oversized_sink, OnEnd end_sink) {
     on_message = std::move(message_sink);
+    on_oversized = std::move(oversized_sink);
     on_end = std::move(end_sink);
     if (closed_because) return end_reading(closed_error());
     ws.control_callback([this](websocket::frame_type kind, beast::string_view) { on_control_frame(kind); });
@@ -228,8 +257,9 @@ struct WebSocketTransport::Impl {
         }));
         ws.async_handshake(response, endpoint.host_header, endpoint.target, [&, this](beast::error_code ec) {
           if (ec == websocket::error::upgrade_declined) {
-            return finish_handshake(
-                reply, fail(fmt::format("websocket handshake declined with HTTP status {}", response.result_int())));
+            const int status = static_cast<int>(response.result_int());
+            return finish_handshake(reply, fail(Error::of<HandshakeDeclined>(
+                                               fmt::format("websocket handshake declined with HTTP status {}", status), status)));
           }
           if (ec) return finish_handshake(reply, fail(transport_error("websocket handshake: ", ec)));
           finish_handshake(reply, {});
@@ -246,7 +276,8 @@ struct WebSocketTransport::Impl {
       if (closed_because) outcome = fail(transport_error("websocket handshake: " + *closed_because));
       return reply.set_value(std::move(outcome));
     }
-    ws.read_message_max(options.max_message_bytes);
+    // The limit is ours, per message (keep_reading); Beast's would close.
+    ws.read_message_max(0);
     ws.auto_fragment(false);
     reply.set_value({});
   }
@@ -293,9 +324,10 @@ void WebSocketTransport::send(std::string message, SendDone done) {
   });
 }
 
-void WebSocketTransport::start(OnMessage on_message, OnEnd on_end) {
-  net::post(impl_->io, [this, on_message = std::move(on_message), on_end = std::move(on_end)]() mutable {
-    impl_->start_reading(std::move(on_message), std::move(on_end));
+void WebSocketTransport::start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) {
+  net::post(impl_->io, [this, on_message = std::move(on_message), on_oversized = std::move(on_oversized),
+                        on_end = std::move(on_end)]() mutable {
+    impl_->start_reading(std::move(on_message), std::move(on_oversized), std::move(on_end));
   });
 }
 

@@ -15,8 +15,9 @@ namespace ovrin::devtools {
 struct WebSocketOptions {
   // Sent with the opening handshake, besides the ones WebSocket needs.
   std::vector<std::pair<std::string, std::string>> headers = {};
-  // A larger incoming message closes the connection with status 1009.
-  std::size_t max_message_bytes = 32 * 1024 * 1024;
+  // A larger incoming message is read and dropped, reported on its own; the
+  // connection goes on.
+  std::size_t max_message_bytes = 256 * 1024 * 1024;
   // A write that has not finished by then closes the connection.
   Clock::duration send_limit = std::chrono::seconds(10);
   Clock::duration ping_interval = std::chrono::seconds(20);
@@ -40,7 +41,7 @@ class WebSocketTransport final : public Transport {
   WebSocketTransport(const WebSocketTransport&) = delete;
   WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
-  void start(OnMessage on_message, OnEnd on_end) override;
+  void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) override;
   void send(std::string message, SendDone done) override;
   // Closes the socket without the closing handshake. Harmless when closed.
   // Destruction joins the transport's thread: never from its callbacks.

@@ -1,5 +1,7 @@
 #include "devtools/wire.h"
 
+#include <charconv>
+
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -73,6 +75,18 @@ std::string encode_request(std::int64_t id, std::string_view session_id, std::st
   request["method"] = method;
   if (!params.empty()) request["params"] = std::move(params);
   return json::serialize(request);
+}
+
+std::optional<std::int64_t> reply_id_from_head(std::string_view head) {
+  constexpr std::string_view kPrefix = R"({"id":)";
+  if (!head.starts_with(kPrefix)) return std::nullopt;
+  head.remove_prefix(kPrefix.size());
+  std::int64_t id = 0;
+  auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), id);
+  if (ec != std::errc() || id <= 0 || end == head.data() + head.size() || (*end != ',' && *end != '}')) {
+    return std::nullopt;
+  }
+  return id;
 }
 
 }  // namespace ovrin::devtools

@@ -25,6 +25,10 @@ struct IncomingMessage {
 // the last value that came from it.
 Result<IncomingMessage> parse_message(std::string_view text);
 
+// The id of a reply from its first bytes alone, which the browser writes as
+// {"id":N,... before anything a page can shape; none for anything else.
+std::optional<std::int64_t> reply_id_from_head(std::string_view head);
+
 // A request as sent: params left out when empty, sessionId when empty.
 std::string encode_request(std::int64_t id, std::string_view session_id, std::string_view method,
                            boost::json::object params);

@@ -14,8 +14,6 @@ Error connection_error(std::string_view text, std::optional<Error> cause) {
   return Error::with_cause(std::string(text), std::make_shared<const Kind>(), std::move(*cause));
 }
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 std::optional<boost::json::object> ConnectionError::json(const Error& self) const {
@@ -34,17 +32,15 @@ Error ErrChromeRejected(std::optional<Error> cause) {
   return connection_error<ChromeRejected>(kChromeRejectedText, std::move(cause));
 }
 
-// The wire's own failures come first; the texts only after, so a handshake
-// refused with 403 reads as rejected before "connection refused" is looked for.
+// Only what failed decides, never words in a message: texts carry page and
+// user content (URLs, titles, exception messages), which may say anything.
 Error newConnError(Error err) {
   if (is<ConnectionError>(err)) return err;
-  if (is<devtools::TransportError>(err)) return ErrChromeUnreachable(std::move(err));
-  const std::string& text = err.message();
-  if (contains(text, "403")) return ErrChromeRejected(std::move(err));
-  if (contains(text, "connection refused") || contains(text, "Connection refused") ||
-      contains(text, "use of closed network connection") || contains(text, "websocket: close")) {
+  if (const auto* declined = as<devtools::HandshakeDeclined>(err)) {
+    if (declined->status == 403) return ErrChromeRejected(std::move(err));
     return ErrChromeUnreachable(std::move(err));
   }
+  if (is<devtools::TransportError>(err)) return ErrChromeUnreachable(std::move(err));
   return err;
 }
 

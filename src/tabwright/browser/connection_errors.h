@@ -29,8 +29,8 @@ inline constexpr std::string_view kChromeRejectedText = "Chrome rejected the con
 Error ErrChromeUnreachable(std::optional<Error> cause = std::nullopt);
 Error ErrChromeRejected(std::optional<Error> cause = std::nullopt);
 
-// Turns failures of the wire into the two connection errors; others pass
-// unchanged.
+// Turns failures of the connection itself (the transport, a refused
+// handshake) into the two connection errors; others pass unchanged.
 Error newConnError(Error err);
 Status newConnError(Status status);
 template <class T>

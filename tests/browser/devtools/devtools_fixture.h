@@ -22,7 +22,9 @@ class RecordingTransport : public devtools::Transport {
  public:
   explicit RecordingTransport(std::unique_ptr<devtools::Transport> inner) : inner_(std::move(inner)) {}
 
-  void start(OnMessage on_message, OnEnd on_end) override { inner_->start(std::move(on_message), std::move(on_end)); }
+  void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) override {
+    inner_->start(std::move(on_message), std::move(on_oversized), std::move(on_end));
+  }
   void send(std::string message, SendDone done) override;
   Status close() override;
 

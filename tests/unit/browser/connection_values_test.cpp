@@ -2,11 +2,15 @@
 
 #include <fstream>
 
+#include "base/context.h"
 #include "base/json_writer.h"
+#include "devtools/errors.h"
+#include "devtools/protocol_error.h"
 #include "devtools/transport.h"
 #include "support/temp_dir.h"
 #include "tabwright/browser/chrome_path.h"
 #include "tabwright/browser/connection_errors.h"
+#include "tabwright/browser/element_errors.h"
 #include "tabwright/browser/endpoint.h"
 
 namespace ovrin::browser {
@@ -47,7 +51,10 @@ TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
   EXPECT_EQ(discoverWSURLFromDir(dir.path() / "missing").error().message(), "could not find Chrome data directory");
 }
 
-TEST(NewConnError, ClassifiesWireFailuresThenTexts) {
+// Only a failure of the connection itself counts, whatever any text says:
+// URLs, ids, exception messages and protocol replies are page- or
+// agent-shaped.
+TEST(NewConnError, ClassifiesByWhatFailedNeverByText) {
   struct Case {
     Error in;
     const char* want_kind;  // nullptr: unchanged
@@ -55,12 +62,23 @@ TEST(NewConnError, ClassifiesWireFailuresThenTexts) {
   std::vector<Case> cases = {
       {Error::of<devtools::TransportError>("websocket read: End of file"), "chrome_unreachable"},
       {Error::wrap("sending", Error::of<devtools::TransportError>("closed")), "chrome_unreachable"},
-      {Error("websocket handshake declined with HTTP status 403"), "chrome_rejected"},
-      {Error("403 and connection refused"), "chrome_rejected"},
-      {Error("dial: connection refused"), "chrome_unreachable"},
-      {Error("read: use of closed network connection"), "chrome_unreachable"},
-      {Error("websocket: close 1006"), "chrome_unreachable"},
-      {Error("{-32000 No target with given id found }"), nullptr},
+      {Error::of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 403", 403),
+       "chrome_rejected"},
+      {Error::of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 500", 500),
+       "chrome_unreachable"},
+      {Error::wrap("navigating to http://127.0.0.1:9/item/4031",
+                   devtools::navigation_failed("net::ERR_CONNECTION_REFUSED")),
+       nullptr},
+      {Error::wrap("evaluating JS", devtools::eval_failed({{"text", "Uncaught Error: connection refused"}})), nullptr},
+      {Error::wrap("evaluating JS", devtools::eval_failed({{"text", "Uncaught Error: websocket: close 1006"}})),
+       nullptr},
+      {Error::wrap("clicking", ErrNoElement("a403bcd")), nullptr},
+      {Error("request to https://x.test/403 blocked by policy: connection refused"), nullptr},
+      {Error("403 and connection refused"), nullptr},
+      {Error("read: use of closed network connection"), nullptr},
+      {devtools::protocol_error(-32000, "websocket: close 1006", "403"), nullptr},
+      {devtools::reply_too_large(300u << 20, 256u << 20), nullptr},
+      {Error::wrap("snapshot", Error::of<DeadlineExceeded>("context deadline exceeded")), nullptr},
   };
   for (auto& c : cases) {
     auto got = newConnError(c.in);

@@ -28,8 +28,6 @@ using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-constexpr std::size_t kLimit = 32 * 1024 * 1024;
-
 // The far end of one WebSocket connection, played by a script on a thread
 // of its own. A script that must outlast the test's checks waits for release.
 class Peer {
@@ -93,11 +91,21 @@ class Inbox {
           state->messages.push_back(std::move(message));
           state->changed.notify_all();
         },
+        [state = state_](OversizedMessage dropped) {
+          std::lock_guard lock(state->mu);
+          state->dropped.push_back(std::move(dropped));
+        },
         [state = state_](const Error& why) {
           std::lock_guard lock(state->mu);
           state->end = why;
           state->changed.notify_all();
         });
+  }
+
+  // The messages dropped for their size so far, in order.
+  std::vector<OversizedMessage> dropped() const {
+    std::lock_guard lock(state_->mu);
+    return state_->dropped;
   }
 
   Result<std::string> next() {
@@ -116,6 +124,7 @@ class Inbox {
     std::mutex mu;
     std::condition_variable changed;
     std::deque<std::string> messages;
+    std::vector<OversizedMessage> dropped;
     std::optional<Error> end;
   };
   std::shared_ptr<State> state_;
@@ -157,36 +166,53 @@ TEST(WebSocketTransportTest, HandshakeCarriesExtraHeadersAndMessagesFlowBothWays
   EXPECT_EQ(seen_target, "/devtools/browser/abc?x=1");
 }
 
-TEST(WebSocketTransportTest, MessagePastThirtyTwoMebibytesClosesWith1009) {
-  std::promise<websocket::close_code> closed_with;
+// One message past the limit, whole or in fragments, is dropped alone: its
+// head is kept to tell whom it was for, and the connection goes on.
+TEST(WebSocketTransportTest, MessagePastTheLimitIsDroppedAloneAndTheConnectionGoesOn) {
+  constexpr std::size_t kSmallLimit = 1024 * 1024;
+  const std::string head = R"({"id":7,"result":{"value":")";
   Peer peer([&](tcp::socket& socket, Peer&) {
     websocket::stream<tcp::socket&> ws(socket);
     ws.accept();
     ws.text(true);
-    ws.write(asio::buffer(std::string(kLimit, 'a')));
-    ws.write(asio::buffer(std::string(kLimit + 1, 'b')));
+    ws.write(asio::buffer(std::string(kSmallLimit, 'a')));
+    ws.write(asio::buffer(head + std::string(kSmallLimit, 'b')));
+    // The same size again in three fragments.
+    std::string fragmented = head + std::string(kSmallLimit, 'c');
+    const std::size_t third = fragmented.size() / 3;
+    ws.write_some(false, asio::buffer(fragmented.data(), third));
+    ws.write_some(false, asio::buffer(fragmented.data() + third, third));
+    ws.write_some(true, asio::buffer(fragmented.data() + 2 * third, fragmented.size() - 2 * third));
+    ws.write(asio::buffer(std::string(R"({"id":8})")));
     beast::flat_buffer buffer;
+    ws.read(buffer);
+    ws.write(buffer.data());
     beast::error_code ec;
-    ws.read(buffer, ec);
-    closed_with.set_value(ec == websocket::error::closed ? websocket::close_code(ws.reason().code) : websocket::close_code::none);
+    ws.read(buffer, ec);  // until the client goes
   });
 
-  auto transport = dial(peer);
+  auto transport = dial(peer, {.max_message_bytes = kSmallLimit});
   ASSERT_TRUE(transport) << transport.error().message();
   Inbox inbox(**transport);
   auto at_limit = inbox.next();
   ASSERT_TRUE(at_limit) << at_limit.error().message();
-  EXPECT_EQ(at_limit->size(), kLimit);
+  EXPECT_EQ(at_limit->size(), kSmallLimit);
+  auto after = inbox.next();
+  ASSERT_TRUE(after) << after.error().message();
+  EXPECT_EQ(*after, R"({"id":8})");
 
-  auto past_limit = inbox.next();
-  ASSERT_FALSE(past_limit);
-  EXPECT_TRUE(is<TransportError>(past_limit.error()));
-  auto later = send(**transport, "{}");
-  EXPECT_FALSE(later);
-
-  auto code = closed_with.get_future();
-  ASSERT_EQ(code.wait_for(30s), std::future_status::ready);
-  EXPECT_EQ(code.get(), websocket::close_code::too_big);
+  auto dropped = inbox.dropped();
+  ASSERT_EQ(dropped.size(), 2u);
+  for (const auto& message : dropped) {
+    EXPECT_EQ(message.size, head.size() + kSmallLimit);
+    EXPECT_EQ(message.limit, kSmallLimit);
+    EXPECT_EQ(message.head.size(), kOversizedHeadBytes);
+    EXPECT_TRUE(message.head.starts_with(head)) << message.head.substr(0, 40);
+  }
+  ASSERT_TRUE(send(**transport, "still here"));
+  auto echoed = inbox.next();
+  ASSERT_TRUE(echoed) << echoed.error().message();
+  EXPECT_EQ(*echoed, "still here");
 }
 
 TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped) {
@@ -256,6 +282,8 @@ TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
   auto declined = dial(declining);
   ASSERT_FALSE(declined);
   EXPECT_EQ(declined.error().message(), "websocket handshake declined with HTTP status 403");
+  ASSERT_TRUE(is<HandshakeDeclined>(declined.error()));
+  EXPECT_EQ(as<HandshakeDeclined>(declined.error())->status, 403);
 
   asio::io_context io;
   tcp::acceptor closed(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));

@@ -3,7 +3,10 @@
 // capture and rendering of a mode-0 snapshot (the settle wait left out: it
 // is a fixed budget) against the bare protocol round trips it makes, issued
 // directly in alternation on the same connection. Then the same with the
-// Accessibility domain kept enabled. Starts its own headless Chromium.
+// Accessibility domain kept enabled. Last, the 10,000-row admin table of the
+// tests (a link and a button per row): the whole Snapshot with its settle
+// wait, its size, and the browser's own accessibility tree call beside it.
+// Starts its own headless Chromium.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +97,27 @@ Figures measure(const devtools::Page& page, const std::string& target, const std
   return {median(ours), median(bare)};
 }
 
+void largePage(bench::BrowserRig& rig) {
+  const auto& ctx = rig.ctx();
+  auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/large/table.html")), "opening").first;
+  auto page = or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
+  constexpr int kRuns = 3;
+  std::vector<double> snapshots, trees;
+  std::size_t text_bytes = 0, tree_bytes = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    snapshots.push_back(elapsed_ms([&] { text_bytes = or_exit(tab->Snapshot(ctx, 0, {}), "snapshot").size(); }));
+    trees.push_back(elapsed_ms([&] {
+      tree_bytes = or_exit(tab->CDP(ctx, "Accessibility.getFullAXTree", "{}"), "accessibility tree").size();
+    }));
+  }
+  fmt::print(
+      "10,000-row table: Snapshot {:.0f} ms median (min {:.0f}), {} KiB of text; the browser's accessibility tree "
+      "alone {:.0f} ms, {} MiB; still connected: {} (runs {})\n",
+      median(snapshots), *std::ranges::min_element(snapshots), text_bytes / 1024, median(trees), tree_bytes >> 20,
+      rig.browser->IsConnected() ? "yes" : "no", kRuns);
+  (void)rig.browser->CloseTab(ctx, tab->ID());
+}
+
 }  // namespace
 }  // namespace ovrin
 
@@ -146,6 +170,7 @@ int main() {
                enabled.ours / enabled.bare);
     (void)browser->CloseTab(ctx, tab->ID());
   }
+  largePage(rig);
   (void)browser->Close();
   return 0;
 }

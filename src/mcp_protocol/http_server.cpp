@@ -179,22 +179,24 @@ struct HttpServer::Impl {
     return stopping;
   }
   void close_sessions(bool idle_only);
+  bool evict_longest_waiting();
 };
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl* server) : stream_(std::move(socket)), server_(server) {}
 
-  void read() {
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(server_->limits.max_header));
-    parser_->body_limit(server_->limits.max_body);
-    stream_.expires_after(server_->limits.read_timeout);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+  // A new connection: its request head is due at once.
+  void start() {
+    waiting_since_ = Clock::now();
+    read_head();
   }
 
   bool busy() const { return busy_; }
+  // Nothing under way for the peer: no request being read past its head, none
+  // being handled.
+  bool waiting() const { return waiting_; }
+  Clock::time_point waiting_since() const { return waiting_since_; }
 
   void close() {
     beast::error_code ec;
@@ -203,10 +205,39 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  // A kept-alive connection may idle until the next request's first byte;
+  // from then on its head is due.
+  void await_next_request() {
+    waiting_ = true;
+    waiting_since_ = Clock::now();
+    if (buffer_.size() > 0) return read_head();  // pipelined
+    stream_.expires_after(server_->limits.read_timeout);
+    stream_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      self->buffer_.commit(n);
+      self->read_head();
+    });
+  }
+
+  void read_head() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_->limits.max_header));
+    parser_->body_limit(server_->limits.max_body);
+    stream_.expires_after(server_->limits.head_timeout);
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->on_read(ec);
+      self->waiting_ = false;
+      self->stream_.expires_after(self->server_->limits.read_timeout);
+      http::async_read(self->stream_, self->buffer_, *self->parser_,
+                       [self](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    });
+  }
+
   void on_read(beast::error_code ec) {
     if (ec == http::error::body_limit) return refuse(413, "request body too large\n");
     if (ec == http::error::header_limit) return refuse(431, "request header fields too large\n");
     if (ec) return close();
+    waiting_ = false;
     auto message = parser_->release();
     bool keep_alive = message.keep_alive();
     busy_ = true;
@@ -311,7 +342,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (counted) self->server_->request_finished();
       if (!ec && self->refused_) return self->drain_then_close();
       if (ec || !message->keep_alive()) return self->close();
-      self->read();
+      self->await_next_request();
     });
   }
 
@@ -319,10 +350,14 @@ class Session : public std::enable_shared_from_this<Session> {
   void end_stream(bool whole);
 
   beast::tcp_stream stream_;
+  static constexpr std::size_t kFirstRead = 4096;
+
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpServer::Impl* server_;  // outlives every session: sessions live in its I/O context
   bool busy_ = false;
+  bool waiting_ = true;
+  Clock::time_point waiting_since_;
   std::uint64_t requests_ = 0;  // requests read so far: a hang-up watch belongs to one
   bool refused_ = false;
   bool stream_writing_ = false;
@@ -445,14 +480,33 @@ void HttpServer::Impl::accept() {
 
 void HttpServer::Impl::on_accept(tcp::socket socket) {
   std::erase_if(sessions, [](const auto& s) { return s.expired(); });
-  if (sessions.size() >= limits.max_connections || is_stopping()) {
+  if (is_stopping() || (sessions.size() >= limits.max_connections && !evict_longest_waiting())) {
     beast::error_code ec;
     socket.close(ec);
     return;
   }
   auto session = std::make_shared<Session>(std::move(socket), this);
   sessions.push_back(session);
-  session->read();
+  session->start();
+}
+
+// Idle or slow peers cannot hold every place: the one that has waited
+// longest with nothing under way gives its place up.
+bool HttpServer::Impl::evict_longest_waiting() {
+  auto longest = sessions.end();
+  std::shared_ptr<Session> chosen;
+  for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+    auto session = it->lock();
+    if (!session || !session->waiting()) continue;
+    if (!chosen || session->waiting_since() < chosen->waiting_since()) {
+      chosen = std::move(session);
+      longest = it;
+    }
+  }
+  if (!chosen) return false;
+  chosen->close();
+  sessions.erase(longest);
+  return true;
 }
 
 HttpResponse HttpServer::Impl::run_handler(const Context& ctx, const HttpRequest& request) {

@@ -63,8 +63,13 @@ using HttpHandler = std::function<HttpResponse(const Context& ctx, const HttpReq
 struct HttpLimits {
   std::size_t max_body = 4 * 1024 * 1024;  // larger bodies get 413 before they are read
   std::size_t max_header = 16 * 1024;      // larger header blocks get 431
-  std::size_t max_connections = 128;       // further connections are closed at once
-  std::chrono::seconds read_timeout{60};   // to receive one whole request, or to wait for the next
+  // At the limit a new connection takes the place of the one that has waited
+  // longest without a request under way; with none such, it is closed.
+  std::size_t max_connections = 128;
+  // A new connection's whole request head, or the rest of a later request's
+  // head after its first byte, must arrive within this.
+  std::chrono::milliseconds head_timeout{5000};
+  std::chrono::seconds read_timeout{60};   // to receive a body, or to wait for the next request
   std::chrono::seconds write_timeout{60};
 };
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "devtools/base64.h"
 #include "devtools/element.h"
 #include "tabwright/browser/eval_text.h"
@@ -14,6 +15,16 @@ using namespace std::chrono_literals;
 constexpr int kJpegQuality = 80;
 constexpr int kFullPageHeightCap = 12000;
 constexpr Clock::duration kWaitPerScroll = 500ms;
+// An agent reads an eval's value as text in its answer: past this it gets
+// the start and the size of the rest.
+constexpr std::size_t kEvalTextLimit = 1024 * 1024;
+
+std::string cutEvalText(std::string text) {
+  if (text.size() <= kEvalTextLimit) return text;
+  const std::size_t whole = text.size();
+  text.resize(truncate_utf8(text, kEvalTextLimit).size());
+  return fmt::format("{}… (cut at {} of {})", text, format_bytes(kEvalTextLimit), format_bytes(whole));
+}
 
 }  // namespace
 
@@ -24,7 +35,7 @@ Result<std::string> Tab::Eval(const Context& ctx, std::string_view expression) {
         {.script = script, .by_value = true, .await_promise = true, .user_gesture = true});
     if (!remote) return fail(Error::wrap("evaluating JS", std::move(remote).error()));
     const auto* value = remote->if_contains("value");
-    return evalValueText(value != nullptr ? *value : boost::json::value());
+    return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
   });
 }
 

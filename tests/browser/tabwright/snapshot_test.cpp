@@ -171,5 +171,19 @@ TEST_F(SnapshotTest, APageWithNothingToActOnIsReloadedOnceUnlessIdsAreAsked) {
   EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
 }
 
+// 10,000 rows with a link and a button each: a big but healthy admin page.
+TEST_F(SnapshotTest, ALargePageShowsEveryRowAndKeepsTheConnection) {
+  auto tab = open("/large/table.html");
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  std::size_t links = 0, buttons = 0;
+  for (std::size_t at = text.find("link \"Order "); at != std::string::npos; at = text.find("link \"Order ", at + 1)) ++links;
+  for (std::size_t at = text.find("button \"Archive "); at != std::string::npos; at = text.find("button \"Archive ", at + 1)) ++buttons;
+  EXPECT_EQ(links, 10000u);
+  EXPECT_EQ(buttons, 10000u);
+  EXPECT_THAT(text, HasSubstr("link \"Order 10000\" url=\"/large/order/10000\"\n"));
+  EXPECT_TRUE(browser().IsConnected());
+}
+
 }  // namespace
 }  // namespace ovrin::test

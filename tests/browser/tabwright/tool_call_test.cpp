@@ -206,6 +206,31 @@ TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
   EXPECT_EQ(entries[2].Data, tab->ID());
 }
 
+// Texts a page or an agent shapes (a URL with 403 in it, an exception that
+// says "connection refused") and a value past the message limit each cost
+// their own action only; the one connection every agent shares stays.
+TEST_F(ToolCallTest, NoPageShapedErrorOrHugeValueCutsTheConnection) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"open","url":"http://127.0.0.1:9/item/4031","reason":"test"}},
+      {{"action":"eval","js":"(()=>{{throw new Error('connection refused')}})()","reason":"test"}},
+      {{"action":"eval","js":"Promise.reject(new Error('websocket: close 1006'))","reason":"test"}},
+      {{"action":"eval","js":"'x'.repeat(50_000_000)","reason":"test"}},
+      {{"action":"eval","js":"'still ' + 'here'","reason":"test"}}]}}]}})JSON",
+                                tab->ID()));
+  auto slots = out.at("tabs").as_array()[0].at("results").as_array();
+  ASSERT_EQ(slots.size(), 5u);
+  EXPECT_TRUE(field(slots[0], "error").starts_with("navigating to http://127.0.0.1:9/item/4031: "))
+      << field(slots[0], "error");
+  EXPECT_NE(field(slots[1], "error").find("connection refused"), std::string::npos) << field(slots[1], "error");
+  EXPECT_NE(field(slots[2], "error").find("websocket: close 1006"), std::string::npos) << field(slots[2], "error");
+  auto huge = field(slots[3], "result");
+  EXPECT_TRUE(huge.ends_with("… (cut at 1 MiB of 47.7 MiB)")) << huge.substr(huge.size() - std::min<std::size_t>(80, huge.size()));
+  EXPECT_EQ(field(slots[4], "result"), "still here");
+  EXPECT_TRUE(browser().IsConnected());
+}
+
 TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // test's assertions did.
 class Served {
  public:
-  explicit Served(HttpHandler handler) : server(std::move(handler)) {
+  explicit Served(HttpHandler handler, HttpLimits limits = {}) : server(std::move(handler), limits) {
     auto listener = TcpListener::open("127.0.0.1", 0);
     EXPECT_TRUE(listener.has_value());
     port = listener->port();
@@ -133,6 +133,78 @@ TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
   ASSERT_TRUE(test::wait_until([&] { return finished.load(); }, 90s));
   EXPECT_TRUE(ctx_ended);
   EXPECT_TRUE(write_failed);
+}
+
+// A raw client socket connected to 127.0.0.1:port, closed when it goes.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    timeval limit{.tv_sec = 30, .tv_usec = 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool send(std::string_view data) {
+    return connected_ && ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // What arrives until the server closes, or 30 s pass without a byte.
+  std::string read_to_close() {
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+    return out;
+  }
+  // One response's worth: reads until text has arrived.
+  std::string read_until(std::string_view text) {
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; out.find(text) == std::string::npos && (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) {
+      out.append(chunk, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// Peers that connect and never finish a request head hold no place for good:
+// a new client takes the place of the one waiting longest, and a head that
+// does not arrive in time closes its connection.
+TEST(HttpServer, IdleAndSlowPeersCannotStarveRealClients) {
+  Served served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); },
+                {.max_connections = 128, .head_timeout = std::chrono::milliseconds(300)});
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<RawClient>(served.port));
+    ASSERT_TRUE(idle.back()->send("POST /mcp HTTP/1.1\r\n"));
+  }
+  auto reply = test::http_call(served.port, {"POST", "/mcp", {}, "{}"}, 30s);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  EXPECT_EQ(reply->status, 200);
+  // The head never completes: the server hangs up without an answer.
+  EXPECT_EQ(idle.back()->read_to_close(), "");
+}
+
+// Only the head is hurried: a kept-alive connection may idle between
+// requests far longer than a head may take.
+TEST(HttpServer, AKeptAliveConnectionMayIdleBetweenRequests) {
+  Served served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
+                {.head_timeout = std::chrono::milliseconds(100)});
+  RawClient client(served.port);
+  ASSERT_TRUE(client.send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(client.read_until("/one").find("200 OK"), std::string::npos);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(client.send("GET /two HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(client.read_until("/two").find("200 OK"), std::string::npos);
 }
 
 TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {

@@ -41,7 +41,16 @@ inline constexpr std::string_view kSelectByText = R"(function(texts, selected) {
   return matched;
 })";
 
-inline constexpr std::string_view kSelectAllText = "function() { this.select(); }";
+// Inputs select their value; an editable region selects its whole content,
+// so that the text typed next replaces it.
+inline constexpr std::string_view kSelectAllText = R"(function() {
+  if (typeof this.select === 'function') return this.select();
+  const selection = this.ownerDocument.defaultView.getSelection();
+  const range = this.ownerDocument.createRange();
+  range.selectNodeContents(this);
+  selection.removeAllRanges();
+  selection.addRange(range);
+})";
 
 inline constexpr std::string_view kInputEvent = R"(function() {
   this.dispatchEvent(new Event('input', { bubbles: true }));

@@ -47,6 +47,10 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
       {R"(button "Under banner")",
        R"(element obscured: button "Under banner" is covered by dialog "Cookie consent"; dismiss the blocker first)",
        R"({"blocker":"dialog \"Cookie consent\"","kind":"obscured","message":"element obscured: button \"Under banner\" is covered by dialog \"Cookie consent\"; dismiss the blocker first","selector":"button \"Under banner\""})"},
+      // The paragraph on top is part of the dialog, which is what the agent must dismiss.
+      {R"(button "Under text")",
+       R"(element obscured: button "Under text" is covered by dialog "Privacy choices"; dismiss the blocker first)",
+       ""},
       {R"(button "Under div")",
        R"(element obscured: button "Under div" is covered by another element; dismiss the blocker first)", ""},
       {R"(button "Ghost")", R"(element not clickable: button "Ghost"; pointer-events is none)",
@@ -103,6 +107,9 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   EXPECT_EQ(eval(tab, "window.log.join('|')"), "input:new text|input:new text|change:new text");
   EXPECT_EQ(tab->Type(ctx(), idOf(page, R"(textbox "Locked")"), "x").error().message(),
             "typing text: cannot find element");
+  // An editable region's whole content is replaced, not typed into at the caret.
+  ASSERT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Notes")"), "new notes"));
+  EXPECT_EQ(eval(tab, "document.getElementById('notes').textContent"), "new notes");
 
   const auto country = idOf(page, R"(combobox "Country")");
   ASSERT_TRUE(tab->Select(ctx(), country, "Uni"));

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "browser/devtools/devtools_fixture.h"
+#include "devtools/errors.h"
 #include "devtools/page_state.h"
 #include "devtools/protocol_error.h"
 
@@ -130,18 +131,22 @@ TEST_F(ConnectionTest, ProtocolErrorsCarryCodeMessageAndData) {
   EXPECT_TRUE(is<devtools::ProtocolError>(bad.error())) << bad.error().message();
 }
 
-TEST_F(ConnectionTest, MessageOverTheLimitEndsTheConnectionForEveryLaterCall) {
-  auto page = open("/devtools/blank.html");
-  auto huge = page.Call("Runtime.evaluate", {{"expression", "'x'.repeat(40 * 1024 * 1024)"}, {"returnByValue", true}});
+// A reply past the message limit fails the call it answers, and only that
+// call: the connection and every other call go on.
+TEST_F(ConnectionTest, AReplyOverTheLimitFailsOnlyItsOwnCall) {
+  auto client = connect(dial({.max_message_bytes = 1024 * 1024}));
+  ASSERT_TRUE(client);
+  auto created = client->CreatePage(ctx());
+  ASSERT_TRUE(created) << created.error().message();
+  auto page = created->WithContext(ctx());
+  auto huge = page.Call("Runtime.evaluate", {{"expression", "'x'.repeat(2 * 1024 * 1024)"}, {"returnByValue", true}});
   ASSERT_FALSE(huge);
-  EXPECT_TRUE(is<devtools::TransportError>(huge.error())) << huge.error().message();
-  EXPECT_THAT(huge.error().message(), HasSubstr("limit"));
+  EXPECT_TRUE(is<devtools::ReplyTooLargeError>(huge.error())) << huge.error().message();
+  EXPECT_FALSE(is<devtools::TransportError>(huge.error()));
+  EXPECT_THAT(huge.error().message(), HasSubstr("past the 1 MiB message limit"));
 
-  for (auto method : {"Browser.getVersion", "Target.getTargets"}) {
-    auto later = browser().Call(ctx(), method);
-    ASSERT_FALSE(later) << method;
-    EXPECT_TRUE(is<devtools::TransportError>(later.error())) << later.error().message();
-  }
+  EXPECT_EQ(evaluate_text(page, "'still ' + 'here'"), "still here");
+  EXPECT_TRUE(client->Call(ctx(), "Browser.getVersion")) << "the connection went with the reply";
 }
 
 TEST_F(ConnectionTest, RecordsWhichDomainsAreEnabledPerSession) {

@@ -54,8 +54,8 @@ std::string DevtoolsTest::ws_url() {
   return fmt::format("ws://127.0.0.1:{}{}", chromium().port(), chromium().browser_ws_path());
 }
 
-std::unique_ptr<devtools::Transport> DevtoolsTest::dial() {
-  auto transport = devtools::WebSocketTransport::Dial(ctx(), ws_url());
+std::unique_ptr<devtools::Transport> DevtoolsTest::dial(devtools::WebSocketOptions options) {
+  auto transport = devtools::WebSocketTransport::Dial(ctx(), ws_url(), std::move(options));
   EXPECT_TRUE(transport) << transport.error().message();
   return transport ? std::move(*transport) : nullptr;
 }

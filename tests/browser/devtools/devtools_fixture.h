@@ -12,6 +12,7 @@
 #include "devtools/browser.h"
 #include "devtools/transport.h"
 #include "support/chromium_fixture.h"
+#include "devtools/websocket_transport.h"
 #include "support/fixture_server.h"
 
 namespace ovrin::test {
@@ -59,7 +60,7 @@ class DevtoolsTest : public ChromiumTest {
   // Connects a browser handle of the test's own over transport.
   std::unique_ptr<devtools::Browser> connect(std::unique_ptr<devtools::Transport> transport,
                                              devtools::BrowserOptions options = {});
-  std::unique_ptr<devtools::Transport> dial();
+  std::unique_ptr<devtools::Transport> dial(devtools::WebSocketOptions options = {});
 
  private:
   CancelableContext test_ctx_ = with_timeout(Context::background(), std::chrono::seconds(90));

@@ -73,6 +73,28 @@ TEST(WireTest, PoolBlocksAreKeptForTheNextParseWhateverSizeTheyComeBackWith) {
   recycler.deallocate(other_size, 2000, 16);
 }
 
+// Only the browser's own framing at the very start names a reply; an id-like
+// text further in (page content) never does.
+TEST(WireTest, AReplyIsKnownByItsHeadAlone) {
+  struct Case {
+    std::string_view head;
+    std::optional<std::int64_t> id;
+  };
+  for (const auto& c : std::vector<Case>{
+           {R"({"id":42,"result":{"result":{"type":"string","value":"xxx)", 42},
+           {R"({"id":7})", 7},
+           {R"({"method":"Page.loadEventFired","params":{"id":3,)", std::nullopt},
+           {R"({"result":{"id":5,)", std::nullopt},
+           {R"({"id":0,"result":)", std::nullopt},
+           {R"({"id":-3,"result":)", std::nullopt},
+           {R"({"id":12)", std::nullopt},  // cut inside the number
+           {R"( {"id":1,)", std::nullopt},
+           {"", std::nullopt},
+       }) {
+    EXPECT_EQ(reply_id_from_head(c.head), c.id) << c.head;
+  }
+}
+
 TEST(WireTest, RequestsLeaveOutEmptySessionAndParams) {
   EXPECT_EQ(json::parse(encode_request(1, "", "Browser.getVersion", {})),
             json::parse(R"({"id":1,"method":"Browser.getVersion"})"));

@@ -22,7 +22,7 @@
 #include "bench_support.h"
 #include "browser_rig.h"
 #include "devtools/json_fields.h"
-#include "tabwright/browser/markdown/markdown.h"
+#include "markdown/markdown.h"
 #include "tabwright/mcp/server.h"
 
 namespace ovrin {
@@ -73,7 +73,7 @@ int main() {
   std::vector<double> conversions;
   std::size_t markdown_bytes = 0;
   for (int run = 0; run < kConversions; ++run) {
-    conversions.push_back(elapsed_ms([&] { markdown_bytes = or_exit(browser::toMarkdown(html), "converting").size(); }));
+    conversions.push_back(elapsed_ms([&] { markdown_bytes = or_exit(markdown::toMarkdown(html), "converting").size(); }));
   }
   fmt::print("conversion of the {} byte article to {} bytes of Markdown: median {:.1f} ms, {:.1f} MB/s ({} runs)\n",
              html.size(), markdown_bytes, median(conversions), megabytesPerSecond(html.size(), median(conversions)),

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "tabwright/browser/markdown/html_document.h"
-#include "tabwright/browser/markdown/markdown.h"
+#include "markdown/html_document.h"
+#include "markdown/markdown.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ const std::string& sample() {
 
 void ToMarkdown(benchmark::State& state) {
   for (auto _ : state) {
-    auto markdown = ovrin::browser::toMarkdown(sample());
+    auto markdown = ovrin::markdown::toMarkdown(sample());
     if (!markdown) return state.SkipWithError(markdown.error().message().c_str());
     benchmark::DoNotOptimize(markdown);
   }
@@ -57,7 +57,7 @@ void ToMarkdown(benchmark::State& state) {
 
 void GumboParseOnly(benchmark::State& state) {
   for (auto _ : state) {
-    auto document = ovrin::browser::markdown::HtmlDocument::parse(sample());
+    auto document = ovrin::markdown::HtmlDocument::parse(sample());
     if (!document) return state.SkipWithError(document.error().message().c_str());
     benchmark::DoNotOptimize(document);
   }

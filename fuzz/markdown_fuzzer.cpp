@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "tabwright/browser/markdown/markdown.h"
+#include "markdown/markdown.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto markdown = ovrin::browser::toMarkdown(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto markdown = ovrin::markdown::toMarkdown(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!markdown || markdown->empty()) return 0;
   if (markdown->back() != '\n') __builtin_trap();
   for (std::string_view rest = *markdown; !rest.empty();) {

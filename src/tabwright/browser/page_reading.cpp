@@ -1,4 +1,4 @@
-#include "tabwright/browser/markdown/markdown.h"
+#include "markdown/markdown.h"
 #include "tabwright/browser/match_filter.h"
 #include "tabwright/browser/section_filter.h"
 #include "tabwright/browser/tab.h"
@@ -19,7 +19,7 @@ Result<std::string> Tab::doExtract(const Context& ctx, bool html, const OutputFi
     if (!filter.Section.empty()) return fail("section is not supported for html output; use snapshot or markdown");
     return applyMatch(*page, filter.Match);
   }
-  auto markdown = toMarkdown(*page);
+  auto markdown = markdown::toMarkdown(*page);
   if (!markdown) return fail(Error::wrap("converting HTML to markdown", std::move(markdown).error()));
   auto section = TRY(applySection(*markdown, filter.Section, HeadingForm::markdown));
   return applyMatch(section, filter.Match);

@@ -1,4 +1,4 @@
-#include "tabwright/browser/markdown/markdown.h"
+#include "markdown/markdown.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/text.h"
-#include "tabwright/browser/markdown/nesting_limit.h"
+#include "markdown/nesting_limit.h"
 
-namespace ovrin::browser {
+namespace ovrin::markdown {
 namespace {
 
 struct Case {
@@ -360,7 +360,7 @@ struct NestingCase {
 };
 
 TEST(NestingLimit, RemovesOnlyStartTagsPastTheLimit) {
-  using markdown::limit_nesting;
+  using ::ovrin::markdown::limit_nesting;
   const NestingCase cases[] = {
       {"<div><div><div>x</div></div></div>", 2, "<div><div>x</div></div></div>"},
       {"<DIV><Div class=a>x</div></DIV>", 1, "<DIV>x</div></DIV>"},
@@ -382,4 +382,4 @@ TEST(NestingLimit, RemovesOnlyStartTagsPastTheLimit) {
 }
 
 }  // namespace
-}  // namespace ovrin::browser
+}  // namespace ovrin::markdown

@@ -5,7 +5,7 @@
 
 #include <gumbo.h>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // A table's cells row by row, header row first, and whether it can be a
 // pipe table: no cell spans rows or columns, and neither a cell nor the
@@ -23,4 +23,4 @@ TableShape read_table(const GumboNode& table);
 // short rows filled up with empty cells.
 std::vector<std::string> pipe_table(const std::vector<std::vector<std::string>>& rows);
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // Gumbo spends time in proportion to the depth of open elements on many
 // tags, so a page of 100,000 nested divs takes minutes to parse. This pass
@@ -17,4 +17,4 @@ namespace ovrin::browser::markdown {
 // is left to the parse budgets. Nothing when no tag goes.
 std::optional<std::string> limit_nesting(std::string_view html, std::size_t max_depth);
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,10 +1,10 @@
-#include "tabwright/browser/markdown/markdown_writer.h"
+#include "markdown/markdown_writer.h"
 
 #include <utility>
 
-#include "tabwright/browser/markdown/markdown_escape.h"
+#include "markdown/markdown_escape.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 // Quotes and list items nested deeper add no prefix of their own: each
@@ -373,4 +373,4 @@ std::string MarkdownWriter::continuation_prefix() const {
   return prefix;
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

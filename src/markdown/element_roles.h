@@ -5,7 +5,7 @@
 
 #include <gumbo.h>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // What an element becomes in Markdown.
 enum class Role {
@@ -36,4 +36,4 @@ std::optional<std::string_view> attribute(const GumboElement& element, const cha
 // 1 for h1 to 6 for h6.
 int heading_level(const GumboElement& element);
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,10 +1,10 @@
-#include "tabwright/browser/markdown/element_roles.h"
+#include "markdown/element_roles.h"
 
 #include <string>
 
 #include "base/text.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 constexpr std::string_view kCssSpace = " \t\n\r\f";
@@ -130,4 +130,4 @@ std::optional<std::string_view> attribute(const GumboElement& element, const cha
 
 int heading_level(const GumboElement& element) { return static_cast<int>(element.tag - GUMBO_TAG_H1) + 1; }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,9 +1,9 @@
-#include "tabwright/browser/markdown/gumbo_arena.h"
+#include "markdown/gumbo_arena.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
@@ -86,4 +86,4 @@ char* GumboArena::new_block(std::size_t size) {
 
 bool GumboArena::out_of_time() { return std::chrono::steady_clock::now() > deadline_; }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

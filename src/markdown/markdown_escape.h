@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // Where a piece of text lands, as far as escaping needs to know.
 struct TextPlace {
@@ -37,4 +37,4 @@ void escape_heading_end(std::string& line, std::size_t from);
 // A table cell's Markdown with its pipes escaped.
 std::string escape_pipes(std::string_view cell);
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -6,7 +6,7 @@
 
 #include <gumbo.h>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // The memory of one Gumbo parse, handed out from large blocks and released
 // all at once, within a byte budget and a time budget. Gumbo's tree
@@ -54,4 +54,4 @@ class GumboArena {
   std::jmp_buf escape_;
 };
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,4 +1,4 @@
-#include "tabwright/browser/markdown/html_document.h"
+#include "markdown/html_document.h"
 
 #include <chrono>
 #include <csetjmp>
@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "base/duration.h"
-#include "tabwright/browser/markdown/gumbo_arena.h"
-#include "tabwright/browser/markdown/nesting_limit.h"
+#include "markdown/gumbo_arena.h"
+#include "markdown/nesting_limit.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,4 +65,4 @@ HtmlDocument::HtmlDocument(HtmlDocument&&) noexcept = default;
 HtmlDocument& HtmlDocument::operator=(HtmlDocument&&) noexcept = default;
 HtmlDocument::~HtmlDocument() = default;
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

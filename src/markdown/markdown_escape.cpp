@@ -1,8 +1,8 @@
-#include "tabwright/browser/markdown/markdown_escape.h"
+#include "markdown/markdown_escape.h"
 
 #include <algorithm>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -190,4 +190,4 @@ std::string escape_pipes(std::string_view cell) {
   return out;
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

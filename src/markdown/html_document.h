@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 class GumboArena;
 
@@ -37,4 +37,4 @@ class HtmlDocument {
   GumboOutput* output_;
 };
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,11 +1,11 @@
-#include "tabwright/browser/markdown/inline_pieces.h"
+#include "markdown/inline_pieces.h"
 
 #include <utility>
 
 #include "base/text.h"
-#include "tabwright/browser/markdown/markdown_escape.h"
+#include "markdown/markdown_escape.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 // How CommonMark sees the character beside an emphasis delimiter. Symbols
@@ -199,4 +199,4 @@ void InlinePieces::write(std::string& out, std::string_view continuation, bool s
   pairs_ = 0;
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

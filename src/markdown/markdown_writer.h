@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tabwright/browser/markdown/inline_pieces.h"
+#include "markdown/inline_pieces.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // Markdown as a tree walk produces it: blocks open and close around their
 // content, and inline content arrives piece by piece. The writer owns the
@@ -135,4 +135,4 @@ class MarkdownWriter {
   bool code_space_ = false;
 };
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -1,11 +1,11 @@
-#include "tabwright/browser/markdown/nesting_limit.h"
+#include "markdown/nesting_limit.h"
 
 #include <utility>
 #include <vector>
 
 #include <gumbo.h>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -259,4 +259,4 @@ std::optional<std::string> limit_nesting(std::string_view html, std::size_t max_
   return NestingLimiter(html, max_depth).run();
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

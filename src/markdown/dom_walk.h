@@ -4,7 +4,7 @@
 
 #include <gumbo.h>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // The children of a document, element or template node; none for others.
 inline const GumboVector* children_of(const GumboNode& node) {
@@ -44,4 +44,4 @@ void walk(const GumboNode& root, Enter&& enter, Leave&& leave) {
   }
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

@@ -5,7 +5,7 @@
 
 #include "base/error.h"
 
-namespace ovrin::browser {
+namespace ovrin::markdown {
 
 // The page's HTML as CommonMark, with pipe tables; the rules it follows are
 // at the top of html_to_markdown.cpp. Any bytes are accepted. It fails only
@@ -13,4 +13,4 @@ namespace ovrin::browser {
 // does; the error is the cause alone.
 Result<std::string> toMarkdown(std::string_view html);
 
-}  // namespace ovrin::browser
+}  // namespace ovrin::markdown

@@ -1,15 +1,15 @@
-#include "tabwright/browser/markdown/markdown_table.h"
+#include "markdown/markdown_table.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <system_error>
 
-#include "tabwright/browser/markdown/dom_walk.h"
-#include "tabwright/browser/markdown/element_roles.h"
-#include "tabwright/browser/markdown/markdown_escape.h"
+#include "markdown/dom_walk.h"
+#include "markdown/element_roles.h"
+#include "markdown/markdown_escape.h"
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 namespace {
 
 // The child elements of node, hidden ones left out.
@@ -126,4 +126,4 @@ std::vector<std::string> pipe_table(const std::vector<std::vector<std::string>>&
   return lines;
 }
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

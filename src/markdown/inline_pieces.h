@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ovrin::browser::markdown {
+namespace ovrin::markdown {
 
 // The inline content of one paragraph, kept as pieces until the paragraph
 // ends, because how a piece is written depends on what follows it: text is
@@ -51,4 +51,4 @@ class InlinePieces {
   std::size_t pairs_ = 0;
 };
 
-}  // namespace ovrin::browser::markdown
+}  // namespace ovrin::markdown

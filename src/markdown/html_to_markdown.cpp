@@ -91,15 +91,14 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
-#include "tabwright/browser/markdown/dom_walk.h"
-#include "tabwright/browser/markdown/element_roles.h"
-#include "tabwright/browser/markdown/html_document.h"
-#include "tabwright/browser/markdown/markdown.h"
-#include "tabwright/browser/markdown/markdown_table.h"
-#include "tabwright/browser/markdown/markdown_writer.h"
+#include "markdown/dom_walk.h"
+#include "markdown/element_roles.h"
+#include "markdown/html_document.h"
+#include "markdown/markdown.h"
+#include "markdown/markdown_table.h"
+#include "markdown/markdown_writer.h"
 
-namespace ovrin::browser {
-namespace markdown {
+namespace ovrin::markdown {
 namespace {
 
 // CommonMark reads at most nine digits as a list number.
@@ -378,13 +377,12 @@ class Converter {
 };
 
 }  // namespace
-}  // namespace markdown
 
 Result<std::string> toMarkdown(std::string_view html) {
-  auto document = TRY(markdown::HtmlDocument::parse(html));
-  markdown::MarkdownWriter out;
-  markdown::Converter(out).convert(document.root());
-  return markdown::valid_utf8(std::move(out).finish());
+  auto document = TRY(HtmlDocument::parse(html));
+  MarkdownWriter out;
+  Converter(out).convert(document.root());
+  return valid_utf8(std::move(out).finish());
 }
 
-}  // namespace ovrin::browser
+}  // namespace ovrin::markdown

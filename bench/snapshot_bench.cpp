@@ -23,7 +23,7 @@
 #include "devtools/page.h"
 #include "support/fixture_server.h"
 #include "tabwright/browser/browser.h"
-#include "tabwright/browser/snapshot_capture.h"
+#include "tabwright/snapshot/snapshot_capture.h"
 
 namespace ovrin {
 
@@ -73,7 +73,7 @@ void bareCapture(const devtools::Page& page, const std::string& target, const st
   }
 }
 
-std::vector<int> iframeNodes(const browser::PageSnapshot& snapshot) {
+std::vector<int> iframeNodes(const snapshot::PageSnapshot& snapshot) {
   std::vector<int> out;
   for (const auto& node : snapshot.tree.nodes) {
     if (node.role == "Iframe") out.push_back(node.backendDOMNodeId);
@@ -89,7 +89,7 @@ Figures measure(const devtools::Page& page, const std::string& target, const std
   std::vector<double> ours, bare;
   for (int run = 0; run < runs; ++run) {
     ours.push_back(elapsed_ms([&] {
-      auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
+      auto snapshot = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
       (void)snapshot.Filtered({});
     }));
     bare.push_back(elapsed_ms([&] { bareCapture(page, target, iframes); }));
@@ -144,9 +144,9 @@ int main() {
 
     std::string text;
     double first = elapsed_ms([&] {
-      text = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing").Filtered({});
+      text = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing").Filtered({});
     });
-    auto snapshot = or_exit(browser::captureSnapshot(page, target, browser::SnapshotDefault), "capturing");
+    auto snapshot = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
     auto iframes = iframeNodes(snapshot);
     std::size_t nodes = snapshot.tree.nodes.size();
     for (const auto& [_, frame] : snapshot.childFrames) nodes += frame->tree.nodes.size();

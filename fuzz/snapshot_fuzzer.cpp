@@ -12,7 +12,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include "tabwright/browser/page_snapshot.h"
+#include "tabwright/snapshot/page_snapshot.h"
 
 namespace {
 

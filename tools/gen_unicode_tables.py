@@ -4,7 +4,7 @@ unicodedata:
 
 - src/base/printable_table.inc: what Go's strconv.IsPrint counts as
   printable (general categories L, M, N, P, S and the ASCII space);
-- src/tabwright/browser/format_chars_table.inc: the format characters,
+- src/tabwright/snapshot/format_chars_table.inc: the format characters,
   general category Cf (soft hyphen, zero-width space and joiners, direction
   marks, byte-order mark, ...), which page texts drop before they are shown.
 
@@ -16,7 +16,7 @@ import unicodedata
 TABLES = {
     "src/base/printable_table.inc":
         lambda cp: cp == 0x20 or unicodedata.category(chr(cp))[0] in "LMNPS",
-    "src/tabwright/browser/format_chars_table.inc":
+    "src/tabwright/snapshot/format_chars_table.inc":
         lambda cp: unicodedata.category(chr(cp)) == "Cf",
 }
 

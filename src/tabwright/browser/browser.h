@@ -12,9 +12,9 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/browser.h"
-#include "tabwright/browser/action_result.h"
-#include "tabwright/browser/tab.h"
-#include "tabwright/browser/tab_info.h"
+#include "tabwright/browser/tab/action_result.h"
+#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/tab_info.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/policy/policy.h"
 

@@ -4,8 +4,8 @@
 
 #include "devtools/base64.h"
 #include "platform/files.h"
-#include "tabwright/browser/element_errors.h"
-#include "tabwright/browser/tab.h"
+#include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/browser/tab/tab.h"
 #include "tabwright/mcp/server.h"
 
 namespace ovrin::mcp {

@@ -179,7 +179,7 @@ Status Server::produceOutput(const Context& ctx, const tabActions& group, browse
 }
 
 Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab) {
-  browser::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
+  snapshot::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
                                .IncludeAXScope = group.IncludeAXScope,
                                .ExcludeAXScope = group.ExcludeAXScope,
                                .Match = group.Match,

@@ -14,7 +14,7 @@
 #include "mcp_protocol/http_server.h"
 #include "mcp_protocol/server.h"
 #include "tabwright/browser/browser.h"
-#include "tabwright/browser/tab.h"
+#include "tabwright/browser/tab/tab.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/logger/logger.h"
 #include "tabwright/mcp/request.h"

@@ -11,7 +11,7 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
-#include "tabwright/browser/element_errors.h"
+#include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::test {
 namespace {

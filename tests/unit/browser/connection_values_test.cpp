@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 #include "tabwright/browser/chrome_path.h"
 #include "tabwright/browser/connection_errors.h"
-#include "tabwright/browser/element_errors.h"
+#include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/endpoint.h"
 
 namespace ovrin::browser {

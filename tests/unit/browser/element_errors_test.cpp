@@ -2,8 +2,8 @@
 
 #include "base/json_writer.h"
 #include "devtools/keys.h"
-#include "tabwright/browser/element_errors.h"
-#include "tabwright/browser/key_names.h"
+#include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/browser/tab/key_names.h"
 
 namespace ovrin::browser {
 namespace {
@@ -61,6 +61,18 @@ TEST(KeyNames, NamesMatchInAnyCaseAndOnlyFromTheTable) {
   for (const auto& [name, key] : cases) EXPECT_EQ(keyByName(name), key) << name;
   EXPECT_EQ(keys::kEnter.key, "\r");
   EXPECT_EQ(keys::kSpace.key, " ");
+}
+
+TEST(ErrNoElement, TextAndJson) {
+  auto err = ErrNoElement("a3f81c2.<b>");
+  EXPECT_EQ(err.message(),
+            "no element with id \"a3f81c2.<b>\" on this page; its content has changed, left the page, or the page "
+            "has navigated");
+  ASSERT_TRUE(is<NoElement>(err));
+  EXPECT_EQ(as<NoElement>(err)->ID, "a3f81c2.<b>");
+  EXPECT_EQ(
+      write_json(*err.json(), JsonStyle::compact).value(),
+      R"({"id":"a3f81c2.\u003cb\u003e","kind":"no_element","message":"no element with id \"a3f81c2.\u003cb\u003e\" on this page; its content has changed, left the page, or the page has navigated"})");
 }
 
 }  // namespace

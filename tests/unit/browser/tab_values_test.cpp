@@ -5,7 +5,7 @@
 #include "base/float_text.h"
 #include "base/json_writer.h"
 #include "tabwright/browser/browser.h"
-#include "tabwright/browser/eval_text.h"
+#include "tabwright/browser/tab/eval_text.h"
 
 namespace ovrin::browser {
 namespace {

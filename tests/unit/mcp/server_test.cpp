@@ -9,7 +9,7 @@
 
 #include "support/http_client.h"
 #include "support/tool_server.h"
-#include "tabwright/browser/element_errors.h"
+#include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/tool_definition.h"
 
 namespace ovrin::mcp {

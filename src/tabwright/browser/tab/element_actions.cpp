@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "base/quote.h"
+#include "devtools/errors.h"
+#include "devtools/keyboard.h"
+#include "devtools/mouse.h"
+#include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/browser/tab/interactable_errors.h"
+#include "tabwright/browser/tab/key_names.h"
+#include "tabwright/browser/tab/tab.h"
+
+namespace ovrin::browser {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long an element must keep its shape to count as still.
+constexpr Clock::duration kStableInterval = 500ms;
+constexpr Clock::duration kStillnessMargin = 1s;
+
+// The preparation steps, each on an element bound to the action's context.
+// Their errors name the element the way the agent can find it again.
+
+// The wait ends a little before the action's deadline (a third of the time
+// left, at most a second), so that an element still moving then is reported
+// as such rather than as a timeout, with time left for the second attempt
+// to resolve the id and report too.
+CancelableContext stillnessBudget(const Context& ctx) {
+  const auto deadline = ctx.deadline();
+  if (!deadline) return with_cancel(ctx);
+  const auto margin = std::min<Clock::duration>(kStillnessMargin, (*deadline - Clock::now()) / 3);
+  return with_deadline(ctx, *deadline - margin);
+}
+
+Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
+  auto budget = stillnessBudget(ctx);
+  auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval);
+  if (stable) return {};
+  if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
+  return fail(ErrNotStable(sel));
+}
+
+Status checkEnabled(const devtools::Element& el, const std::string& sel) {
+  auto disabled = el.Disabled();
+  if (!disabled) return fail(Error::wrap("checking disabled state", std::move(disabled).error()));
+  if (*disabled) return fail(ErrNotEnabled(sel));
+  return {};
+}
+
+Status scrollIntoView(const devtools::Element& el) {
+  auto scrolled = el.ScrollIntoViewNoWait();
+  if (!scrolled) return fail(Error::wrap("scrolling element into view", std::move(scrolled).error()));
+  return {};
+}
+
+Result<devtools::Point> aimAt(const devtools::Element& el, const std::string& sel) {
+  auto point = el.Interactable();
+  if (!point) return fail(translateInteractableErr(std::move(point).error(), sel));
+  return *point;
+}
+
+// Still, enabled, in view and not covered: ready for a click or for typing.
+// The point to aim at.
+Result<devtools::Point> readyForInput(const Context& ctx, const Element& candidate) {
+  const auto bound = candidate.el.WithContext(ctx);
+  const auto sel = candidate.Sel();
+  TRY(waitStill(ctx, bound, sel));
+  TRY(checkEnabled(bound, sel));
+  TRY(scrollIntoView(bound));
+  return aimAt(bound, sel);
+}
+
+Status moveMouse(const devtools::Page& page, devtools::Point point) {
+  auto moved = page.mouse().MoveTo(point);
+  if (!moved) return fail(Error::wrap("moving mouse to element", std::move(moved).error()));
+  return {};
+}
+
+Result<std::string> hoverEl(const Context& ctx, const Element& element, devtools::Point point) {
+  TRY(moveMouse(element.el.page().WithContext(ctx), point));
+  return element.String();
+}
+
+// Typing replaces the text when it can be selected, else inserts at the caret.
+Result<std::string> typeEl(const Context& ctx, const Element& element, std::string_view text) {
+  const auto bound = element.el.WithContext(ctx);
+  (void)bound.SelectAllText();
+  auto typed = bound.Input(text);
+  if (!typed) return fail(Error::wrap("typing text", std::move(typed).error()));
+  return element.String();
+}
+
+Result<std::string> selectEl(const Context& ctx, const Element& element, const std::string& option) {
+  auto selected = element.el.WithContext(ctx).Select({option}, true);
+  if (selected) return element.String();
+  if (is<devtools::ElementNotFoundError>(selected.error())) return fail(ErrOptionNotFound(element.Sel(), option));
+  auto message = fmt::format("selecting option {}: {}", quote(option), selected.error().message());
+  return fail(Error::with_cause(std::move(message), std::move(selected).error()));
+}
+
+Result<std::string> uploadEl(const Context& ctx, const Element& element, const std::vector<std::string>& paths) {
+  const std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+  auto set = element.el.WithContext(ctx).SetFiles(files);
+  if (!set) return fail(Error::wrap("setting files", std::move(set).error()));
+  return element.String();
+}
+
+}  // namespace
+
+Result<ActionResult> Tab::Click(const Context& ctx, std::string_view id) {
+  return act(ctx, "click", [this, id = std::string(id)](const Context& op_ctx) { return doClick(op_ctx, id); });
+}
+
+Result<ActionResult> Tab::Hover(const Context& ctx, std::string_view id) {
+  return act(ctx, "hover", [this, id = std::string(id)](const Context& op_ctx) { return doHover(op_ctx, id); });
+}
+
+Result<ActionResult> Tab::Type(const Context& ctx, std::string_view id, std::string_view text) {
+  return act(ctx, "type", [this, id = std::string(id), text = std::string(text)](const Context& op_ctx) {
+    return doType(op_ctx, id, text);
+  });
+}
+
+Result<ActionResult> Tab::Select(const Context& ctx, std::string_view id, std::string_view option) {
+  return act(ctx, "select", [this, id = std::string(id), option = std::string(option)](const Context& op_ctx) {
+    return doSelect(op_ctx, id, option);
+  });
+}
+
+Result<ActionResult> Tab::Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
+  return act(ctx, "upload",
+             [this, id = std::string(id), paths](const Context& op_ctx) { return doUpload(op_ctx, id, paths); });
+}
+
+Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
+  return act(ctx, "key", [this, name = std::string(name)](const Context& op_ctx) { return doKey(op_ctx, name); });
+}
+
+Result<std::string> Tab::doClick(const Context& ctx, const std::string& id) const {
+  devtools::Point point;
+  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+    point = TRY(readyForInput(ctx, candidate));
+    return {};
+  }));
+  return clickEl(ctx, element, point);
+}
+
+Result<std::string> Tab::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
+  const auto url_before = PageURL(ctx);
+  const auto page = page_under(ctx);
+  TRY(moveMouse(page, point));
+  auto clicked = page.mouse().Click(devtools::MouseButton::left, 1);
+  if (!clicked) return fail(Error::wrap("clicking element", std::move(clicked).error()));
+  waitNavSettle(ctx, url_before);
+  return element.String();
+}
+
+// Hovering neither waits for stillness nor minds a disabled element.
+Result<std::string> Tab::doHover(const Context& ctx, const std::string& id) const {
+  devtools::Point point;
+  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+    const auto bound = candidate.el.WithContext(ctx);
+    TRY(scrollIntoView(bound));
+    point = TRY(aimAt(bound, candidate.Sel()));
+    return {};
+  }));
+  return hoverEl(ctx, element, point);
+}
+
+Result<std::string> Tab::doType(const Context& ctx, const std::string& id, const std::string& text) const {
+  // The point is not needed, but a covered field must not be typed into.
+  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+    TRY(readyForInput(ctx, candidate));
+    return {};
+  }));
+  return typeEl(ctx, element, text);
+}
+
+Result<std::string> Tab::doSelect(const Context& ctx, const std::string& id, const std::string& option) const {
+  auto element = TRY(resolveElement(ctx, id));
+  return selectEl(ctx, element, option);
+}
+
+Result<std::string> Tab::doUpload(const Context& ctx, const std::string& id,
+                                  const std::vector<std::string>& paths) const {
+  auto element = TRY(resolveElement(ctx, id));
+  return uploadEl(ctx, element, paths);
+}
+
+// The key goes to whatever has focus.
+Result<std::string> Tab::doKey(const Context& ctx, const std::string& name) const {
+  const auto* key = keyByName(name);
+  if (key == nullptr) return fail(fmt::format("unknown key {}", quote(name)));
+  auto pressed = page_under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
+  if (!pressed) {
+    auto message = fmt::format("pressing key {}: {}", quote(name), pressed.error().message());
+    return fail(Error::with_cause(std::move(message), std::move(pressed).error()));
+  }
+  waitPageSettle(ctx);
+  return std::string("ok");
+}
+
+}  // namespace ovrin::browser

@@ -1,0 +1,80 @@
+#include "devtools/json_fields.h"
+#include "tabwright/browser/tab/tab.h"
+
+namespace ovrin::browser {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Clock::duration kSettleBudget = 2s;
+constexpr Clock::duration kSettleInterval = 250ms;
+constexpr double kSettleTolerance = 0.01;
+constexpr Clock::duration kURLChangeBudget = 200ms;
+constexpr Clock::duration kURLChangeInterval = 25ms;
+constexpr Clock::duration kContentBudget = 2s;
+constexpr Clock::duration kContentInterval = 250ms;
+
+std::optional<std::size_t> string_count(const devtools::Page& page) {
+  auto snapshot = page.CaptureDOMSnapshot();
+  if (!snapshot) return std::nullopt;
+  const auto& strings = devtools::field(*snapshot, "strings");
+  return strings.is_array() ? strings.get_array().size() : 0;
+}
+
+}  // namespace
+
+std::string Tab::PageURL(const Context& ctx) const {
+  auto reply = page_under(ctx).Call("Target.getTargetInfo", {{"targetId", target_id_}});
+  if (!reply) return {};
+  return devtools::string_field(devtools::object_field(*reply, "targetInfo"), "url");
+}
+
+void Tab::waitPageSettle(const Context& ctx) const {
+  auto budget = with_timeout(ctx, kSettleBudget);
+  (void)page_under(budget.ctx).WaitDOMStable(kSettleInterval, kSettleTolerance);
+  budget.cancel();
+}
+
+// The wait is set up before navigating, so that a fast load is not missed.
+Status Tab::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
+  auto load = page_under(ctx).WaitNavigation("load");
+  auto navigation = TRY(navigate());
+  if (!navigation.loader_id.empty()) {
+    auto loaded = load.Wait(navigation.loader_id);
+    if (!loaded) return fail(Error::wrap("waiting for load event", std::move(loaded).error()));
+  }
+  waitPageSettle(ctx);
+  return {};
+}
+
+void Tab::waitNavSettle(const Context& ctx, const std::string& url_before) const {
+  if (urlChanged(ctx, url_before)) waitForContent(ctx);
+  waitPageSettle(ctx);
+}
+
+bool Tab::urlChanged(const Context& ctx, const std::string& url_before) const {
+  auto budget = with_timeout(ctx, kURLChangeBudget);
+  while (true) {
+    auto url = PageURL(budget.ctx);
+    if (!url.empty() && url != url_before) return true;
+    if (!budget.ctx.sleep(kURLChangeInterval)) return false;
+  }
+}
+
+void Tab::waitForContent(const Context& ctx) const {
+  auto budget = with_timeout(ctx, kContentBudget);
+  auto page = page_under(budget.ctx);
+  auto first = string_count(page);
+  if (!first) return;
+  while (budget.ctx.sleep(kContentInterval)) {
+    auto count = string_count(page);
+    if (!count) continue;
+    bool changed = *first == 0 ? *count != 0
+                               : std::abs(static_cast<double>(*count) - static_cast<double>(*first)) >
+                                     0.01 * static_cast<double>(*first);
+    if (changed) return;
+  }
+}
+
+}  // namespace ovrin::browser

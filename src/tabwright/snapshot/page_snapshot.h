@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <boost/json/array.hpp>
+
+#include "base/error.h"
+#include "tabwright/snapshot/ax_tree.h"
+#include "tabwright/snapshot/output_filter.h"
+#include "tabwright/snapshot/roles.h"
+
+namespace ovrin::snapshot {
+
+struct PageSnapshot;
+
+// Where an element id leads: the document it lives in, its node, and the
+// prefix of iframe ids ("a3f81c2.") its lines carry.
+struct IDResolution {
+  const PageSnapshot* owner = nullptr;
+  NodeIndex node = kNoNode;
+  std::string idPrefix;
+};
+
+// One captured document: its accessibility tree with element ids, and the
+// snapshots of the frames inside it. Built for one request.
+struct PageSnapshot {
+  std::string URL;
+  std::string Title;   // empty for frames
+  std::string Origin;  // "scheme://host:port" of URL, lower-cased; empty without a host
+  SnapshotMode Mode = SnapshotDefault;
+
+  AXTree tree;                   // the nodes, their links and the root
+  std::vector<std::string> ids;  // element id per node; empty when none
+  TextMap<NodeIndex> byID;       // element id to node
+
+  std::unordered_set<NodeIndex> excluded;  // left out of the walk; only during one filtered rendering
+  std::map<NodeIndex, std::unique_ptr<PageSnapshot>> childFrames;  // iframe node to its frame
+  std::unordered_set<NodeIndex> crossOrigin;                       // iframe nodes whose frame was not captured
+  std::map<NodeIndex, std::string> frameLabel;                     // iframe node to its frame's host, when known
+
+  // A captured frame, or a node of an interactive role that is not ignored.
+  bool hasInteractive() const;
+  // A plain id of this document, or a dotted one through captured frames.
+  std::optional<IDResolution> resolveElementID(std::string_view id) const;
+
+  // The snapshot text, restricted by the filter's scopes: the subtrees of
+  // the include roots (or the whole page without include lists), less the
+  // regions the exclude selectors name. Section and match come afterwards.
+  std::string Filtered(const OutputFilter& filter);
+
+  // Where the include lists lead: the include ids in the order given, then
+  // the top-document nodes the include selectors select, without roots that
+  // lie inside another root.
+  std::vector<IDResolution> includeRootIDs(const OutputFilter& filter) const;
+  // roots less those below another root of the same snapshot and those named
+  // twice, in their order.
+  std::vector<IDResolution> pruneNestedRoots(std::vector<IDResolution> roots) const;
+  // The ids that do not resolve here, in the order given.
+  std::vector<std::string> missingIDs(const std::vector<std::string>& ids) const;
+  // The nodes of the top document, ignored ones included, that any of the
+  // selectors matches, in document order; frames are not searched.
+  std::vector<NodeIndex> selectNodes(const std::vector<std::string>& selectors) const;
+  std::unordered_set<NodeIndex> selectSet(const std::vector<std::string>& selectors) const;
+
+  // Writes the lines of a subtree; true when it wrote something significant.
+  // root: a root chosen by an include filter, which shows collapsed content.
+  bool walkTree(std::string& out, NodeIndex node, int depth, bool root, std::string_view prefix) const;
+  bool walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth, std::string_view prefix) const;
+  void formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText, int depth,
+                  std::string_view prefix) const;
+  void formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth, std::string_view prefix,
+                       bool notCaptured) const;
+  // A row with a column header among its children.
+  bool isHeaderRow(NodeIndex node) const;
+
+ private:
+  bool walkChildren(std::string& out, NodeIndex parent, int depth, std::string_view prefix) const;
+  bool walkShown(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root, std::string_view prefix) const;
+  bool walkElement(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
+                   std::string_view prefix) const;
+  bool walkContainer(std::string& out, NodeIndex node, int depth, std::string_view prefix) const;
+  nodeKind kindOf(NodeIndex node) const;
+};
+
+// A document's snapshot from its accessibility nodes, with element ids
+// computed under documentID. Fails when no node is left.
+Result<PageSnapshot> NewPageSnapshot(std::string URL, std::string title, std::string_view documentID,
+                                     const boost::json::array& nodes, SnapshotMode mode);
+
+// The host (with port) of a URL; empty when it does not parse.
+std::string urlHost(std::string_view url);
+
+}  // namespace ovrin::snapshot

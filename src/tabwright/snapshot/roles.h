@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+namespace ovrin::snapshot {
+
+// How much content a snapshot shows.
+enum SnapshotMode : int {
+  SnapshotDefault = 0,      // interactive elements, headings, labels, named images, status and alerts
+  SnapshotInteractive = 1,  // interactive elements and what holds them
+  SnapshotFull = 2,         // everything, text runs included; also what element ids are computed by
+};
+
+// What a node is to a snapshot.
+enum nodeKind : int {
+  kindNone = 0,         // transparent: its children stand in its place
+  kindContainer = 1,    // structure, shown only around something worth showing
+  kindInteractive = 2,  // something an agent acts on
+  kindContent = 3,      // readable content
+  kindFrame = 4,        // an iframe; its frame's snapshot goes beneath it
+};
+
+bool isInteractiveRole(std::string_view role);
+bool isContainerRole(std::string_view role);
+// Containers named by the text inside them when they have no name.
+bool isTextContainerRole(std::string_view role);
+
+// The kind of a node of that role in that mode; named: its name is not empty.
+nodeKind classify(std::string_view role, bool named, SnapshotMode mode);
+
+}  // namespace ovrin::snapshot

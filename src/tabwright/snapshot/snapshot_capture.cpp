@@ -1,0 +1,129 @@
+#include "tabwright/snapshot/snapshot_capture.h"
+
+#include <vector>
+
+#include "devtools/json_fields.h"
+
+namespace ovrin::snapshot {
+
+namespace json = boost::json;
+
+namespace {
+
+// Frames below the top document are captured down to this depth.
+constexpr int kMaxFrameDepth = 10;
+
+struct FrameInfo {
+  std::string url;
+  std::string loaderId;
+};
+
+struct FrameTree {
+  TextMap<FrameInfo> frames;  // by frame id
+  FrameInfo main;
+};
+
+FrameInfo frameInfo(const json::value& frame) {
+  return {devtools::string_field(frame, "url"), devtools::string_field(frame, "loaderId")};
+}
+
+// A tree node's frame, then its child trees in order; a node without a
+// frame ends its branch.
+FrameTree flattenFrameTree(const json::value& root) {
+  FrameTree flat{.frames = {}, .main = frameInfo(devtools::field(root, "frame"))};
+  std::vector<const json::value*> pending{&root};
+  while (!pending.empty()) {
+    const json::value& node = *pending.back();
+    pending.pop_back();
+    const auto& frame = devtools::field(node, "frame");
+    if (!frame.is_object()) continue;
+    flat.frames.try_emplace(devtools::string_field(frame, "id"), frameInfo(frame));
+    if (const auto* children = devtools::field(node, "childFrames").if_array()) {
+      for (auto child = children->rbegin(); child != children->rend(); ++child) pending.push_back(&*child);
+    }
+  }
+  return flat;
+}
+
+// A frame rendered in another process is missing from the page's frame
+// tree; the browser still knows it as a target whose id is the frame id.
+FrameInfo lookupFrame(const devtools::Page& page, const FrameTree& frames, const std::string& frameId) {
+  if (auto known = frames.frames.find(frameId); known != frames.frames.end()) return known->second;
+  if (frameId.empty()) return {};
+  auto target = page.Call("Target.getTargetInfo", {{"targetId", frameId}});
+  if (!target) return {};
+  return {devtools::string_field(devtools::object_field(*target, "targetInfo"), "url"), {}};
+}
+
+void recordLabel(PageSnapshot& snapshot, NodeIndex node, std::string label) {
+  if (!label.empty()) snapshot.frameLabel[node] = std::move(label);
+}
+
+void markCrossOrigin(PageSnapshot& snapshot, NodeIndex node, std::string label) {
+  snapshot.crossOrigin.insert(node);
+  recordLabel(snapshot, node, std::move(label));
+}
+
+void descendFrames(const devtools::Page& page, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode,
+                   int depth);
+
+// One iframe node: its frame's snapshot, or the reason it has none.
+void captureFrame(const devtools::Page& page, PageSnapshot& snapshot, NodeIndex node, const FrameTree& frames,
+                  SnapshotMode mode, int depth) {
+  auto described = page.Call("DOM.describeNode", {{"backendNodeId", snapshot.tree.nodes[node].backendDOMNodeId}});
+  if (!described) {
+    snapshot.crossOrigin.insert(node);
+    return;
+  }
+  const auto& owner = devtools::object_field(*described, "node");
+  std::string frameId = devtools::string_field(owner, "frameId");
+  FrameInfo frame = lookupFrame(page, frames, frameId);
+  std::string label = urlHost(frame.url);
+  // A frame rendered in another process has no content document here.
+  if (frameId.empty() || !owner.contains("contentDocument")) return markCrossOrigin(snapshot, node, std::move(label));
+  auto nodes = fetchAXNodes(page, frameId);
+  if (!nodes) return markCrossOrigin(snapshot, node, std::move(label));
+  auto content = NewPageSnapshot(std::move(frame.url), {}, frame.loaderId, *nodes, mode);
+  if (!content) return;
+  auto& child = snapshot.childFrames[node] = std::make_unique<PageSnapshot>(std::move(*content));
+  recordLabel(snapshot, node, std::move(label));
+  descendFrames(page, *child, frames, mode, depth + 1);
+}
+
+// Never fails: a frame that cannot be read is marked, not an error.
+void descendFrames(const devtools::Page& page, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode,
+                   int depth) {
+  if (depth >= kMaxFrameDepth) return;
+  for (NodeIndex node = 0; node < snapshot.tree.nodes.size(); ++node) {
+    const AXNode& n = snapshot.tree.nodes[node];
+    if (n.role == "Iframe" && n.backendDOMNodeId != 0) captureFrame(page, snapshot, node, frames, mode, depth);
+  }
+}
+
+}  // namespace
+
+Result<json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameId) {
+  json::object params;
+  if (!frameId.empty()) params["frameId"] = frameId;
+  auto reply = TRY(page.Call("Accessibility.getFullAXTree", std::move(params)));
+  auto* nodes = reply.is_object() ? reply.get_object().if_contains("nodes") : nullptr;
+  if (nodes == nullptr || !nodes->is_array()) return json::array();
+  return std::move(nodes->get_array());
+}
+
+Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode) {
+  auto target = page.Call("Target.getTargetInfo", {{"targetId", targetId}});
+  if (!target) return fail(Error::wrap("getting page info", std::move(target).error()));
+  auto frameTree = page.Call("Page.getFrameTree");
+  if (!frameTree) return fail(Error::wrap("getting frame tree", std::move(frameTree).error()));
+  auto frames = flattenFrameTree(devtools::field(*frameTree, "frameTree"));
+  auto nodes = fetchAXNodes(page);
+  if (!nodes) return fail(Error::wrap("getting accessibility tree", std::move(nodes).error()));
+  const auto& info = devtools::object_field(*target, "targetInfo");
+  auto snapshot = TRY(NewPageSnapshot(devtools::string_field(info, "url"), devtools::string_field(info, "title"),
+                                      frames.main.loaderId, *nodes, mode));
+  descendFrames(page, snapshot, frames, mode, 0);
+  return snapshot;
+}
+
+}  // namespace ovrin::snapshot

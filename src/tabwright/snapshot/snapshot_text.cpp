@@ -1,0 +1,225 @@
+#include <fmt/format.h>
+
+#include "base/printable.h"
+#include "base/quote.h"
+#include "base/text.h"
+#include "tabwright/snapshot/link_text.h"
+#include "tabwright/snapshot/node_text.h"
+#include "tabwright/snapshot/page_snapshot.h"
+#include "tabwright/snapshot/page_text.h"
+
+namespace ovrin::snapshot {
+
+namespace {
+
+constexpr int kMaxDepth = 10;
+constexpr std::size_t kNameLimit = 160;
+constexpr std::size_t kURLLimit = 40;
+constexpr std::string_view kNotExpandedNote = " (cross-origin, not expanded)";
+
+// Written as a bare word when the property reads exactly "true", in this order.
+constexpr std::string_view kFlags[] = {"focused",  "checked", "pressed", "disabled",  "readonly",        "required",
+                                       "selected", "invalid", "modal",   "multiline", "multiselectable", "busy"};
+
+void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+// Numbers and tokens, which the browser computes, stand bare. Anything else
+// is quoted, so that no text can break a line or pose as another part.
+bool is_bare_word(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Char c = decode_utf8(text);
+    if (!c.valid || c.code == ' ' || c.code == '"' || !is_printable(c.code)) return false;
+    text.remove_prefix(c.size);
+  }
+  return true;
+}
+
+std::string bare(std::string_view text) { return is_bare_word(text) ? std::string(text) : quote(text); }
+
+void append_label(std::string& out, const AXNode& node, std::string_view role) {
+  if (role == "LabelText") {
+    out += "label";
+  } else if (role == "StaticText") {
+    out += "text";
+  } else if (auto level = nodeProperty(node, "level"); role == "heading" && !level.empty()) {
+    fmt::format_to(std::back_inserter(out), "heading[{}]", bare(level));
+  } else {
+    out += role;
+  }
+}
+
+void append_quoted(std::string& out, std::string_view key, std::string_view text) {
+  if (text.empty()) return;
+  out += key;
+  out += quote(text);
+}
+
+void append_bare(std::string& out, std::string_view key, std::string_view text) {
+  if (text.empty()) return;
+  out += key;
+  out += bare(text);
+}
+
+std::string value_text(const AXNode& node) {
+  std::string text = normalizeText(nodeProperty(node, "valuetext"));
+  return text.empty() ? normalizeText(node.value) : text;
+}
+
+std::string link_text(std::string_view url, std::string_view origin) {
+  return cutText(relativizeURL(stripQueryString(url), origin), kURLLimit);
+}
+
+bool is_collapsed(const AXNode& node) {
+  auto expanded = nodePropertyValue(node, "expanded");
+  return expanded && *expanded != "true";
+}
+
+}  // namespace
+
+nodeKind PageSnapshot::kindOf(NodeIndex node) const {
+  const AXNode& n = tree.nodes[node];
+  return n.ignored ? kindNone : classify(n.role, !n.name.empty(), Mode);
+}
+
+bool PageSnapshot::walkTree(std::string& out, NodeIndex node, int depth, bool root, std::string_view prefix) const {
+  if (depth > kMaxDepth || node >= tree.nodes.size() || excluded.contains(node)) return false;
+  nodeKind kind = kindOf(node);
+  if (kind == kindNone) return walkChildren(out, node, depth, prefix);
+  return walkShown(out, node, kind, depth, root, prefix);
+}
+
+// Transparent children are expanded in place here instead of recursing, so
+// wrappers nested however deep cost no stack: recursion is bounded by the
+// printed depth.
+bool PageSnapshot::walkChildren(std::string& out, NodeIndex parent, int depth, std::string_view prefix) const {
+  if (depth > kMaxDepth) return false;
+  bool significant = false;
+  std::vector<std::pair<NodeIndex, std::size_t>> stack{{parent, 0}};
+  while (!stack.empty()) {
+    auto& [at, next] = stack.back();
+    if (next == tree.children[at].size()) {
+      stack.pop_back();
+      continue;
+    }
+    NodeIndex child = tree.children[at][next++];
+    if (excluded.contains(child)) continue;
+    nodeKind kind = kindOf(child);
+    if (kind == kindNone) {
+      stack.emplace_back(child, 0);
+    } else {
+      significant |= walkShown(out, child, kind, depth, false, prefix);
+    }
+  }
+  return significant;
+}
+
+bool PageSnapshot::walkShown(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
+                             std::string_view prefix) const {
+  switch (kind) {
+    case kindFrame:
+      return walkFrame(out, node, tree.nodes[node].name, depth, prefix);
+    case kindContainer:
+      return walkContainer(out, node, depth, prefix);
+    case kindInteractive:
+    case kindContent:
+      return walkElement(out, node, kind, depth, root, prefix);
+    case kindNone:
+      break;
+  }
+  return false;
+}
+
+bool PageSnapshot::walkElement(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
+                               std::string_view prefix) const {
+  const AXNode& n = tree.nodes[node];
+  std::string nameText = normalizeText(n.name.empty() ? collectStaticText(tree, node) : n.name);
+  if (kind == kindContent && nameText.empty()) return false;
+  formatNode(out, node, n.role, cutText(nameText, kNameLimit), depth, prefix);
+  // A collapsed control keeps its options hidden until it is opened.
+  bool hide_children = kind == kindInteractive && is_collapsed(n) && !root;
+  if (!hide_children) walkChildren(out, node, depth + 1, prefix);
+  return kind == kindInteractive || n.role == "status" || n.role == "alert" || Mode == SnapshotFull;
+}
+
+bool PageSnapshot::walkContainer(std::string& out, NodeIndex node, int depth, std::string_view prefix) const {
+  const AXNode& n = tree.nodes[node];
+  std::string inner;
+  bool significant = walkChildren(inner, node, depth + 1, prefix);
+  bool named_by_text = isTextContainerRole(n.role) && Mode != SnapshotInteractive;
+  bool shown_alone = named_by_text && (Mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
+  if (!significant && !shown_alone) return false;
+  std::string nameText = n.name.empty() && named_by_text ? collectContainerText(tree, node) : n.name;
+  // Alone, a text container shows only with its text.
+  if (!significant && nameText.empty()) return false;
+  formatNode(out, node, n.role, nameText, depth, prefix);
+  if (significant) out += inner;
+  return true;
+}
+
+bool PageSnapshot::walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth,
+                             std::string_view prefix) const {
+  std::string label(nameText);
+  if (label.empty()) {
+    if (auto known = frameLabel.find(node); known != frameLabel.end()) label = known->second;
+  }
+  auto frame = childFrames.find(node);
+  if (crossOrigin.contains(node) || frame == childFrames.end()) {
+    if (label.empty()) return false;
+    formatFrameNode(out, node, label, depth, prefix, true);
+    return true;
+  }
+  std::string childPrefix = fmt::format("{}{}.", prefix, ids[node]);
+  std::string inner;
+  const PageSnapshot& content = *frame->second;
+  if (!content.walkTree(inner, content.tree.root, depth + 1, false, childPrefix)) return false;
+  formatFrameNode(out, node, label, depth, prefix, false);
+  out += inner;
+  return true;
+}
+
+void PageSnapshot::formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText,
+                              int depth, std::string_view prefix) const {
+  const AXNode& n = tree.nodes[node];
+  indent(out, depth);
+  if (!ids[node].empty()) fmt::format_to(std::back_inserter(out), "[{}{}] ", prefix, ids[node]);
+  append_label(out, n, role);
+  append_quoted(out, " ", normalizeText(nameText));
+  append_quoted(out, " value=", value_text(n));
+  append_bare(out, " min=", nodeProperty(n, "valuemin"));
+  append_bare(out, " max=", nodeProperty(n, "valuemax"));
+  if (auto url = nodeProperty(n, "url"); !url.empty()) {
+    out += " url=";
+    out += quote(link_text(url, Origin));
+  }
+  if (auto popup = nodeProperty(n, "hasPopup"); popup != "false") append_bare(out, " haspopup=", popup);
+  for (auto flag : kFlags) {
+    if (nodeProperty(n, flag) == "true") {
+      out += ' ';
+      out += flag;
+    }
+  }
+  if (auto expanded = nodePropertyValue(n, "expanded")) out += *expanded == "true" ? " expanded" : " collapsed";
+  out += '\n';
+}
+
+void PageSnapshot::formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth,
+                                   std::string_view prefix, bool notCaptured) const {
+  indent(out, depth);
+  if (ids[node].empty()) {
+    out += "iframe";
+  } else {
+    fmt::format_to(std::back_inserter(out), "[{}{}] iframe", prefix, ids[node]);
+  }
+  append_quoted(out, " ", normalizeText(label));
+  if (notCaptured) out += kNotExpandedNote;
+  out += '\n';
+}
+
+bool PageSnapshot::isHeaderRow(NodeIndex node) const {
+  for (NodeIndex child : tree.children[node]) {
+    if (tree.nodes[child].role == "columnheader") return true;
+  }
+  return false;
+}
+
+}  // namespace ovrin::snapshot

@@ -41,7 +41,7 @@ int main() {
   auto rig = bench::start_rig(10min);
   const auto& ctx = rig.ctx();
   auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/links.html")), "opening").first;
-  auto page = bench::or_exit(tab->Snapshot(ctx, 0, {}), "reading the page");
+  auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
   auto button = id_on_line(page, R"(button "Again")");
   auto server = mcp::NewServer(rig.browser, rig.settings);
   auto arguments = boost::json::parse(fmt::format(

@@ -102,7 +102,7 @@ int main() {
     through_tool.push_back(elapsed_ms(whole));
     through_tab.push_back(elapsed_ms([&] { or_exit(tab->Extract(ctx, false, {}), "extracting"); }));
     through_scopes.push_back(elapsed_ms(scoped));
-    snapshots.push_back(elapsed_ms([&] { or_exit(tab->Snapshot(ctx, 0, {}), "taking a snapshot"); }));
+    snapshots.push_back(elapsed_ms([&] { or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "taking a snapshot"); }));
     bare.push_back(elapsed_ms([&] {
       auto reply = or_exit(page.Call("DOM.getOuterHTML", {{"backendNodeId", root}}), "reading outer HTML");
       live_bytes = devtools::string_field(reply, "outerHTML").size();

@@ -105,7 +105,7 @@ void largePage(bench::BrowserRig& rig) {
   std::vector<double> snapshots, trees;
   std::size_t text_bytes = 0, tree_bytes = 0;
   for (int run = 0; run < kRuns; ++run) {
-    snapshots.push_back(elapsed_ms([&] { text_bytes = or_exit(tab->Snapshot(ctx, 0, {}), "snapshot").size(); }));
+    snapshots.push_back(elapsed_ms([&] { text_bytes = or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
     trees.push_back(elapsed_ms([&] {
       tree_bytes = or_exit(tab->CDP(ctx, "Accessibility.getFullAXTree", "{}"), "accessibility tree").size();
     }));
@@ -151,8 +151,8 @@ int main() {
     std::size_t nodes = snapshot.tree.nodes.size();
     for (const auto& [_, frame] : snapshot.childFrames) nodes += frame->tree.nodes.size();
     double through_tab =
-        median({elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }), elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); }),
-                elapsed_ms([&] { (void)tab->Snapshot(ctx, 0, {}); })});
+        median({elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }), elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }),
+                elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); })});
 
     auto disabled = measure(page, target, iframes, size.runs);
     or_exit(page.Call("Accessibility.enable"), "enabling accessibility");

@@ -86,4 +86,10 @@ std::string format_bytes(std::size_t bytes) {
   return text + " " + kUnits[unit];
 }
 
+std::string_view trim(std::string_view text, std::string_view chars) {
+  auto first = text.find_first_not_of(chars);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
 }  // namespace ovrin

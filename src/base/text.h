@@ -26,6 +26,12 @@ std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
 // keys, names and ids are compared.
 std::string ascii_lower(std::string_view text);
 
+// ASCII white space: space, tab, line feed, vertical tab, form feed, carriage return.
+inline constexpr std::string_view kASCIISpace = " \t\n\v\f\r";
+
+// text without any of chars at either end.
+std::string_view trim(std::string_view text, std::string_view chars = kASCIISpace);
+
 // A byte count as people read it: "812 bytes", "1 KiB", "50 MiB", "1.5 GiB"
 // (binary units, at most one decimal, none when whole).
 std::string format_bytes(std::size_t bytes);

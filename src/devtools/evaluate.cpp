@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/text.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "devtools/page.h"
@@ -23,10 +24,7 @@ bool context_gone(const Error& err) {
 }
 
 std::string_view strip_script(std::string_view script) {
-  constexpr std::string_view kStripped = "\t\n\v\f\r ;";
-  auto first = script.find_first_not_of(kStripped);
-  if (first == std::string_view::npos) return {};
-  return script.substr(first, script.find_last_not_of(kStripped) - first + 1);
+  return trim(script, "\t\n\v\f\r ;");
 }
 
 // Moved out by construction, keeping the reply's pooled storage.

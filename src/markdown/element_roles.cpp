@@ -9,12 +9,6 @@ namespace {
 
 constexpr std::string_view kCssSpace = " \t\n\r\f";
 
-std::string_view trim(std::string_view text, std::string_view space) {
-  auto begin = text.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(space) - begin + 1);
-}
-
 // Whether an inline style says display: none or visibility: hidden. Only
 // the declarations' first words are read; that is how pages hide things.
 bool style_hides(std::string_view style) {

@@ -58,7 +58,7 @@ Status Browser::Close() {
   std::shared_ptr<devtools::Browser> client;
   {
     std::lock_guard lock(mu_);
-    for (auto& [id, tab] : known_) tab->stop();
+    for (auto& [id, tab] : known_) tab->cancelWorker();
     tabs.swap(known_);
     client = client_.exchange(nullptr);
   }

@@ -7,21 +7,13 @@
 #include <fmt/format.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 
 #include "platform/files.h"
 
 namespace ovrin::browser {
 
 namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view text) {
-  auto begin = text.find_first_not_of(kWhiteSpace);
-  if (begin == std::string_view::npos) return {};
-  auto end = text.find_last_not_of(kWhiteSpace);
-  return text.substr(begin, end - begin + 1);
-}
 
 bool all_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;

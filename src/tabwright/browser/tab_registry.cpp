@@ -22,13 +22,6 @@ bool isUserTab(std::string_view type, std::string_view url) {
          !url.starts_with("chrome://");
 }
 
-std::string_view trim_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
-
 }  // namespace
 
 std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.substr(0, kTabIDLength)); }
@@ -71,7 +64,7 @@ Result<std::vector<Browser::Target>> Browser::enumerateTargets(const Context& ct
     });
   }
   // A tab closed in the browser gets no more work: its worker ends too.
-  for (const auto& tab : gone) tab->stop();
+  for (const auto& tab : gone) tab->cancelWorker();
   return user_tabs;
 }
 
@@ -103,7 +96,7 @@ Result<std::vector<TabInfo>> Browser::Tabs(const Context& ctx) {
 }
 
 Result<TabPtr> Browser::Tab(const Context& ctx, std::string_view id) {
-  auto prefix = ascii_lower(trim_space(id));
+  auto prefix = ascii_lower(trim(id));
   if (prefix.size() != kTabIDLength) return fail(fmt::format("tab prefix must be 7 chars, got {}", quote(prefix)));
   auto targets = TRY(enumerateTargets(ctx));
   std::vector<std::string> matches;
@@ -118,7 +111,7 @@ Result<TabPtr> Browser::Tab(const Context& ctx, std::string_view id) {
 // A registered tab as others may use it: live, with its interception set up.
 Result<TabPtr> Browser::existing(const Context& ctx, TabPtr tab) {
   if (!tab->live()) return fail(ErrTabClosed());
-  TRY(tab->waitHijackReady(ctx));
+  TRY(tab->interception().waitHijackReady(ctx));
   return tab;
 }
 
@@ -157,7 +150,7 @@ Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
   }
   if (!registered_here) return existing(ctx, tab);
   // Outside the lock; every other user waits for it in existing().
-  tab->ensureHijacked();
+  tab->interception().ensureHijacked();
   return tab;
 }
 
@@ -180,9 +173,7 @@ Result<std::pair<TabPtr, ActionResult>> Browser::OpenTab(const Context& ctx, std
   auto created = client->CreatePage(ctx);
   if (!created) return fail(Error::wrap("creating new tab", newConnError(std::move(created).error())));
   auto tab = TRY(attachPage(ctx, std::move(*created)));
-  auto opened = tab->act(ctx, "open", [tab = tab.get(), url = std::string(url)](const Context& op_ctx) {
-    return tab->doOpen(op_ctx, url);
-  });
+  auto opened = tab->Open(ctx, url);
   if (!opened) {
     (void)closeAttached(ctx, tab);
     return fail(std::move(opened).error());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/text.h"
+
 namespace ovrin::filters {
 
 namespace {
@@ -122,12 +124,6 @@ std::string readingText(std::string_view text, int nesting) {
   return out;
 }
 
-std::string_view trimSpaces(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::string markdownReadingText(std::string_view title) {
@@ -136,7 +132,7 @@ std::string markdownReadingText(std::string_view title) {
 
 std::string_view withoutPermalinkMarks(std::string_view title) {
   for (bool cut = true; cut;) {
-    title = trimSpaces(title);
+    title = trim(title, " ");
     cut = false;
     for (auto mark : kPermalinkMarks) {
       if (title.size() > mark.size() && title.starts_with(mark)) {

@@ -8,6 +8,7 @@
 #include <re2/re2.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "tabwright/filters/heading_title.h"
 #include "tabwright/snapshot/page_text.h"
 
@@ -24,13 +25,6 @@ const RE2& markdownHeading() {
 const RE2& snapshotHeading() {
   static const RE2 pattern(R"re(heading\[(\d+)\](?:\s+"([^"]*)")?)re");
   return pattern;
-}
-
-std::string_view trimASCIISpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 // A level too large for an int still ranks below every real one.
@@ -84,14 +78,14 @@ std::optional<Heading> headingOf(std::string_view line, HeadingForm form) {
   re2::StringPiece level, title;
   if (form == HeadingForm::markdown) {
     if (!RE2::PartialMatch(line, markdownHeading(), &level, &title)) return std::nullopt;
-    return Heading{.level = static_cast<int>(level.size()), .title = std::string(trimASCIISpace(title))};
+    return Heading{.level = static_cast<int>(level.size()), .title = std::string(trim(title))};
   }
   if (!RE2::PartialMatch(line, snapshotHeading(), &level, &title)) return std::nullopt;
   return Heading{.level = levelOf(level), .title = std::string(title)};
 }
 
 bool isCodeFence(std::string_view line) {
-  line = trimASCIISpace(line);
+  line = trim(line);
   return line.starts_with("```") || line.starts_with("~~~");
 }
 

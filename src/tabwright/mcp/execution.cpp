@@ -184,7 +184,7 @@ Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& gro
                                .ExcludeAXScope = group.ExcludeAXScope,
                                .Match = group.Match,
                                .Section = group.Section};
-  if (group.Output == "snapshot") return tab.Snapshot(ctx, 0, filter);
+  if (group.Output == "snapshot") return tab.Snapshot(ctx, snapshot::SnapshotDefault, filter);
   return tab.Extract(ctx, group.Output == "html", filter);
 }
 

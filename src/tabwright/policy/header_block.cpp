@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace ovrin::policy {
 
 namespace {
@@ -22,10 +24,7 @@ bool isHeaderName(std::string_view name) {
 std::string headerValue(std::string_view value) {
   std::string flat(value);
   std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  constexpr std::string_view kTrimmed = " \t";
-  auto first = flat.find_first_not_of(kTrimmed);
-  if (first == std::string::npos) return {};
-  return flat.substr(first, flat.find_last_not_of(kTrimmed) - first + 1);
+  return std::string(trim(flat, " \t"));
 }
 
 }  // namespace

@@ -11,11 +11,7 @@ namespace ovrin::policy {
 namespace {
 
 std::string normalizeActionName(std::string_view name) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  auto first = name.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = name.find_last_not_of(kSpace);
-  return ascii_lower(name.substr(first, last - first + 1));
+  return ascii_lower(trim(name));
 }
 
 Status validateActions(const ActionsPolicy& actions) {

@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 class ElementActionsTest : public TabwrightTest {
  protected:
   std::string snapshot(const browser::TabPtr& tab) {
-    auto text = tab->Snapshot(ctx(), 0, {});
+    auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
     EXPECT_TRUE(text) << text.error().message();
     return text.value_or("");
   }

@@ -156,7 +156,7 @@ TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {
 }
 
 TEST_F(OutputFilterTest, TextRunsAndHeadingsByIdAndSectionsRefusedForHtml) {
-  auto full = tab_->Snapshot(ctx(), 2, {});
+  auto full = tab_->Snapshot(ctx(), snapshot::SnapshotFull, {});
   ASSERT_TRUE(full) << full.error().message();
   auto run = idOf(*full, "text \"Plans start at 5 EUR <net> & up.\"");
   auto heading = idOf(*full, "heading[2] \"Usage\"");

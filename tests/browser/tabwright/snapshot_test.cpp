@@ -33,7 +33,7 @@ std::vector<std::string> idsIn(std::string_view text) {
 
 class SnapshotTest : public TabwrightTest {
  protected:
-  std::string snapshot(const browser::TabPtr& tab, int mode = 0) {
+  std::string snapshot(const browser::TabPtr& tab, snapshot::SnapshotMode mode = snapshot::SnapshotDefault) {
     auto text = tab->Snapshot(ctx(), mode, {});
     EXPECT_TRUE(text) << text.error().message();
     return text.value_or("");
@@ -70,15 +70,14 @@ TEST_F(SnapshotTest, ShowsWhatAgentsActOnWithIds) {
   auto both = idsIn(text);
   EXPECT_EQ(std::set<std::string>(both.begin(), both.end()).size(), both.size()) << "ids repeat:\n" << text;
 
-  auto full = snapshot(tab, 2);
+  auto full = snapshot(tab, snapshot::SnapshotFull);
   EXPECT_THAT(full, HasSubstr("Everything you need, shipped fast."));
   EXPECT_THAT(full, HasSubstr("About us"));
-  auto interactive = snapshot(tab, 1);
+  auto interactive = snapshot(tab, snapshot::SnapshotInteractive);
   EXPECT_THAT(interactive, Not(HasSubstr("heading")));
   EXPECT_THAT(interactive, HasSubstr("button \"Pay\" disabled\n"));
   // Ids do not depend on the mode.
   EXPECT_EQ(idOf(interactive, "button \"Pay\""), idOf(text, "button \"Pay\""));
-  EXPECT_FALSE(tab->Snapshot(ctx(), 3, {}));
 }
 
 TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
@@ -107,7 +106,7 @@ TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
 TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
   auto tab = open("/snapshot/rerender.html");
   ASSERT_TRUE(tab);
-  auto text = snapshot(tab, 2);
+  auto text = snapshot(tab, snapshot::SnapshotFull);
   auto button = idOf(text, "button \"Always here\"");
   eval(tab, "bringBackLater(700)");
   auto found = resolve(tab, button);
@@ -165,7 +164,7 @@ TEST_F(SnapshotTest, APageWithNothingToActOnIsReloadedOnceUnlessIdsAreAsked) {
   EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Only text\"\n"));
   EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
 
-  auto missing = tab->Snapshot(ctx(), 0, {.IncludeElementIDs = {"abcdef0"}});
+  auto missing = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {.IncludeElementIDs = {"abcdef0"}});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
   EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);

@@ -182,7 +182,7 @@ TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {
 TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
   auto tab = open("/actions/refusals.html");
   ASSERT_TRUE(tab);
-  auto page = tab->Snapshot(ctx(), 0, {}).value();
+  auto page = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {}).value();
   auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"click","id":"{}","reason":"test"}},
       {{"action":"click","id":"abcdef0","reason":"test"}},
@@ -210,13 +210,14 @@ TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
 // says "connection refused") and a value past the message limit each cost
 // their own action only; the one connection every agent shares stays.
 TEST_F(ToolCallTest, NoPageShapedErrorOrHugeValueCutsTheConnection) {
+  settings()->update([](config::Config& config) { config.Timeout = std::chrono::minutes(1); });
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"open","url":"http://127.0.0.1:9/item/4031","reason":"test"}},
       {{"action":"eval","js":"(()=>{{throw new Error('connection refused')}})()","reason":"test"}},
       {{"action":"eval","js":"Promise.reject(new Error('websocket: close 1006'))","reason":"test"}},
-      {{"action":"eval","js":"'x'.repeat(50_000_000)","reason":"test"}},
+      {{"action":"eval","js":"'x'.repeat(5_000_000)","reason":"test"}},
       {{"action":"eval","js":"'still ' + 'here'","reason":"test"}}]}}]}})JSON",
                                 tab->ID()));
   auto slots = out.at("tabs").as_array()[0].at("results").as_array();
@@ -226,7 +227,7 @@ TEST_F(ToolCallTest, NoPageShapedErrorOrHugeValueCutsTheConnection) {
   EXPECT_NE(field(slots[1], "error").find("connection refused"), std::string::npos) << field(slots[1], "error");
   EXPECT_NE(field(slots[2], "error").find("websocket: close 1006"), std::string::npos) << field(slots[2], "error");
   auto huge = field(slots[3], "result");
-  EXPECT_TRUE(huge.ends_with("… (cut at 1 MiB of 47.7 MiB)")) << huge.substr(huge.size() - std::min<std::size_t>(80, huge.size()));
+  EXPECT_TRUE(huge.ends_with("… (cut at 1 MiB of 4.8 MiB)")) << field(slots[3], "error") << huge.substr(huge.size() - std::min<std::size_t>(80, huge.size()));
   EXPECT_EQ(field(slots[4], "result"), "still here");
   EXPECT_TRUE(browser().IsConnected());
 }

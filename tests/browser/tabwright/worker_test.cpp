@@ -23,7 +23,7 @@ struct Gate {
   std::promise<void> open;
   std::shared_future<void> opened = open.get_future().share();
 
-  browser::TabOperation hold() {
+  std::function<Result<std::string>(const Context&)> hold() {
     return [this](const Context& ctx) -> Result<std::string> {
       entered.set_value();
       while (opened.wait_for(10ms) != std::future_status::ready) {
@@ -97,13 +97,13 @@ TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto blocked = tab->enqueue(ctx(), [&](const Context&) -> Result<std::string> {
-    tab->setPolicyErr(Error("request blocked by policy"));
+    tab->interception().setPolicyErr(Error("request blocked by policy"));
     return std::string("ok");
   });
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message(), "request blocked by policy");
   // One blocked between operations is dropped when the next one starts.
-  tab->setPolicyErr(Error("stale"));
+  tab->interception().setPolicyErr(Error("stale"));
   EXPECT_TRUE(tab->Eval(ctx(), "1"));
 }
 

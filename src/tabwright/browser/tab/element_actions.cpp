@@ -11,7 +11,7 @@
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/tab/interactable_errors.h"
 #include "tabwright/browser/tab/key_names.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/element_actions.h"
 
 namespace ovrin::browser {
 
@@ -112,58 +112,29 @@ Result<std::string> uploadEl(const Context& ctx, const Element& element, const s
 
 }  // namespace
 
-Result<ActionResult> Tab::Click(const Context& ctx, std::string_view id) {
-  return act(ctx, "click", [this, id = std::string(id)](const Context& op_ctx) { return doClick(op_ctx, id); });
-}
-
-Result<ActionResult> Tab::Hover(const Context& ctx, std::string_view id) {
-  return act(ctx, "hover", [this, id = std::string(id)](const Context& op_ctx) { return doHover(op_ctx, id); });
-}
-
-Result<ActionResult> Tab::Type(const Context& ctx, std::string_view id, std::string_view text) {
-  return act(ctx, "type", [this, id = std::string(id), text = std::string(text)](const Context& op_ctx) {
-    return doType(op_ctx, id, text);
-  });
-}
-
-Result<ActionResult> Tab::Select(const Context& ctx, std::string_view id, std::string_view option) {
-  return act(ctx, "select", [this, id = std::string(id), option = std::string(option)](const Context& op_ctx) {
-    return doSelect(op_ctx, id, option);
-  });
-}
-
-Result<ActionResult> Tab::Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
-  return act(ctx, "upload",
-             [this, id = std::string(id), paths](const Context& op_ctx) { return doUpload(op_ctx, id, paths); });
-}
-
-Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
-  return act(ctx, "key", [this, name = std::string(name)](const Context& op_ctx) { return doKey(op_ctx, name); });
-}
-
-Result<std::string> Tab::doClick(const Context& ctx, const std::string& id) const {
+Result<std::string> ElementActions::doClick(const Context& ctx, const std::string& id) const {
   devtools::Point point;
-  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     point = TRY(readyForInput(ctx, candidate));
     return {};
   }));
   return clickEl(ctx, element, point);
 }
 
-Result<std::string> Tab::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
-  const auto url_before = PageURL(ctx);
-  const auto page = page_under(ctx);
+Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
+  const auto url_before = page_.URL(ctx);
+  const auto page = page_.under(ctx);
   TRY(moveMouse(page, point));
   auto clicked = page.mouse().Click(devtools::MouseButton::left, 1);
   if (!clicked) return fail(Error::wrap("clicking element", std::move(clicked).error()));
-  waitNavSettle(ctx, url_before);
+  waits_.waitNavSettle(ctx, url_before);
   return element.String();
 }
 
 // Hovering neither waits for stillness nor minds a disabled element.
-Result<std::string> Tab::doHover(const Context& ctx, const std::string& id) const {
+Result<std::string> ElementActions::doHover(const Context& ctx, const std::string& id) const {
   devtools::Point point;
-  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     const auto bound = candidate.el.WithContext(ctx);
     TRY(scrollIntoView(bound));
     point = TRY(aimAt(bound, candidate.Sel()));
@@ -172,36 +143,36 @@ Result<std::string> Tab::doHover(const Context& ctx, const std::string& id) cons
   return hoverEl(ctx, element, point);
 }
 
-Result<std::string> Tab::doType(const Context& ctx, const std::string& id, const std::string& text) const {
+Result<std::string> ElementActions::doType(const Context& ctx, const std::string& id, const std::string& text) const {
   // The point is not needed, but a covered field must not be typed into.
-  auto element = TRY(resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     TRY(readyForInput(ctx, candidate));
     return {};
   }));
   return typeEl(ctx, element, text);
 }
 
-Result<std::string> Tab::doSelect(const Context& ctx, const std::string& id, const std::string& option) const {
-  auto element = TRY(resolveElement(ctx, id));
+Result<std::string> ElementActions::doSelect(const Context& ctx, const std::string& id, const std::string& option) const {
+  auto element = TRY(reading_.resolveElement(ctx, id));
   return selectEl(ctx, element, option);
 }
 
-Result<std::string> Tab::doUpload(const Context& ctx, const std::string& id,
+Result<std::string> ElementActions::doUpload(const Context& ctx, const std::string& id,
                                   const std::vector<std::string>& paths) const {
-  auto element = TRY(resolveElement(ctx, id));
+  auto element = TRY(reading_.resolveElement(ctx, id));
   return uploadEl(ctx, element, paths);
 }
 
 // The key goes to whatever has focus.
-Result<std::string> Tab::doKey(const Context& ctx, const std::string& name) const {
+Result<std::string> ElementActions::doKey(const Context& ctx, const std::string& name) const {
   const auto* key = keyByName(name);
   if (key == nullptr) return fail(fmt::format("unknown key {}", quote(name)));
-  auto pressed = page_under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
+  auto pressed = page_.under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
   if (!pressed) {
     auto message = fmt::format("pressing key {}: {}", quote(name), pressed.error().message());
     return fail(Error::with_cause(std::move(message), std::move(pressed).error()));
   }
-  waitPageSettle(ctx);
+  waits_.waitPageSettle(ctx);
   return std::string("ok");
 }
 

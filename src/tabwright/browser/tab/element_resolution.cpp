@@ -5,7 +5,7 @@
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/snapshot/element_identity.h"
 #include "tabwright/snapshot/snapshot_capture.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_reading.h"
 
 namespace ovrin::browser {
 
@@ -19,11 +19,11 @@ constexpr Clock::duration kFindInterval = 250ms;
 
 }  // namespace
 
-Result<Element> Tab::resolveElement(const Context& ctx, std::string_view id) const {
+Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view id) const {
   auto node = TRY(findByID(ctx, id));
   if (!node) node = TRY(findByIDRetry(ctx, id));
   if (!node) return fail(ErrNoElement(std::string(id)));
-  auto el = page_under(ctx).ElementFromNode(node->backendDOMNodeId);
+  auto el = page_.under(ctx).ElementFromNode(node->backendDOMNodeId);
   if (!el) {
     auto message = fmt::format("element {} just left the page: {}", quote(id), el.error().message());
     return fail(Error::with_cause(std::move(message), std::move(el).error()));
@@ -35,7 +35,7 @@ Result<Element> Tab::resolveElement(const Context& ctx, std::string_view id) con
                  .ID = std::string(id)};
 }
 
-Result<Element> Tab::resolvePrepared(const Context& ctx, std::string_view id,
+Result<Element> PageReading::resolvePrepared(const Context& ctx, std::string_view id,
                                      const std::function<Status(const Element&)>& prepare) const {
   auto element = TRY(resolveElement(ctx, id));
   auto prepared = prepare(element);
@@ -49,14 +49,14 @@ Result<Element> Tab::resolvePrepared(const Context& ctx, std::string_view id,
 
 // A plain id reads only the main frame's tree; a dotted one needs the
 // frames, so a whole capture.
-Result<std::optional<snapshot::AXNode>> Tab::findByID(const Context& ctx, std::string_view id) const {
+Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx, std::string_view id) const {
   if (id.find('.') != std::string_view::npos) {
-    auto snapshot = TRY(snapshot::captureSnapshot(page_under(ctx), target_id_, snapshot::SnapshotDefault));
+    auto snapshot = TRY(snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), snapshot::SnapshotDefault));
     auto found = snapshot.resolveElementID(id);
     if (!found) return std::nullopt;
     return found->owner->tree.nodes[found->node];
   }
-  auto nodes = snapshot::fetchAXNodes(page_under(ctx));
+  auto nodes = snapshot::fetchAXNodes(page_.under(ctx));
   if (!nodes) return fail(Error::wrap("getting accessibility tree", std::move(nodes).error()));
   auto document = TRY(documentID(ctx));
   auto tree = snapshot::AXTree::from(*nodes);
@@ -66,13 +66,13 @@ Result<std::optional<snapshot::AXNode>> Tab::findByID(const Context& ctx, std::s
   return std::move(tree.nodes[found->second]);
 }
 
-Result<std::string> Tab::documentID(const Context& ctx) const {
-  auto frameTree = page_under(ctx).Call("Page.getFrameTree");
+Result<std::string> PageReading::documentID(const Context& ctx) const {
+  auto frameTree = page_.under(ctx).Call("Page.getFrameTree");
   if (!frameTree) return fail(Error::wrap("getting frame tree", std::move(frameTree).error()));
   return devtools::string_field(devtools::field(devtools::field(*frameTree, "frameTree"), "frame"), "loaderId");
 }
 
-Result<std::optional<snapshot::AXNode>> Tab::findByIDRetry(const Context& ctx, std::string_view id) const {
+Result<std::optional<snapshot::AXNode>> PageReading::findByIDRetry(const Context& ctx, std::string_view id) const {
   const auto give_up = Clock::now() + kFindBudget;
   while (true) {
     TRY(ctx.sleep(kFindInterval));

@@ -4,7 +4,7 @@
 #include "devtools/base64.h"
 #include "devtools/element.h"
 #include "tabwright/browser/tab/eval_text.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_actions.h"
 
 namespace ovrin::browser {
 
@@ -28,36 +28,29 @@ std::string cutEvalText(std::string text) {
 
 }  // namespace
 
-Result<std::string> Tab::Eval(const Context& ctx, std::string_view expression) {
+Result<std::string> PageActions::doEval(const Context& ctx, std::string_view expression) const {
   auto script = fmt::format("async () => {{ return ({}); }}", expression);
-  return enqueue(ctx, [this, script](const Context& op_ctx) -> Result<std::string> {
-    auto remote = page_under(op_ctx).Evaluate(
-        {.script = script, .by_value = true, .await_promise = true, .user_gesture = true});
-    if (!remote) return fail(Error::wrap("evaluating JS", std::move(remote).error()));
-    const auto* value = remote->if_contains("value");
-    return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
-  });
+  auto remote = page_.under(ctx).Evaluate({.script = script, .by_value = true, .await_promise = true, .user_gesture = true});
+  if (!remote) return fail(Error::wrap("evaluating JS", std::move(remote).error()));
+  const auto* value = remote->if_contains("value");
+  return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
 }
 
-Result<std::string> Tab::Screenshot(const Context& ctx, const ScreenshotOpts& options) {
-  return enqueue(ctx, [this, options](const Context& op_ctx) { return doScreenshot(op_ctx, options); });
-}
-
-Result<std::string> Tab::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
+Result<std::string> PageActions::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
   if (!options.Element.empty()) {
-    auto element = resolveElement(ctx, options.Element);
+    auto element = reading_.resolveElement(ctx, options.Element);
     auto image = element ? element->el.WithContext(ctx).Screenshot(kJpegQuality) : fail(std::move(element).error());
     if (!image) return fail(Error::wrap("capturing element screenshot", std::move(image).error()));
     return devtools::base64_encode(*image);
   }
   if (options.Full) {
     int cap = options.MaxHeight == 0 ? kFullPageHeightCap : options.MaxHeight;
-    auto image = page_under(ctx).ScrollScreenshot(
+    auto image = page_.under(ctx).ScrollScreenshot(
         {.quality = kJpegQuality, .max_height = cap, .wait_per_scroll = kWaitPerScroll});
     if (!image) return fail(Error::wrap("capturing full-page screenshot", std::move(image).error()));
     return devtools::base64_encode(*image);
   }
-  auto image = page_under(ctx).Screenshot(devtools::ImageFormat::jpeg, kJpegQuality);
+  auto image = page_.under(ctx).Screenshot(devtools::ImageFormat::jpeg, kJpegQuality);
   if (!image) return fail(Error::wrap("capturing screenshot", std::move(image).error()));
   return devtools::base64_encode(*image);
 }

@@ -1,5 +1,5 @@
 #include "devtools/json_fields.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_waits.h"
 
 namespace ovrin::browser {
 
@@ -14,6 +14,7 @@ constexpr Clock::duration kURLChangeBudget = 200ms;
 constexpr Clock::duration kURLChangeInterval = 25ms;
 constexpr Clock::duration kContentBudget = 2s;
 constexpr Clock::duration kContentInterval = 250ms;
+constexpr double kContentChangeShare = 0.01;  // of the first count
 
 std::optional<std::size_t> string_count(const devtools::Page& page) {
   auto snapshot = page.CaptureDOMSnapshot();
@@ -24,21 +25,14 @@ std::optional<std::size_t> string_count(const devtools::Page& page) {
 
 }  // namespace
 
-std::string Tab::PageURL(const Context& ctx) const {
-  auto reply = page_under(ctx).Call("Target.getTargetInfo", {{"targetId", target_id_}});
-  if (!reply) return {};
-  return devtools::string_field(devtools::object_field(*reply, "targetInfo"), "url");
-}
-
-void Tab::waitPageSettle(const Context& ctx) const {
+void PageWaits::waitPageSettle(const Context& ctx) const {
   auto budget = with_timeout(ctx, kSettleBudget);
-  (void)page_under(budget.ctx).WaitDOMStable(kSettleInterval, kSettleTolerance);
+  (void)page_.under(budget.ctx).WaitDOMStable(kSettleInterval, kSettleTolerance);
   budget.cancel();
 }
 
-// The wait is set up before navigating, so that a fast load is not missed.
-Status Tab::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
-  auto load = page_under(ctx).WaitNavigation("load");
+Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
+  auto load = page_.under(ctx).WaitNavigation("load");
   auto navigation = TRY(navigate());
   if (!navigation.loader_id.empty()) {
     auto loaded = load.Wait(navigation.loader_id);
@@ -48,23 +42,23 @@ Status Tab::waitPageLoad(const Context& ctx, const std::function<Result<devtools
   return {};
 }
 
-void Tab::waitNavSettle(const Context& ctx, const std::string& url_before) const {
+void PageWaits::waitNavSettle(const Context& ctx, const std::string& url_before) const {
   if (urlChanged(ctx, url_before)) waitForContent(ctx);
   waitPageSettle(ctx);
 }
 
-bool Tab::urlChanged(const Context& ctx, const std::string& url_before) const {
+bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) const {
   auto budget = with_timeout(ctx, kURLChangeBudget);
   while (true) {
-    auto url = PageURL(budget.ctx);
+    auto url = page_.URL(budget.ctx);
     if (!url.empty() && url != url_before) return true;
     if (!budget.ctx.sleep(kURLChangeInterval)) return false;
   }
 }
 
-void Tab::waitForContent(const Context& ctx) const {
+void PageWaits::waitForContent(const Context& ctx) const {
   auto budget = with_timeout(ctx, kContentBudget);
-  auto page = page_under(budget.ctx);
+  auto page = page_.under(budget.ctx);
   auto first = string_count(page);
   if (!first) return;
   while (budget.ctx.sleep(kContentInterval)) {
@@ -72,7 +66,7 @@ void Tab::waitForContent(const Context& ctx) const {
     if (!count) continue;
     bool changed = *first == 0 ? *count != 0
                                : std::abs(static_cast<double>(*count) - static_cast<double>(*first)) >
-                                     0.01 * static_cast<double>(*first);
+                                     kContentChangeShare * static_cast<double>(*first);
     if (changed) return;
   }
 }

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "tabwright/snapshot/page_text.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_reading.h"
 
 namespace ovrin::browser {
 
@@ -41,7 +41,7 @@ std::string asHTMLText(std::string_view text) {
 
 // The same roots and exclusions as a snapshot's. Exclusions are the top
 // document's, so roots inside frames are read whole.
-Result<std::string> Tab::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter) const {
+Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter) const {
   auto snapshot = TRY(snapshotWithIDs(ctx, snapshot::SnapshotDefault, filter.IncludeElementIDs));
   auto roots = filter.hasIncludeScope()
                    ? snapshot.includeRootIDs(filter)
@@ -61,7 +61,7 @@ Result<std::string> Tab::scopedHTML(const Context& ctx, const snapshot::OutputFi
 // thread's stack reaches. Text runs are taken as text; a node kept whole is
 // read from the live DOM; an ancestor of an excluded node, or a node with no
 // DOM node behind it, stands as its children's kept parts.
-Result<std::string> Tab::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
+Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
                                          const std::unordered_set<snapshot::NodeIndex>* excluded,
                                          const std::unordered_set<snapshot::NodeIndex>* split) const {
   std::vector<std::string> kept;
@@ -77,7 +77,7 @@ Result<std::string> Tab::collectKeptHTML(const Context& ctx, const snapshot::Pag
       const auto& children = owner.tree.children[at];
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
-      auto element = page_under(ctx).ElementFromNode(n.backendDOMNodeId);
+      auto element = page_.under(ctx).ElementFromNode(n.backendDOMNodeId);
       if (!element) return fail(Error::wrap("resolving scoped element", std::move(element).error()));
       kept.push_back(TRY(element->HTML()));
     }

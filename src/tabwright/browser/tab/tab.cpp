@@ -4,132 +4,31 @@
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
+#include "base/duration.h"
+#include "base/quote.h"
 #include "base/text.h"
 #include "devtools/json_fields.h"
-#include "tabwright/browser/connection_errors.h"
+#include "tabwright/browser/browser.h"
 
 namespace ovrin::browser {
 
 namespace json = boost::json;
 
 Tab::Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings)
-    : target_id_(std::move(target_id)),
-      page_(std::move(page)),
-      settings_(std::move(settings)),
-      worker_(with_cancel(Context::background())) {
-  // Waiters for the queue or an answer also wake when the tab closes.
-  wake_on_close_ = worker_.ctx.on_done([this] {
-    { std::lock_guard lock(mu_); }
-    changed_.notify_all();
-  });
-}
+    : page_(std::move(target_id), std::move(page)), settings_(std::move(settings)) {}
 
-// Operations refer to their tab without owning it, so the last owner is
-// never the worker itself and the join below cannot be a self-join.
-Tab::~Tab() { worker_.cancel(); }
+std::string Tab::ID() const { return ascii_lower(std::string_view(targetID()).substr(0, 7)); }
 
-void Tab::start() {
-  thread_ = std::jthread([this] { run(); });
-}
-
-std::string Tab::ID() const { return ascii_lower(std::string_view(target_id_).substr(0, 7)); }
-
-void Tab::run() {
-  while (auto job = next_job()) {
-    if (auto err = job->ctx.err()) {
-      answer(*job, fail(*err));
-      continue;
-    }
-    if (worker_.ctx.done()) {
-      answer(*job, fail(ErrTabClosed()));
-      break;
-    }
-    answer(*job, run_job(*job));
-  }
-  {
-    std::lock_guard lock(mu_);
-    exited_ = true;
-  }
-  changed_.notify_all();
-}
-
-// The queued job, or none once the worker is told to stop. Jobs still queued
-// then are not answered: their callers see the tab closing.
-std::optional<Tab::Job> Tab::next_job() {
-  std::unique_lock lock(mu_);
-  if (!worker_.ctx.wait(lock, changed_, [&] { return queued_.has_value(); })) return std::nullopt;
-  auto job = std::move(queued_);
-  queued_.reset();
-  changed_.notify_all();
-  return job;
-}
-
-// A blocked request seen while the operation ran overrides its outcome, but
-// the operation's text stays.
-Result<std::string> Tab::run_job(const Job& job) {
-  clearPolicyErr();
-  // A closed tab also ends what runs on it, so nobody waits for work whose
-  // caller has already been told the tab is gone.
-  auto [ctx, cancel] = with_cancel(job.ctx);
-  auto end_with_tab = worker_.ctx.on_done([cancel] { cancel(); });
-  auto out = job.op(ctx);
-  end_with_tab.reset();
-  cancel();
-  if (auto blocked = takePolicyErr()) return fail(newConnError(std::move(*blocked)));
-  return newConnError(std::move(out));
-}
-
-void Tab::answer(const Job& job, Result<std::string> out) {
-  {
-    std::lock_guard lock(mu_);
-    *job.answer = std::move(out);
-  }
-  changed_.notify_all();
-}
-
-Result<std::string> Tab::enqueue(const Context& ctx, TabOperation op) {
-  auto answer = std::make_shared<std::optional<Result<std::string>>>();
-  std::unique_lock lock(mu_);
-  TRY(ctx.wait(lock, changed_, [&] { return !queued_.has_value() || worker_.ctx.done(); }));
-  if (worker_.ctx.done()) return fail(ctx.err() ? *ctx.err() : ErrTabClosed());
-  queued_ = Job{ctx, std::move(op), answer};
-  changed_.notify_all();
-  auto waited = ctx.wait(lock, changed_, [&] { return answer->has_value() || worker_.ctx.done(); });
-  if (answer->has_value()) return std::move(**answer);
-  if (!waited) return fail(std::move(waited).error());
-  return fail(ErrTabClosed());
-}
-
-Result<ActionResult> Tab::act(const Context& ctx, std::string_view name, TabOperation op) {
+Result<ActionResult> Tab::act(const Context& ctx, std::string_view name,
+                              std::function<Result<std::string>(const Context&)> op) {
   if (settings_->current()->DemoMode && name != "activate") {
     op = [this, inner = std::move(op)](const Context& op_ctx) {
-      (void)doActivate(op_ctx);
+      (void)page_actions_.doActivate(op_ctx);
       return inner(op_ctx);
     };
   }
   auto text = TRY(enqueue(ctx, std::move(op)));
   return ActionResult{.Action = std::string(name), .TabID = ID(), .Desc = std::move(text), .Snapshot = {}};
-}
-
-Status Tab::Close(const Context& ctx) {
-  worker_.cancel();
-  std::unique_lock lock(mu_);
-  return ctx.wait(lock, changed_, [&] { return exited_ || !thread_.joinable(); });
-}
-
-void Tab::setPolicyErr(Error err) {
-  std::lock_guard lock(policy_mu_);
-  policy_err_ = std::move(err);
-}
-
-void Tab::clearPolicyErr() {
-  std::lock_guard lock(policy_mu_);
-  policy_err_.reset();
-}
-
-std::optional<Error> Tab::takePolicyErr() {
-  std::lock_guard lock(policy_mu_);
-  return std::exchange(policy_err_, std::nullopt);
 }
 
 Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::string_view params) {
@@ -144,38 +43,123 @@ Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::s
     decoded = std::move(value.as_object());
   }
   return enqueue(ctx, [this, method = std::string(method), decoded](const Context& op_ctx) -> Result<std::string> {
-    auto reply = page_under(op_ctx).Call(method, decoded);
+    auto reply = page_.under(op_ctx).Call(method, decoded);
     if (!reply) return fail(Error::wrap(fmt::format("cdp {}", method), std::move(reply).error()));
     return json::serialize(*reply);
   });
 }
 
 Result<TabInfo> Tab::Info(const Context& ctx) {
-  // Shared: a caller that gives up leaves the operation still writing.
-  auto info = std::make_shared<TabInfo>(TabInfo{.Prefix = ID(), .Title = {}, .URL = {}, .Attached = false});
-  TRY(enqueue(ctx, [this, info](const Context& op_ctx) -> Result<std::string> {
-    auto reply = page_under(op_ctx).Call("Target.getTargetInfo", {{"targetId", target_id_}});
+  auto info = TRY(enqueue(ctx, [this](const Context& op_ctx) -> Result<TabInfo> {
+    auto reply = page_.under(op_ctx).Call("Target.getTargetInfo", {{"targetId", targetID()}});
     if (!reply) return fail(Error::wrap("getting page info", std::move(reply).error()));
     const auto& target = devtools::object_field(*reply, "targetInfo");
-    info->Title = devtools::string_field(target, "title");
-    info->URL = devtools::string_field(target, "url");
-    return std::string();
+    return TabInfo{.Prefix = ID(),
+                   .Title = devtools::string_field(target, "title"),
+                   .URL = devtools::string_field(target, "url"),
+                   .Attached = false};
   }));
-  info->Attached = live();
-  return *info;
+  info.Attached = live();
+  return info;
 }
 
-void Tab::ensureHijacked() {
-  {
-    std::lock_guard lock(ready_mu_);
-    hijack_ready_ = true;
+Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
+  TRY(checkURL(url));
+  return act(ctx, "open",
+             [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
+}
+
+Result<ActionResult> Tab::Back(const Context& ctx) {
+  return act(ctx, "back", [this](const Context& op_ctx) {
+    return page_actions_.doNavigate(op_ctx, "navigating back", &devtools::Page::NavigateBack);
+  });
+}
+
+Result<ActionResult> Tab::Forward(const Context& ctx) {
+  return act(ctx, "forward", [this](const Context& op_ctx) {
+    return page_actions_.doNavigate(op_ctx, "navigating forward", &devtools::Page::NavigateForward);
+  });
+}
+
+Result<ActionResult> Tab::Reload(const Context& ctx) {
+  return act(ctx, "reload", [this](const Context& op_ctx) {
+    return page_actions_.doNavigate(op_ctx, "reloading page", &devtools::Page::Reload);
+  });
+}
+
+Result<ActionResult> Tab::Activate(const Context& ctx) {
+  return act(ctx, "activate", [this](const Context& op_ctx) -> Result<std::string> {
+    TRY(page_actions_.doActivate(op_ctx));
+    return std::string("ok");
+  });
+}
+
+Result<ActionResult> Tab::Wait(const Context& ctx, std::string_view duration) {
+  auto length = parse_duration(duration);
+  if (!length) {
+    auto message = fmt::format("invalid duration {}: {}", quote(duration), length.error().message());
+    return fail(Error::with_cause(std::move(message), std::move(length).error()));
   }
-  ready_changed_.notify_all();
+  return act(ctx, "wait", [this, length = *length](const Context& op_ctx) { return page_actions_.doWait(op_ctx, length); });
 }
 
-Status Tab::waitHijackReady(const Context& ctx) {
-  std::unique_lock lock(ready_mu_);
-  return ctx.wait(lock, ready_changed_, [&] { return hijack_ready_; });
+Result<ActionResult> Tab::Scroll(const Context& ctx, int pixels) {
+  return act(ctx, "scroll", [this, pixels](const Context& op_ctx) { return page_actions_.doScroll(op_ctx, pixels); });
+}
+
+Result<ActionResult> Tab::ScrollPage(const Context& ctx, bool up) {
+  return act(ctx, "scroll", [this, up](const Context& op_ctx) { return page_actions_.doScrollPage(op_ctx, up); });
+}
+
+Result<std::string> Tab::Eval(const Context& ctx, std::string_view expression) {
+  return enqueue(ctx, [this, expression = std::string(expression)](const Context& op_ctx) {
+    return page_actions_.doEval(op_ctx, expression);
+  });
+}
+
+Result<std::string> Tab::Screenshot(const Context& ctx, const ScreenshotOpts& options) {
+  return enqueue(ctx, [this, options](const Context& op_ctx) { return page_actions_.doScreenshot(op_ctx, options); });
+}
+
+Result<std::string> Tab::Snapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) {
+  return enqueue(ctx, [this, mode, filter](const Context& op_ctx) { return reading_.doSnapshot(op_ctx, mode, filter); });
+}
+
+Result<std::string> Tab::Extract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) {
+  return enqueue(ctx, [this, html, filter](const Context& op_ctx) { return reading_.doExtract(op_ctx, html, filter); });
+}
+
+Result<ActionResult> Tab::Click(const Context& ctx, std::string_view id) {
+  return act(ctx, "click",
+             [this, id = std::string(id)](const Context& op_ctx) { return element_actions_.doClick(op_ctx, id); });
+}
+
+Result<ActionResult> Tab::Hover(const Context& ctx, std::string_view id) {
+  return act(ctx, "hover",
+             [this, id = std::string(id)](const Context& op_ctx) { return element_actions_.doHover(op_ctx, id); });
+}
+
+Result<ActionResult> Tab::Type(const Context& ctx, std::string_view id, std::string_view text) {
+  return act(ctx, "type", [this, id = std::string(id), text = std::string(text)](const Context& op_ctx) {
+    return element_actions_.doType(op_ctx, id, text);
+  });
+}
+
+Result<ActionResult> Tab::Select(const Context& ctx, std::string_view id, std::string_view option) {
+  return act(ctx, "select", [this, id = std::string(id), option = std::string(option)](const Context& op_ctx) {
+    return element_actions_.doSelect(op_ctx, id, option);
+  });
+}
+
+Result<ActionResult> Tab::Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
+  return act(ctx, "upload", [this, id = std::string(id), paths](const Context& op_ctx) {
+    return element_actions_.doUpload(op_ctx, id, paths);
+  });
+}
+
+Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
+  return act(ctx, "key",
+             [this, name = std::string(name)](const Context& op_ctx) { return element_actions_.doKey(op_ctx, name); });
 }
 
 }  // namespace ovrin::browser

@@ -4,19 +4,12 @@
 #include "tabwright/filters/match_filter.h"
 #include "tabwright/filters/section_filter.h"
 #include "tabwright/snapshot/snapshot_capture.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_reading.h"
 
 namespace ovrin::browser {
 
-Result<std::string> Tab::Snapshot(const Context& ctx, int mode, const snapshot::OutputFilter& filter) {
-  if (mode < snapshot::SnapshotDefault || mode > snapshot::SnapshotFull) return fail(fmt::format("unknown snapshot mode {}", mode));
-  return enqueue(ctx, [this, mode = static_cast<snapshot::SnapshotMode>(mode), filter](const Context& op_ctx) {
-    return doSnapshot(op_ctx, mode, filter);
-  });
-}
-
-Result<std::string> Tab::doSnapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) const {
-  waitPageSettle(ctx);
+Result<std::string> PageReading::doSnapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) const {
+  waits_.waitPageSettle(ctx);
   auto snapshot = TRY(snapshotWithIDs(ctx, mode, filter.IncludeElementIDs));
   auto section = TRY(filters::applySection(snapshot.Filtered(filter), filter.Section, filters::HeadingForm::snapshot));
   return filters::applyMatch(section, filter.Match);
@@ -25,22 +18,22 @@ Result<std::string> Tab::doSnapshot(const Context& ctx, snapshot::SnapshotMode m
 // A page without anything to act on may not have built its accessibility
 // tree yet; one reload rebuilds it. Never with include ids: a reload starts
 // a new document, under which no earlier id exists.
-Result<snapshot::PageSnapshot> Tab::snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
+Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                           const std::vector<std::string>& includeIDs) const {
-  auto snapshot = TRY(snapshot::captureSnapshot(page_under(ctx), target_id_, mode));
+  auto snapshot = TRY(snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode));
   if (includeIDs.empty() && !snapshot.hasInteractive()) snapshot = TRY(reloadAndCapture(ctx, mode));
   if (auto missing = snapshot.missingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
   return snapshot;
 }
 
-Result<snapshot::PageSnapshot> Tab::reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const {
-  auto page = page_under(ctx);
+Result<snapshot::PageSnapshot> PageReading::reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const {
+  auto page = page_.under(ctx);
   if (auto reloaded = page.Reload(); !reloaded) {
     return fail(Error::wrap("reloading to rebuild accessibility tree", std::move(reloaded).error()));
   }
   (void)page.WaitLoad();
-  waitPageSettle(ctx);
-  return snapshot::captureSnapshot(page_under(ctx), target_id_, mode);
+  waits_.waitPageSettle(ctx);
+  return snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode);
 }
 
 }  // namespace ovrin::browser

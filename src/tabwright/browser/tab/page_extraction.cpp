@@ -1,19 +1,15 @@
 #include "markdown/markdown.h"
 #include "tabwright/filters/match_filter.h"
 #include "tabwright/filters/section_filter.h"
-#include "tabwright/browser/tab/tab.h"
+#include "tabwright/browser/tab/page_reading.h"
 
 namespace ovrin::browser {
 
-Result<std::string> Tab::Extract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) {
-  return enqueue(ctx, [this, html, filter](const Context& op_ctx) { return doExtract(op_ctx, html, filter); });
-}
-
 // The HTML of the whole document, or of what the scopes select; as Markdown
 // the section filter finds its "#" headings.
-Result<std::string> Tab::doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const {
-  waitPageSettle(ctx);
-  auto page = filter.hasScope() ? scopedHTML(ctx, filter) : page_under(ctx).HTML();
+Result<std::string> PageReading::doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const {
+  waits_.waitPageSettle(ctx);
+  auto page = filter.hasScope() ? scopedHTML(ctx, filter) : page_.under(ctx).HTML();
   if (!page) return fail(Error::wrap("extracting HTML", std::move(page).error()));
   if (html) {
     if (!filter.Section.empty()) return fail("section is not supported for html output; use snapshot or markdown");

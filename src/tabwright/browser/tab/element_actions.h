@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "devtools/geometry.h"
+#include "tabwright/browser/tab/page_reading.h"
+#include "tabwright/browser/tab/page_waits.h"
+#include "tabwright/browser/tab/resolved_element.h"
+#include "tabwright/browser/tab/tab_page.h"
+
+namespace ovrin::browser {
+
+// A tab's element actions, on its worker, the careful way: resolve the id,
+// check stillness, enabled state and what covers the element, then send
+// real input events.
+class ElementActions {
+ public:
+  ElementActions(const TabPage& page, const PageWaits& waits, const PageReading& reading)
+      : page_(page), waits_(waits), reading_(reading) {}
+
+  Result<std::string> doClick(const Context& ctx, const std::string& id) const;
+  Result<std::string> doHover(const Context& ctx, const std::string& id) const;
+  Result<std::string> doType(const Context& ctx, const std::string& id, const std::string& text) const;
+  Result<std::string> doSelect(const Context& ctx, const std::string& id, const std::string& option) const;
+  Result<std::string> doUpload(const Context& ctx, const std::string& id, const std::vector<std::string>& paths) const;
+  // A named key, to whatever has focus.
+  Result<std::string> doKey(const Context& ctx, const std::string& name) const;
+
+ private:
+  Result<std::string> clickEl(const Context& ctx, const Element& element, devtools::Point point) const;
+
+  const TabPage& page_;
+  const PageWaits& waits_;
+  const PageReading& reading_;
+};
+
+}  // namespace ovrin::browser

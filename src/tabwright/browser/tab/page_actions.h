@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "devtools/page.h"
+#include "tabwright/browser/tab/page_reading.h"
+#include "tabwright/browser/tab/page_waits.h"
+#include "tabwright/browser/tab/tab_page.h"
+
+namespace ovrin::browser {
+
+struct ScreenshotOpts {
+  bool Full = false;         // the whole page
+  std::string Element = {};  // an element id; wins over Full
+  int MaxHeight = 0;         // 0: the default cap; negative: none
+};
+
+// A tab's page-level actions, on its worker: navigation, activation,
+// pauses, scrolling, evaluation and screenshots.
+class PageActions {
+ public:
+  PageActions(const TabPage& page, const PageWaits& waits, const PageReading& reading)
+      : page_(page), waits_(waits), reading_(reading) {}
+
+  Result<std::string> doOpen(const Context& ctx, const std::string& url) const;
+  // Back, forward and reload: one page step, then the settle wait.
+  Result<std::string> doNavigate(const Context& ctx, std::string_view failure,
+                                 Status (devtools::Page::*step)() const) const;
+  Status doActivate(const Context& ctx) const;
+  Result<std::string> doWait(const Context& ctx, Clock::duration length) const;
+  Result<std::string> doScroll(const Context& ctx, int pixels) const;
+  // By the height of the tab's window.
+  Result<std::string> doScrollPage(const Context& ctx, bool up) const;
+  // The value of a JavaScript expression as text.
+  Result<std::string> doEval(const Context& ctx, std::string_view expression) const;
+  // The image as base64 JPEG.
+  Result<std::string> doScreenshot(const Context& ctx, const ScreenshotOpts& options) const;
+
+ private:
+  const TabPage& page_;
+  const PageWaits& waits_;
+  const PageReading& reading_;
+};
+
+}  // namespace ovrin::browser

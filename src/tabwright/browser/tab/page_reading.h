@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "tabwright/browser/tab/page_waits.h"
+#include "tabwright/browser/tab/resolved_element.h"
+#include "tabwright/browser/tab/tab_page.h"
+#include "tabwright/snapshot/output_filter.h"
+#include "tabwright/snapshot/page_snapshot.h"
+
+namespace ovrin::browser {
+
+// Reading a tab's page, on its worker: the snapshot text, the page as
+// Markdown or HTML, and element ids back to live elements.
+class PageReading {
+ public:
+  PageReading(const TabPage& page, const PageWaits& waits) : page_(page), waits_(waits) {}
+
+  // The snapshot text in a mode, narrowed by the filter.
+  Result<std::string> doSnapshot(const Context& ctx, snapshot::SnapshotMode mode,
+                                 const snapshot::OutputFilter& filter) const;
+  // The page's HTML (scoped by the filter's selectors when it has any), as
+  // Markdown unless html is set.
+  Result<std::string> doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const;
+
+  // The live element of an element id from a snapshot.
+  Result<Element> resolveElement(const Context& ctx, std::string_view id) const;
+  // Resolves and runs prepare on the element; when that fails, resolves and
+  // prepares once more, since the page may have re-rendered the element.
+  Result<Element> resolvePrepared(const Context& ctx, std::string_view id,
+                                  const std::function<Status(const Element&)>& prepare) const;
+
+ private:
+  // The snapshot with every include id checked.
+  Result<snapshot::PageSnapshot> snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
+                                                 const std::vector<std::string>& includeIDs) const;
+  Result<snapshot::PageSnapshot> reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const;
+  Result<std::string> scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter) const;
+  Result<std::string> collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
+                                      const std::unordered_set<snapshot::NodeIndex>* excluded,
+                                      const std::unordered_set<snapshot::NodeIndex>* split) const;
+  // The main frame's loader id: element ids belong to one document.
+  Result<std::string> documentID(const Context& ctx) const;
+  // The node of an element id on the page now, or none.
+  Result<std::optional<snapshot::AXNode>> findByID(const Context& ctx, std::string_view id) const;
+  // findByID until the node shows up, for at most 2 seconds.
+  Result<std::optional<snapshot::AXNode>> findByIDRetry(const Context& ctx, std::string_view id) const;
+
+  const TabPage& page_;
+  const PageWaits& waits_;
+};
+
+}  // namespace ovrin::browser

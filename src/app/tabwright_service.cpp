@@ -26,14 +26,6 @@ constexpr Clock::duration kTabsDeadline = 5s;
 constexpr fs::perms kDirMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec;
 
-// A context for one call of the front end, ended at its deadline.
-struct Deadline {
-  explicit Deadline(Clock::duration limit) : bounded(with_timeout(Context::background(), limit)) {}
-  ~Deadline() { bounded.cancel(); }
-  const Context& ctx() const { return bounded.ctx; }
-  CancelableContext bounded;
-};
-
 }  // namespace
 
 TabwrightService::~TabwrightService() { (void)ServiceShutdown(); }
@@ -87,8 +79,8 @@ void TabwrightService::heartbeat(std::stop_token stop) {
     }
     if (stop.stop_requested()) return;
     if (!browser_->IsConnected()) continue;
-    Deadline probe(kProbeDeadline);
-    if (auto version = browser_->Version(probe.ctx()); !version) {
+    auto probe = with_timeout(Context::background(), kProbeDeadline);
+    if (auto version = browser_->Version(probe.ctx); !version) {
       log_line(fmt::format("heartbeat probe error: {}", checkConnErr(std::move(version).error()).message()));
     }
   }
@@ -116,8 +108,8 @@ Status TabwrightService::ServiceShutdown() {
 
 Status TabwrightService::Connect() {
   if (browser_->IsConnected()) return fail("already connected");
-  Deadline deadline(kConnectDeadline);
-  return browser_->Connect(deadline.ctx());
+  auto deadline = with_timeout(Context::background(), kConnectDeadline);
+  return browser_->Connect(deadline.ctx);
 }
 
 Status TabwrightService::Disconnect() {
@@ -129,18 +121,18 @@ bool TabwrightService::IsConnected() const { return browser_ && browser_->IsConn
 
 Result<std::vector<browser::TabInfo>> TabwrightService::Tabs() {
   if (!IsConnected()) return std::vector<browser::TabInfo>{};
-  Deadline deadline(kTabsDeadline);
-  auto tabs = browser_->Tabs(deadline.ctx());
+  auto deadline = with_timeout(Context::background(), kTabsDeadline);
+  auto tabs = browser_->Tabs(deadline.ctx);
   if (!tabs) return fail(checkConnErr(std::move(tabs).error()));
   std::erase_if(*tabs, [](const browser::TabInfo& tab) { return !tab.Attached; });
   return tabs;
 }
 
 Status TabwrightService::ActivateTab(const std::string& id) {
-  Deadline deadline(kTabsDeadline);
-  auto tab = browser_->Tab(deadline.ctx(), id);
+  auto deadline = with_timeout(Context::background(), kTabsDeadline);
+  auto tab = browser_->Tab(deadline.ctx, id);
   if (!tab) return fail(checkConnErr(std::move(tab).error()));
-  auto activated = (*tab)->Activate(deadline.ctx());
+  auto activated = (*tab)->Activate(deadline.ctx);
   if (!activated) return fail(checkConnErr(std::move(activated).error()));
   return {};
 }

@@ -104,7 +104,25 @@ class CancelFunc {
   std::shared_ptr<detail::ContextState> state_;
 };
 
+// A derived context with the function that ends it. The holder ends it when
+// it goes, so a context lives no longer than the scope or object holding it,
+// unless the holder is moved on.
 struct CancelableContext {
+  CancelableContext(Context context, CancelFunc cancel_func)
+      : ctx(std::move(context)), cancel(std::move(cancel_func)) {}
+  CancelableContext(CancelableContext&& other) noexcept = default;  // the source no longer ends anything
+  CancelableContext& operator=(CancelableContext&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      ctx = std::move(other.ctx);
+      cancel = std::move(other.cancel);
+    }
+    return *this;
+  }
+  CancelableContext(const CancelableContext&) = delete;
+  CancelableContext& operator=(const CancelableContext&) = delete;
+  ~CancelableContext() { cancel(); }
+
   Context ctx;
   CancelFunc cancel;
 };

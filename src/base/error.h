@@ -78,8 +78,16 @@ bool is(const Error& err) {
   return as<Kind>(err) != nullptr;
 }
 
+// A value or the failure that took its place. Dropping one unread is a
+// compile error: a failure must be handled or passed on, or dropped with a
+// (void) that says so.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  using std::expected<T, Error>::operator=;
+  Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
 using Status = Result<void>;
 
 inline std::unexpected<Error> fail(Error err) { return std::unexpected<Error>(std::move(err)); }
@@ -94,4 +102,14 @@ inline std::unexpected<Error> fail(std::string message) { return fail(Error(std:
     auto ovrin_try_result_ = (expr);                                           \
     if (!ovrin_try_result_) return ::ovrin::fail(std::move(ovrin_try_result_).error()); \
     std::move(ovrin_try_result_).value();                                      \
+  })
+
+// TRY with context: on failure returns "prefix: cause", keeping the cause.
+#define TRY_WRAP(expr, prefix)                                                                  \
+  __extension__({                                                                               \
+    auto ovrin_try_result_ = (expr);                                                            \
+    if (!ovrin_try_result_) {                                                                   \
+      return ::ovrin::fail(::ovrin::Error::wrap((prefix), std::move(ovrin_try_result_).error())); \
+    }                                                                                           \
+    std::move(ovrin_try_result_).value();                                                       \
   })

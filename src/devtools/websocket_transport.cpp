@@ -104,6 +104,9 @@ struct WebSocketTransport::Impl {
 
   Error closed_error() const { return transport_error("websocket closed: " + *closed_because); }
 
+  // A close the transport decides itself: nobody waits for its outcome.
+  void drop(std::string reason) { (void)close_now(std::move(reason)); }
+
   Status close_now(std::string reason) {
     if (closed_because) return {};
     closed_because = std::move(reason);
@@ -142,7 +145,7 @@ struct WebSocketTransport::Impl {
     writing = true;
     write_timer.expires_after(options.send_limit);
     write_timer.async_wait([this](beast::error_code ec) {
-      if (!ec) close_now("a send made no progress within " + describe(options.send_limit));
+      if (!ec) drop("a send made no progress within " + describe(options.send_limit));
     });
     ws.async_write(net::buffer(outbox.front().message), [this](beast::error_code ec, std::size_t) {
       write_timer.cancel();
@@ -151,7 +154,7 @@ struct WebSocketTransport::Impl {
       outbox.pop_front();
       if (ec) {
         Error err = closed_because ? closed_error() : transport_error("websocket send: ", ec);
-        close_now("send failed: " + ec.message());
+        drop("send failed: " + ec.message());
         return sent.done(fail(std::move(err)));
       }
       sent.done({});
@@ -166,7 +169,7 @@ struct WebSocketTransport::Impl {
       if (ec) {
         Error err = closed_because ? closed_error() : transport_error("websocket read: ", ec);
         end_reading(std::move(err));
-        close_now("read failed: " + ec.message());
+        drop("read failed: " + ec.message());
         return;
       }
       if (oversized || read_buffer.size() > options.max_message_bytes) drop_read_bytes();
@@ -226,10 +229,10 @@ struct WebSocketTransport::Impl {
     awaiting_pong = true;
     pong_timer.expires_after(options.pong_wait);
     pong_timer.async_wait([this](beast::error_code ec) {
-      if (!ec && awaiting_pong) close_now("no pong within " + describe(options.pong_wait));
+      if (!ec && awaiting_pong) drop("no pong within " + describe(options.pong_wait));
     });
     ws.async_ping({}, [this](beast::error_code ec) {
-      if (ec) close_now("ping failed: " + ec.message());
+      if (ec) drop("ping failed: " + ec.message());
     });
   }
 
@@ -245,7 +248,7 @@ struct WebSocketTransport::Impl {
     handshaking = true;
     handshake_timer.expires_after(options.handshake_limit);
     handshake_timer.async_wait([this](beast::error_code ec) {
-      if (!ec && handshaking) close_now("no handshake within " + describe(options.handshake_limit));
+      if (!ec && handshaking) drop("no handshake within " + describe(options.handshake_limit));
     });
     resolver.async_resolve(endpoint.host, endpoint.port, [&, this](beast::error_code ec, tcp::resolver::results_type found) {
       if (ec) return finish_handshake(reply, fail(transport_error("resolving " + endpoint.host + ": ", ec)));
@@ -290,7 +293,7 @@ struct WebSocketTransport::Impl {
     net::post(io, [&] { start_handshake(endpoint, response, reply); });
     auto on_cancel = ctx.on_done([this] {
       net::post(io, [this] {
-        if (handshaking) close_now("handshake canceled");
+        if (handshaking) drop("handshake canceled");
       });
     });
     Status status = outcome.get();

@@ -75,10 +75,11 @@ class Peer {
   std::thread thread_;  // last: starts once the rest exists
 };
 
-Context bounded() { return with_timeout(Context::background(), 30s).ctx; }
+// Lives to the end of the call it is made in.
+CancelableContext bounded() { return with_timeout(Context::background(), 30s); }
 
 Result<std::unique_ptr<WebSocketTransport>> dial(const Peer& peer, WebSocketOptions options = {}) {
-  return WebSocketTransport::Dial(bounded(), peer.url(), std::move(options));
+  return WebSocketTransport::Dial(bounded().ctx, peer.url(), std::move(options));
 }
 
 // What a started transport hands over, for the test to take in turn.
@@ -154,7 +155,7 @@ TEST(WebSocketTransportTest, HandshakeCarriesExtraHeadersAndMessagesFlowBothWays
     ws.read(message, ec);  // until the client goes
   });
 
-  auto transport = WebSocketTransport::Dial(bounded(), peer.url("/devtools/browser/abc?x=1"),
+  auto transport = WebSocketTransport::Dial(bounded().ctx, peer.url("/devtools/browser/abc?x=1"),
                                             {.headers = {{"X-Extra", "yes"}}});
   ASSERT_TRUE(transport) << transport.error().message();
   Inbox inbox(**transport);
@@ -289,12 +290,12 @@ TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
   tcp::acceptor closed(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
   auto port = closed.local_endpoint().port();
   closed.close();
-  auto refused = WebSocketTransport::Dial(bounded(), fmt::format("ws://127.0.0.1:{}/", port));
+  auto refused = WebSocketTransport::Dial(bounded().ctx, fmt::format("ws://127.0.0.1:{}/", port));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<TransportError>(refused.error()));
   EXPECT_THAT(refused.error().message(), HasSubstr("refused"));
 
-  auto secure = WebSocketTransport::Dial(bounded(), "wss://127.0.0.1:1/");
+  auto secure = WebSocketTransport::Dial(bounded().ctx, "wss://127.0.0.1:1/");
   ASSERT_FALSE(secure);
   EXPECT_THAT(secure.error().message(), HasSubstr("only ws://"));
 }

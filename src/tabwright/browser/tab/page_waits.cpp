@@ -28,7 +28,6 @@ std::optional<std::size_t> string_count(const devtools::Page& page) {
 void PageWaits::waitPageSettle(const Context& ctx) const {
   auto budget = with_timeout(ctx, kSettleBudget);
   (void)page_.under(budget.ctx).WaitDOMStable(kSettleInterval, kSettleTolerance);
-  budget.cancel();
 }
 
 Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {

@@ -14,9 +14,9 @@
 
 namespace ovrin::mcp {
 
-using mcp_protocol::HttpHandler;
-using mcp_protocol::HttpRequest;
-using mcp_protocol::HttpResponse;
+using net::HttpHandler;
+using net::HttpRequest;
+using net::HttpResponse;
 using mcp_protocol::ToolContent;
 using mcp_protocol::ToolResult;
 
@@ -93,9 +93,9 @@ HttpHandler Server::authMiddleware(HttpHandler next) const {
   };
 }
 
-Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
+Status Server::ListenAndServe(net::TcpListener listener) {
   if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
-  std::shared_ptr<mcp_protocol::HttpServer> http;
+  std::shared_ptr<net::HttpServer> http;
   {
     std::lock_guard lock(mu_);
     if (shutDown_) return {};
@@ -103,7 +103,7 @@ Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
     mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const boost::json::value& arguments) {
       return handleToolCall(ctx, arguments);
     });
-    http = std::make_shared<mcp_protocol::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
+    http = std::make_shared<net::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
     httpSrv_ = http;
   }
   log_line(fmt::format("MCP server (HTTP) listening on {}", listener.address()));
@@ -113,11 +113,11 @@ Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
 Status Server::ListenAndServeHTTP(std::string_view address) {
   if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
   auto [host, port] = split_address(address);
-  return ListenAndServe(TRY(mcp_protocol::TcpListener::open(host, port)));
+  return ListenAndServe(TRY(net::TcpListener::open(host, port)));
 }
 
 Status Server::Shutdown(const Context& ctx) {
-  std::shared_ptr<mcp_protocol::HttpServer> http;
+  std::shared_ptr<net::HttpServer> http;
   {
     std::lock_guard lock(mu_);
     shutDown_ = true;

@@ -11,8 +11,8 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
 #include "mcp_protocol/server.h"
+#include "net/http_server.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/tab.h"
 #include "tabwright/config/config_store.h"
@@ -49,7 +49,7 @@ class Server {
   std::string AuthToken;
 
   // Serves on an open listener until Shutdown; no error after a Shutdown.
-  Status ListenAndServe(mcp_protocol::TcpListener listener);
+  Status ListenAndServe(net::TcpListener listener);
   // Opens a listener on host:port, then serves.
   Status ListenAndServeHTTP(std::string_view address);
   // Stops serving gracefully within ctx, then closes the logger.
@@ -59,7 +59,7 @@ class Server {
   mcp_protocol::ToolResult handleToolCall(const Context& ctx, const boost::json::value& arguments);
 
   // The bearer and origin checks in front of the MCP transport.
-  mcp_protocol::HttpHandler authMiddleware(mcp_protocol::HttpHandler next) const;
+  net::HttpHandler authMiddleware(net::HttpHandler next) const;
 
   // Runs an authorised call: its groups in parallel, then the browser
   // actions. A fatal error drops every result.
@@ -96,7 +96,7 @@ class Server {
   Authorizer authorize_;
 
   std::mutex mu_;
-  std::shared_ptr<mcp_protocol::HttpServer> httpSrv_;
+  std::shared_ptr<net::HttpServer> httpSrv_;
   bool shutDown_ = false;  // a Shutdown that came before serving began keeps it from beginning
 };
 

@@ -222,7 +222,7 @@ TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
 
 TEST(ServerToken, ServingNeedsAToken) {
   auto server = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>());
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  auto listener = net::TcpListener::open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
   auto served = server->ListenAndServe(std::move(*listener));
   ASSERT_FALSE(served.has_value());

@@ -1,4 +1,4 @@
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include "support/http_client.h"
 #include "support/wait.h"
 
-namespace ovrin::mcp_protocol {
+namespace ovrin::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -249,4 +249,4 @@ TEST(TcpListener, ATakenPortFailsToOpen) {
 }
 
 }  // namespace
-}  // namespace ovrin::mcp_protocol
+}  // namespace ovrin::net

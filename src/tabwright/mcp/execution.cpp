@@ -37,9 +37,9 @@ class Slots {
   std::int64_t free_;
 };
 
-void skip_all(const tabActions& group, std::size_t first, std::string_view why, tabResponse& out) {
+void skip_all(const BoundGroup& group, std::size_t first, std::string_view why, TabResponse& out) {
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
-    out.Results.push_back(actionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
+    out.Results.push_back(ActionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
   }
 }
 
@@ -57,8 +57,8 @@ CancelableContext Server::stepContext(const Context& ctx) const {
   return with_timeout(ctx, std::chrono::duration_cast<Clock::duration>(timeout));
 }
 
-Result<response> Server::run(const Context& ctx, const call& bound) {
-  response answer;
+Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
+  ToolResponse answer;
   answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
   for (const auto& action : bound.Browser) {
     auto step = stepContext(ctx);
@@ -74,8 +74,8 @@ Result<response> Server::run(const Context& ctx, const call& bound) {
   return answer;
 }
 
-Result<std::vector<tabResponse>> Server::runGroups(const Context& ctx, const std::vector<tabActions>& groups) {
-  std::vector<tabResponse> results(groups.size());
+Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std::vector<BoundGroup>& groups) {
+  std::vector<TabResponse> results(groups.size());
   std::vector<Status> errors(groups.size());
   if (groups.empty()) return results;
   Slots slots(maxWorkers());
@@ -98,7 +98,7 @@ Result<std::vector<tabResponse>> Server::runGroups(const Context& ctx, const std
   return results;
 }
 
-Status Server::runGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
+Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
   out.Tab = group.Tab;
   if (group.Tab == "new") return runNewGroup(ctx, group, out);
   auto step = stepContext(ctx);
@@ -115,8 +115,8 @@ Status Server::runGroup(const Context& ctx, const tabActions& group, tabResponse
 }
 
 // The first action opens the tab the rest run on.
-Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
-  const auto& open = static_cast<const openRequest&>(*group.Actions.front());
+Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
+  const auto& open = static_cast<const OpenRequest&>(*group.Actions.front());
   auto step = stepContext(ctx);
   auto opened = browser_->OpenTab(step.ctx, open.URL);
   logger::Entry entry{.Action = "open", .Target = open.URL};
@@ -124,7 +124,7 @@ Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabRespo
   if (!opened) entry.Error = opened.error();
   logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
   step.cancel();
-  actionResponse slot{.Action = "open", .Target = open.URL};
+  ActionResponse slot{.Action = "open", .Target = open.URL};
   if (!opened) {
     if (isFatal(ctx, opened.error())) return fail(std::move(opened).error());
     slot.Error = opened.error().message();
@@ -139,8 +139,8 @@ Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabRespo
   return produceOutput(ctx, group, *tab, out);
 }
 
-Status Server::runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
-                          tabResponse& out) {
+Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
+                          TabResponse& out) {
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
     const auto& action = *group.Actions[i];
     auto step = stepContext(ctx);
@@ -156,7 +156,7 @@ Status Server::runActions(const Context& ctx, const tabActions& group, std::size
   return {};
 }
 
-Status Server::produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out) {
+Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   if (group.Output == "none") return {};
   {
     auto step = stepContext(ctx);
@@ -178,7 +178,7 @@ Status Server::produceOutput(const Context& ctx, const tabActions& group, browse
   return {};
 }
 
-Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab) {
+Result<std::string> Server::pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab) {
   browser::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
                                .IncludeAXScope = group.IncludeAXScope,
                                .ExcludeAXScope = group.ExcludeAXScope,

@@ -142,7 +142,7 @@ Status Server::authorizeAction(const Context& ctx, const std::string& verb) cons
   return {};
 }
 
-Status Server::authorizeCall(const Context& ctx, const call& bound) const {
+Status Server::authorizeCall(const Context& ctx, const BoundCall& bound) const {
   for (const auto& action : bound.Browser) TRY(authorizeAction(ctx, action->name()));
   for (const auto& group : bound.Tabs) {
     for (const auto& action : group.Actions) TRY(authorizeAction(ctx, action->name()));
@@ -152,16 +152,16 @@ Status Server::authorizeCall(const Context& ctx, const call& bound) const {
 
 ToolResult Server::handleToolCall(const Context& ctx, const boost::json::value& arguments) {
   auto bound = bindArguments(arguments);
-  if (auto* invalid = std::get_if<response>(&bound)) {
+  if (auto* invalid = std::get_if<ToolResponse>(&bound)) {
     return error_result("invalid call, nothing was executed:\n" + render(*invalid, maxOutput()));
   }
   auto [call_ctx, release] = with_timeout(ctx, kCallDeadline);
-  auto result = authorizeAndRun(call_ctx, std::get<call>(bound));
+  auto result = authorizeAndRun(call_ctx, std::get<BoundCall>(bound));
   release();
   return result;
 }
 
-ToolResult Server::authorizeAndRun(const Context& call_ctx, const call& valid) {
+ToolResult Server::authorizeAndRun(const Context& call_ctx, const BoundCall& valid) {
   if (auto authorized = authorizeCall(call_ctx, valid); !authorized) return error_result(authorized.error().message());
   if (!browser_->IsConnected()) return error_result("Browser is not connected. Click connect in the Ovrin app");
   auto answer = run(call_ctx, valid);

@@ -63,7 +63,7 @@ class Server {
 
   // Runs an authorised call: its groups in parallel, then the browser
   // actions. A fatal error drops every result.
-  Result<response> run(const Context& ctx, const call& bound);
+  Result<ToolResponse> run(const Context& ctx, const BoundCall& bound);
 
   // For the action records.
   browser::Browser& browser() { return *browser_; }
@@ -75,20 +75,20 @@ class Server {
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
 
-  mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const call& valid);
-  Status authorizeCall(const Context& ctx, const call& bound) const;
+  mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const BoundCall& valid);
+  Status authorizeCall(const Context& ctx, const BoundCall& bound) const;
   Status authorizeAction(const Context& ctx, const std::string& verb) const;
   std::int64_t maxOutput() const;
   std::int64_t maxWorkers() const;
   // A step of the call: bounded by the timeout setting and by the call.
   CancelableContext stepContext(const Context& ctx) const;
-  Result<std::vector<tabResponse>> runGroups(const Context& ctx, const std::vector<tabActions>& groups);
-  Status runGroup(const Context& ctx, const tabActions& group, tabResponse& out);
-  Status runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out);
-  Status runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
-                    tabResponse& out);
-  Status produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out);
-  Result<std::string> pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab);
+  Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
+  Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
+  Status runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
+  Status runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
+                    TabResponse& out);
+  Status produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
+  Result<std::string> pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab);
 
   std::shared_ptr<browser::Browser> browser_;
   std::shared_ptr<const config::ConfigStore> settings_;

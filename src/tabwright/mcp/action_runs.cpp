@@ -17,19 +17,20 @@ using logger::Entry;
 
 // Runs a page action and records it: the slot gets target, the entry the
 // same target and the tab id.
-ActionOutcome run_recorded(const Context& step, Server& server, browser::Tab& tab, const ActionRequest& head,
-                           std::string target, const Result<ActionResult>& result) {
+ActionOutcome run_recorded(const Context& step, const ActionServices& services, browser::Tab& tab,
+                           const ActionRequest& head, std::string target, const Result<ActionResult>& result) {
   std::optional<Error> error;
   if (!result) error = result.error();
-  server.logRun(step, &tab, head.Reason, Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
   return {ActionResponse{.Target = std::move(target)}, std::move(error)};
 }
 
 // An element action records the element it acted on, or the one its error names.
-ActionOutcome run_element_action(const Context& step, Server& server, browser::Tab& tab, const ActionRequest& head,
-                                 const std::string& id, const Result<ActionResult>& result) {
+ActionOutcome run_element_action(const Context& step, const ActionServices& services, browser::Tab& tab,
+                                 const ActionRequest& head, const std::string& id, const Result<ActionResult>& result) {
   auto target = targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error());
-  return run_recorded(step, server, tab, head, std::move(target), result);
+  return run_recorded(step, services, tab, head, std::move(target), result);
 }
 
 }  // namespace
@@ -42,93 +43,93 @@ std::string targetOf(const std::string& id, const std::string& desc, const Error
   return id;
 }
 
-ActionOutcome OpenRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, URL, tab.Open(step, URL));
+ActionOutcome OpenRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, URL, tab.Open(step, URL));
 }
 
-ActionOutcome CloseRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome CloseRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto info = tab.Info(step);
-  auto closed = server.browser().CloseTab(step, tab.ID());
+  auto closed = services.browser.CloseTab(step, tab.ID());
   std::optional<Error> error;
   if (!closed) error = closed.error();
   // Logged without the tab: it is gone, and its URL is the one before closing.
-  server.logRun(step, nullptr, head.Reason,
-                Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
+  services.logRun(step, nullptr, head.Reason,
+                  Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
   return {ActionResponse{}, std::move(error)};
 }
 
-ActionOutcome BackRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Back(step));
+ActionOutcome BackRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Back(step));
 }
 
-ActionOutcome ForwardRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Forward(step));
+ActionOutcome ForwardRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Forward(step));
 }
 
-ActionOutcome ReloadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Reload(step));
+ActionOutcome ReloadRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Reload(step));
 }
 
-ActionOutcome ClickRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Click(step, ID));
+ActionOutcome ClickRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Click(step, ID));
 }
 
-ActionOutcome HoverRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Hover(step, ID));
+ActionOutcome HoverRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Hover(step, ID));
 }
 
-ActionOutcome TypeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Type(step, ID, Text));
+ActionOutcome TypeRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Type(step, ID, Text));
 }
 
-ActionOutcome SelectRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Select(step, ID, Option));
+ActionOutcome SelectRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Select(step, ID, Option));
 }
 
-ActionOutcome UploadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Upload(step, ID, Files));
+ActionOutcome UploadRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Upload(step, ID, Files));
 }
 
-ActionOutcome KeyRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, Key, tab.Key(step, Key));
+ActionOutcome KeyRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, Key, tab.Key(step, Key));
 }
 
-ActionOutcome ScrollRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  if (Pixels == 0) return run_recorded(step, server, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
-  return run_recorded(step, server, tab, head, fmt::format("{}px", Pixels),
+ActionOutcome ScrollRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  if (Pixels == 0) return run_recorded(step, services, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
+  return run_recorded(step, services, tab, head, fmt::format("{}px", Pixels),
                       tab.Scroll(step, static_cast<int>(Pixels)));
 }
 
-ActionOutcome WaitRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, Duration, tab.Wait(step, Duration));
+ActionOutcome WaitRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, Duration, tab.Wait(step, Duration));
 }
 
-ActionOutcome EvalRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome EvalRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto value = tab.Eval(step, JS);
   std::optional<Error> error;
   if (!value) error = value.error();
-  server.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
+  services.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
   return {ActionResponse{.Result = value ? *value : ""}, std::move(error)};
 }
 
-ActionOutcome ScreenshotRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome ScreenshotRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto image = tab.Screenshot(step, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
   if (!image) {
-    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
+    services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
     return {ActionResponse{}, image.error()};
   }
   if (Path.empty()) {
-    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
+    services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
     return {ActionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
   }
   auto written = writeScreenshot(Path, *image);
-  server.logRun(step, &tab, head.Reason,
-                Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
   return {ActionResponse{.Target = written.path}, std::move(written.error)};
 }
 
-ActionOutcome ListRequest::run(const Context& step, Server& server) const {
-  auto roster = server.browser().Tabs(step);
+ActionOutcome ListRequest::run(const Context& step, const ActionServices& services) const {
+  auto roster = services.browser.Tabs(step);
   std::optional<Error> error;
   ActionResponse slot;
   if (roster) {
@@ -136,7 +137,7 @@ ActionOutcome ListRequest::run(const Context& step, Server& server) const {
   } else {
     error = roster.error();
   }
-  server.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
+  services.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
   return {std::move(slot), std::move(error)};
 }
 

@@ -62,7 +62,7 @@ Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
   answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
   for (const auto& action : bound.Browser) {
     auto step = stepContext(ctx);
-    auto outcome = action->run(step.ctx, *this);
+    auto outcome = action->run(step.ctx, actionServices());
     step.cancel();
     outcome.response.Action = action->name();
     if (outcome.error) {
@@ -122,7 +122,7 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
   logger::Entry entry{.Action = "open", .Target = open.URL};
   if (opened) entry.Data = opened->first->ID();
   if (!opened) entry.Error = opened.error();
-  logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
+  actionServices().logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
   step.cancel();
   ActionResponse slot{.Action = "open", .Target = open.URL};
   if (!opened) {
@@ -141,10 +141,11 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
 
 Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
                           TabResponse& out) {
+  const auto services = actionServices();
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
     const auto& action = *group.Actions[i];
     auto step = stepContext(ctx);
-    auto outcome = action.run(step.ctx, *this, tab);
+    auto outcome = action.run(step.ctx, services, tab);
     step.cancel();
     outcome.response.Action = action.name();
     if (outcome.error) {
@@ -186,15 +187,6 @@ Result<std::string> Server::pageOutput(const Context& ctx, const BoundGroup& gro
                                .Section = group.Section};
   if (group.Output == "snapshot") return tab.Snapshot(ctx, 0, filter);
   return tab.Extract(ctx, group.Output == "html", filter);
-}
-
-void Server::logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry) {
-  if (!logger_) return;
-  entry.Reason = reason;
-  if (tab != nullptr && entry.URL.empty()) {
-    if (auto info = tab->Info(step)) entry.URL = info->URL;
-  }
-  logger_->Log(step, std::move(entry));
 }
 
 }  // namespace ovrin::mcp

@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "tabwright/mcp/action_services.h"
 #include "tabwright/mcp/response.h"
 #include "tabwright/mcp/strict_json.h"
 
@@ -18,8 +19,6 @@ class Tab;
 }
 
 namespace ovrin::mcp {
-
-class Server;
 
 // What running one action gives: its slot, and its error if it failed.
 struct ActionOutcome {
@@ -46,83 +45,83 @@ struct TabAction {
   virtual std::vector<JsonField> fields() = 0;
   // Runs the action on the group's tab under its step context and records
   // its audit entry.
-  virtual ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const = 0;
+  virtual ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const = 0;
 };
 
 struct OpenRequest : TabAction {
   std::string URL;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct CloseRequest : TabAction {
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct BackRequest : CloseRequest {
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct ForwardRequest : CloseRequest {
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct ReloadRequest : CloseRequest {
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct ClickRequest : TabAction {
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct HoverRequest : ClickRequest {
   Status Validate() const override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct TypeRequest : TabAction {
   std::string ID;
   std::string Text;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct SelectRequest : TabAction {
   std::string ID;
   std::string Option;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct KeyRequest : TabAction {
   std::string Key;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct ScrollRequest : TabAction {
   std::int64_t Pixels = 0;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct WaitRequest : TabAction {
   std::string Duration;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct UploadRequest : TabAction {
   std::string ID;
   std::vector<std::string> Files;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct EvalRequest : TabAction {
   std::string JS;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 struct ScreenshotRequest : TabAction {
   std::string Path;
@@ -131,7 +130,7 @@ struct ScreenshotRequest : TabAction {
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 
 // An action of the top-level "browser" array; "list" is the only one.
@@ -141,12 +140,12 @@ struct BrowserAction {
   virtual ~BrowserAction() = default;
   const std::string& name() const { return head.Action; }
   virtual Status Validate() const = 0;
-  virtual ActionOutcome run(const Context& step, Server& server) const = 0;
+  virtual ActionOutcome run(const Context& step, const ActionServices& services) const = 0;
 };
 
 struct ListRequest : BrowserAction {
   Status Validate() const override;
-  ActionOutcome run(const Context& step, Server& server) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services) const override;
 };
 
 // One group as sent.

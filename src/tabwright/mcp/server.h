@@ -65,12 +65,6 @@ class Server {
   // actions. A fatal error drops every result.
   Result<ToolResponse> run(const Context& ctx, const BoundCall& bound);
 
-  // For the action records.
-  browser::Browser& browser() { return *browser_; }
-  // Records the audit entry of one executed action; the URL comes from the
-  // tab when the entry has none.
-  void logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry);
-
  private:
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
@@ -78,6 +72,8 @@ class Server {
   mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const BoundCall& valid);
   Status authorizeCall(const Context& ctx, const BoundCall& bound) const;
   Status authorizeAction(const Context& ctx, const std::string& verb) const;
+  // What the actions of a call may use.
+  ActionServices actionServices() const { return {*browser_, logger_.get()}; }
   std::int64_t maxOutput() const;
   std::int64_t maxWorkers() const;
   // A step of the call: bounded by the timeout setting and by the call.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <functional>
 #include <set>
 
 #include <boost/json/parse.hpp>
@@ -12,6 +11,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "tabwright/mcp/examples.h"
+#include "tabwright/policy/action_names.h"
 
 namespace ovrin::mcp {
 
@@ -20,51 +20,65 @@ namespace ex = examples;
 
 namespace {
 
-// The verbs of tab actions, in the order the messages list them, each with
-// its record and example.
-struct Verb {
-  std::string_view name;
-  std::function<std::unique_ptr<TabAction>()> make;
-  std::string_view example;
-};
-
 template <class Record>
 std::unique_ptr<TabAction> make() {
   return std::make_unique<Record>();
 }
 
-const std::array<Verb, 15>& tab_verbs() {
-  static const std::array<Verb, 15> verbs = {{
-      {"open", make<OpenRequest>, ex::kOpen},
-      {"close", make<CloseRequest>, ex::kClose},
-      {"back", make<BackRequest>, ex::kBack},
-      {"forward", make<ForwardRequest>, ex::kForward},
-      {"reload", make<ReloadRequest>, ex::kReload},
-      {"click", make<ClickRequest>, ex::kClick},
-      {"hover", make<HoverRequest>, ex::kHover},
-      {"type", make<TypeRequest>, ex::kType},
-      {"select", make<SelectRequest>, ex::kSelect},
-      {"key", make<KeyRequest>, ex::kKey},
-      {"scroll", make<ScrollRequest>, ex::kScroll},
-      {"wait", make<WaitRequest>, ex::kWait},
-      {"upload", make<UploadRequest>, ex::kUpload},
-      {"eval", make<EvalRequest>, ex::kEval},
-      {"screenshot", make<ScreenshotRequest>, ex::kScreenshot},
-  }};
-  return verbs;
-}
+// How each tab verb is bound, in the order of policy::kTabActionNames: its
+// record and the example its corrective messages quote.
+struct VerbBinding {
+  std::unique_ptr<TabAction> (*make)();
+  std::string_view example;
+};
 
-const Verb* find_verb(std::string_view name) {
-  const auto& verbs = tab_verbs();
-  auto it = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == name; });
-  return it == verbs.end() ? nullptr : &*it;
+constexpr std::array<VerbBinding, policy::kTabActionNames.size()> kVerbBindings = {{
+    {make<OpenRequest>, ex::kOpen},
+    {make<CloseRequest>, ex::kClose},
+    {make<BackRequest>, ex::kBack},
+    {make<ForwardRequest>, ex::kForward},
+    {make<ReloadRequest>, ex::kReload},
+    {make<ClickRequest>, ex::kClick},
+    {make<HoverRequest>, ex::kHover},
+    {make<TypeRequest>, ex::kType},
+    {make<SelectRequest>, ex::kSelect},
+    {make<KeyRequest>, ex::kKey},
+    {make<ScrollRequest>, ex::kScroll},
+    {make<WaitRequest>, ex::kWait},
+    {make<UploadRequest>, ex::kUpload},
+    {make<EvalRequest>, ex::kEval},
+    {make<ScreenshotRequest>, ex::kScreenshot},
+}};
+
+// Every example names the verb it stands beside, so the bindings cannot
+// drift out of the verbs' order.
+constexpr bool bindings_follow_verbs() {
+  for (std::size_t i = 0; i < kVerbBindings.size(); ++i) {
+    constexpr std::string_view kActionKey = R"("action": ")";
+    auto example = kVerbBindings[i].example;
+    auto at = example.find(kActionKey);
+    if (at == std::string_view::npos) return false;
+    auto verb = example.substr(at + kActionKey.size());
+    if (!verb.starts_with(policy::kTabActionNames[i]) ||
+        !verb.substr(policy::kTabActionNames[i].size()).starts_with('"')) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(bindings_follow_verbs());
+
+const VerbBinding* find_binding(std::string_view name) {
+  const auto& names = policy::kTabActionNames;
+  auto it = std::find(names.begin(), names.end(), name);
+  return it == names.end() ? nullptr : &kVerbBindings[static_cast<std::size_t>(it - names.begin())];
 }
 
 std::string verb_names() {
   std::string names;
-  for (const auto& verb : tab_verbs()) {
+  for (auto verb : policy::kTabActionNames) {
     if (!names.empty()) names += ", ";
-    names += verb.name;
+    names += verb;
   }
   return names;
 }
@@ -207,26 +221,26 @@ Result<ActionRequest> actionHead(const json::value& action) {
 }
 
 Result<std::unique_ptr<TabAction>> bindTabAction(const ActionRequest& head, const json::value& action) {
-  const Verb* verb = find_verb(head.Action);
-  if (verb == nullptr) {
-    if (head.Action == "list") {
+  const VerbBinding* binding = find_binding(head.Action);
+  if (binding == nullptr) {
+    if (head.Action == policy::kListActionName) {
       return fail(fmt::format(
           "\"list\" is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
           ex::kListPlacement));
     }
     return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verb_names()));
   }
-  auto record = verb->make();
+  auto record = binding->make();
   if (auto decoded = strictUnmarshal(action, record->fields()); !decoded) {
-    return fail(fmt::format("{}. Example: {}", decoded.error().message(), verb->example));
+    return fail(fmt::format("{}. Example: {}", decoded.error().message(), binding->example));
   }
   TRY(record->Validate());
   return record;
 }
 
 Result<std::unique_ptr<BrowserAction>> bindBrowserAction(const ActionRequest& head, const json::value& action) {
-  if (head.Action != "list") {
-    if (find_verb(head.Action) != nullptr) {
+  if (head.Action != policy::kListActionName) {
+    if (find_binding(head.Action) != nullptr) {
       return fail(fmt::format("{} is a tab action; it goes inside a tab group, not \"browser\". Example: {}",
                               quote(head.Action), ex::kCall));
     }

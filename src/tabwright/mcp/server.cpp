@@ -11,14 +11,15 @@
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/render.h"
 #include "tabwright/mcp/tool_definition.h"
+#include "tabwright/policy/action_names.h"
 
 namespace ovrin::mcp {
 
+using mcp_protocol::ToolContent;
+using mcp_protocol::ToolResult;
 using net::HttpHandler;
 using net::HttpRequest;
 using net::HttpResponse;
-using mcp_protocol::ToolContent;
-using mcp_protocol::ToolResult;
 
 namespace {
 
@@ -132,7 +133,7 @@ Status Server::Shutdown(const Context& ctx) {
 
 Status Server::authorizeAction(const Context& ctx, const std::string& verb) const {
   // The roster and closing a tab stay possible whatever the action rules say.
-  if (verb != "list" && verb != "close") {
+  if (verb != policy::kListActionName && verb != "close") {
     auto policy = browser_->Policy();
     if (policy && !policy::IsActionAllowed(policy.get(), verb)) {
       return fail(fmt::format("action {} is blocked by policy", quote(verb)));

@@ -22,6 +22,8 @@
 namespace ovrin::mcp {
 
 inline constexpr std::string_view kServerName = "Ovrin Browser";
+// The version MCP clients are told in initialize: fixed, and separate from the
+// program's own version.
 inline constexpr std::string_view kServerVersion = "0.5.0";
 inline constexpr auto kCallDeadline = std::chrono::seconds(300);
 

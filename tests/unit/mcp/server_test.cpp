@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
 #include "support/http_client.h"
 #include "support/tool_server.h"
 #include "tabwright/browser/element_errors.h"
@@ -227,7 +228,7 @@ TEST(ServerToken, ServingNeedsAToken) {
   auto served = server->ListenAndServe(std::move(*listener));
   ASSERT_FALSE(served.has_value());
   EXPECT_EQ(served.error().message(), "AuthToken is required for HTTP transport");
-  EXPECT_EQ(server->ListenAndServeHTTP("127.0.0.1:0").error().message(), "AuthToken is required for HTTP transport");
+  EXPECT_EQ(test::error_text(server->ListenAndServeHTTP("127.0.0.1:0")), "AuthToken is required for HTTP transport");
 }
 
 TEST(TargetOf, NamesTheElementByDescriptionThenByTheErrorsSelectorThenById) {

@@ -36,18 +36,18 @@ void BindCall(benchmark::State& state, const std::string& call) {
   state.SetItemsProcessed(state.iterations());
 }
 
-response answer_with_output(std::size_t bytes, int groups) {
+ToolResponse answer_with_output(std::size_t bytes, int groups) {
   std::string line = "  [a3f81c2] link \"Pricing and plans for teams\" url=\"/pricing\"\n";
   std::string page;
   while (page.size() < bytes) page += line;
-  response answer;
+  ToolResponse answer;
   for (int g = 0; g < groups; ++g) {
-    tabResponse group;
+    TabResponse group;
     group.Tab = "abc1234";
     group.Title = "Example";
     group.URL = "https://example.com/";
     group.Output = page;
-    actionResponse click;
+    ActionResponse click;
     click.Action = "click";
     click.Target = "button \"Save\"";
     group.Results = {click};

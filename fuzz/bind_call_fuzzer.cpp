@@ -8,6 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bound = ovrin::mcp::bindCall(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (auto* answer = std::get_if<ovrin::mcp::response>(&bound)) (void)ovrin::mcp::render(*answer, 64);
+  if (auto* answer = std::get_if<ovrin::mcp::ToolResponse>(&bound)) (void)ovrin::mcp::render(*answer, 64);
   return 0;
 }

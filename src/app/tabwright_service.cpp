@@ -59,7 +59,7 @@ Status TabwrightService::initConfig() {
 
 Status TabwrightService::initMCP() {
   mcp_server_->AuthToken = TRY(readOrCreateAuth(data_dir_));
-  auto listener = mcp_protocol::TcpListener::open(kMCPHost, kMCPPort);
+  auto listener = net::TcpListener::open(kMCPHost, kMCPPort);
   if (!listener) return fail(Error::wrap(fmt::format("listening on {}", kMCPAddress), std::move(listener).error()));
   mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(*listener)]() mutable {
     if (auto served = server->ListenAndServe(std::move(l)); !served) {

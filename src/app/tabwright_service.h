@@ -11,6 +11,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "tabwright/browser/browser.h"
@@ -19,7 +20,6 @@
 
 namespace ovrin::app {
 
-inline constexpr std::string_view kVersion = "0.6.0";
 inline constexpr std::string_view kMCPHost = "127.0.0.1";
 inline constexpr std::uint16_t kMCPPort = 16767;
 inline constexpr std::string_view kMCPAddress = "127.0.0.1:16767";

@@ -6,6 +6,9 @@
 
 namespace ovrin::mcp_protocol {
 
+using net::HttpRequest;
+using net::HttpResponse;
+
 namespace {
 
 HttpResponse method_not_allowed() {
@@ -20,7 +23,7 @@ bool supported_version(std::string_view version) {
 
 }  // namespace
 
-HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server) {
+net::HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server) {
   return [server = std::move(server)](const Context& ctx, const HttpRequest& request) {
     if (request.method != "POST") return method_not_allowed();
     if (auto version = request.header("MCP-Protocol-Version"); version && !supported_version(*version)) {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "mcp_protocol/http_server.h"
 #include "mcp_protocol/server.h"
+#include "net/http_server.h"
 
 namespace ovrin::mcp_protocol {
 
@@ -12,6 +12,6 @@ namespace ovrin::mcp_protocol {
 // notification or response with 202 and no body; no session ids are issued
 // or required; the server-to-client event stream (GET) is refused with 405.
 // Every path is served.
-HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server);
+net::HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server);
 
 }  // namespace ovrin::mcp_protocol

@@ -32,7 +32,7 @@ EventSubscriber::~EventSubscriber() {
   shared_->subscribers.remove(this);
 }
 
-void EventSubscriber::serve(const Context& ctx, mcp_protocol::HttpStream& out) {
+void EventSubscriber::serve(const Context& ctx, net::HttpStream& out) {
   // Dropped after the lock below is released: the callback may be running on
   // the thread that ends ctx, waiting for the lock.
   bool ctx_ended = false;

@@ -14,7 +14,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 namespace ovrin::shell {
 
@@ -44,7 +44,7 @@ class EventSubscriber {
   // Sends the events to out as they come, and the keep-alive comment when
   // none came for a while, until ctx ends, a write fails or this subscriber
   // is dropped.
-  void serve(const Context& ctx, mcp_protocol::HttpStream& out);
+  void serve(const Context& ctx, net::HttpStream& out);
 
  private:
   friend class EventHub;

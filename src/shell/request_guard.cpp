@@ -23,7 +23,7 @@ RequestGuard::RequestGuard(std::string secret, std::uint16_t port)
       host_ip_(fmt::format("127.0.0.1:{}", port)),
       host_name_(fmt::format("localhost:{}", port)) {}
 
-bool RequestGuard::same_origin(const mcp_protocol::HttpRequest& request) const {
+bool RequestGuard::same_origin(const net::HttpRequest& request) const {
   auto host = request.header("Host");
   if (!host) return false;
   auto host_lower = ascii_lower(*host);
@@ -34,7 +34,7 @@ bool RequestGuard::same_origin(const mcp_protocol::HttpRequest& request) const {
   return origin_lower == "http://" + host_ip_ || origin_lower == "http://" + host_name_;
 }
 
-bool RequestGuard::bearer_matches(const mcp_protocol::HttpRequest& request) const {
+bool RequestGuard::bearer_matches(const net::HttpRequest& request) const {
   auto authorization = request.header("Authorization");
   if (!authorization) return false;
   constexpr std::string_view kScheme = "bearer ";

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 namespace ovrin::shell {
 
@@ -19,10 +19,10 @@ class RequestGuard {
   // Host names this server by its loopback address or "localhost" with its
   // port, so a foreign name rebound to 127.0.0.1 gets nowhere; an Origin,
   // when present, is this server's own.
-  bool same_origin(const mcp_protocol::HttpRequest& request) const;
+  bool same_origin(const net::HttpRequest& request) const;
 
   // The request carries "Authorization: Bearer <secret>".
-  bool bearer_matches(const mcp_protocol::HttpRequest& request) const;
+  bool bearer_matches(const net::HttpRequest& request) const;
 
   // token is the secret, compared in constant time.
   bool secret_matches(std::string_view token) const;

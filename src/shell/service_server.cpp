@@ -13,8 +13,8 @@
 namespace ovrin::shell {
 namespace {
 
-using mcp_protocol::HttpRequest;
-using mcp_protocol::HttpResponse;
+using net::HttpRequest;
+using net::HttpResponse;
 
 constexpr std::string_view kPlaceholderPage = R"(<!doctype html>
 <html lang="en">
@@ -83,12 +83,12 @@ Result<std::unique_ptr<ServiceServer>> ServiceServer::start(ServiceServerOptions
   } else if (!valid_secret(options.secret)) {
     return fail("service server: the secret must be 64 hex characters");
   }
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  auto listener = net::TcpListener::open("127.0.0.1", 0);
   if (!listener) return fail(Error::wrap("service server", listener.error()));
   return std::unique_ptr<ServiceServer>(new ServiceServer(std::move(options.secret), std::move(*listener), options.events));
 }
 
-ServiceServer::ServiceServer(std::string secret, mcp_protocol::TcpListener listener, EventStreamOptions events)
+ServiceServer::ServiceServer(std::string secret, net::TcpListener listener, EventStreamOptions events)
     : secret_(std::move(secret)),
       port_(listener.port()),
       guard_(secret_, port_),
@@ -158,7 +158,7 @@ HttpResponse ServiceServer::event_stream() {
   return HttpResponse{
       .content_type = "text/event-stream",
       .headers = {{"Cache-Control", "no-cache"}},
-      .stream = [subscriber](const Context& ctx, mcp_protocol::HttpStream& out) { subscriber->serve(ctx, out); },
+      .stream = [subscriber](const Context& ctx, net::HttpStream& out) { subscriber->serve(ctx, out); },
   };
 }
 

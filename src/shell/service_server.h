@@ -13,7 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 #include "shell/event_stream.h"
 #include "shell/method_binding.h"
 #include "shell/request_guard.h"
@@ -64,14 +64,14 @@ class ServiceServer {
   Status shutdown(const Context& ctx);
 
  private:
-  ServiceServer(std::string secret, mcp_protocol::TcpListener listener, EventStreamOptions events);
+  ServiceServer(std::string secret, net::TcpListener listener, EventStreamOptions events);
 
   void register_method(std::string name, Method method);
   std::shared_ptr<const Method> find_method(std::string_view name) const;
 
-  mcp_protocol::HttpResponse respond(const Context& ctx, const mcp_protocol::HttpRequest& request);
-  mcp_protocol::HttpResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
-  mcp_protocol::HttpResponse event_stream();
+  net::HttpResponse respond(const Context& ctx, const net::HttpRequest& request);
+  net::HttpResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
+  net::HttpResponse event_stream();
 
   const std::string secret_;
   const std::uint16_t port_;
@@ -79,7 +79,7 @@ class ServiceServer {
   EventHub events_;
   mutable std::mutex methods_mu_;
   std::map<std::string, std::shared_ptr<const Method>, std::less<>> methods_;
-  mcp_protocol::HttpServer http_;  // after what its handler uses
+  net::HttpServer http_;  // after what its handler uses
   std::jthread serving_;
 };
 

@@ -49,7 +49,7 @@ struct FixtureServer::State {
   mutable std::mutex mutex;
   std::map<std::string, RouteHandler, std::less<>> routes;
   std::map<std::string, int, std::less<>> counts;
-  mcp_protocol::HttpServer server;
+  net::HttpServer server;
   int port = 0;
   std::jthread thread;  // serves; last, so it ends before the rest goes
 };
@@ -80,7 +80,7 @@ std::filesystem::path fixtures_dir() { return OVRIN_FIXTURES_DIR; }
 
 Result<FixtureServer> FixtureServer::start(const std::filesystem::path& root) {
   auto state = std::make_unique<State>(root);
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  auto listener = net::TcpListener::open("127.0.0.1", 0);
   if (!listener) return fail(Error::wrap("fixture server", listener.error()));
   state->port = listener->port();
   state->thread = std::jthread([server = &state->server, l = std::move(*listener)]() mutable { (void)server->serve(std::move(l)); });

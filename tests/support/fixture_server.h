@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 namespace ovrin::test {
 
-using mcp_protocol::HttpHeaders;
-using mcp_protocol::HttpRequest;
+using net::HttpHeaders;
+using net::HttpRequest;
 // A route's answer; an empty content type is served as text/plain.
-using mcp_protocol::HttpResponse;
+using net::HttpResponse;
 
 // Runs on a thread of its own for each request.
 using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;

@@ -23,7 +23,7 @@ class ServedToolServer {
   explicit ServedToolServer(std::shared_ptr<browser::Browser> browser, std::vector<mcp::ServerOption> options = {})
       : server(mcp::NewServer(std::move(browser), std::make_shared<config::ConfigStore>(), std::move(options))) {
     server->AuthToken = kToken;
-    auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+    auto listener = net::TcpListener::open("127.0.0.1", 0);
     EXPECT_TRUE(listener.has_value()) << listener.error().message();
     port = listener->port();
     thread_ = std::jthread([this, l = std::move(*listener)]() mutable { served = server->ListenAndServe(std::move(l)); });

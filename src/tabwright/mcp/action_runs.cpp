@@ -17,19 +17,20 @@ using logger::Entry;
 
 // Runs a page action and records it: the slot gets target, the entry the
 // same target and the tab id.
-actionOutcome run_recorded(const Context& step, Server& server, browser::Tab& tab, const actionRequest& head,
-                           std::string target, const Result<ActionResult>& result) {
+ActionOutcome run_recorded(const Context& step, const ActionServices& services, browser::Tab& tab,
+                           const ActionRequest& head, std::string target, const Result<ActionResult>& result) {
   std::optional<Error> error;
   if (!result) error = result.error();
-  server.logRun(step, &tab, head.Reason, Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
-  return {actionResponse{.Target = std::move(target)}, std::move(error)};
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
+  return {ActionResponse{.Target = std::move(target)}, std::move(error)};
 }
 
 // An element action records the element it acted on, or the one its error names.
-actionOutcome run_element_action(const Context& step, Server& server, browser::Tab& tab, const actionRequest& head,
-                                 const std::string& id, const Result<ActionResult>& result) {
+ActionOutcome run_element_action(const Context& step, const ActionServices& services, browser::Tab& tab,
+                                 const ActionRequest& head, const std::string& id, const Result<ActionResult>& result) {
   auto target = targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error());
-  return run_recorded(step, server, tab, head, std::move(target), result);
+  return run_recorded(step, services, tab, head, std::move(target), result);
 }
 
 }  // namespace
@@ -42,101 +43,101 @@ std::string targetOf(const std::string& id, const std::string& desc, const Error
   return id;
 }
 
-actionOutcome openRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, URL, tab.Open(step, URL));
+ActionOutcome OpenRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, URL, tab.Open(step, URL));
 }
 
-actionOutcome closeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome CloseRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto info = tab.Info(step);
-  auto closed = server.browser().CloseTab(step, tab.ID());
+  auto closed = services.browser.CloseTab(step, tab.ID());
   std::optional<Error> error;
   if (!closed) error = closed.error();
   // Logged without the tab: it is gone, and its URL is the one before closing.
-  server.logRun(step, nullptr, head.Reason,
-                Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
-  return {actionResponse{}, std::move(error)};
+  services.logRun(step, nullptr, head.Reason,
+                  Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
+  return {ActionResponse{}, std::move(error)};
 }
 
-actionOutcome backRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Back(step));
+ActionOutcome BackRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Back(step));
 }
 
-actionOutcome forwardRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Forward(step));
+ActionOutcome ForwardRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Forward(step));
 }
 
-actionOutcome reloadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, "", tab.Reload(step));
+ActionOutcome ReloadRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, "", tab.Reload(step));
 }
 
-actionOutcome clickRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Click(step, ID));
+ActionOutcome ClickRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Click(step, ID));
 }
 
-actionOutcome hoverRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Hover(step, ID));
+ActionOutcome HoverRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Hover(step, ID));
 }
 
-actionOutcome typeRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Type(step, ID, Text));
+ActionOutcome TypeRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Type(step, ID, Text));
 }
 
-actionOutcome selectRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Select(step, ID, Option));
+ActionOutcome SelectRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Select(step, ID, Option));
 }
 
-actionOutcome uploadRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_element_action(step, server, tab, head, ID, tab.Upload(step, ID, Files));
+ActionOutcome UploadRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_element_action(step, services, tab, head, ID, tab.Upload(step, ID, Files));
 }
 
-actionOutcome keyRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, Key, tab.Key(step, Key));
+ActionOutcome KeyRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, Key, tab.Key(step, Key));
 }
 
-actionOutcome scrollRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  if (Pixels == 0) return run_recorded(step, server, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
-  return run_recorded(step, server, tab, head, fmt::format("{}px", Pixels),
+ActionOutcome ScrollRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  if (Pixels == 0) return run_recorded(step, services, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
+  return run_recorded(step, services, tab, head, fmt::format("{}px", Pixels),
                       tab.Scroll(step, static_cast<int>(Pixels)));
 }
 
-actionOutcome waitRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
-  return run_recorded(step, server, tab, head, Duration, tab.Wait(step, Duration));
+ActionOutcome WaitRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return run_recorded(step, services, tab, head, Duration, tab.Wait(step, Duration));
 }
 
-actionOutcome evalRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome EvalRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto value = tab.Eval(step, JS);
   std::optional<Error> error;
   if (!value) error = value.error();
-  server.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
-  return {actionResponse{.Result = value ? *value : ""}, std::move(error)};
+  services.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
+  return {ActionResponse{.Result = value ? *value : ""}, std::move(error)};
 }
 
-actionOutcome screenshotRequest::run(const Context& step, Server& server, browser::Tab& tab) const {
+ActionOutcome ScreenshotRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
   auto image = tab.Screenshot(step, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
   if (!image) {
-    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
-    return {actionResponse{}, image.error()};
+    services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
+    return {ActionResponse{}, image.error()};
   }
   if (Path.empty()) {
-    server.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
-    return {actionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
+    services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
+    return {ActionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
   }
   auto written = writeScreenshot(Path, *image);
-  server.logRun(step, &tab, head.Reason,
-                Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
-  return {actionResponse{.Target = written.path}, std::move(written.error)};
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
+  return {ActionResponse{.Target = written.path}, std::move(written.error)};
 }
 
-actionOutcome listRequest::run(const Context& step, Server& server) const {
-  auto roster = server.browser().Tabs(step);
+ActionOutcome ListRequest::run(const Context& step, const ActionServices& services) const {
+  auto roster = services.browser.Tabs(step);
   std::optional<Error> error;
-  actionResponse slot;
+  ActionResponse slot;
   if (roster) {
-    for (const auto& tab : *roster) slot.Tabs.push_back(tabEntry{.Tab = tab.Prefix, .Title = tab.Title, .URL = tab.URL});
+    for (const auto& tab : *roster) slot.Tabs.push_back(TabEntry{.Tab = tab.Prefix, .Title = tab.Title, .URL = tab.URL});
   } else {
     error = roster.error();
   }
-  server.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
+  services.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
   return {std::move(slot), std::move(error)};
 }
 

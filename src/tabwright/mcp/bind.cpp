@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <functional>
 #include <set>
 
 #include <boost/json/parse.hpp>
@@ -12,6 +11,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "tabwright/mcp/examples.h"
+#include "tabwright/policy/action_names.h"
 
 namespace ovrin::mcp {
 
@@ -20,62 +20,76 @@ namespace ex = examples;
 
 namespace {
 
-// The verbs of tab actions, in the order the messages list them, each with
-// its record and example.
-struct Verb {
-  std::string_view name;
-  std::function<std::unique_ptr<tabAction>()> make;
-  std::string_view example;
-};
-
 template <class Record>
-std::unique_ptr<tabAction> make() {
+std::unique_ptr<TabAction> make() {
   return std::make_unique<Record>();
 }
 
-const std::array<Verb, 15>& tab_verbs() {
-  static const std::array<Verb, 15> verbs = {{
-      {"open", make<openRequest>, ex::kOpen},
-      {"close", make<closeRequest>, ex::kClose},
-      {"back", make<backRequest>, ex::kBack},
-      {"forward", make<forwardRequest>, ex::kForward},
-      {"reload", make<reloadRequest>, ex::kReload},
-      {"click", make<clickRequest>, ex::kClick},
-      {"hover", make<hoverRequest>, ex::kHover},
-      {"type", make<typeRequest>, ex::kType},
-      {"select", make<selectRequest>, ex::kSelect},
-      {"key", make<keyRequest>, ex::kKey},
-      {"scroll", make<scrollRequest>, ex::kScroll},
-      {"wait", make<waitRequest>, ex::kWait},
-      {"upload", make<uploadRequest>, ex::kUpload},
-      {"eval", make<evalRequest>, ex::kEval},
-      {"screenshot", make<screenshotRequest>, ex::kScreenshot},
-  }};
-  return verbs;
-}
+// How each tab verb is bound, in the order of policy::kTabActionNames: its
+// record and the example its corrective messages quote.
+struct VerbBinding {
+  std::unique_ptr<TabAction> (*make)();
+  std::string_view example;
+};
 
-const Verb* find_verb(std::string_view name) {
-  const auto& verbs = tab_verbs();
-  auto it = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == name; });
-  return it == verbs.end() ? nullptr : &*it;
+constexpr std::array<VerbBinding, policy::kTabActionNames.size()> kVerbBindings = {{
+    {make<OpenRequest>, ex::kOpen},
+    {make<CloseRequest>, ex::kClose},
+    {make<BackRequest>, ex::kBack},
+    {make<ForwardRequest>, ex::kForward},
+    {make<ReloadRequest>, ex::kReload},
+    {make<ClickRequest>, ex::kClick},
+    {make<HoverRequest>, ex::kHover},
+    {make<TypeRequest>, ex::kType},
+    {make<SelectRequest>, ex::kSelect},
+    {make<KeyRequest>, ex::kKey},
+    {make<ScrollRequest>, ex::kScroll},
+    {make<WaitRequest>, ex::kWait},
+    {make<UploadRequest>, ex::kUpload},
+    {make<EvalRequest>, ex::kEval},
+    {make<ScreenshotRequest>, ex::kScreenshot},
+}};
+
+// Every example names the verb it stands beside, so the bindings cannot
+// drift out of the verbs' order.
+constexpr bool bindings_follow_verbs() {
+  for (std::size_t i = 0; i < kVerbBindings.size(); ++i) {
+    constexpr std::string_view kActionKey = R"("action": ")";
+    auto example = kVerbBindings[i].example;
+    auto at = example.find(kActionKey);
+    if (at == std::string_view::npos) return false;
+    auto verb = example.substr(at + kActionKey.size());
+    if (!verb.starts_with(policy::kTabActionNames[i]) ||
+        !verb.substr(policy::kTabActionNames[i].size()).starts_with('"')) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(bindings_follow_verbs());
+
+const VerbBinding* find_binding(std::string_view name) {
+  const auto& names = policy::kTabActionNames;
+  auto it = std::find(names.begin(), names.end(), name);
+  return it == names.end() ? nullptr : &kVerbBindings[static_cast<std::size_t>(it - names.begin())];
 }
 
 std::string verb_names() {
   std::string names;
-  for (const auto& verb : tab_verbs()) {
+  for (auto verb : policy::kTabActionNames) {
     if (!names.empty()) names += ", ";
-    names += verb.name;
+    names += verb;
   }
   return names;
 }
 
-std::vector<JsonField> with_head(actionRequest& head, std::vector<JsonField> fields) {
+std::vector<JsonField> with_head(ActionRequest& head, std::vector<JsonField> fields) {
   fields.push_back(textField("reason", head.Reason));
   fields.push_back(textField("action", head.Action));
   return fields;
 }
 
-std::vector<JsonField> request_fields(request& call) {
+std::vector<JsonField> request_fields(ToolRequest& call) {
   return {rawListField("browser", call.Browser), {"tabs", [&call](const json::value& v) -> Status {
                                                     if (!v.is_array()) {
                                                       return fail(fmt::format("\"tabs\" must be an array, got {}", jsonTypeName(v)));
@@ -90,8 +104,8 @@ std::vector<JsonField> request_fields(request& call) {
 }
 
 // The slot of an action that is not examined further: only its verb.
-actionResponse verb_only(const json::value& action) {
-  actionResponse slot;
+ActionResponse verb_only(const json::value& action) {
+  ActionResponse slot;
   if (auto head = actionHead(action)) slot.Action = head->Action;
   return slot;
 }
@@ -99,9 +113,9 @@ actionResponse verb_only(const json::value& action) {
 // Reads an action's head and binds it with bind; the bound action joins
 // `into`, a fault goes into the slot. Returns the slot.
 template <class Bound, class Binder>
-actionResponse bind_action(const json::value& action, Binder bind, std::vector<std::unique_ptr<Bound>>& into,
+ActionResponse bind_action(const json::value& action, Binder bind, std::vector<std::unique_ptr<Bound>>& into,
                            bool& faulty) {
-  actionResponse slot;
+  ActionResponse slot;
   auto head = actionHead(action);
   if (!head) {
     slot.Error = head.error().message();
@@ -115,14 +129,15 @@ actionResponse bind_action(const json::value& action, Binder bind, std::vector<s
   return slot;
 }
 
-void bind_browser(const request& sent, call& bound, response& answer, bool& faulty) {
+void bind_browser(const ToolRequest& sent, BoundCall& bound, ToolResponse& answer, bool& faulty) {
   for (const auto& action : sent.Browser) {
     answer.Browser.push_back(bind_action(action, bindBrowserAction, bound.Browser, faulty));
   }
 }
 
-void bind_group(const tabRequest& group, std::set<std::string>& seen, call& bound, response& answer, bool& faulty) {
-  tabResponse result;
+void bind_group(const TabRequest& group, std::set<std::string>& seen, BoundCall& bound, ToolResponse& answer,
+                bool& faulty) {
+  TabResponse result;
   result.Tab = ascii_lower(group.Tab);
   if (auto valid = group.Validate(); !valid) {
     result.Error = valid.error().message();
@@ -137,7 +152,7 @@ void bind_group(const tabRequest& group, std::set<std::string>& seen, call& boun
     return;
   }
 
-  tabActions actions{result.Tab,          group.Output,        group.IncludeElementIDs, group.IncludeAXScope,
+  BoundGroup actions{result.Tab,          group.Output,        group.IncludeElementIDs, group.IncludeAXScope,
                      group.ExcludeAXScope, group.Match,         group.Section,           {}};
   for (const auto& action : group.Actions) {
     result.Results.push_back(bind_action(action, bindTabAction, actions.Actions, faulty));
@@ -146,20 +161,20 @@ void bind_group(const tabRequest& group, std::set<std::string>& seen, call& boun
   answer.Tabs.push_back(std::move(result));
 }
 
-response call_error(std::string message) {
-  response answer;
+ToolResponse call_error(std::string message) {
+  ToolResponse answer;
   answer.Error = std::move(message);
   return answer;
 }
 
-response not_a_call(std::string_view cause) {
+ToolResponse not_a_call(std::string_view cause) {
   return call_error(
       fmt::format("{}. Input is a JSON object with \"browser\" and/or \"tabs\" arrays. Example: {}", cause, ex::kCall));
 }
 
 }  // namespace
 
-std::vector<JsonField> tabRequest::fields() {
+std::vector<JsonField> TabRequest::fields() {
   return {textField("tab", Tab),
           textField("output", Output),
           textListField("includeElementIds", IncludeElementIDs),
@@ -170,27 +185,27 @@ std::vector<JsonField> tabRequest::fields() {
           rawListField("actions", Actions)};
 }
 
-std::vector<JsonField> openRequest::fields() { return with_head(head, {textField("url", URL)}); }
-std::vector<JsonField> closeRequest::fields() { return with_head(head, {}); }
-std::vector<JsonField> clickRequest::fields() { return with_head(head, {textField("id", ID)}); }
-std::vector<JsonField> typeRequest::fields() { return with_head(head, {textField("id", ID), textField("text", Text)}); }
-std::vector<JsonField> selectRequest::fields() {
+std::vector<JsonField> OpenRequest::fields() { return with_head(head, {textField("url", URL)}); }
+std::vector<JsonField> CloseRequest::fields() { return with_head(head, {}); }
+std::vector<JsonField> ClickRequest::fields() { return with_head(head, {textField("id", ID)}); }
+std::vector<JsonField> TypeRequest::fields() { return with_head(head, {textField("id", ID), textField("text", Text)}); }
+std::vector<JsonField> SelectRequest::fields() {
   return with_head(head, {textField("id", ID), textField("option", Option)});
 }
-std::vector<JsonField> keyRequest::fields() { return with_head(head, {textField("key", Key)}); }
-std::vector<JsonField> scrollRequest::fields() { return with_head(head, {integerField("pixels", Pixels)}); }
-std::vector<JsonField> waitRequest::fields() { return with_head(head, {textField("duration", Duration)}); }
-std::vector<JsonField> uploadRequest::fields() {
+std::vector<JsonField> KeyRequest::fields() { return with_head(head, {textField("key", Key)}); }
+std::vector<JsonField> ScrollRequest::fields() { return with_head(head, {integerField("pixels", Pixels)}); }
+std::vector<JsonField> WaitRequest::fields() { return with_head(head, {textField("duration", Duration)}); }
+std::vector<JsonField> UploadRequest::fields() {
   return with_head(head, {textField("id", ID), textListField("files", Files)});
 }
-std::vector<JsonField> evalRequest::fields() { return with_head(head, {textField("js", JS)}); }
-std::vector<JsonField> screenshotRequest::fields() {
+std::vector<JsonField> EvalRequest::fields() { return with_head(head, {textField("js", JS)}); }
+std::vector<JsonField> ScreenshotRequest::fields() {
   return with_head(head, {textField("path", Path), booleanField("full", Full), integerField("maxHeight", MaxHeight),
                           textField("id", ID)});
 }
 
-Result<actionRequest> actionHead(const json::value& action) {
-  actionRequest head;
+Result<ActionRequest> actionHead(const json::value& action) {
+  ActionRequest head;
   auto not_an_object = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };
   if (!action.is_null() && !action.is_object()) return not_an_object();
   if (const auto* object = action.if_object()) {
@@ -205,33 +220,33 @@ Result<actionRequest> actionHead(const json::value& action) {
   return head;
 }
 
-Result<std::unique_ptr<tabAction>> bindTabAction(const actionRequest& head, const json::value& action) {
-  const Verb* verb = find_verb(head.Action);
-  if (verb == nullptr) {
-    if (head.Action == "list") {
+Result<std::unique_ptr<TabAction>> bindTabAction(const ActionRequest& head, const json::value& action) {
+  const VerbBinding* binding = find_binding(head.Action);
+  if (binding == nullptr) {
+    if (head.Action == policy::kListActionName) {
       return fail(fmt::format(
           "\"list\" is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
           ex::kListPlacement));
     }
     return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verb_names()));
   }
-  auto record = verb->make();
+  auto record = binding->make();
   if (auto decoded = strictUnmarshal(action, record->fields()); !decoded) {
-    return fail(fmt::format("{}. Example: {}", decoded.error().message(), verb->example));
+    return fail(fmt::format("{}. Example: {}", decoded.error().message(), binding->example));
   }
   TRY(record->Validate());
   return record;
 }
 
-Result<std::unique_ptr<browserAction>> bindBrowserAction(const actionRequest& head, const json::value& action) {
-  if (head.Action != "list") {
-    if (find_verb(head.Action) != nullptr) {
+Result<std::unique_ptr<BrowserAction>> bindBrowserAction(const ActionRequest& head, const json::value& action) {
+  if (head.Action != policy::kListActionName) {
+    if (find_binding(head.Action) != nullptr) {
       return fail(fmt::format("{} is a tab action; it goes inside a tab group, not \"browser\". Example: {}",
                               quote(head.Action), ex::kCall));
     }
     return fail(fmt::format("unknown browser action {}. Browser actions: list", quote(head.Action)));
   }
-  auto record = std::make_unique<listRequest>();
+  auto record = std::make_unique<ListRequest>();
   if (auto decoded = strictUnmarshal(action, with_head(record->head, {})); !decoded) {
     return fail(fmt::format("{}. Example: {}", decoded.error().message(), ex::kList));
   }
@@ -239,14 +254,14 @@ Result<std::unique_ptr<browserAction>> bindBrowserAction(const actionRequest& he
   return record;
 }
 
-BoundCall bindArguments(const json::value& arguments) {
-  request sent;
+BindOutcome bindArguments(const json::value& arguments) {
+  ToolRequest sent;
   if (auto decoded = strictUnmarshal(arguments, request_fields(sent)); !decoded) return not_a_call(decoded.error().message());
   if (sent.Browser.empty() && sent.Tabs.empty()) {
     return call_error(fmt::format("empty call. Example: {}", ex::kCall));
   }
-  call bound;
-  response answer;
+  BoundCall bound;
+  ToolResponse answer;
   bool faulty = false;
   bind_browser(sent, bound, answer, faulty);
   std::set<std::string> seen;
@@ -255,7 +270,7 @@ BoundCall bindArguments(const json::value& arguments) {
   return bound;
 }
 
-BoundCall bindCall(std::string_view arguments_json) {
+BindOutcome bindCall(std::string_view arguments_json) {
   json::parse_options options;
   options.max_depth = 64;
   std::error_code ec;

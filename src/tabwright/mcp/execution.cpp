@@ -37,9 +37,9 @@ class Slots {
   std::int64_t free_;
 };
 
-void skip_all(const tabActions& group, std::size_t first, std::string_view why, tabResponse& out) {
+void skip_all(const BoundGroup& group, std::size_t first, std::string_view why, TabResponse& out) {
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
-    out.Results.push_back(actionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
+    out.Results.push_back(ActionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
   }
 }
 
@@ -57,12 +57,12 @@ CancelableContext Server::stepContext(const Context& ctx) const {
   return with_timeout(ctx, std::chrono::duration_cast<Clock::duration>(timeout));
 }
 
-Result<response> Server::run(const Context& ctx, const call& bound) {
-  response answer;
+Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
+  ToolResponse answer;
   answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
   for (const auto& action : bound.Browser) {
     auto step = stepContext(ctx);
-    auto outcome = action->run(step.ctx, *this);
+    auto outcome = action->run(step.ctx, actionServices());
     step.cancel();
     outcome.response.Action = action->name();
     if (outcome.error) {
@@ -74,8 +74,8 @@ Result<response> Server::run(const Context& ctx, const call& bound) {
   return answer;
 }
 
-Result<std::vector<tabResponse>> Server::runGroups(const Context& ctx, const std::vector<tabActions>& groups) {
-  std::vector<tabResponse> results(groups.size());
+Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std::vector<BoundGroup>& groups) {
+  std::vector<TabResponse> results(groups.size());
   std::vector<Status> errors(groups.size());
   if (groups.empty()) return results;
   Slots slots(maxWorkers());
@@ -98,7 +98,7 @@ Result<std::vector<tabResponse>> Server::runGroups(const Context& ctx, const std
   return results;
 }
 
-Status Server::runGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
+Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
   out.Tab = group.Tab;
   if (group.Tab == "new") return runNewGroup(ctx, group, out);
   auto step = stepContext(ctx);
@@ -115,16 +115,16 @@ Status Server::runGroup(const Context& ctx, const tabActions& group, tabResponse
 }
 
 // The first action opens the tab the rest run on.
-Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out) {
-  const auto& open = static_cast<const openRequest&>(*group.Actions.front());
+Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
+  const auto& open = static_cast<const OpenRequest&>(*group.Actions.front());
   auto step = stepContext(ctx);
   auto opened = browser_->OpenTab(step.ctx, open.URL);
   logger::Entry entry{.Action = "open", .Target = open.URL};
   if (opened) entry.Data = opened->first->ID();
   if (!opened) entry.Error = opened.error();
-  logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
+  actionServices().logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
   step.cancel();
-  actionResponse slot{.Action = "open", .Target = open.URL};
+  ActionResponse slot{.Action = "open", .Target = open.URL};
   if (!opened) {
     if (isFatal(ctx, opened.error())) return fail(std::move(opened).error());
     slot.Error = opened.error().message();
@@ -139,12 +139,13 @@ Status Server::runNewGroup(const Context& ctx, const tabActions& group, tabRespo
   return produceOutput(ctx, group, *tab, out);
 }
 
-Status Server::runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
-                          tabResponse& out) {
+Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
+                          TabResponse& out) {
+  const auto services = actionServices();
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
     const auto& action = *group.Actions[i];
     auto step = stepContext(ctx);
-    auto outcome = action.run(step.ctx, *this, tab);
+    auto outcome = action.run(step.ctx, services, tab);
     step.cancel();
     outcome.response.Action = action.name();
     if (outcome.error) {
@@ -156,7 +157,7 @@ Status Server::runActions(const Context& ctx, const tabActions& group, std::size
   return {};
 }
 
-Status Server::produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out) {
+Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   if (group.Output == "none") return {};
   {
     auto step = stepContext(ctx);
@@ -178,7 +179,7 @@ Status Server::produceOutput(const Context& ctx, const tabActions& group, browse
   return {};
 }
 
-Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab) {
+Result<std::string> Server::pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab) {
   snapshot::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
                                .IncludeAXScope = group.IncludeAXScope,
                                .ExcludeAXScope = group.ExcludeAXScope,
@@ -186,15 +187,6 @@ Result<std::string> Server::pageOutput(const Context& ctx, const tabActions& gro
                                .Section = group.Section};
   if (group.Output == "snapshot") return tab.Snapshot(ctx, snapshot::SnapshotDefault, filter);
   return tab.Extract(ctx, group.Output == "html", filter);
-}
-
-void Server::logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry) {
-  if (!logger_) return;
-  entry.Reason = reason;
-  if (tab != nullptr && entry.URL.empty()) {
-    if (auto info = tab->Info(step)) entry.URL = info->URL;
-  }
-  logger_->Log(step, std::move(entry));
 }
 
 }  // namespace ovrin::mcp

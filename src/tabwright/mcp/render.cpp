@@ -81,7 +81,7 @@ std::string wrapContent(std::string_view text, std::int64_t max_output) {
   return out;
 }
 
-std::string render(const response& answer, std::int64_t max_output) {
+std::string render(const ToolResponse& answer, std::int64_t max_output) {
   const std::string nonce = newNonce();
   // Placeholders are numbered group by group: a group's output, then its eval
   // results. Texts are known by address, since equal texts get own fences.

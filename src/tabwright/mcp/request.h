@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "tabwright/mcp/action_services.h"
 #include "tabwright/mcp/response.h"
 #include "tabwright/mcp/strict_json.h"
 
@@ -19,25 +20,23 @@ class Tab;
 
 namespace ovrin::mcp {
 
-class Server;
-
 // What running one action gives: its slot, and its error if it failed.
-struct actionOutcome {
-  actionResponse response;
+struct ActionOutcome {
+  ActionResponse response;
   std::optional<Error> error;
 };
 
 // The head every action shares.
-struct actionRequest {
+struct ActionRequest {
   std::string Reason;
   std::string Action;
 };
 
 // An action run on a group's tab, decoded and validated.
-struct tabAction {
-  actionRequest head;
+struct TabAction {
+  ActionRequest head;
 
-  virtual ~tabAction() = default;
+  virtual ~TabAction() = default;
   // The verb exactly as decoded.
   const std::string& name() const { return head.Action; }
   // The first fault, or none.
@@ -46,111 +45,111 @@ struct tabAction {
   virtual std::vector<JsonField> fields() = 0;
   // Runs the action on the group's tab under its step context and records
   // its audit entry.
-  virtual actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const = 0;
+  virtual ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const = 0;
 };
 
-struct openRequest : tabAction {
+struct OpenRequest : TabAction {
   std::string URL;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct closeRequest : tabAction {
+struct CloseRequest : TabAction {
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct backRequest : closeRequest {
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+struct BackRequest : CloseRequest {
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct forwardRequest : closeRequest {
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+struct ForwardRequest : CloseRequest {
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct reloadRequest : closeRequest {
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+struct ReloadRequest : CloseRequest {
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct clickRequest : tabAction {
+struct ClickRequest : TabAction {
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct hoverRequest : clickRequest {
+struct HoverRequest : ClickRequest {
   Status Validate() const override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct typeRequest : tabAction {
+struct TypeRequest : TabAction {
   std::string ID;
   std::string Text;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct selectRequest : tabAction {
+struct SelectRequest : TabAction {
   std::string ID;
   std::string Option;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct keyRequest : tabAction {
+struct KeyRequest : TabAction {
   std::string Key;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct scrollRequest : tabAction {
+struct ScrollRequest : TabAction {
   std::int64_t Pixels = 0;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct waitRequest : tabAction {
+struct WaitRequest : TabAction {
   std::string Duration;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct uploadRequest : tabAction {
+struct UploadRequest : TabAction {
   std::string ID;
   std::vector<std::string> Files;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct evalRequest : tabAction {
+struct EvalRequest : TabAction {
   std::string JS;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
-struct screenshotRequest : tabAction {
+struct ScreenshotRequest : TabAction {
   std::string Path;
   bool Full = false;
   std::int64_t MaxHeight = 0;
   std::string ID;
   Status Validate() const override;
   std::vector<JsonField> fields() override;
-  actionOutcome run(const Context& step, Server& server, browser::Tab& tab) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 
 // An action of the top-level "browser" array; "list" is the only one.
-struct browserAction {
-  actionRequest head;
+struct BrowserAction {
+  ActionRequest head;
 
-  virtual ~browserAction() = default;
+  virtual ~BrowserAction() = default;
   const std::string& name() const { return head.Action; }
   virtual Status Validate() const = 0;
-  virtual actionOutcome run(const Context& step, Server& server) const = 0;
+  virtual ActionOutcome run(const Context& step, const ActionServices& services) const = 0;
 };
 
-struct listRequest : browserAction {
+struct ListRequest : BrowserAction {
   Status Validate() const override;
-  actionOutcome run(const Context& step, Server& server) const override;
+  ActionOutcome run(const Context& step, const ActionServices& services) const override;
 };
 
 // One group as sent.
-struct tabRequest {
+struct TabRequest {
   std::string Tab;
   std::string Output;
   std::vector<std::string> IncludeElementIDs;
@@ -165,13 +164,13 @@ struct tabRequest {
 };
 
 // The call as sent.
-struct request {
+struct ToolRequest {
   std::vector<boost::json::value> Browser;
-  std::vector<tabRequest> Tabs;
+  std::vector<TabRequest> Tabs;
 };
 
 // One valid group, ready to run.
-struct tabActions {
+struct BoundGroup {
   std::string Tab;  // lower-cased
   std::string Output;
   std::vector<std::string> IncludeElementIDs;
@@ -179,13 +178,13 @@ struct tabActions {
   std::vector<std::string> ExcludeAXScope;
   std::string Match;
   std::string Section;
-  std::vector<std::unique_ptr<tabAction>> Actions;
+  std::vector<std::unique_ptr<TabAction>> Actions;
 };
 
 // A valid call, ready to run.
-struct call {
-  std::vector<std::unique_ptr<browserAction>> Browser;
-  std::vector<tabActions> Tabs;
+struct BoundCall {
+  std::vector<std::unique_ptr<BrowserAction>> Browser;
+  std::vector<BoundGroup> Tabs;
 };
 
 }  // namespace ovrin::mcp

@@ -21,7 +21,7 @@ void put_list(json::object& out, std::string_view key, const std::vector<T>& ite
   out.emplace(key, std::move(list));
 }
 
-json::object entry_json(const tabEntry& entry) {
+json::object entry_json(const TabEntry& entry) {
   return json::object{{"tab", entry.Tab}, {"title", entry.Title}, {"url", entry.URL}};
 }
 
@@ -31,7 +31,7 @@ void put_page_text(json::object& out, std::string_view key, const std::string& v
   else out.emplace(key, value);
 }
 
-json::object action_json(const actionResponse& slot, const PageTextFn& page_text) {
+json::object action_json(const ActionResponse& slot, const PageTextFn& page_text) {
   json::object out;
   out.emplace("action", slot.Action);
   put_text(out, "target", slot.Target);
@@ -42,12 +42,12 @@ json::object action_json(const actionResponse& slot, const PageTextFn& page_text
   return out;
 }
 
-json::object tab_json(const tabResponse& group, const PageTextFn& page_text) {
+json::object tab_json(const TabResponse& group, const PageTextFn& page_text) {
   json::object out;
   out.emplace("tab", group.Tab);
   put_text(out, "title", group.Title);
   put_text(out, "url", group.URL);
-  put_list(out, "results", group.Results, [&](const actionResponse& slot) { return action_json(slot, page_text); });
+  put_list(out, "results", group.Results, [&](const ActionResponse& slot) { return action_json(slot, page_text); });
   put_page_text(out, "output", group.Output, page_text);
   put_text(out, "error", group.Error);
   return out;
@@ -55,11 +55,11 @@ json::object tab_json(const tabResponse& group, const PageTextFn& page_text) {
 
 }  // namespace
 
-json::object toJSON(const response& answer, const PageTextFn& page_text) {
+json::object toJSON(const ToolResponse& answer, const PageTextFn& page_text) {
   json::object out;
   put_text(out, "error", answer.Error);
-  put_list(out, "browser", answer.Browser, [&](const actionResponse& slot) { return action_json(slot, page_text); });
-  put_list(out, "tabs", answer.Tabs, [&](const tabResponse& group) { return tab_json(group, page_text); });
+  put_list(out, "browser", answer.Browser, [&](const ActionResponse& slot) { return action_json(slot, page_text); });
+  put_list(out, "tabs", answer.Tabs, [&](const TabResponse& group) { return tab_json(group, page_text); });
   return out;
 }
 

@@ -9,7 +9,7 @@
 namespace ovrin::mcp {
 
 // One row of the tab roster.
-struct tabEntry {
+struct TabEntry {
   std::string Tab = {};
   std::string Title = {};
   std::string URL = {};
@@ -17,29 +17,29 @@ struct tabEntry {
 
 // The slot of one action. Empty fields are left out of the JSON; an absent
 // error means success.
-struct actionResponse {
+struct ActionResponse {
   std::string Action = {};
   std::string Target = {};
   std::string Result = {};
-  std::vector<tabEntry> Tabs = {};
+  std::vector<TabEntry> Tabs = {};
   std::string Error = {};
   std::string Image = {};  // base64 JPEG of an inline screenshot; sent as an image item, never as JSON
 };
 
-struct tabResponse {
+struct TabResponse {
   std::string Tab = {};
   std::string Title = {};
   std::string URL = {};
-  std::vector<actionResponse> Results = {};
+  std::vector<ActionResponse> Results = {};
   std::string Output = {};
   std::string Error = {};
 };
 
 // The tool's answer.
-struct response {
+struct ToolResponse {
   std::string Error = {};
-  std::vector<actionResponse> Browser = {};
-  std::vector<tabResponse> Tabs = {};
+  std::vector<ActionResponse> Browser = {};
+  std::vector<TabResponse> Tabs = {};
 };
 
 // Gives the JSON value to write for a page-derived text (a group's output, an
@@ -48,6 +48,6 @@ using PageTextFn = std::function<std::string(const std::string& text)>;
 
 // The JSON structure of an answer, keys in their fixed order, empty fields
 // left out.
-boost::json::object toJSON(const response& answer, const PageTextFn& page_text = nullptr);
+boost::json::object toJSON(const ToolResponse& answer, const PageTextFn& page_text = nullptr);
 
 }  // namespace ovrin::mcp

@@ -11,14 +11,15 @@
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/render.h"
 #include "tabwright/mcp/tool_definition.h"
+#include "tabwright/policy/action_names.h"
 
 namespace ovrin::mcp {
 
-using mcp_protocol::HttpHandler;
-using mcp_protocol::HttpRequest;
-using mcp_protocol::HttpResponse;
 using mcp_protocol::ToolContent;
 using mcp_protocol::ToolResult;
+using net::HttpHandler;
+using net::HttpRequest;
+using net::HttpResponse;
 
 namespace {
 
@@ -93,9 +94,9 @@ HttpHandler Server::authMiddleware(HttpHandler next) const {
   };
 }
 
-Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
+Status Server::ListenAndServe(net::TcpListener listener) {
   if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
-  std::shared_ptr<mcp_protocol::HttpServer> http;
+  std::shared_ptr<net::HttpServer> http;
   {
     std::lock_guard lock(mu_);
     if (shutDown_) return {};
@@ -103,7 +104,7 @@ Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
     mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const boost::json::value& arguments) {
       return handleToolCall(ctx, arguments);
     });
-    http = std::make_shared<mcp_protocol::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
+    http = std::make_shared<net::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
     httpSrv_ = http;
   }
   log_line(fmt::format("MCP server (HTTP) listening on {}", listener.address()));
@@ -113,11 +114,11 @@ Status Server::ListenAndServe(mcp_protocol::TcpListener listener) {
 Status Server::ListenAndServeHTTP(std::string_view address) {
   if (AuthToken.empty()) return fail("AuthToken is required for HTTP transport");
   auto [host, port] = split_address(address);
-  return ListenAndServe(TRY(mcp_protocol::TcpListener::open(host, port)));
+  return ListenAndServe(TRY(net::TcpListener::open(host, port)));
 }
 
 Status Server::Shutdown(const Context& ctx) {
-  std::shared_ptr<mcp_protocol::HttpServer> http;
+  std::shared_ptr<net::HttpServer> http;
   {
     std::lock_guard lock(mu_);
     shutDown_ = true;
@@ -132,7 +133,7 @@ Status Server::Shutdown(const Context& ctx) {
 
 Status Server::authorizeAction(const Context& ctx, const std::string& verb) const {
   // The roster and closing a tab stay possible whatever the action rules say.
-  if (verb != "list" && verb != "close") {
+  if (verb != policy::kListActionName && verb != "close") {
     auto policy = browser_->Policy();
     if (policy && !policy::IsActionAllowed(policy.get(), verb)) {
       return fail(fmt::format("action {} is blocked by policy", quote(verb)));
@@ -142,7 +143,7 @@ Status Server::authorizeAction(const Context& ctx, const std::string& verb) cons
   return {};
 }
 
-Status Server::authorizeCall(const Context& ctx, const call& bound) const {
+Status Server::authorizeCall(const Context& ctx, const BoundCall& bound) const {
   for (const auto& action : bound.Browser) TRY(authorizeAction(ctx, action->name()));
   for (const auto& group : bound.Tabs) {
     for (const auto& action : group.Actions) TRY(authorizeAction(ctx, action->name()));
@@ -152,16 +153,16 @@ Status Server::authorizeCall(const Context& ctx, const call& bound) const {
 
 ToolResult Server::handleToolCall(const Context& ctx, const boost::json::value& arguments) {
   auto bound = bindArguments(arguments);
-  if (auto* invalid = std::get_if<response>(&bound)) {
+  if (auto* invalid = std::get_if<ToolResponse>(&bound)) {
     return error_result("invalid call, nothing was executed:\n" + render(*invalid, maxOutput()));
   }
   auto [call_ctx, release] = with_timeout(ctx, kCallDeadline);
-  auto result = authorizeAndRun(call_ctx, std::get<call>(bound));
+  auto result = authorizeAndRun(call_ctx, std::get<BoundCall>(bound));
   release();
   return result;
 }
 
-ToolResult Server::authorizeAndRun(const Context& call_ctx, const call& valid) {
+ToolResult Server::authorizeAndRun(const Context& call_ctx, const BoundCall& valid) {
   if (auto authorized = authorizeCall(call_ctx, valid); !authorized) return error_result(authorized.error().message());
   if (!browser_->IsConnected()) return error_result("Browser is not connected. Click connect in the Ovrin app");
   auto answer = run(call_ctx, valid);

@@ -11,8 +11,8 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "mcp_protocol/http_server.h"
 #include "mcp_protocol/server.h"
+#include "net/http_server.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/tab/tab.h"
 #include "tabwright/config/config_store.h"
@@ -22,6 +22,8 @@
 namespace ovrin::mcp {
 
 inline constexpr std::string_view kServerName = "Ovrin Browser";
+// The version MCP clients are told in initialize: fixed, and separate from the
+// program's own version.
 inline constexpr std::string_view kServerVersion = "0.5.0";
 inline constexpr auto kCallDeadline = std::chrono::seconds(300);
 
@@ -49,7 +51,7 @@ class Server {
   std::string AuthToken;
 
   // Serves on an open listener until Shutdown; no error after a Shutdown.
-  Status ListenAndServe(mcp_protocol::TcpListener listener);
+  Status ListenAndServe(net::TcpListener listener);
   // Opens a listener on host:port, then serves.
   Status ListenAndServeHTTP(std::string_view address);
   // Stops serving gracefully within ctx, then closes the logger.
@@ -59,36 +61,32 @@ class Server {
   mcp_protocol::ToolResult handleToolCall(const Context& ctx, const boost::json::value& arguments);
 
   // The bearer and origin checks in front of the MCP transport.
-  mcp_protocol::HttpHandler authMiddleware(mcp_protocol::HttpHandler next) const;
+  net::HttpHandler authMiddleware(net::HttpHandler next) const;
 
   // Runs an authorised call: its groups in parallel, then the browser
   // actions. A fatal error drops every result.
-  Result<response> run(const Context& ctx, const call& bound);
-
-  // For the action records.
-  browser::Browser& browser() { return *browser_; }
-  // Records the audit entry of one executed action; the URL comes from the
-  // tab when the entry has none.
-  void logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry);
+  Result<ToolResponse> run(const Context& ctx, const BoundCall& bound);
 
  private:
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
 
-  mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const call& valid);
-  Status authorizeCall(const Context& ctx, const call& bound) const;
+  mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const BoundCall& valid);
+  Status authorizeCall(const Context& ctx, const BoundCall& bound) const;
   Status authorizeAction(const Context& ctx, const std::string& verb) const;
+  // What the actions of a call may use.
+  ActionServices actionServices() const { return {*browser_, logger_.get()}; }
   std::int64_t maxOutput() const;
   std::int64_t maxWorkers() const;
   // A step of the call: bounded by the timeout setting and by the call.
   CancelableContext stepContext(const Context& ctx) const;
-  Result<std::vector<tabResponse>> runGroups(const Context& ctx, const std::vector<tabActions>& groups);
-  Status runGroup(const Context& ctx, const tabActions& group, tabResponse& out);
-  Status runNewGroup(const Context& ctx, const tabActions& group, tabResponse& out);
-  Status runActions(const Context& ctx, const tabActions& group, std::size_t first, browser::Tab& tab,
-                    tabResponse& out);
-  Status produceOutput(const Context& ctx, const tabActions& group, browser::Tab& tab, tabResponse& out);
-  Result<std::string> pageOutput(const Context& ctx, const tabActions& group, browser::Tab& tab);
+  Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
+  Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
+  Status runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
+  Status runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
+                    TabResponse& out);
+  Status produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
+  Result<std::string> pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab);
 
   std::shared_ptr<browser::Browser> browser_;
   std::shared_ptr<const config::ConfigStore> settings_;
@@ -96,7 +94,7 @@ class Server {
   Authorizer authorize_;
 
   std::mutex mu_;
-  std::shared_ptr<mcp_protocol::HttpServer> httpSrv_;
+  std::shared_ptr<net::HttpServer> httpSrv_;
   bool shutDown_ = false;  // a Shutdown that came before serving began keeps it from beginning
 };
 

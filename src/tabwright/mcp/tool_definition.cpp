@@ -5,6 +5,7 @@
 
 #include "base/json_writer.h"
 #include "tabwright/mcp/examples.h"
+#include "tabwright/policy/action_names.h"
 
 namespace ovrin::mcp {
 
@@ -70,10 +71,8 @@ json::object property(std::string_view type, std::string_view description) {
   return json::object{{"type", type}, {"description", description}};
 }
 
-json::object enum_property(std::initializer_list<std::string_view> values, std::string_view description) {
-  json::array options;
-  for (auto v : values) options.emplace_back(v);
-  return json::object{{"type", "string"}, {"enum", std::move(options)}, {"description", description}};
+json::object enum_property(json::array values, std::string_view description) {
+  return json::object{{"type", "string"}, {"enum", std::move(values)}, {"description", description}};
 }
 
 json::object string_list_property(std::string_view description) {
@@ -96,8 +95,7 @@ constexpr std::string_view kReason = "Why, one short sentence; not what. Written
 json::object action_object() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property({"open", "close", "back", "forward", "reload", "click", "hover", "type", "select", "key",
-                                "scroll", "wait", "upload", "eval", "screenshot"},
+      {"action", enum_property(json::array(policy::kTabActionNames.begin(), policy::kTabActionNames.end()),
                                "The verb. Each field below names the actions that use it; close, back, forward, and "
                                "reload take no extra fields")},
       {"url", property("string", "open only. Required for open. The URL to navigate to")},
@@ -165,7 +163,7 @@ json::object group_object() {
 json::object browser_action_object() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property({"list"}, "list: the open-tab roster (tab, title, url for each)")},
+      {"action", enum_property({policy::kListActionName}, "list: the open-tab roster (tab, title, url for each)")},
   };
   return closed_object({"reason", "action"}, std::move(properties));
 }

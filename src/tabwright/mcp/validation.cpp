@@ -48,7 +48,7 @@ Status validateScope(std::string_view field, const std::vector<std::string>& sel
 
 namespace {
 
-Status require_reason(const actionRequest& head) {
+Status require_reason(const ActionRequest& head) {
   if (head.Reason.empty()) return fail("missing \"reason\": one short sentence on why you are running this action");
   return {};
 }
@@ -59,7 +59,7 @@ Status require(bool present, std::string_view message, std::string_view example)
 }
 
 // Validation shared by the verbs that act on one element.
-Status require_element(const actionRequest& head, const std::string& id, std::string_view example) {
+Status require_element(const ActionRequest& head, const std::string& id, std::string_view example) {
   TRY(require_reason(head));
   TRY(require(!id.empty(), fmt::format("\"{}\" requires \"id\"", head.Action), example));
   return checkElementID("id", id, example);
@@ -77,51 +77,51 @@ std::string extension_of(std::string_view path) {
 
 }  // namespace
 
-Status openRequest::Validate() const {
+Status OpenRequest::Validate() const {
   TRY(require_reason(head));
   return require(!URL.empty(), "\"open\" requires \"url\"", ex::kOpen);
 }
 
-Status closeRequest::Validate() const { return require_reason(head); }
+Status CloseRequest::Validate() const { return require_reason(head); }
 
-Status clickRequest::Validate() const { return require_element(head, ID, ex::kClick); }
+Status ClickRequest::Validate() const { return require_element(head, ID, ex::kClick); }
 
-Status hoverRequest::Validate() const { return require_element(head, ID, ex::kHover); }
+Status HoverRequest::Validate() const { return require_element(head, ID, ex::kHover); }
 
-Status typeRequest::Validate() const {
+Status TypeRequest::Validate() const {
   TRY(require_element(head, ID, ex::kType));
   return require(!Text.empty(), "\"type\" requires \"text\"", ex::kType);
 }
 
-Status selectRequest::Validate() const {
+Status SelectRequest::Validate() const {
   TRY(require_element(head, ID, ex::kSelect));
   return require(!Option.empty(), "\"select\" requires \"option\": the visible text of the option to pick", ex::kSelect);
 }
 
-Status keyRequest::Validate() const {
+Status KeyRequest::Validate() const {
   TRY(require_reason(head));
   return require(!Key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", ex::kKey);
 }
 
-Status scrollRequest::Validate() const { return require_reason(head); }
+Status ScrollRequest::Validate() const { return require_reason(head); }
 
-Status waitRequest::Validate() const {
+Status WaitRequest::Validate() const {
   TRY(require_reason(head));
   TRY(require(!Duration.empty(), "\"wait\" requires \"duration\"", ex::kWait));
   return require(parse_duration(Duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", ex::kWait);
 }
 
-Status uploadRequest::Validate() const {
+Status UploadRequest::Validate() const {
   TRY(require_element(head, ID, ex::kUpload));
   return require(!Files.empty(), "\"upload\" requires \"files\": at least one file path", ex::kUpload);
 }
 
-Status evalRequest::Validate() const {
+Status EvalRequest::Validate() const {
   TRY(require_reason(head));
   return require(!JS.empty(), "\"eval\" requires \"js\"", ex::kEval);
 }
 
-Status screenshotRequest::Validate() const {
+Status ScreenshotRequest::Validate() const {
   TRY(require_reason(head));
   if (Full && !ID.empty()) {
     return fail(
@@ -137,9 +137,9 @@ Status screenshotRequest::Validate() const {
   return {};
 }
 
-Status listRequest::Validate() const { return require_reason(head); }
+Status ListRequest::Validate() const { return require_reason(head); }
 
-Status tabRequest::Validate() const {
+Status TabRequest::Validate() const {
   if (Tab.empty()) return fail("missing \"tab\": a 7-char tab id, or \"new\" for a tab this group's first \"open\" creates");
   TRY(require(!Output.empty(),
               "missing \"output\": \"snapshot\" to act next, \"markdown\" or \"html\" to read the page, \"none\" for "

@@ -1,21 +1,12 @@
 #include "tabwright/policy/action_names.h"
 
 #include <algorithm>
-#include <array>
 
 namespace ovrin::policy {
 
-namespace {
-
-constexpr std::array<std::string_view, 16> kActionNames = {
-    "open", "close",  "back", "forward", "reload", "click", "hover",      "scroll",
-    "type", "select", "key",  "upload",  "wait",   "eval",  "screenshot", "list",
-};
-
-}  // namespace
-
 bool isActionName(std::string_view name) {
-  return std::find(kActionNames.begin(), kActionNames.end(), name) != kActionNames.end();
+  return name == kListActionName ||
+         std::find(kTabActionNames.begin(), kTabActionNames.end(), name) != kTabActionNames.end();
 }
 
 }  // namespace ovrin::policy

@@ -82,9 +82,9 @@ TEST_F(RegistryTest, ForeignOriginIsRejectedAndAClosedPortIsUnreachable) {
   EXPECT_TRUE(is<browser::ChromeRejected>(rejected.error())) << rejected.error().message();
   EXPECT_FALSE(evil->IsConnected());
 
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto closed_port = listener.port();
-  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();  // frees the first port
+  listener = net::TcpListener::open("127.0.0.1", 0).value();  // frees the first port
   auto nobody = another_browser();
   nobody->WithURL(fmt::format("{}", closed_port));
   auto unreachable = nobody->Connect(ctx());
@@ -137,9 +137,9 @@ TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
   auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
   EXPECT_EQ(ftp.error().message(), "URL scheme ftp is not allowed: only http and https URLs are supported");
 
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
-  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto failed = browser().OpenTab(ctx(), dead);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().message().starts_with("navigating to " + dead + ": navigation failed: net::ERR_"))

@@ -118,9 +118,9 @@ TEST_F(ToolCallTest, GroupsAnswerInInputOrderWithOneWorkerAndEveryActionIsAudite
 }
 
 TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
-  listener = mcp_protocol::TcpListener::open("127.0.0.1", 0).value();
+  listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto out = answer(fmt::format(R"JSON({{"tabs":[
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}},{{"action":"back","reason":"test"}}]}},
       {{"tab":"abcdef0","output":"none","actions":[{{"action":"reload","reason":"test"}},{{"action":"back","reason":"test"}}]}}]}})JSON",

@@ -13,7 +13,7 @@ namespace ex = examples;
 // The answer to an invalid call, as compact JSON; fails the test on a valid one.
 std::string invalid(std::string_view arguments) {
   auto bound = bindCall(arguments);
-  auto* answer = std::get_if<response>(&bound);
+  auto* answer = std::get_if<ToolResponse>(&bound);
   if (answer == nullptr) {
     ADD_FAILURE() << "call was valid: " << arguments;
     return {};
@@ -21,11 +21,11 @@ std::string invalid(std::string_view arguments) {
   return write_json(toJSON(*answer), JsonStyle::compact).value();
 }
 
-const call& valid(const BoundCall& bound) {
-  if (auto* answer = std::get_if<response>(&bound)) {
+const BoundCall& valid(const BindOutcome& bound) {
+  if (auto* answer = std::get_if<ToolResponse>(&bound)) {
     ADD_FAILURE() << "call was invalid: " << write_json(toJSON(*answer), JsonStyle::compact).value();
   }
-  return std::get<call>(bound);
+  return std::get<BoundCall>(bound);
 }
 
 std::string call_error(std::string_view cause) {
@@ -77,7 +77,7 @@ TEST(BindCall, ValidCallsBindInInputOrderWithLowerCasedTabs) {
   EXPECT_EQ(c.Tabs[0].Tab, "abc1234");
   ASSERT_EQ(c.Tabs[0].Actions.size(), 2u);
   EXPECT_EQ(c.Tabs[0].Actions[1]->name(), "type");
-  EXPECT_EQ(dynamic_cast<const typeRequest&>(*c.Tabs[0].Actions[1]).Text, "hi");
+  EXPECT_EQ(dynamic_cast<const TypeRequest&>(*c.Tabs[0].Actions[1]).Text, "hi");
   EXPECT_EQ(c.Tabs[2].Section, "History");
   EXPECT_EQ(c.Tabs[2].IncludeElementIDs, std::vector<std::string>{"a3f81c2"});
 }
@@ -92,7 +92,7 @@ TEST(BindCall, NullFieldsReadAsEmpty) {
 // The fault of the call's only group, as a plain message.
 std::string group_error(const std::string& group) {
   auto bound = bindCall(R"({"tabs": [)" + group + "]}");
-  auto* answer = std::get_if<response>(&bound);
+  auto* answer = std::get_if<ToolResponse>(&bound);
   if (answer == nullptr || answer->Tabs.size() != 1) return "<valid>";
   return answer->Tabs[0].Error;
 }
@@ -245,8 +245,8 @@ TEST(BindCall, ActionFaultsInTheirSlot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
     auto bound = bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [)" + c.action + "]}]}");
-    ASSERT_TRUE(std::holds_alternative<response>(bound));
-    const auto& slot = std::get<response>(bound).Tabs.at(0).Results.at(0);
+    ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
+    const auto& slot = std::get<ToolResponse>(bound).Tabs.at(0).Results.at(0);
     EXPECT_EQ(slot.Error, c.error);
   }
 }
@@ -282,8 +282,8 @@ TEST(BindCall, BrowserActionFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
     auto bound = bindCall(R"({"browser": [)" + c.action + "]}");
-    ASSERT_TRUE(std::holds_alternative<response>(bound));
-    EXPECT_EQ(std::get<response>(bound).Browser.at(0).Error, c.error);
+    ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
+    EXPECT_EQ(std::get<ToolResponse>(bound).Browser.at(0).Error, c.error);
   }
   valid(bindCall(R"({"browser": [{"reason": "find the tab", "action": "list"}]})"));
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
 #include "support/http_client.h"
 #include "support/tool_server.h"
 #include "tabwright/browser/tab/element_errors.h"
@@ -222,12 +223,12 @@ TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
 
 TEST(ServerToken, ServingNeedsAToken) {
   auto server = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>());
-  auto listener = mcp_protocol::TcpListener::open("127.0.0.1", 0);
+  auto listener = net::TcpListener::open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
   auto served = server->ListenAndServe(std::move(*listener));
   ASSERT_FALSE(served.has_value());
   EXPECT_EQ(served.error().message(), "AuthToken is required for HTTP transport");
-  EXPECT_EQ(server->ListenAndServeHTTP("127.0.0.1:0").error().message(), "AuthToken is required for HTTP transport");
+  EXPECT_EQ(test::error_text(server->ListenAndServeHTTP("127.0.0.1:0")), "AuthToken is required for HTTP transport");
 }
 
 TEST(TargetOf, NamesTheElementByDescriptionThenByTheErrorsSelectorThenById) {

@@ -14,7 +14,7 @@
 #include "base/context.h"
 #include "base/error.h"
 
-namespace ovrin::mcp_protocol {
+namespace ovrin::net {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -120,4 +120,4 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ovrin::mcp_protocol
+}  // namespace ovrin::net

@@ -1,4 +1,4 @@
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include "support/http_client.h"
 #include "support/wait.h"
 
-namespace ovrin::mcp_protocol {
+namespace ovrin::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,7 +75,7 @@ TEST(HttpServer, ShutdownWaitsForRunningRequestsUntilItsDeadlineThenEndsThem) {
   auto listener = TcpListener::open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
   int port = listener->port();
-  std::jthread serving([&server, l = std::move(*listener)]() mutable { server.serve(std::move(l)); });
+  std::jthread serving([&server, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.serve(std::move(l))); });
   std::jthread client([port] { (void)test::http_call(port, {"GET", "/", {}, ""}); });
   while (!started) std::this_thread::sleep_for(5ms);
 
@@ -249,4 +249,4 @@ TEST(TcpListener, ATakenPortFailsToOpen) {
 }
 
 }  // namespace
-}  // namespace ovrin::mcp_protocol
+}  // namespace ovrin::net

@@ -1,4 +1,4 @@
-#include "mcp_protocol/http_server.h"
+#include "net/http_server.h"
 
 #include <sys/socket.h>
 
@@ -16,7 +16,7 @@
 #include "base/log.h"
 #include "base/task_group.h"
 
-namespace ovrin::mcp_protocol {
+namespace ovrin::net {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -591,4 +591,4 @@ Status HttpServer::shutdown(const Context& ctx) {
   return drained;
 }
 
-}  // namespace ovrin::mcp_protocol
+}  // namespace ovrin::net

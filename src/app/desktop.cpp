@@ -34,11 +34,8 @@ Status runDesktop(const Options& options) {
   auto signals = TRY(platform::TerminationSignals::watch());
   auto shell = TRY(shell::ServiceServer::start());
   TabwrightService service;
-  auto started = service.ServiceStartup(signals->context(), {.emit = [&shell](std::string_view name,
-                                                                               const boost::json::value& data) {
-                                           (void)shell->emit(name, data);
-                                         }});
-  if (!started) return fail(Error::wrap("error starting service TabwrightService", std::move(started).error()));
+  const auto emit = [&shell](std::string_view name, const boost::json::value& data) { (void)shell->emit(name, data); };
+  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit}), "error starting service TabwrightService");
   registerServiceMethods(*shell, service);
   if (!options.headless && hasDisplay()) {
     log_line("the desktop window is not part of this version yet; running without a window");

@@ -59,9 +59,8 @@ Status TabwrightService::initConfig() {
 
 Status TabwrightService::initMCP() {
   mcp_server_->AuthToken = TRY(readOrCreateAuth(data_dir_));
-  auto listener = net::TcpListener::open(kMCPHost, kMCPPort);
-  if (!listener) return fail(Error::wrap(fmt::format("listening on {}", kMCPAddress), std::move(listener).error()));
-  mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(*listener)]() mutable {
+  auto listener = TRY_WRAP(net::TcpListener::open(kMCPHost, kMCPPort), fmt::format("listening on {}", kMCPAddress));
+  mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(listener)]() mutable {
     if (auto served = server->ListenAndServe(std::move(l)); !served) {
       log_line(fmt::format("MCP server error: {}", served.error().message()));
     }

@@ -62,19 +62,13 @@ Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& option
   auto wait = options.wait_per_scroll == Clock::duration::zero() ? kDefaultWaitPerScroll : options.wait_per_scroll;
 
   // Clips show only what the viewport shows, so the walk starts at the top.
-  if (auto top = Evaluate({.script = "() => window.scrollTo(0, 0)"}); !top) {
-    return fail(Error::wrap("scroll error", std::move(top).error()));
-  }
+  TRY_WRAP(Evaluate({.script = "() => window.scrollTo(0, 0)"}), "scroll error");
   std::vector<RgbImage> clips;
   for (double offset = 0; offset < target_height; offset += viewport_height) {
     clips.push_back(TRY(capture_clip(*this, offset, width, std::min(viewport_height, target_height - offset))));
     if (offset + viewport_height >= target_height) break;
-    if (auto scrolled = mouse().Scroll(0, viewport_height); !scrolled) {
-      return fail(Error::wrap("scroll error", std::move(scrolled).error()));
-    }
-    if (auto settled = WaitDOMStable(wait, 0); !settled) {
-      return fail(Error::wrap("WaitDOMStable error", std::move(settled).error()));
-    }
+    TRY_WRAP(mouse().Scroll(0, viewport_height), "scroll error");
+    TRY_WRAP(WaitDOMStable(wait, 0), "WaitDOMStable error");
   }
   auto page_image = TRY(stack_vertically(clips));
   return encode_jpeg(page_image, options.quality);

@@ -20,9 +20,8 @@ Result<std::string> sse_message(std::string_view name, const boost::json::value&
   if (name.find_first_of("\r\n") != std::string_view::npos) {
     return fail(fmt::format("event name {}: holds a line break", quote(name)));
   }
-  auto json = write_json(boost::json::array{data}, JsonStyle::compact);
-  if (!json) return fail(Error::wrap(fmt::format("event {}", quote(name)), json.error()));
-  return fmt::format("event: {}\ndata: {}\n\n", name, *json);
+  auto json = TRY_WRAP(write_json(boost::json::array{data}, JsonStyle::compact), fmt::format("event {}", quote(name)));
+  return fmt::format("event: {}\ndata: {}\n\n", name, json);
 }
 
 EventSubscriber::EventSubscriber(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}

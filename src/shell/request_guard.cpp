@@ -48,8 +48,7 @@ bool RequestGuard::secret_matches(std::string_view token) const {
 }
 
 Result<std::string> new_secret() {
-  auto secret = random_hex(kSecretBytes);
-  if (!secret) return fail(Error::wrap("service secret", secret.error()));
+  auto secret = TRY_WRAP(random_hex(kSecretBytes), "service secret");
   return secret;
 }
 

@@ -83,9 +83,8 @@ Result<std::unique_ptr<ServiceServer>> ServiceServer::start(ServiceServerOptions
   } else if (!valid_secret(options.secret)) {
     return fail("service server: the secret must be 64 hex characters");
   }
-  auto listener = net::TcpListener::open("127.0.0.1", 0);
-  if (!listener) return fail(Error::wrap("service server", listener.error()));
-  return std::unique_ptr<ServiceServer>(new ServiceServer(std::move(options.secret), std::move(*listener), options.events));
+  auto listener = TRY_WRAP(net::TcpListener::open("127.0.0.1", 0), "service server");
+  return std::unique_ptr<ServiceServer>(new ServiceServer(std::move(options.secret), std::move(listener), options.events));
 }
 
 ServiceServer::ServiceServer(std::string secret, net::TcpListener listener, EventStreamOptions events)

@@ -92,7 +92,4 @@ class Browser {
 // Checks a URL for opening: about:blank, or http and https only.
 Status checkURL(std::string_view url);
 
-// The tab id of a target id.
-std::string prefixOf(std::string_view target_id);
-
 }  // namespace ovrin::browser

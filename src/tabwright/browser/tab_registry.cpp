@@ -15,7 +15,6 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::size_t kTabIDLength = 7;
 
 bool isUserTab(std::string_view type, std::string_view url) {
   return type == "page" && !url.starts_with("devtools://") && !url.starts_with("about:") &&
@@ -23,8 +22,6 @@ bool isUserTab(std::string_view type, std::string_view url) {
 }
 
 }  // namespace
-
-std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.substr(0, kTabIDLength)); }
 
 Status checkURL(std::string_view url) {
   if (url == "about:blank") return {};

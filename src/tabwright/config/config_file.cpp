@@ -91,9 +91,7 @@ Result<std::int64_t> decode_int(std::string_view key, const YAML::Node& node) {
 Result<std::chrono::nanoseconds> decode_duration(std::string_view key, const YAML::Node& node) {
   if (!node.IsScalar()) return fail(field_error(key, "a duration", node));
   if (auto nanoseconds = parse_int(node.Scalar())) return std::chrono::nanoseconds(*nanoseconds);
-  auto parsed = parse_duration(node.Scalar());
-  if (!parsed) return fail(Error::wrap(key, parsed.error()));
-  return *parsed;
+  return TRY_WRAP(parse_duration(node.Scalar()), key);
 }
 
 Result<std::vector<PolicyState>> decode_policies(const YAML::Node& node) {
@@ -157,8 +155,7 @@ Result<Config> ParseConfig(std::string_view yaml, const Config& defaults, std::s
   if (root.IsNull()) return config;
   if (!root.IsMap()) return fail("parsing config: the file must hold a mapping of settings");
   try {
-    auto decoded = decode_fields(root, config);
-    if (!decoded) return fail(Error::wrap("parsing config", decoded.error()));
+    TRY_WRAP(decode_fields(root, config), "parsing config");
   } catch (const YAML::Exception& e) {
     return fail(fmt::format("parsing config: {}", e.what()));
   }

@@ -96,8 +96,7 @@ std::vector<JsonField> request_fields(ToolRequest& call) {
                                                     }
                                                     call.Tabs.resize(v.get_array().size());
                                                     for (std::size_t i = 0; i < call.Tabs.size(); ++i) {
-                                                      auto decoded = strictUnmarshal(v.get_array()[i], call.Tabs[i].fields());
-                                                      if (!decoded) return fail(Error::wrap(fmt::format("tabs[{}]", i), decoded.error()));
+                                                      TRY_WRAP(strictUnmarshal(v.get_array()[i], call.Tabs[i].fields()), fmt::format("tabs[{}]", i));
                                                     }
                                                     return {};
                                                   }}};

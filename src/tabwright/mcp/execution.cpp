@@ -61,9 +61,7 @@ Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
   ToolResponse answer;
   answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
   for (const auto& action : bound.Browser) {
-    auto step = stepContext(ctx);
-    auto outcome = action->run(step.ctx, actionServices());
-    step.cancel();
+    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, actionServices()); });
     outcome.response.Action = action->name();
     if (outcome.error) {
       if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
@@ -101,9 +99,7 @@ Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std
 Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
   out.Tab = group.Tab;
   if (group.Tab == "new") return runNewGroup(ctx, group, out);
-  auto step = stepContext(ctx);
-  auto tab = browser_->Tab(step.ctx, group.Tab);
-  step.cancel();
+  auto tab = inStep(ctx, [&](const Context& step) { return browser_->Tab(step, group.Tab); });
   if (!tab) {
     if (isFatal(ctx, tab.error())) return fail(std::move(tab).error());
     out.Error = tab.error().message();
@@ -117,13 +113,14 @@ Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse
 // The first action opens the tab the rest run on.
 Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
   const auto& open = static_cast<const OpenRequest&>(*group.Actions.front());
-  auto step = stepContext(ctx);
-  auto opened = browser_->OpenTab(step.ctx, open.URL);
-  logger::Entry entry{.Action = "open", .Target = open.URL};
-  if (opened) entry.Data = opened->first->ID();
-  if (!opened) entry.Error = opened.error();
-  actionServices().logRun(step.ctx, opened ? opened->first.get() : nullptr, open.head.Reason, std::move(entry));
-  step.cancel();
+  auto opened = inStep(ctx, [&](const Context& step) {
+    auto result = browser_->OpenTab(step, open.URL);
+    logger::Entry entry{.Action = "open", .Target = open.URL};
+    if (result) entry.Data = result->first->ID();
+    if (!result) entry.Error = result.error();
+    actionServices().logRun(step, result ? result->first.get() : nullptr, open.head.Reason, std::move(entry));
+    return result;
+  });
   ActionResponse slot{.Action = "open", .Target = open.URL};
   if (!opened) {
     if (isFatal(ctx, opened.error())) return fail(std::move(opened).error());
@@ -144,9 +141,7 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size
   const auto services = actionServices();
   for (std::size_t i = first; i < group.Actions.size(); ++i) {
     const auto& action = *group.Actions[i];
-    auto step = stepContext(ctx);
-    auto outcome = action.run(step.ctx, services, tab);
-    step.cancel();
+    auto outcome = inStep(ctx, [&](const Context& step) { return action.run(step, services, tab); });
     outcome.response.Action = action.name();
     if (outcome.error) {
       if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
@@ -159,23 +154,17 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size
 
 Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   if (group.Output == "none") return {};
-  {
-    auto step = stepContext(ctx);
-    auto text = pageOutput(step.ctx, group, tab);
-    step.cancel();
-    if (!text) {
-      if (isFatal(ctx, text.error())) return fail(std::move(text).error());
-      out.Error = group.Output + " output failed: " + text.error().message();
-    } else {
-      out.Output = std::move(*text);
-    }
+  auto text = inStep(ctx, [&](const Context& step) { return pageOutput(step, group, tab); });
+  if (!text) {
+    if (isFatal(ctx, text.error())) return fail(std::move(text).error());
+    out.Error = group.Output + " output failed: " + text.error().message();
+  } else {
+    out.Output = std::move(*text);
   }
-  auto step = stepContext(ctx);
-  if (auto info = tab.Info(step.ctx)) {
+  if (auto info = inStep(ctx, [&](const Context& step) { return tab.Info(step); })) {
     out.Title = info->Title;
     out.URL = info->URL;
   }
-  step.cancel();
   return {};
 }
 

@@ -80,6 +80,12 @@ class Server {
   std::int64_t maxWorkers() const;
   // A step of the call: bounded by the timeout setting and by the call.
   CancelableContext stepContext(const Context& ctx) const;
+  // Runs `work` as one step; the step's deadline ends when it returns.
+  template <typename Work>
+  auto inStep(const Context& ctx, Work&& work) const {
+    const auto step = stepContext(ctx);
+    return std::forward<Work>(work)(step.ctx);
+  }
   Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
   Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
   Status runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<Policy> loadFromFile(const fs::path& file) {
-  auto text = platform::read_file(file);
-  if (!text) return fail(Error::wrap("reading policy file", text.error()));
-  Policy policy = TRY(parsePolicy(*text, "reading policy file"));
+  auto text = TRY_WRAP(platform::read_file(file), "reading policy file");
+  Policy policy = TRY(parsePolicy(text, "reading policy file"));
   TRY(policy.Validate());
   std::error_code ec;
   auto absolute = fs::absolute(file, ec);
@@ -28,9 +27,8 @@ Result<Policy> loadFromFile(const fs::path& file) {
 }
 
 Result<Policy> loadFromURL(const Context& ctx, const std::string& url) {
-  auto body = fetchURL(ctx, url);
-  if (!body) return fail(Error::wrap("fetching policy", body.error()));
-  Policy policy = TRY(parsePolicy(*body, "reading policy"));
+  auto body = TRY_WRAP(fetchURL(ctx, url), "fetching policy");
+  Policy policy = TRY(parsePolicy(body, "reading policy"));
   TRY(policy.Validate());
   policy.Path = url;
   return policy;
@@ -66,9 +64,8 @@ Result<std::vector<PolicyPtr>> LoadDir(const fs::path& dir) {
   auto files = TRY(listPolicyFiles(dir));
   std::vector<PolicyPtr> policies;
   for (const auto& file : files) {
-    auto policy = Load(Context::background(), file.string());
-    if (!policy) return fail(Error::wrap(file.filename().string(), policy.error()));
-    policies.push_back(std::make_shared<const Policy>(*std::move(policy)));
+    auto policy = TRY_WRAP(Load(Context::background(), file.string()), file.filename().string());
+    policies.push_back(std::make_shared<const Policy>(std::move(policy)));
   }
   return policies;
 }

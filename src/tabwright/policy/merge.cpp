@@ -23,7 +23,7 @@ Result<PolicyPtr> Merge(const std::vector<PolicyPtr>& policies) {
     append(merged.Actions.DenyList, policy->Actions.DenyList);
     append(merged.Actions.AllowList, policy->Actions.AllowList);
   }
-  if (auto valid = merged.Validate(); !valid) return fail(Error::wrap("merged policy", valid.error()));
+  TRY_WRAP(merged.Validate(), "merged policy");
   return std::make_shared<const Policy>(std::move(merged));
 }
 

@@ -67,9 +67,8 @@ Status checkRequest(const Request& request) {
 // reads the request after the judgement still sees the whole body.
 Result<std::string> readBody(Request& request) {
   if (!request.body) return std::string();
-  auto read = request.body();
-  if (!read) return fail(Error::wrap("reading request body", read.error()));
-  auto bytes = std::make_shared<const std::string>(*std::move(read));
+  auto read = TRY_WRAP(request.body(), "reading request body");
+  auto bytes = std::make_shared<const std::string>(std::move(read));
   request.body = [bytes]() -> Result<std::string> { return *bytes; };
   return *bytes;
 }

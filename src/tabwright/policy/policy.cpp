@@ -40,10 +40,8 @@ Status Policy::Validate() {
   if (Network.DenyList.empty() && !Network.AllowList.empty()) Network.DenyList = {Rule{}};
   if (Actions.DenyList.empty() && !Actions.AllowList.empty()) Actions.DenyList = {"*"};
 
-  if (auto compiled = compileRules(Network.DenyList); !compiled) return fail(Error::wrap("deny rule", compiled.error()));
-  if (auto compiled = compileRules(Network.AllowList); !compiled) {
-    return fail(Error::wrap("allow rule", compiled.error()));
-  }
+  TRY_WRAP(compileRules(Network.DenyList), "deny rule");
+  TRY_WRAP(compileRules(Network.AllowList), "allow rule");
   for (auto* list : {&Actions.DenyList, &Actions.AllowList}) {
     for (auto& name : *list) name = normalizeActionName(name);
   }

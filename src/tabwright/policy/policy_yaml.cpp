@@ -103,8 +103,7 @@ Result<Policy> parsePolicy(std::string_view yaml, std::string_view syntaxErrorPr
   } catch (const YAML::Exception& e) {
     return fail(Error::wrap(syntaxErrorPrefix, Error(e.what())));
   }
-  auto policy = decodePolicy(root);
-  if (!policy) return fail(Error::wrap("parsing policy", policy.error()));
+  auto policy = TRY_WRAP(decodePolicy(root), "parsing policy");
   return policy;
 }
 

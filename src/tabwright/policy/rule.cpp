@@ -81,11 +81,8 @@ Status compileRule(Rule& rule) {
       rule.*field.matcher = nullptr;
       continue;
     }
-    auto matcher = compileField(field.name, pattern);
-    if (!matcher) {
-      return fail(Error::wrap(fmt::format("invalid {} {} {}", field.name, field.kind, quote(pattern)), matcher.error()));
-    }
-    rule.*field.matcher = *std::move(matcher);
+    rule.*field.matcher =
+        TRY_WRAP(compileField(field.name, pattern), fmt::format("invalid {} {} {}", field.name, field.kind, quote(pattern)));
   }
   return {};
 }

@@ -31,7 +31,7 @@ std::vector<NodeIndex> PageSnapshot::selectNodes(const std::vector<std::string>&
   return selected;
 }
 
-std::unordered_set<NodeIndex> PageSnapshot::selectSet(const std::vector<std::string>& selectors) const {
+NodeSet PageSnapshot::selectSet(const std::vector<std::string>& selectors) const {
   auto selected = selectNodes(selectors);
   return {selected.begin(), selected.end()};
 }

@@ -19,6 +19,8 @@ namespace ovrin::snapshot {
 
 struct PageSnapshot;
 
+using NodeSet = std::unordered_set<NodeIndex>;
+
 // Where an element id leads: the document it lives in, its node, and the
 // prefix of iframe ids ("a3f81c2.") its lines carry.
 struct IDResolution {
@@ -39,7 +41,6 @@ struct PageSnapshot {
   std::vector<std::string> ids;  // element id per node; empty when none
   TextMap<NodeIndex> byID;       // element id to node
 
-  std::unordered_set<NodeIndex> excluded;  // left out of the walk; only during one filtered rendering
   std::map<NodeIndex, std::unique_ptr<PageSnapshot>> childFrames;  // iframe node to its frame
   std::unordered_set<NodeIndex> crossOrigin;                       // iframe nodes whose frame was not captured
   std::map<NodeIndex, std::string> frameLabel;                     // iframe node to its frame's host, when known
@@ -52,7 +53,7 @@ struct PageSnapshot {
   // The snapshot text, restricted by the filter's scopes: the subtrees of
   // the include roots (or the whole page without include lists), less the
   // regions the exclude selectors name. Section and match come afterwards.
-  std::string Filtered(const OutputFilter& filter);
+  std::string Filtered(const OutputFilter& filter) const;
 
   // Where the include lists lead: the include ids in the order given, then
   // the top-document nodes the include selectors select, without roots that
@@ -66,11 +67,13 @@ struct PageSnapshot {
   // The nodes of the top document, ignored ones included, that any of the
   // selectors matches, in document order; frames are not searched.
   std::vector<NodeIndex> selectNodes(const std::vector<std::string>& selectors) const;
-  std::unordered_set<NodeIndex> selectSet(const std::vector<std::string>& selectors) const;
+  NodeSet selectSet(const std::vector<std::string>& selectors) const;
 
-  // Writes the lines of a subtree; true when it wrote something significant.
-  // root: a root chosen by an include filter, which shows collapsed content.
-  bool walkTree(std::string& out, NodeIndex node, int depth, bool root, std::string_view prefix) const;
+  // Writes the lines of a subtree, less the excluded nodes; true when it
+  // wrote something significant. root: a root chosen by an include filter,
+  // which shows collapsed content.
+  bool walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
+                std::string_view prefix) const;
   bool walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth, std::string_view prefix) const;
   void formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText, int depth,
                   std::string_view prefix) const;
@@ -80,11 +83,14 @@ struct PageSnapshot {
   bool isHeaderRow(NodeIndex node) const;
 
  private:
-  bool walkChildren(std::string& out, NodeIndex parent, int depth, std::string_view prefix) const;
-  bool walkShown(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root, std::string_view prefix) const;
-  bool walkElement(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
+  bool walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
+                    std::string_view prefix) const;
+  bool walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
+                 std::string_view prefix) const;
+  bool walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
                    std::string_view prefix) const;
-  bool walkContainer(std::string& out, NodeIndex node, int depth, std::string_view prefix) const;
+  bool walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
+                     std::string_view prefix) const;
   nodeKind kindOf(NodeIndex node) const;
 };
 

@@ -112,16 +112,13 @@ Result<json::array> fetchAXNodes(const devtools::Page& page, std::string_view fr
 }
 
 Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode) {
-  auto target = page.Call("Target.getTargetInfo", {{"targetId", targetId}});
-  if (!target) return fail(Error::wrap("getting page info", std::move(target).error()));
-  auto frameTree = page.Call("Page.getFrameTree");
-  if (!frameTree) return fail(Error::wrap("getting frame tree", std::move(frameTree).error()));
-  auto frames = flattenFrameTree(devtools::field(*frameTree, "frameTree"));
-  auto nodes = fetchAXNodes(page);
-  if (!nodes) return fail(Error::wrap("getting accessibility tree", std::move(nodes).error()));
-  const auto& info = devtools::object_field(*target, "targetInfo");
+  auto target = TRY_WRAP(page.Call("Target.getTargetInfo", {{"targetId", targetId}}), "getting page info");
+  auto frameTree = TRY_WRAP(page.Call("Page.getFrameTree"), "getting frame tree");
+  auto frames = flattenFrameTree(devtools::field(frameTree, "frameTree"));
+  auto nodes = TRY_WRAP(fetchAXNodes(page), "getting accessibility tree");
+  const auto& info = devtools::object_field(target, "targetInfo");
   auto snapshot = TRY(NewPageSnapshot(devtools::string_field(info, "url"), devtools::string_field(info, "title"),
-                                      frames.main.loaderId, *nodes, mode));
+                                      frames.main.loaderId, nodes, mode));
   descendFrames(page, snapshot, frames, mode, 0);
   return snapshot;
 }

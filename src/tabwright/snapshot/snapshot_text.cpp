@@ -81,17 +81,19 @@ nodeKind PageSnapshot::kindOf(NodeIndex node) const {
   return n.ignored ? kindNone : classify(n.role, !n.name.empty(), Mode);
 }
 
-bool PageSnapshot::walkTree(std::string& out, NodeIndex node, int depth, bool root, std::string_view prefix) const {
+bool PageSnapshot::walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
+                            std::string_view prefix) const {
   if (depth > kMaxDepth || node >= tree.nodes.size() || excluded.contains(node)) return false;
   nodeKind kind = kindOf(node);
-  if (kind == kindNone) return walkChildren(out, node, depth, prefix);
-  return walkShown(out, node, kind, depth, root, prefix);
+  if (kind == kindNone) return walkChildren(out, excluded, node, depth, prefix);
+  return walkShown(out, excluded, node, kind, depth, root, prefix);
 }
 
 // Transparent children are expanded in place here instead of recursing, so
 // wrappers nested however deep cost no stack: recursion is bounded by the
 // printed depth.
-bool PageSnapshot::walkChildren(std::string& out, NodeIndex parent, int depth, std::string_view prefix) const {
+bool PageSnapshot::walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
+                                std::string_view prefix) const {
   if (depth > kMaxDepth) return false;
   bool significant = false;
   std::vector<std::pair<NodeIndex, std::size_t>> stack{{parent, 0}};
@@ -107,44 +109,45 @@ bool PageSnapshot::walkChildren(std::string& out, NodeIndex parent, int depth, s
     if (kind == kindNone) {
       stack.emplace_back(child, 0);
     } else {
-      significant |= walkShown(out, child, kind, depth, false, prefix);
+      significant |= walkShown(out, excluded, child, kind, depth, false, prefix);
     }
   }
   return significant;
 }
 
-bool PageSnapshot::walkShown(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
-                             std::string_view prefix) const {
+bool PageSnapshot::walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+                             bool root, std::string_view prefix) const {
   switch (kind) {
     case kindFrame:
       return walkFrame(out, node, tree.nodes[node].name, depth, prefix);
     case kindContainer:
-      return walkContainer(out, node, depth, prefix);
+      return walkContainer(out, excluded, node, depth, prefix);
     case kindInteractive:
     case kindContent:
-      return walkElement(out, node, kind, depth, root, prefix);
+      return walkElement(out, excluded, node, kind, depth, root, prefix);
     case kindNone:
       break;
   }
   return false;
 }
 
-bool PageSnapshot::walkElement(std::string& out, NodeIndex node, nodeKind kind, int depth, bool root,
-                               std::string_view prefix) const {
+bool PageSnapshot::walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+                               bool root, std::string_view prefix) const {
   const AXNode& n = tree.nodes[node];
   std::string nameText = normalizeText(n.name.empty() ? collectStaticText(tree, node) : n.name);
   if (kind == kindContent && nameText.empty()) return false;
   formatNode(out, node, n.role, cutText(nameText, kNameLimit), depth, prefix);
   // A collapsed control keeps its options hidden until it is opened.
   bool hide_children = kind == kindInteractive && is_collapsed(n) && !root;
-  if (!hide_children) walkChildren(out, node, depth + 1, prefix);
+  if (!hide_children) walkChildren(out, excluded, node, depth + 1, prefix);
   return kind == kindInteractive || n.role == "status" || n.role == "alert" || Mode == SnapshotFull;
 }
 
-bool PageSnapshot::walkContainer(std::string& out, NodeIndex node, int depth, std::string_view prefix) const {
+bool PageSnapshot::walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
+                                 std::string_view prefix) const {
   const AXNode& n = tree.nodes[node];
   std::string inner;
-  bool significant = walkChildren(inner, node, depth + 1, prefix);
+  bool significant = walkChildren(inner, excluded, node, depth + 1, prefix);
   bool named_by_text = isTextContainerRole(n.role) && Mode != SnapshotInteractive;
   bool shown_alone = named_by_text && (Mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
   if (!significant && !shown_alone) return false;
@@ -171,7 +174,8 @@ bool PageSnapshot::walkFrame(std::string& out, NodeIndex node, std::string_view 
   std::string childPrefix = fmt::format("{}{}.", prefix, ids[node]);
   std::string inner;
   const PageSnapshot& content = *frame->second;
-  if (!content.walkTree(inner, content.tree.root, depth + 1, false, childPrefix)) return false;
+  // Exclusions name nodes of the top document only.
+  if (!content.walkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
   formatFrameNode(out, node, label, depth, prefix, false);
   out += inner;
   return true;

@@ -9,6 +9,7 @@
 #include "browser/tabwright/tabwright_fixture.h"
 #include "support/temp_dir.h"
 #include "tabwright/browser/tab/element_errors.h"
+#include "support/error_text.h"
 
 namespace ovrin::test {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   EXPECT_EQ(eval(tab, "document.getElementById('name').value"), "new text");
   // The browser's own input event for the insertion, then ours and change.
   EXPECT_EQ(eval(tab, "window.log.join('|')"), "input:new text|input:new text|change:new text");
-  EXPECT_EQ(tab->Type(ctx(), idOf(page, R"(textbox "Locked")"), "x").error().message(),
+  EXPECT_EQ(test::error_text(tab->Type(ctx(), idOf(page, R"(textbox "Locked")"), "x")),
             "typing text: cannot find element");
   // An editable region's whole content is replaced, not typed into at the caret.
   ASSERT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Notes")"), "new notes"));
@@ -134,7 +135,7 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
     EXPECT_EQ(pressed->Desc, "ok");
   }
   EXPECT_EQ(eval(tab, "window.submits"), "2");
-  EXPECT_EQ(tab->Key(ctx(), "F5").error().message(), R"(unknown key "F5")");
+  EXPECT_EQ(test::error_text(tab->Key(ctx(), "F5")), R"(unknown key "F5")");
 
   // Inside a frame, by the dotted id its line carries.
   const auto user = idOf(page, R"(textbox "User")");

@@ -2,6 +2,7 @@
 
 #include "browser/tabwright/tabwright_fixture.h"
 #include "devtools/base64.h"
+#include "support/error_text.h"
 
 namespace ovrin::test {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(PageActionsTest, WaitParsesItsDurationAndEndsWithTheDeadline) {
   ASSERT_TRUE(tab);
   EXPECT_EQ(tab->Wait(ctx(), "10ms")->Desc, "ok");
   EXPECT_EQ(tab->Wait(ctx(), "-1s")->Desc, "ok");
-  EXPECT_EQ(tab->Wait(ctx(), "soon").error().message(), R"(invalid duration "soon": time: invalid duration "soon")");
+  EXPECT_EQ(test::error_text(tab->Wait(ctx(), "soon")), R"(invalid duration "soon": time: invalid duration "soon")");
   auto [short_ctx, cancel] = with_timeout(ctx(), 200ms);
   auto cut = tab->Wait(short_ctx, "30s");
   ASSERT_FALSE(cut);
@@ -77,7 +78,7 @@ TEST_F(PageActionsTest, HistoryMovesAndBackWithoutHistoryIsStillOk) {
   auto fragment = tab->Open(ctx(), url("/tabwright/second.html#part"));
   ASSERT_TRUE(fragment) << fragment.error().message();
   EXPECT_EQ(eval(tab, "location.hash"), "#part");
-  EXPECT_EQ(tab->Open(ctx(), "ftp://x/").error().message(),
+  EXPECT_EQ(test::error_text(tab->Open(ctx(), "ftp://x/")),
             "URL scheme ftp is not allowed: only http and https URLs are supported");
   // Back past the first entry: nothing happens, and that is fine.
   for (int i = 0; i < 4; ++i) {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
+#include "support/error_text.h"
 
 namespace ovrin::test {
 namespace {
@@ -47,8 +48,8 @@ TEST_F(RegistryTest, ConnectIsANoOpWhenConnectedAndCloseIsHarmlessTwice) {
   EXPECT_TRUE(browser().Close());
   EXPECT_FALSE(browser().IsConnected());
   EXPECT_TRUE(browser().Close());
-  EXPECT_EQ(browser().Version(ctx()).error().message(), "browser not connected");
-  EXPECT_EQ(browser().Tabs(ctx()).error().message(), "browser not connected");
+  EXPECT_EQ(test::error_text(browser().Version(ctx())), "browser not connected");
+  EXPECT_EQ(test::error_text(browser().Tabs(ctx())), "browser not connected");
   EXPECT_TRUE(browser().Connect(ctx()));
 }
 
@@ -66,10 +67,10 @@ TEST_F(RegistryTest, DiscoveryToleratesCarriageReturnsAndReportsWhatIsMissing) {
 
   auto missing = another_browser();
   missing->WithChromeDataDir((dir.path() / "nothing").string());
-  EXPECT_EQ(missing->Connect(ctx()).error().message(), "could not find Chrome data directory");
+  EXPECT_EQ(test::error_text(missing->Connect(ctx())), "could not find Chrome data directory");
 
   settings()->update([](config::Config& config) { config.ChromeDataDir.clear(); });
-  EXPECT_EQ(another_browser()->Connect(ctx()).error().message(),
+  EXPECT_EQ(test::error_text(another_browser()->Connect(ctx())),
             "chrome data directory not found, your OS may be unsupported");
 }
 
@@ -106,9 +107,9 @@ TEST_F(RegistryTest, IdsAddressOnlyUserTabsInAnyCaseOrPadding) {
     ASSERT_TRUE(found) << given << ": " << found.error().message();
     EXPECT_EQ(found->get(), tab.get()) << given;
   }
-  EXPECT_EQ(browser().Tab(ctx(), id.substr(0, 6)).error().message(),
+  EXPECT_EQ(test::error_text(browser().Tab(ctx(), id.substr(0, 6))),
             fmt::format("tab prefix must be 7 chars, got \"{}\"", id.substr(0, 6)));
-  EXPECT_EQ(browser().Tab(ctx(), id + "0").error().message(),
+  EXPECT_EQ(test::error_text(browser().Tab(ctx(), id + "0")),
             fmt::format("tab prefix must be 7 chars, got \"{}0\"", id));
 
   // about:blank is never a user tab, until it navigates somewhere real.
@@ -116,7 +117,7 @@ TEST_F(RegistryTest, IdsAddressOnlyUserTabsInAnyCaseOrPadding) {
   ASSERT_TRUE(blank) << blank.error().message();
   auto blank_id = blank->first->ID();
   EXPECT_FALSE(listed(blank_id));
-  EXPECT_EQ(browser().Tab(ctx(), blank_id).error().message(), "tab not found: " + blank_id);
+  EXPECT_EQ(test::error_text(browser().Tab(ctx(), blank_id)), "tab not found: " + blank_id);
   ASSERT_TRUE(blank->first->Open(ctx(), url("/tabwright/second.html")));
   EXPECT_TRUE(listed(blank_id));
 }
@@ -127,15 +128,17 @@ TEST_F(RegistryTest, ATabClosedInTheBrowserLeavesTheRosterAndItsWorkerStops) {
   auto id = tab->ID();
   close_in_browser(tab);
   EXPECT_TRUE(wait_until([&] { return !listed(id); }, std::chrono::seconds(10)));
-  EXPECT_EQ(browser().Tab(ctx(), id).error().message(), "tab not found: " + id);
+  EXPECT_EQ(test::error_text(browser().Tab(ctx(), id)), "tab not found: " + id);
   EXPECT_FALSE(tab->live());
-  EXPECT_TRUE(is<browser::TabClosed>(tab->Eval(ctx(), "1").error()));
+  auto evaluated = tab->Eval(ctx(), "1");
+  ASSERT_FALSE(evaluated);
+  EXPECT_TRUE(is<browser::TabClosed>(evaluated.error()));
 }
 
 TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
   auto before = roster().size();
   auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
-  EXPECT_EQ(ftp.error().message(), "URL scheme ftp is not allowed: only http and https URLs are supported");
+  EXPECT_EQ(test::error_text(ftp), "URL scheme ftp is not allowed: only http and https URLs are supported");
 
   auto listener = net::TcpListener::open("127.0.0.1", 0).value();
   auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
@@ -190,7 +193,7 @@ TEST_F(RegistryTest, TabLimitCountsAttachedTabs) {
   browser().WithMaxTabs(1);
   ASSERT_TRUE(open("/tabwright/page.html"));
   auto refused = browser().OpenTab(ctx(), url("/tabwright/second.html"));
-  EXPECT_EQ(refused.error().message(),
+  EXPECT_EQ(test::error_text(refused),
             "tab limit reached: 1 tabs attached (max 1); close a tab before opening another");
 }
 

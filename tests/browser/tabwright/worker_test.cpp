@@ -9,6 +9,7 @@
 #include "browser/tabwright/tabwright_fixture.h"
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
+#include "support/error_text.h"
 
 namespace ovrin::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(WorkerTest, ClosingTheTabReleasesRunningAndWaitingCallers) {
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().message(), "tab closed");
   }
-  EXPECT_EQ(tab->Eval(ctx(), "1").error().message(), "tab closed");
+  EXPECT_EQ(test::error_text(tab->Eval(ctx(), "1")), "tab closed");
 }
 
 TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
@@ -119,7 +120,9 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
   EXPECT_TRUE(is<browser::ConnectionError>(out.error())) << out.error().message();
   // Noticing is the caller's business: the connection counts as open until closed.
   EXPECT_TRUE(browser().IsConnected());
-  EXPECT_TRUE(is<browser::ConnectionError>(browser().Version(ctx()).error()));
+  auto version = browser().Version(ctx());
+  ASSERT_FALSE(version);
+  EXPECT_TRUE(is<browser::ConnectionError>(version.error()));
   (void)browser().Close();
   EXPECT_FALSE(browser().IsConnected());
 }

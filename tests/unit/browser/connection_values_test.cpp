@@ -12,6 +12,7 @@
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/endpoint.h"
+#include "support/error_text.h"
 
 namespace ovrin::browser {
 namespace {
@@ -47,8 +48,8 @@ TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
     EXPECT_EQ(*got, "ws://127.0.0.1:9222/devtools/browser/1f2e");
   }
   std::ofstream(dir.path() / "DevToolsActivePort", std::ios::trunc) << "9222\n";
-  EXPECT_EQ(discoverWSURLFromDir(dir.path()).error().message(), "unexpected DevToolsActivePort format");
-  EXPECT_EQ(discoverWSURLFromDir(dir.path() / "missing").error().message(), "could not find Chrome data directory");
+  EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path())), "unexpected DevToolsActivePort format");
+  EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path() / "missing")), "could not find Chrome data directory");
 }
 
 // Only a failure of the connection itself counts, whatever any text says:

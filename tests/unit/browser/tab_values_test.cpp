@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/tab/eval_text.h"
+#include "support/error_text.h"
 
 namespace ovrin::browser {
 namespace {
@@ -28,11 +29,11 @@ TEST(CheckURL, OnlyHttpHttpsAndAboutBlank) {
   EXPECT_TRUE(checkURL("about:blank"));
   EXPECT_TRUE(checkURL("http://example.test/x"));
   EXPECT_TRUE(checkURL("HTTPS://example.test"));
-  EXPECT_EQ(checkURL("ftp://example.test/f").error().message(),
+  EXPECT_EQ(test::error_text(checkURL("ftp://example.test/f")),
             "URL scheme ftp is not allowed: only http and https URLs are supported");
-  EXPECT_EQ(checkURL("example.test").error().message(),
+  EXPECT_EQ(test::error_text(checkURL("example.test")),
             "URL scheme  is not allowed: only http and https URLs are supported");
-  EXPECT_TRUE(checkURL("http://bad host/").error().message().starts_with("invalid URL http://bad host/: "));
+  EXPECT_TRUE(test::error_text(checkURL("http://bad host/")).starts_with("invalid URL http://bad host/: "));
 }
 
 TEST(PrefixOf, FirstSevenLowerCased) {

@@ -147,7 +147,6 @@ TEST(OutputScope, ExclusionsDropTopDocumentRegionsButNotFrameContent) {
             "  heading[2] \"Pricing\"\n"
             "  region \"About\"\n"
             "    button \"Contact\"\n");
-  EXPECT_TRUE(s.top.excluded.empty());
   EXPECT_NE(s.top.Filtered({}).find("navigation \"Main\""), std::string::npos);
 }
 

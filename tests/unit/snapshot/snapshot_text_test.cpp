@@ -80,7 +80,7 @@ TEST(SnapshotText, ACollapsedControlHidesItsOptionsUnlessItIsTheRoot) {
             "    option \"Canada\"\n");
   auto snapshot = test::snapshotOf(ax("RootWebArea", "", {country(false)}), SnapshotDefault);
   std::string out;
-  EXPECT_TRUE(snapshot.walkTree(out, 1, 0, true, ""));
+  EXPECT_TRUE(snapshot.walkTree(out, {}, 1, 0, true, ""));
   EXPECT_EQ(withoutIDs(out),
             "combobox \"Country\" value=\"United States\" haspopup=listbox collapsed\n"
             "  listbox\n"

@@ -46,15 +46,13 @@ Status waitStill(const Context& ctx, const devtools::Element& el, const std::str
 }
 
 Status checkEnabled(const devtools::Element& el, const std::string& sel) {
-  auto disabled = el.Disabled();
-  if (!disabled) return fail(Error::wrap("checking disabled state", std::move(disabled).error()));
-  if (*disabled) return fail(ErrNotEnabled(sel));
+  auto disabled = TRY_WRAP(el.Disabled(), "checking disabled state");
+  if (disabled) return fail(ErrNotEnabled(sel));
   return {};
 }
 
 Status scrollIntoView(const devtools::Element& el) {
-  auto scrolled = el.ScrollIntoViewNoWait();
-  if (!scrolled) return fail(Error::wrap("scrolling element into view", std::move(scrolled).error()));
+  TRY_WRAP(el.ScrollIntoViewNoWait(), "scrolling element into view");
   return {};
 }
 
@@ -76,8 +74,7 @@ Result<devtools::Point> readyForInput(const Context& ctx, const Element& candida
 }
 
 Status moveMouse(const devtools::Page& page, devtools::Point point) {
-  auto moved = page.mouse().MoveTo(point);
-  if (!moved) return fail(Error::wrap("moving mouse to element", std::move(moved).error()));
+  TRY_WRAP(page.mouse().MoveTo(point), "moving mouse to element");
   return {};
 }
 
@@ -90,8 +87,7 @@ Result<std::string> hoverEl(const Context& ctx, const Element& element, devtools
 Result<std::string> typeEl(const Context& ctx, const Element& element, std::string_view text) {
   const auto bound = element.el.WithContext(ctx);
   (void)bound.SelectAllText();
-  auto typed = bound.Input(text);
-  if (!typed) return fail(Error::wrap("typing text", std::move(typed).error()));
+  TRY_WRAP(bound.Input(text), "typing text");
   return element.String();
 }
 
@@ -105,8 +101,7 @@ Result<std::string> selectEl(const Context& ctx, const Element& element, const s
 
 Result<std::string> uploadEl(const Context& ctx, const Element& element, const std::vector<std::string>& paths) {
   const std::vector<std::filesystem::path> files(paths.begin(), paths.end());
-  auto set = element.el.WithContext(ctx).SetFiles(files);
-  if (!set) return fail(Error::wrap("setting files", std::move(set).error()));
+  TRY_WRAP(element.el.WithContext(ctx).SetFiles(files), "setting files");
   return element.String();
 }
 
@@ -125,8 +120,7 @@ Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& e
   const auto url_before = page_.URL(ctx);
   const auto page = page_.under(ctx);
   TRY(moveMouse(page, point));
-  auto clicked = page.mouse().Click(devtools::MouseButton::left, 1);
-  if (!clicked) return fail(Error::wrap("clicking element", std::move(clicked).error()));
+  TRY_WRAP(page.mouse().Click(devtools::MouseButton::left, 1), "clicking element");
   waits_.waitNavSettle(ctx, url_before);
   return element.String();
 }

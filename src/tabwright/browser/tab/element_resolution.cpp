@@ -56,10 +56,9 @@ Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx
     if (!found) return std::nullopt;
     return found->owner->tree.nodes[found->node];
   }
-  auto nodes = snapshot::fetchAXNodes(page_.under(ctx));
-  if (!nodes) return fail(Error::wrap("getting accessibility tree", std::move(nodes).error()));
+  auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.under(ctx)), "getting accessibility tree");
   auto document = TRY(documentID(ctx));
-  auto tree = snapshot::AXTree::from(*nodes);
+  auto tree = snapshot::AXTree::from(nodes);
   auto identities = snapshot::computeIdentities(tree, document);
   auto found = identities.byID.find(id);
   if (found == identities.byID.end()) return std::nullopt;
@@ -67,9 +66,8 @@ Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx
 }
 
 Result<std::string> PageReading::documentID(const Context& ctx) const {
-  auto frameTree = page_.under(ctx).Call("Page.getFrameTree");
-  if (!frameTree) return fail(Error::wrap("getting frame tree", std::move(frameTree).error()));
-  return devtools::string_field(devtools::field(devtools::field(*frameTree, "frameTree"), "frame"), "loaderId");
+  auto frameTree = TRY_WRAP(page_.under(ctx).Call("Page.getFrameTree"), "getting frame tree");
+  return devtools::string_field(devtools::field(devtools::field(frameTree, "frameTree"), "frame"), "loaderId");
 }
 
 Result<std::optional<snapshot::AXNode>> PageReading::findByIDRetry(const Context& ctx, std::string_view id) const {

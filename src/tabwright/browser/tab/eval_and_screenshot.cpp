@@ -30,29 +30,26 @@ std::string cutEvalText(std::string text) {
 
 Result<std::string> PageActions::doEval(const Context& ctx, std::string_view expression) const {
   auto script = fmt::format("async () => {{ return ({}); }}", expression);
-  auto remote = page_.under(ctx).Evaluate({.script = script, .by_value = true, .await_promise = true, .user_gesture = true});
-  if (!remote) return fail(Error::wrap("evaluating JS", std::move(remote).error()));
-  const auto* value = remote->if_contains("value");
+  auto remote = TRY_WRAP(page_.under(ctx).Evaluate({.script = script, .by_value = true, .await_promise = true, .user_gesture = true}), "evaluating JS");
+  const auto* value = remote.if_contains("value");
   return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
 }
 
 Result<std::string> PageActions::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
   if (!options.Element.empty()) {
-    auto element = reading_.resolveElement(ctx, options.Element);
-    auto image = element ? element->el.WithContext(ctx).Screenshot(kJpegQuality) : fail(std::move(element).error());
-    if (!image) return fail(Error::wrap("capturing element screenshot", std::move(image).error()));
-    return devtools::base64_encode(*image);
+    auto element = TRY_WRAP(reading_.resolveElement(ctx, options.Element), "capturing element screenshot");
+    auto image = TRY_WRAP(element.el.WithContext(ctx).Screenshot(kJpegQuality), "capturing element screenshot");
+    return devtools::base64_encode(image);
   }
   if (options.Full) {
     int cap = options.MaxHeight == 0 ? kFullPageHeightCap : options.MaxHeight;
-    auto image = page_.under(ctx).ScrollScreenshot(
-        {.quality = kJpegQuality, .max_height = cap, .wait_per_scroll = kWaitPerScroll});
-    if (!image) return fail(Error::wrap("capturing full-page screenshot", std::move(image).error()));
-    return devtools::base64_encode(*image);
+    auto image = TRY_WRAP(page_.under(ctx).ScrollScreenshot(
+                              {.quality = kJpegQuality, .max_height = cap, .wait_per_scroll = kWaitPerScroll}),
+                          "capturing full-page screenshot");
+    return devtools::base64_encode(image);
   }
-  auto image = page_.under(ctx).Screenshot(devtools::ImageFormat::jpeg, kJpegQuality);
-  if (!image) return fail(Error::wrap("capturing screenshot", std::move(image).error()));
-  return devtools::base64_encode(*image);
+  auto image = TRY_WRAP(page_.under(ctx).Screenshot(devtools::ImageFormat::jpeg, kJpegQuality), "capturing screenshot");
+  return devtools::base64_encode(image);
 }
 
 }  // namespace ovrin::browser

@@ -36,22 +36,19 @@ constexpr std::string_view kScrollFunction = R"JS((px) => {
 
 Result<std::string> PageActions::doOpen(const Context& ctx, const std::string& url) const {
   auto page = page_.under(ctx);
-  auto opened = waits_.waitPageLoad(ctx, [&] { return page.NavigateWithResult(url); });
-  if (!opened) return fail(Error::wrap(fmt::format("navigating to {}", url), std::move(opened).error()));
+  TRY_WRAP(waits_.waitPageLoad(ctx, [&] { return page.NavigateWithResult(url); }), fmt::format("navigating to {}", url));
   return std::string("ok");
 }
 
 Result<std::string> PageActions::doNavigate(const Context& ctx, std::string_view failure,
                                             Status (devtools::Page::*step)() const) const {
-  auto moved = (page_.under(ctx).*step)();
-  if (!moved) return fail(Error::wrap(failure, std::move(moved).error()));
+  TRY_WRAP((page_.under(ctx).*step)(), failure);
   waits_.waitPageSettle(ctx);
   return std::string("ok");
 }
 
 Status PageActions::doActivate(const Context& ctx) const {
-  auto activated = page_.under(ctx).Activate();
-  if (!activated) return fail(Error::wrap("activating tab", std::move(activated).error()));
+  TRY_WRAP(page_.under(ctx).Activate(), "activating tab");
   return {};
 }
 
@@ -67,9 +64,8 @@ Result<std::string> PageActions::doScrollPage(const Context& ctx, bool up) const
 }
 
 Result<std::string> PageActions::doScroll(const Context& ctx, int pixels) const {
-  auto moved = page_.under(ctx).Eval(kScrollFunction, {devtools::value_arg(pixels)});
-  if (!moved) return fail(Error::wrap("scrolling", std::move(moved).error()));
-  auto distance = static_cast<long long>(std::trunc(devtools::number_of(*moved)));
+  auto moved = TRY_WRAP(page_.under(ctx).Eval(kScrollFunction, {devtools::value_arg(pixels)}), "scrolling");
+  auto distance = static_cast<long long>(std::trunc(devtools::number_of(moved)));
   if (distance == 0) return std::string("no scroll applied (already at edge?)");
   return fmt::format("scrolled {}px", distance);
 }

@@ -9,15 +9,13 @@ namespace ovrin::browser {
 // the section filter finds its "#" headings.
 Result<std::string> PageReading::doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const {
   waits_.waitPageSettle(ctx);
-  auto page = filter.hasScope() ? scopedHTML(ctx, filter) : page_.under(ctx).HTML();
-  if (!page) return fail(Error::wrap("extracting HTML", std::move(page).error()));
+  auto page = TRY_WRAP(filter.hasScope() ? scopedHTML(ctx, filter) : page_.under(ctx).HTML(), "extracting HTML");
   if (html) {
     if (!filter.Section.empty()) return fail("section is not supported for html output; use snapshot or markdown");
-    return filters::applyMatch(*page, filter.Match);
+    return filters::applyMatch(page, filter.Match);
   }
-  auto markdown = markdown::toMarkdown(*page);
-  if (!markdown) return fail(Error::wrap("converting HTML to markdown", std::move(markdown).error()));
-  auto section = TRY(filters::applySection(*markdown, filter.Section, filters::HeadingForm::markdown));
+  auto markdown = TRY_WRAP(markdown::toMarkdown(page), "converting HTML to markdown");
+  auto section = TRY(filters::applySection(markdown, filter.Section, filters::HeadingForm::markdown));
   return filters::applyMatch(section, filter.Match);
 }
 

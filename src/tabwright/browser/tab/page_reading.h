@@ -44,8 +44,8 @@ class PageReading {
   Result<snapshot::PageSnapshot> reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const;
   Result<std::string> scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter) const;
   Result<std::string> collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
-                                      const std::unordered_set<snapshot::NodeIndex>* excluded,
-                                      const std::unordered_set<snapshot::NodeIndex>* split) const;
+                                      const snapshot::NodeSet* excluded,
+                                      const snapshot::NodeSet* split) const;
   // The main frame's loader id: element ids belong to one document.
   Result<std::string> documentID(const Context& ctx) const;
   // The node of an element id on the page now, or none.

@@ -34,8 +34,7 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
   auto load = page_.under(ctx).WaitNavigation("load");
   auto navigation = TRY(navigate());
   if (!navigation.loader_id.empty()) {
-    auto loaded = load.Wait(navigation.loader_id);
-    if (!loaded) return fail(Error::wrap("waiting for load event", std::move(loaded).error()));
+    TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
   }
   waitPageSettle(ctx);
   return {};

@@ -7,7 +7,7 @@ namespace ovrin::browser {
 
 namespace {
 
-using NodeSet = std::unordered_set<snapshot::NodeIndex>;
+using snapshot::NodeSet;
 
 // Every ancestor of an excluded node: these lose their own tags and stand
 // as their kept parts.
@@ -62,8 +62,8 @@ Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::
 // read from the live DOM; an ancestor of an excluded node, or a node with no
 // DOM node behind it, stands as its children's kept parts.
 Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
-                                         const std::unordered_set<snapshot::NodeIndex>* excluded,
-                                         const std::unordered_set<snapshot::NodeIndex>* split) const {
+                                         const NodeSet* excluded,
+                                         const NodeSet* split) const {
   std::vector<std::string> kept;
   std::vector<snapshot::NodeIndex> pending{node};
   while (!pending.empty()) {
@@ -77,9 +77,8 @@ Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snaps
       const auto& children = owner.tree.children[at];
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
-      auto element = page_.under(ctx).ElementFromNode(n.backendDOMNodeId);
-      if (!element) return fail(Error::wrap("resolving scoped element", std::move(element).error()));
-      kept.push_back(TRY(element->HTML()));
+      auto element = TRY_WRAP(page_.under(ctx).ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
+      kept.push_back(TRY(element.HTML()));
     }
     if (!kept.empty() && kept.back().empty()) kept.pop_back();
   }

@@ -28,9 +28,7 @@ Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, 
 
 Result<snapshot::PageSnapshot> PageReading::reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const {
   auto page = page_.under(ctx);
-  if (auto reloaded = page.Reload(); !reloaded) {
-    return fail(Error::wrap("reloading to rebuild accessibility tree", std::move(reloaded).error()));
-  }
+  TRY_WRAP(page.Reload(), "reloading to rebuild accessibility tree");
   (void)page.WaitLoad();
   waits_.waitPageSettle(ctx);
   return snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode);

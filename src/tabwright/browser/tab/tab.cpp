@@ -17,7 +17,9 @@ namespace json = boost::json;
 Tab::Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings)
     : page_(std::move(target_id), std::move(page)), settings_(std::move(settings)) {}
 
-std::string Tab::ID() const { return ascii_lower(std::string_view(targetID()).substr(0, 7)); }
+std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.substr(0, kTabIDLength)); }
+
+std::string Tab::ID() const { return prefixOf(targetID()); }
 
 Result<ActionResult> Tab::act(const Context& ctx, std::string_view name,
                               std::function<Result<std::string>(const Context&)> op) {
@@ -43,17 +45,15 @@ Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::s
     decoded = std::move(value.as_object());
   }
   return enqueue(ctx, [this, method = std::string(method), decoded](const Context& op_ctx) -> Result<std::string> {
-    auto reply = page_.under(op_ctx).Call(method, decoded);
-    if (!reply) return fail(Error::wrap(fmt::format("cdp {}", method), std::move(reply).error()));
-    return json::serialize(*reply);
+    auto reply = TRY_WRAP(page_.under(op_ctx).Call(method, decoded), fmt::format("cdp {}", method));
+    return json::serialize(reply);
   });
 }
 
 Result<TabInfo> Tab::Info(const Context& ctx) {
   auto info = TRY(enqueue(ctx, [this](const Context& op_ctx) -> Result<TabInfo> {
-    auto reply = page_.under(op_ctx).Call("Target.getTargetInfo", {{"targetId", targetID()}});
-    if (!reply) return fail(Error::wrap("getting page info", std::move(reply).error()));
-    const auto& target = devtools::object_field(*reply, "targetInfo");
+    auto reply = TRY_WRAP(page_.under(op_ctx).Call("Target.getTargetInfo", {{"targetId", targetID()}}), "getting page info");
+    const auto& target = devtools::object_field(reply, "targetInfo");
     return TabInfo{.Prefix = ID(),
                    .Title = devtools::string_field(target, "title"),
                    .URL = devtools::string_field(target, "url"),

@@ -25,6 +25,10 @@
 
 namespace ovrin::browser {
 
+// A tab id is this many characters of its target id, lower-cased.
+inline constexpr std::size_t kTabIDLength = 7;
+std::string prefixOf(std::string_view target_id);
+
 // One attached tab: its page and its worker, which runs the tab's operations
 // strictly one at a time while other tabs work in parallel. Each operation is
 // done by one of the tab's parts (page actions, element actions, page

@@ -10,7 +10,7 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 
-if(OVRIN_TESTS)
+if(OVRIN_TESTS OR OVRIN_BENCH)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "devtools/errors.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::devtools {
@@ -17,6 +18,9 @@ ReleaseOutcome release_with_compensation(const Page& page, std::string_view what
                                          const std::function<Status(const Page&)>& send_release) {
   auto released = send_release(page);
   if (released) return {{}, true};
+  // Sent before the caller gave up: a second release would only queue behind
+  // the first, for instance while a dialog holds the page.
+  if (is<UnansweredError>(released.error())) return {std::move(released), true};
   auto [ctx, cancel] = with_timeout(page.state()->root, kCompensationLimit);
   auto compensated = send_release(page.WithContext(ctx));
   cancel();

@@ -7,9 +7,9 @@
 
 namespace ovrin::devtools {
 
-// Sends a release of a key or button on the page; when that fails, sends it
-// once more under the browser's own context (5 s), so a cancelled action does
-// not leave it held down. The status is "<first> (<what> failed: <second>)"
+// Sends a release of a key or button on the page; when that fails before
+// reaching the browser, sends it once more under the browser's own context
+// (5 s), so a cancelled action does not leave it held down. The status is "<first> (<what> failed: <second>)"
 // when both fail, else the first error.
 struct ReleaseOutcome {
   Status status;

@@ -77,6 +77,10 @@ Result<json::value> Connection::Call(const Context& ctx, std::string_view sessio
   return result;
 }
 
+void Connection::Post(std::string_view session_id, std::string_view method, json::object params) {
+  transport_->send(encode_request(++last_id_, session_id, method, std::move(params)), [](const Status&) {});
+}
+
 Result<json::value> Connection::await_reply(const Context& ctx, PendingCall& pending) {
   std::unique_lock lock(pending.mu);
   auto settled = ctx.wait(lock, pending.changed, [&] { return pending.reply || pending.send_error; });
@@ -87,7 +91,10 @@ Result<json::value> Connection::await_reply(const Context& ctx, PendingCall& pen
     lock.unlock();
     (void)transport_->close();
   }
-  return fail(std::move(settled).error());
+  if (pending.sending || pending.send_error) return fail(std::move(settled).error());
+  // Written out: the browser acts on it whether or not anyone reads the answer.
+  auto why = std::move(settled).error();
+  return fail(Error::with_cause(why.message(), std::make_shared<const UnansweredError>(), why));
 }
 
 void Connection::on_message(std::string text) {

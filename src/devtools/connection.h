@@ -44,6 +44,9 @@ class Connection {
   // json::value(v, {}), before several threads work on it.
   Result<boost::json::value> Call(const Context& ctx, std::string_view session_id, std::string_view method,
                                   boost::json::object params = {});
+  // Sends a command without waiting: its reply is dropped. For callers that
+  // must not block, such as event sinks on the reading thread.
+  void Post(std::string_view session_id, std::string_view method, boost::json::object params = {});
 
   EventHub& events() { return events_; }
   EnabledDomains& domains() { return domains_; }

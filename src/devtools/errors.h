@@ -13,6 +13,10 @@ class Element;
 
 // Failures callers tell apart; test with is<>() and read with as<>().
 
+// The caller stopped waiting (its context ended) after the command had been
+// sent: the browser still carries it out. The message is the context's.
+struct UnansweredError : ErrorKind {};
+
 // A wait under the fail-immediately policy found its check false, or Select
 // matched no option. "cannot find element"
 struct ElementNotFoundError : ErrorKind {};

@@ -51,6 +51,10 @@ Result<json::value> Page::Call(std::string_view method, json::object params) con
   return connection->Call(ctx_, state_->session_id, method, std::move(params));
 }
 
+void Page::Post(std::string_view method, json::object params) const {
+  if (auto connection = state_->connection()) (*connection)->Post(state_->session_id, method, std::move(params));
+}
+
 Result<json::value> Page::CallBrowser(std::string_view method, json::object params) const {
   auto connection = TRY(state_->connection());
   return connection->Call(ctx_, "", method, std::move(params));

@@ -69,6 +69,9 @@ class Page {
 
   // A command on the page's session; its result as the browser sent it.
   Result<boost::json::value> Call(std::string_view method, boost::json::object params = {}) const;
+  // A command on the page's session without waiting for it; nothing happens
+  // once the browser handle has gone.
+  void Post(std::string_view method, boost::json::object params = {}) const;
   // A browser-level command, under the page's context.
   Result<boost::json::value> CallBrowser(std::string_view method, boost::json::object params = {}) const;
   // A wait for events of this page's session.

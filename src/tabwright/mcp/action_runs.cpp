@@ -15,15 +15,17 @@ namespace {
 using browser::ActionResult;
 using logger::Entry;
 
-// Runs a page action and records it: the slot gets target, the entry the
-// same target and the tab id.
+std::string reportOf(const Result<ActionResult>& result) { return result ? result->Report : ""; }
+
+// Runs a page action and records it: the slot gets target and what the page
+// did meanwhile, the entry the same target and the tab id.
 ActionOutcome run_recorded(const Context& step, const ActionServices& services, browser::Tab& tab,
                            const ActionRequest& head, std::string target, const Result<ActionResult>& result) {
   std::optional<Error> error;
   if (!result) error = result.error();
   services.logRun(step, &tab, head.Reason,
-                  Entry{.Action = head.Action, .Target = target, .Data = tab.ID(), .Error = error});
-  return {ActionResponse{.Target = std::move(target)}, std::move(error)};
+                  Entry{.Action = head.Action, .Target = target, .Data = entryData(tab.ID(), reportOf(result)), .Error = error});
+  return {ActionResponse{.Target = std::move(target), .Result = reportOf(result)}, std::move(error)};
 }
 
 // An element action records the element it acted on, or the one its error names.
@@ -34,6 +36,10 @@ ActionOutcome run_element_action(const Context& step, const ActionServices& serv
 }
 
 }  // namespace
+
+std::string entryData(const std::string& tab_id, const std::string& report) {
+  return report.empty() ? tab_id : fmt::format("{}; {}", tab_id, report);
+}
 
 std::string targetOf(const std::string& id, const std::string& desc, const Error* err) {
   if (!desc.empty() && desc != "ok") return desc;
@@ -108,8 +114,11 @@ ActionOutcome EvalRequest::run(const Context& step, const ActionServices& servic
   auto value = tab.Eval(step, JS);
   std::optional<Error> error;
   if (!value) error = value.error();
-  services.logRun(step, &tab, head.Reason, Entry{.Action = "eval", .Target = JS, .Data = tab.ID(), .Error = error});
-  return {ActionResponse{.Result = value ? *value : ""}, std::move(error)};
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = "eval", .Target = JS, .Data = entryData(tab.ID(), reportOf(value)), .Error = error});
+  std::string text;
+  if (value) text = value->Report.empty() ? value->Desc : fmt::format("{}\n{}", value->Desc, value->Report);
+  return {ActionResponse{.Result = std::move(text)}, std::move(error)};
 }
 
 ActionOutcome ScreenshotRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {

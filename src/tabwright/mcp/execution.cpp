@@ -2,6 +2,7 @@
 
 #include "base/task_group.h"
 #include "tabwright/browser/connection_errors.h"
+#include "tabwright/browser/tab/dialogs.h"
 #include "tabwright/mcp/server.h"
 
 namespace ovrin::mcp {
@@ -43,6 +44,13 @@ void skip_all(const BoundGroup& group, std::size_t first, std::string_view why, 
   }
 }
 
+// An error that names an open dialog quotes the page: it is fenced like
+// page text.
+void setError(ActionResponse& slot, const Error& err) {
+  slot.Error = err.message();
+  slot.ErrorHasPageText = is<browser::DialogOpen>(err);
+}
+
 }  // namespace
 
 bool isFatal(const Context& call_ctx, const Error& err) {
@@ -65,7 +73,7 @@ Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
     outcome.response.Action = action->name();
     if (outcome.error) {
       if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
-      outcome.response.Error = outcome.error->message();
+      setError(outcome.response, *outcome.error);
     }
     answer.Browser.push_back(std::move(outcome.response));
   }
@@ -116,7 +124,7 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
   auto opened = inStep(ctx, [&](const Context& step) {
     auto result = browser_->OpenTab(step, open.URL);
     logger::Entry entry{.Action = "open", .Target = open.URL};
-    if (result) entry.Data = result->first->ID();
+    if (result) entry.Data = entryData(result->first->ID(), result->second.Report);
     if (!result) entry.Error = result.error();
     actionServices().logRun(step, result ? result->first.get() : nullptr, open.head.Reason, std::move(entry));
     return result;
@@ -131,6 +139,7 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
   }
   auto tab = opened->first;
   out.Tab = tab->ID();
+  slot.Result = opened->second.Report;
   out.Results.push_back(std::move(slot));
   TRY(runActions(ctx, group, 1, *tab, out));
   return produceOutput(ctx, group, *tab, out);
@@ -145,7 +154,7 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size
     outcome.response.Action = action.name();
     if (outcome.error) {
       if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
-      outcome.response.Error = outcome.error->message();
+      setError(outcome.response, *outcome.error);
     }
     out.Results.push_back(std::move(outcome.response));
   }

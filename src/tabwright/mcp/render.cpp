@@ -83,8 +83,9 @@ std::string wrapContent(std::string_view text, std::int64_t max_output) {
 
 std::string render(const ToolResponse& answer, std::int64_t max_output) {
   const std::string nonce = newNonce();
-  // Placeholders are numbered group by group: a group's output, then its eval
-  // results. Texts are known by address, since equal texts get own fences.
+  // Placeholders are numbered group by group: a group's output, then its
+  // actions' results and page-quoting errors. Texts are known by address,
+  // since equal texts get own fences.
   std::unordered_map<const std::string*, std::string> placeholders;
   std::unordered_map<std::string, Fence> fences;
   auto add = [&](const std::string& text) {
@@ -92,11 +93,14 @@ std::string render(const ToolResponse& answer, std::int64_t max_output) {
     fences.emplace(placeholder, make_fence(text, max_output));
     placeholders.emplace(&text, std::move(placeholder));
   };
+  auto add_slot = [&](const ActionResponse& slot) {
+    if (!slot.Result.empty()) add(slot.Result);
+    if (slot.ErrorHasPageText && !slot.Error.empty()) add(slot.Error);
+  };
+  for (const auto& slot : answer.Browser) add_slot(slot);
   for (const auto& group : answer.Tabs) {
     if (!group.Output.empty()) add(group.Output);
-    for (const auto& slot : group.Results) {
-      if (slot.Action == "eval" && !slot.Result.empty()) add(slot.Result);
-    }
+    for (const auto& slot : group.Results) add_slot(slot);
   }
 
   auto structure = toJSON(answer, [&](const std::string& text) { return placeholders.at(&text); });

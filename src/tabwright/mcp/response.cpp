@@ -35,10 +35,10 @@ json::object action_json(const ActionResponse& slot, const PageTextFn& page_text
   json::object out;
   out.emplace("action", slot.Action);
   put_text(out, "target", slot.Target);
-  if (slot.Action == "eval") put_page_text(out, "result", slot.Result, page_text);
-  else put_text(out, "result", slot.Result);
+  put_page_text(out, "result", slot.Result, page_text);
   put_list(out, "tabs", slot.Tabs, entry_json);
-  put_text(out, "error", slot.Error);
+  if (slot.ErrorHasPageText) put_page_text(out, "error", slot.Error, page_text);
+  else put_text(out, "error", slot.Error);
   return out;
 }
 

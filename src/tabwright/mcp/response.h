@@ -23,6 +23,7 @@ struct ActionResponse {
   std::string Result = {};
   std::vector<TabEntry> Tabs = {};
   std::string Error = {};
+  bool ErrorHasPageText = false;  // the error quotes the page, so it is fenced too
   std::string Image = {};  // base64 JPEG of an inline screenshot; sent as an image item, never as JSON
 };
 
@@ -43,7 +44,7 @@ struct ToolResponse {
 };
 
 // Gives the JSON value to write for a page-derived text (a group's output, an
-// eval's result); the text itself by default.
+// action's result, an error quoting the page); the text itself by default.
 using PageTextFn = std::function<std::string(const std::string& text)>;
 
 // The JSON structure of an answer, keys in their fixed order, empty fields

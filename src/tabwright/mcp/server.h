@@ -108,6 +108,10 @@ class Server {
 // element id.
 std::string targetOf(const std::string& id, const std::string& desc, const Error* err);
 
+// An audit entry's data for an action on a tab: the tab id, then what the
+// page did meanwhile (the action's report), when anything.
+std::string entryData(const std::string& tab_id, const std::string& report);
+
 // A screenshot written to a file: the absolute path (the given one when it
 // could not be made absolute) and the error, if any.
 struct ScreenshotFile {

@@ -19,16 +19,6 @@ using ::testing::HasSubstr;
 
 class ElementActionsTest : public TabwrightTest {
  protected:
-  std::string snapshot(const browser::TabPtr& tab) {
-    auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
-    EXPECT_TRUE(text) << text.error().message();
-    return text.value_or("");
-  }
-  std::string eval(const browser::TabPtr& tab, std::string_view js) {
-    auto value = tab->Eval(ctx(), js);
-    EXPECT_TRUE(value) << js << ": " << value.error().message();
-    return value.value_or("");
-  }
   static std::string json_of(const Error& err) {
     return write_json(err.json().value_or(boost::json::object{}), JsonStyle::compact).value_or("");
   }

@@ -11,11 +11,6 @@ using namespace std::chrono_literals;
 
 class PageActionsTest : public TabwrightTest {
  protected:
-  std::string eval(const browser::TabPtr& tab, std::string_view js) {
-    auto value = tab->Eval(ctx(), js);
-    EXPECT_TRUE(value) << js << ": " << value.error().message();
-    return value.value_or("");
-  }
 };
 
 TEST_F(PageActionsTest, ScrollMovesThePageEvenWithASmallScrollerInTheMiddle) {

@@ -38,10 +38,6 @@ class SnapshotTest : public TabwrightTest {
     EXPECT_TRUE(text) << text.error().message();
     return text.value_or("");
   }
-  void eval(const browser::TabPtr& tab, std::string_view js) {
-    auto done = tab->Eval(ctx(), js);
-    EXPECT_TRUE(done) << js << ": " << done.error().message();
-  }
   // Resolving an id to a live element, through the element screenshot.
   Result<std::string> resolve(const browser::TabPtr& tab, std::string id) {
     return tab->Screenshot(ctx(), {.Element = std::move(id)});

@@ -34,4 +34,16 @@ std::shared_ptr<browser::Browser> TabwrightTest::another_browser() {
   return std::make_shared<browser::Browser>(settings_);
 }
 
+std::string TabwrightTest::eval(const browser::TabPtr& tab, std::string_view js) {
+  auto value = tab->Eval(ctx(), js);
+  EXPECT_TRUE(value) << js << ": " << value.error().message();
+  return value ? value->Desc : "";
+}
+
+std::string TabwrightTest::snapshot(const browser::TabPtr& tab) {
+  auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
+  EXPECT_TRUE(text) << text.error().message();
+  return text.value_or("");
+}
+
 }  // namespace ovrin::test

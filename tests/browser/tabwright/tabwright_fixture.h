@@ -32,6 +32,10 @@ class TabwrightTest : public ChromiumTest {
   browser::TabPtr open(std::string_view path);
   // A browser handle of the test's own on the same Chromium, unconnected.
   std::shared_ptr<browser::Browser> another_browser();
+  // The value of js on the tab as text; a failure fails the test.
+  std::string eval(const browser::TabPtr& tab, std::string_view js);
+  // The tab's default snapshot; a failure fails the test.
+  std::string snapshot(const browser::TabPtr& tab);
 
  private:
   CancelableContext test_ctx_ = with_timeout(Context::background(), std::chrono::minutes(2));

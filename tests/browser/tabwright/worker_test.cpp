@@ -86,11 +86,8 @@ TEST_F(WorkerTest, ClosingTheTabReleasesRunningAndWaitingCallers) {
   std::this_thread::sleep_for(50ms);  // lets the second caller queue; correct either way
   auto closed = browser().CloseTab(ctx(), tab->ID());
   EXPECT_TRUE(closed) << closed.error().message();
-  for (auto* caller : {&running, &waiting}) {
-    auto out = caller->get();
-    ASSERT_FALSE(out);
-    EXPECT_EQ(out.error().message(), "tab closed");
-  }
+  EXPECT_EQ(test::error_text(running.get()), "tab closed");
+  EXPECT_EQ(test::error_text(waiting.get()), "tab closed");
   EXPECT_EQ(test::error_text(tab->Eval(ctx(), "1")), "tab closed");
 }
 

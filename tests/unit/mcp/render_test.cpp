@@ -79,6 +79,23 @@ TEST(Render, PageTextsAreSplicedRawInOrderWithFreshNonces) {
   EXPECT_NE(text.find("{\n          \"action\": \"eval\"\n        }"), std::string::npos);
 }
 
+TEST(Render, ActionReportsAndErrorsQuotingThePageAreFencedOtherErrorsAreNot) {
+  ToolResponse answer;
+  TabResponse group;
+  group.Tab = "aaaaaaa";
+  group.Results = {ActionResponse{.Action = "click", .Target = "e1", .Result = "the page showed an alert: \"Saved!\""},
+                   ActionResponse{.Action = "scroll", .Error = "a confirm dialog is open: \"Go?\"", .ErrorHasPageText = true},
+                   ActionResponse{.Action = "wait", .Error = "invalid duration"}};
+  answer.Tabs = {group};
+  auto text = render(answer, 0);
+  EXPECT_EQ(nonces_in(text, "---OVRIN_BEGIN nonce=").size(), 2u);
+  EXPECT_NE(text.find("\"result\": \"\n---OVRIN_BEGIN nonce="), std::string::npos);
+  EXPECT_NE(text.find("---\nthe page showed an alert: \"Saved!\"\n---OVRIN_END"), std::string::npos);
+  EXPECT_NE(text.find("\"error\": \"\n---OVRIN_BEGIN nonce="), std::string::npos);
+  EXPECT_NE(text.find("---\na confirm dialog is open: \"Go?\"\n---OVRIN_END"), std::string::npos);
+  EXPECT_NE(text.find("\"error\": \"invalid duration\""), std::string::npos);
+}
+
 TEST(Render, ForgedFencesAndPlaceholdersInPageTextStayInside) {
   ToolResponse answer;
   TabResponse group;

@@ -21,16 +21,27 @@ std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.
 
 std::string Tab::ID() const { return prefixOf(targetID()); }
 
-Result<ActionResult> Tab::act(const Context& ctx, std::string_view name,
-                              std::function<Result<std::string>(const Context&)> op) {
+Result<ActionResult> Tab::act(const Context& ctx, std::string_view name, DialogUse use, ActionOp op) {
   if (settings_->current()->DemoMode && name != "activate") {
     op = [this, inner = std::move(op)](const Context& op_ctx) {
       (void)page_actions_.doActivate(op_ctx);
       return inner(op_ctx);
     };
   }
-  auto text = TRY(enqueue(ctx, std::move(op)));
-  return ActionResult{.Action = std::string(name), .TabID = ID(), .Desc = std::move(text), .Snapshot = {}};
+  return enqueue(ctx, [this, name = std::string(name), use, op = std::move(op)](const Context& op_ctx) {
+    return guardedAction(op_ctx, name, use, op);
+  });
+}
+
+Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string& name, DialogUse use,
+                                        const ActionOp& op) {
+  if (auto open = dialogs_.open(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
+  const auto watch = dialogs_.watch(op_ctx, use == DialogUse::leaves);
+  auto text = op(watch.ctx());
+  // Cut short by a dialog, the action itself took place.
+  if (!text && !watch.interrupted(op_ctx)) return fail(std::move(text).error());
+  return ActionResult{
+      .Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = dialogs_.takeReport(), .Snapshot = {}};
 }
 
 Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::string_view params) {
@@ -65,30 +76,30 @@ Result<TabInfo> Tab::Info(const Context& ctx) {
 
 Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
   TRY(checkURL(url));
-  return act(ctx, "open",
+  return act(ctx, "open", DialogUse::leaves,
              [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
 }
 
 Result<ActionResult> Tab::Back(const Context& ctx) {
-  return act(ctx, "back", [this](const Context& op_ctx) {
+  return act(ctx, "back", DialogUse::leaves, [this](const Context& op_ctx) {
     return page_actions_.doNavigate(op_ctx, "navigating back", &devtools::Page::NavigateBack);
   });
 }
 
 Result<ActionResult> Tab::Forward(const Context& ctx) {
-  return act(ctx, "forward", [this](const Context& op_ctx) {
+  return act(ctx, "forward", DialogUse::leaves, [this](const Context& op_ctx) {
     return page_actions_.doNavigate(op_ctx, "navigating forward", &devtools::Page::NavigateForward);
   });
 }
 
 Result<ActionResult> Tab::Reload(const Context& ctx) {
-  return act(ctx, "reload", [this](const Context& op_ctx) {
+  return act(ctx, "reload", DialogUse::leaves, [this](const Context& op_ctx) {
     return page_actions_.doNavigate(op_ctx, "reloading page", &devtools::Page::Reload);
   });
 }
 
 Result<ActionResult> Tab::Activate(const Context& ctx) {
-  return act(ctx, "activate", [this](const Context& op_ctx) -> Result<std::string> {
+  return act(ctx, "activate", DialogUse::refused, [this](const Context& op_ctx) -> Result<std::string> {
     TRY(page_actions_.doActivate(op_ctx));
     return std::string("ok");
   });
@@ -100,66 +111,99 @@ Result<ActionResult> Tab::Wait(const Context& ctx, std::string_view duration) {
     auto message = fmt::format("invalid duration {}: {}", quote(duration), length.error().message());
     return fail(Error::with_cause(std::move(message), std::move(length).error()));
   }
-  return act(ctx, "wait", [this, length = *length](const Context& op_ctx) { return page_actions_.doWait(op_ctx, length); });
+  return act(ctx, "wait", DialogUse::refused, [this, length = *length](const Context& op_ctx) { return page_actions_.doWait(op_ctx, length); });
 }
 
 Result<ActionResult> Tab::Scroll(const Context& ctx, int pixels) {
-  return act(ctx, "scroll", [this, pixels](const Context& op_ctx) { return page_actions_.doScroll(op_ctx, pixels); });
+  return act(ctx, "scroll", DialogUse::refused, [this, pixels](const Context& op_ctx) { return page_actions_.doScroll(op_ctx, pixels); });
 }
 
 Result<ActionResult> Tab::ScrollPage(const Context& ctx, bool up) {
-  return act(ctx, "scroll", [this, up](const Context& op_ctx) { return page_actions_.doScrollPage(op_ctx, up); });
+  return act(ctx, "scroll", DialogUse::refused, [this, up](const Context& op_ctx) { return page_actions_.doScrollPage(op_ctx, up); });
 }
 
-Result<std::string> Tab::Eval(const Context& ctx, std::string_view expression) {
+// Not an act: a demo does not bring the tab forward for an evaluation.
+Result<ActionResult> Tab::Eval(const Context& ctx, std::string_view expression) {
   return enqueue(ctx, [this, expression = std::string(expression)](const Context& op_ctx) {
-    return page_actions_.doEval(op_ctx, expression);
+    return guardedAction(op_ctx, "eval", DialogUse::refused,
+                         [&](const Context& eval_ctx) { return page_actions_.doEval(eval_ctx, expression); });
   });
 }
 
 Result<std::string> Tab::Screenshot(const Context& ctx, const ScreenshotOpts& options) {
-  return enqueue(ctx, [this, options](const Context& op_ctx) { return page_actions_.doScreenshot(op_ctx, options); });
+  return enqueue(ctx, [this, options](const Context& op_ctx) {
+    return guardedRead(
+        op_ctx, [&](const Context& read_ctx) { return page_actions_.doScreenshot(read_ctx, options); },
+        [](const JSDialog& open) -> Result<std::string> { return fail(ErrDialogOpen(open)); });
+  });
 }
 
+// While a dialog waits, the page cannot be read: its description stands in.
 Result<std::string> Tab::Snapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) {
-  return enqueue(ctx, [this, mode, filter](const Context& op_ctx) { return reading_.doSnapshot(op_ctx, mode, filter); });
+  return enqueue(ctx, [this, mode, filter](const Context& op_ctx) {
+    return guardedRead(
+        op_ctx, [&](const Context& read_ctx) { return reading_.doSnapshot(read_ctx, mode, filter); },
+        [](const JSDialog& open) -> Result<std::string> { return describeOpenDialog(open); });
+  });
 }
 
 Result<std::string> Tab::Extract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) {
-  return enqueue(ctx, [this, html, filter](const Context& op_ctx) { return reading_.doExtract(op_ctx, html, filter); });
+  return enqueue(ctx, [this, html, filter](const Context& op_ctx) {
+    return guardedRead(
+        op_ctx, [&](const Context& read_ctx) { return reading_.doExtract(read_ctx, html, filter); },
+        [](const JSDialog& open) -> Result<std::string> { return describeOpenDialog(open); });
+  });
 }
 
 Result<ActionResult> Tab::Click(const Context& ctx, std::string_view id) {
-  return act(ctx, "click",
+  return act(ctx, "click", DialogUse::refused,
              [this, id = std::string(id)](const Context& op_ctx) { return element_actions_.doClick(op_ctx, id); });
 }
 
 Result<ActionResult> Tab::Hover(const Context& ctx, std::string_view id) {
-  return act(ctx, "hover",
+  return act(ctx, "hover", DialogUse::refused,
              [this, id = std::string(id)](const Context& op_ctx) { return element_actions_.doHover(op_ctx, id); });
 }
 
 Result<ActionResult> Tab::Type(const Context& ctx, std::string_view id, std::string_view text) {
-  return act(ctx, "type", [this, id = std::string(id), text = std::string(text)](const Context& op_ctx) {
+  return act(ctx, "type", DialogUse::refused, [this, id = std::string(id), text = std::string(text)](const Context& op_ctx) {
     return element_actions_.doType(op_ctx, id, text);
   });
 }
 
 Result<ActionResult> Tab::Select(const Context& ctx, std::string_view id, std::string_view option) {
-  return act(ctx, "select", [this, id = std::string(id), option = std::string(option)](const Context& op_ctx) {
+  return act(ctx, "select", DialogUse::refused, [this, id = std::string(id), option = std::string(option)](const Context& op_ctx) {
     return element_actions_.doSelect(op_ctx, id, option);
   });
 }
 
 Result<ActionResult> Tab::Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
-  return act(ctx, "upload", [this, id = std::string(id), paths](const Context& op_ctx) {
+  return act(ctx, "upload", DialogUse::refused, [this, id = std::string(id), paths](const Context& op_ctx) {
     return element_actions_.doUpload(op_ctx, id, paths);
   });
 }
 
+namespace {
+
+// Accept for Enter, dismiss for Escape; other keys do not answer a dialog.
+std::optional<bool> dialogAnswerOf(std::string_view key) {
+  if (ascii_lower(key) == "enter") return true;
+  if (ascii_lower(key) == "escape") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
-  return act(ctx, "key",
-             [this, name = std::string(name)](const Context& op_ctx) { return element_actions_.doKey(op_ctx, name); });
+  const auto answer = dialogAnswerOf(name);
+  const auto use = answer ? DialogUse::answers : DialogUse::refused;
+  return act(ctx, "key", use, [this, name = std::string(name), answer](const Context& op_ctx) -> Result<std::string> {
+    if (!answer || !dialogs_.open()) return element_actions_.doKey(op_ctx, name);
+    const auto url_before = page_.URL(op_ctx);
+    TRY(dialogs_.answer(op_ctx, *answer));
+    waits_.waitNavSettle(op_ctx, url_before);
+    return std::string("ok");
+  });
 }
 
 }  // namespace ovrin::browser

@@ -11,6 +11,7 @@
 #include "devtools/page.h"
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/browser/tab/action_result.h"
+#include "tabwright/browser/tab/dialogs.h"
 #include "tabwright/browser/tab/element_actions.h"
 #include "tabwright/browser/tab/interception.h"
 #include "tabwright/browser/tab/page_actions.h"
@@ -32,7 +33,8 @@ std::string prefixOf(std::string_view target_id);
 // One attached tab: its page and its worker, which runs the tab's operations
 // strictly one at a time while other tabs work in parallel. Each operation is
 // done by one of the tab's parts (page actions, element actions, page
-// reading); the tab queues it and frames its outcome.
+// reading); the tab queues it, keeps it clear of JavaScript dialogs and frames
+// its outcome.
 class Tab {
  public:
   // The worker is not running yet: start() begins it.
@@ -60,9 +62,13 @@ class Tab {
       return newConnError(std::move(out));
     });
   }
+  // How an action meets a JavaScript dialog that waits for an answer: it is
+  // refused while one is open, or it answers one, or it leaves the page, so
+  // a beforeunload dialog on the way is accepted.
+  enum class DialogUse { refused, answers, leaves };
+  using ActionOp = std::function<Result<std::string>(const Context&)>;
   // An agent action: op through the worker, framed as an ActionResult.
-  Result<ActionResult> act(const Context& ctx, std::string_view name,
-                           std::function<Result<std::string>(const Context&)> op);
+  Result<ActionResult> act(const Context& ctx, std::string_view name, DialogUse use, ActionOp op);
   // Tells the worker to stop, without waiting for it.
   void cancelWorker() { worker_.cancel(); }
   // Stops the worker and waits until it has exited.
@@ -86,8 +92,8 @@ class Tab {
   Result<ActionResult> Scroll(const Context& ctx, int pixels);
   // Scrolls by the height of the tab's window.
   Result<ActionResult> ScrollPage(const Context& ctx, bool up);
-  // The value of a JavaScript expression as text.
-  Result<std::string> Eval(const Context& ctx, std::string_view expression);
+  // The value of a JavaScript expression as text, in Desc.
+  Result<ActionResult> Eval(const Context& ctx, std::string_view expression);
   // The image as base64 JPEG.
   Result<std::string> Screenshot(const Context& ctx, const ScreenshotOpts& options);
 
@@ -102,13 +108,31 @@ class Tab {
   Result<ActionResult> Type(const Context& ctx, std::string_view id, std::string_view text);
   Result<ActionResult> Select(const Context& ctx, std::string_view id, std::string_view option);
   Result<ActionResult> Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths);
-  // Presses a named key on whatever has focus.
+  // Presses a named key on whatever has focus; while a dialog is open, Enter
+  // accepts it and Escape dismisses it.
   Result<ActionResult> Key(const Context& ctx, std::string_view name);
 
   // The tab's URL, or empty when it cannot be read.
   std::string PageURL(const Context& ctx) const { return page_.URL(ctx); }
 
  private:
+  // An action in the worker: refused while a dialog waits, unless it answers
+  // one; a dialog opening meanwhile ends it early but not as a failure; the
+  // report tells what the page did.
+  Result<ActionResult> guardedAction(const Context& op_ctx, const std::string& name, DialogUse use,
+                                     const ActionOp& op);
+  // A reading in the worker; while a dialog waits, onDialog decides instead.
+  template <class Op, class OnDialog>
+  auto guardedRead(const Context& op_ctx, const Op& op, const OnDialog& onDialog) -> std::invoke_result_t<Op, const Context&> {
+    if (auto open = dialogs_.open()) return onDialog(*open);
+    const auto watch = dialogs_.watch(op_ctx, false);
+    auto out = op(watch.ctx());
+    if (watch.interrupted(op_ctx)) {
+      if (auto open = dialogs_.open()) return onDialog(*open);
+    }
+    return out;
+  }
+
   const TabPage page_;
   const std::shared_ptr<const config::ConfigStore> settings_;
   const PageWaits waits_{page_};
@@ -116,6 +140,7 @@ class Tab {
   const PageActions page_actions_{page_, waits_, reading_};
   const ElementActions element_actions_{page_, waits_, reading_};
   TabInterception interception_;
+  TabDialogs dialogs_{page_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };
 

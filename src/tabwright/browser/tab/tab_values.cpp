@@ -16,6 +16,7 @@ std::string ActionResult::String() const {
   if (!Action.empty()) add("action: " + Action);
   if (!TabID.empty()) add("tab: " + TabID);
   add(Desc);
+  add(Report);
   add(Snapshot);
   return out;
 }

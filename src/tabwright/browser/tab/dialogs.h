@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "devtools/event_hub.h"
+#include "tabwright/browser/tab/tab_page.h"
+
+namespace ovrin::browser {
+
+// A JavaScript dialog of the page: "alert", "confirm", "prompt" or
+// "beforeunload".
+struct JSDialog {
+  std::string Type;
+  std::string Message;
+  std::string DefaultPrompt;
+};
+
+// "a confirm dialog is open: "Delete?"; press Enter to accept or Escape to dismiss"
+std::string describeOpenDialog(const JSDialog& dialog);
+
+// A dialog is open, and only an answer to it may act on the tab; the message
+// is describeOpenDialog's, holding page text.
+struct DialogOpen : ErrorKind {};
+Error ErrDialogOpen(const JSDialog& dialog);
+
+// Where a tab's JavaScript dialogs and downloads are watched, from the page
+// session's events. An alert is accepted at once, and so is a beforeunload
+// dialog while an operation leaves the page on purpose; any other dialog
+// stays open until answered, and interrupts the operation it opened in.
+// What happened is kept for the next report.
+class TabDialogs {
+ public:
+  // Starts watching the page's session; the watching ends with this.
+  explicit TabDialogs(const TabPage& page);
+  TabDialogs(const TabDialogs&) = delete;
+  TabDialogs& operator=(const TabDialogs&) = delete;
+
+  // The dialog that waits for an answer, if any.
+  std::optional<JSDialog> open() const;
+
+  // One operation under watch: its context ends when a dialog opens that
+  // waits for an answer. leaving: the operation leaves the page on purpose.
+  class Watch {
+   public:
+    Watch(Watch&&) = delete;
+    ~Watch();
+    const Context& ctx() const { return context_.ctx; }
+    // A dialog ended the context while the caller's had not ended.
+    bool interrupted(const Context& caller) const;
+
+   private:
+    friend class TabDialogs;
+    Watch(TabDialogs& dialogs, CancelableContext context) : dialogs_(dialogs), context_(std::move(context)) {}
+    TabDialogs& dialogs_;
+    const CancelableContext context_;
+  };
+  Watch watch(const Context& ctx, bool leaving);
+
+  // One line for each alert shown, dialog accepted on the way out and
+  // download begun since the last report, then the open dialog; empty when
+  // nothing happened.
+  std::string takeReport();
+
+  // Accepts (a prompt with its default text) or dismisses the open dialog,
+  // and reports which.
+  Status answer(const Context& ctx, bool accept);
+
+ private:
+  struct Watcher;
+
+  const TabPage& page_;
+  std::shared_ptr<Watcher> watcher_;
+  devtools::Subscription subscription_;
+};
+
+}  // namespace ovrin::browser

@@ -111,7 +111,8 @@ void run() {
   server.add_route("/many.html", [](const test::HttpRequest&) {
     return test::HttpResponse{.content_type = "text/html", .body = interactive_page()};
   });
-  auto ctx = with_timeout(Context::background(), 10min).ctx;
+  const auto run = with_timeout(Context::background(), 10min);
+  const auto& ctx = run.ctx;
   auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
   auto browser = or_exit(devtools::Browser::Connect(ctx,
                                                     or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),

@@ -68,6 +68,18 @@ class ToolCallTest : public TabwrightTest {
     return json::parse(text).as_object();
   }
 
+  // The fenced page texts of an answer, in the order they stand.
+  static std::vector<std::string> fenced(std::string_view text) {
+    std::vector<std::string> found;
+    for (auto at = text.find("---OVRIN_BEGIN nonce="); at != std::string_view::npos;
+         at = text.find("---OVRIN_BEGIN nonce=", at)) {
+      auto start = text.find('\n', at) + 1;
+      at = text.find("\n---OVRIN_END nonce=", start);
+      found.emplace_back(text.substr(start, at - start));
+    }
+    return found;
+  }
+
   std::shared_ptr<RecordingLogger> logger_ = std::make_shared<RecordingLogger>();
   std::shared_ptr<mcp::Server> server_;
 };
@@ -204,6 +216,33 @@ TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
   EXPECT_EQ(entries[1].Target, "abcdef0");
   EXPECT_EQ(entries[2].Action, "click");
   EXPECT_EQ(entries[2].Data, tab->ID());
+}
+
+// The dialog's text is the page's: fenced in the result, the refusal and the
+// output alike, and carried into the audit entries.
+TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
+  auto tab = open("/tabwright/dialogs.html");
+  ASSERT_TRUE(tab);
+  const std::string open_confirm =
+      R"(a confirm dialog is open: "Delete everything?"; press Enter to accept or Escape to dismiss)";
+  auto first = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[
+      {{"action":"click","id":"{}","reason":"test"}},
+      {{"action":"scroll","reason":"test"}}]}}]}})JSON",
+                                tab->ID(), idOf(snapshot(tab), R"(button "Delete")")));
+  // The click's result, the scroll's refusal, the output.
+  EXPECT_EQ(fenced(first.content.front().text), std::vector<std::string>(3, open_confirm));
+
+  auto second = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"key","key":"Enter","reason":"test"}},
+      {{"action":"eval","js":"document.getElementById('status').textContent","reason":"test"}}]}}]}})JSON",
+                                 tab->ID()));
+  EXPECT_EQ(fenced(second.content.front().text),
+            (std::vector<std::string>{R"(accepted the confirm dialog: "Delete everything?")", "deleted"}));
+
+  auto entries = logger_->entries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].Data, tab->ID() + "; " + open_confirm);
+  EXPECT_EQ(entries[2].Data, tab->ID() + R"(; accepted the confirm dialog: "Delete everything?")");
 }
 
 // Texts a page or an agent shapes (a URL with 403 in it, an exception that

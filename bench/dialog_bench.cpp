@@ -1,0 +1,88 @@
+// How long an agent waits when a page raises a JavaScript dialog or starts a
+// download: each case from the action that raises it until the tab goes on
+// (for a confirm or a prompt, through the key that answers it). None of them
+// should come near the step timeout. Starts its own headless Chromium.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "browser_rig.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRuns = 5;
+
+// The id on the snapshot line that holds part.
+std::string id_on_line(const std::string& text, std::string_view part) {
+  auto at = text.find(part);
+  auto line = text.rfind('\n', at);
+  auto open = text.find('[', line == std::string::npos ? 0 : line);
+  return text.substr(open + 1, text.find(']', open) - open - 1);
+}
+
+struct Case {
+  std::string_view name;
+  std::function<void()> prepare;  // untimed
+  std::function<void()> run;      // timed
+};
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto rig = bench::start_rig(10min);
+  const auto& ctx = rig.ctx();
+  const auto page_url = rig.fixtures.url("/tabwright/dialogs.html");
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, page_url), "opening").first;
+  bench::or_exit(tab->CDP(ctx, "Page.setDownloadBehavior", R"({"behavior": "deny"})"), "refusing downloads");
+  auto check = [](const Result<browser::ActionResult>& result, std::string_view what) {
+    if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().message().c_str());
+  };
+  auto id = [&](std::string_view part) {
+    return id_on_line(bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page"), part);
+  };
+  std::string element;
+  auto aim = [&](std::string_view part) { return [&, part] { element = id(part); }; };
+
+  const std::vector<Case> cases{
+      {"alert, accepted at once", aim(R"(button "Save")"), [&] { check(tab->Click(ctx, element), "alert"); }},
+      {"confirm, then Enter", aim(R"(button "Delete")"),
+       [&] {
+         check(tab->Click(ctx, element), "confirm");
+         check(tab->Key(ctx, "Enter"), "Enter");
+       }},
+      {"prompt, then Escape", aim(R"(button "Rename")"),
+       [&] {
+         check(tab->Click(ctx, element), "prompt");
+         check(tab->Key(ctx, "Escape"), "Escape");
+       }},
+      {"beforeunload on open", [&] {
+         check(tab->Open(ctx, page_url), "back to the page");
+         check(tab->Type(ctx, id(R"(textbox "Note")"), "draft"), "typing");
+       },
+       [&] { check(tab->Open(ctx, rig.fixtures.url("/tabwright/second.html")), "leaving"); }},
+      {"download begun", [&] {
+         check(tab->Open(ctx, page_url), "back to the page");
+         element = id(R"(link "Report")");
+       },
+       [&] { check(tab->Click(ctx, element), "download"); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+      c.prepare();
+      times.push_back(bench::elapsed_us(c.run));
+    }
+    fmt::print("{:<24} median {:.0f} ms, worst {:.0f} ms over {} runs\n", c.name, bench::median(times) / 1000,
+               bench::percentile(times, 1.0) / 1000, kRuns);
+  }
+  return 0;
+}

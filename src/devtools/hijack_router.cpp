@@ -80,10 +80,14 @@ Status HijackRouter::Run() {
 // Closing the stream matters: left open, it would queue every later event of
 // the session for nobody.
 Status HijackRouter::Stop() {
-  run_.cancel();
-  paused_.close();
+  Abandon();
   TRY(page_.Call("Fetch.disable"));
   return {};
+}
+
+void HijackRouter::Abandon() {
+  run_.cancel();
+  paused_.close();
 }
 
 // The answers' errors are dropped: the request is gone or the router stopped.

@@ -68,6 +68,8 @@ class HijackRouter {
   Status Run();
   // Ends Run and turns interception off.
   Status Stop();
+  // Ends Run without a command, for a page or connection that is going away.
+  void Abandon();
 
  private:
   struct Route {

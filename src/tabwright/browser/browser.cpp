@@ -91,4 +91,16 @@ Browser& Browser::WithPolicy(policy::PolicyPtr policy) {
   return *this;
 }
 
+// The browser's lock is let go before any tab's router lock is taken.
+Status Browser::ReloadPolicy(policy::PolicyPtr policy) {
+  std::vector<TabPtr> tabs;
+  {
+    std::lock_guard lock(mu_);
+    policy_ = std::move(policy);
+    for (const auto& [_, tab] : known_) tabs.push_back(tab);
+  }
+  for (const auto& tab : tabs) TRY(tab->interception().resetHijack([this] { return Policy(); }));
+  return {};
+}
+
 }  // namespace ovrin::browser

@@ -57,6 +57,9 @@ class Browser {
   // The merged policy in force; null when none is set.
   policy::PolicyPtr Policy() const;
   Browser& WithPolicy(policy::PolicyPtr policy);
+  // Makes policy (or none) the one in force and gives every registered tab
+  // interception for it; the first tab that fails ends the walk.
+  Status ReloadPolicy(policy::PolicyPtr policy);
 
   const std::shared_ptr<const config::ConfigStore>& settings() const { return settings_; }
 

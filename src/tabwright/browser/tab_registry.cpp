@@ -147,7 +147,7 @@ Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
   }
   if (!registered_here) return existing(ctx, tab);
   // Outside the lock; every other user waits for it in existing().
-  tab->interception().ensureHijacked();
+  tab->interception().ensureHijacked(Policy());
   return tab;
 }
 
@@ -185,6 +185,7 @@ Status Browser::CloseTab(const Context& ctx, std::string_view id) {
 
 Status Browser::closeAttached(const Context& ctx, const TabPtr& tab) {
   TRY(tab->Close(ctx));
+  (void)tab->interception().stopHijack();
   {
     std::lock_guard lock(mu_);
     known_.erase(tab->targetID());

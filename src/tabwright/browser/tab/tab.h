@@ -139,7 +139,7 @@ class Tab {
   const PageReading reading_{page_, waits_};
   const PageActions page_actions_{page_, waits_, reading_};
   const ElementActions element_actions_{page_, waits_, reading_};
-  TabInterception interception_;
+  TabInterception interception_{page_};
   TabDialogs dialogs_{page_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };

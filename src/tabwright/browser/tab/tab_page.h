@@ -15,6 +15,8 @@ class TabPage {
   const std::string& targetID() const { return target_id_; }
   // The page session, its calls bound to ctx.
   devtools::Page under(const Context& ctx) const { return page_.WithContext(ctx); }
+  // The page session under its attachment, which ends when it is detached.
+  const devtools::Page& session() const { return page_; }
   // The tab's URL, or empty when it cannot be read.
   std::string URL(const Context& ctx) const;
 

@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "browser/tabwright/snapshot_ids.h"
+#include "browser/tabwright/tabwright_fixture.h"
+#include "support/error_text.h"
+#include "support/wait.h"
+#include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/policy/policy_yaml.h"
+
+namespace ovrin::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every path kinds.html and actions.html ask the target origin for.
+constexpr std::string_view kKindPaths[] = {"/kinds/script.js", "/kinds/style.css", "/kinds/image.png",
+                                           "/kinds/font.woff2", "/kinds/fetch",     "/kinds/xhr",
+                                           "/kinds/beacon",     "/kinds/redirected", "/kinds/frame",
+                                           "/kinds/worker"};
+
+// Pages served on 127.0.0.1 ask a second server for things; that server,
+// reached as localhost, is the one the policies deny, and it counts what
+// arrives: a denied request must never get there.
+class PolicyEnforcementTest : public TabwrightTest {
+ protected:
+  void SetUp() override {
+    TabwrightTest::SetUp();
+    auto started = FixtureServer::start();
+    ASSERT_TRUE(started) << started.error().message();
+    target_.emplace(std::move(*started));
+    server().add_route("/redirect", [](const HttpRequest& request) {
+      auto to = boost::urls::parse_origin_form(request.target)->params().find("to");
+      return HttpResponse{.status = 302, .headers = {{"Location", std::string((*to).value)}}};
+    });
+  }
+  void TearDown() override {
+    if (target_) target_->stop();
+    TabwrightTest::TearDown();
+  }
+
+  std::string denied() const { return fmt::format("http://localhost:{}", target_->port()); }
+  std::string allowed() const { return fmt::format("http://127.0.0.1:{}", target_->port()); }
+  std::string page(std::string_view path, const std::string& target) {
+    return url(fmt::format("{}?target={}", path, target));
+  }
+  int arrived(std::string_view path) const { return target_->request_count(path); }
+  // The value of js, or the error of the evaluation.
+  std::string outcome(const browser::TabPtr& tab, std::string_view js) {
+    auto value = tab->Eval(ctx(), js);
+    return value ? value->Desc : value.error().message();
+  }
+  std::string blocked(std::string_view method, std::string_view path, std::string_view rule = "host=localhost:*") {
+    return fmt::format("request blocked by policy: {} {}{} (rule: {})", method, denied(), path, rule);
+  }
+
+  void enforce(std::string_view yaml) {
+    auto policy = policy::parsePolicy(yaml, "reading policy");
+    ASSERT_TRUE(policy) << policy.error().message();
+    ASSERT_TRUE(policy->Validate());
+    ASSERT_TRUE(browser().ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
+  }
+
+  // Loads kinds.html aimed at target and waits until every request settled;
+  // the load's own outcome is the policy's business.
+  void runKinds(const browser::TabPtr& tab, const std::string& target) {
+    (void)tab->Open(ctx(), page("/policy/kinds.html", target));
+    EXPECT_TRUE(wait_until([&] { return outcome(tab, "document.title") == "done"; }, 20s));
+  }
+
+  std::optional<FixtureServer> target_;
+};
+
+constexpr std::string_view kDenyLocalhost = "network:\n  deny:\n    - host: 'localhost:*'\n";
+
+TEST_F(PolicyEnforcementTest, NoKindOfRequestReachesADeniedHostAndAllReachAnAllowedOne) {
+  enforce(kDenyLocalhost);
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  runKinds(tab, denied());
+  for (auto path : kKindPaths) EXPECT_EQ(arrived(path), 0) << path;
+
+  runKinds(tab, allowed());
+  for (auto path : kKindPaths) {
+    EXPECT_TRUE(wait_until([&] { return arrived(path) >= 1; }, 10s)) << path;
+  }
+}
+
+TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) {
+  enforce(kDenyLocalhost);
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+
+  EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+
+  ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));
+  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Load two")"));
+  EXPECT_EQ(test::error_text(clicked), blocked("GET", "/kinds/second.js"));
+  EXPECT_EQ(test::error_text(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
+  // The next action starts with an empty slot.
+  EXPECT_TRUE(tab->Scroll(ctx(), 10));
+  for (auto path : {"/kinds/page", "/kinds/first.js", "/kinds/second.js", "/kinds/away"}) {
+    EXPECT_EQ(arrived(path), 0) << path;
+  }
+}
+
+TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
+  enforce(
+      "network:\n"
+      "  deny:\n"
+      "    - host: 'localhost:*'\n"
+      "  allow:\n"
+      "    - method: POST\n"
+      "      host: 'localhost:*'\n"
+      "      body: keep\n");
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(outcome(tab, "post('keep this')"), "sent");
+  EXPECT_EQ(outcome(tab, "post('drop this')"), blocked("POST", "/kinds/post"));
+  EXPECT_EQ(outcome(tab, "fetch(`${target}/kinds/fetch`)"), blocked("GET", "/kinds/fetch"));
+  EXPECT_EQ(arrived("/kinds/post"), 1);
+  EXPECT_EQ(arrived("/kinds/fetch"), 0);
+
+  // A form the page posts is judged by its body too.
+  auto send = [&](std::string_view note) {
+    auto page = snapshot(tab);
+    EXPECT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Note")"), note));
+    return tab->Click(ctx(), idOf(page, R"(button "Send")"));
+  };
+  EXPECT_EQ(test::error_text(send("drop")), blocked("POST", "/kinds/form"));
+  EXPECT_EQ(arrived("/kinds/form"), 0);
+  ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));  // away from the error page
+  // The page it leads to may fetch what the policy denies (its icon), so
+  // only the form's arrival counts here.
+  (void)send("keep");
+  EXPECT_EQ(arrived("/kinds/form"), 1);
+}
+
+TEST_F(PolicyEnforcementTest, ADenyAllWithAnAllowListLetsOnlyTheListedHosts) {
+  enforce(fmt::format("network:\n  allow:\n    - host: '127.0.0.1:{}'\n", server().port()));
+  auto tab = open(fmt::format("/policy/actions.html?target={}", allowed()));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(outcome(tab, "post('x')"),
+            fmt::format("request blocked by policy: POST {}/kinds/post (rule: deny all)", allowed()));
+  EXPECT_EQ(arrived("/kinds/post"), 0);
+}
+
+TEST_F(PolicyEnforcementTest, ReloadingWithNoPolicyLetsEverythingThroughOnTabsAlreadyAttached) {
+  enforce(kDenyLocalhost);
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(outcome(tab, "post('x')"), blocked("POST", "/kinds/post"));
+  ASSERT_TRUE(browser().ReloadPolicy(nullptr));
+  EXPECT_EQ(outcome(tab, "post('x')"), "sent");
+  EXPECT_EQ(arrived("/kinds/post"), 1);
+}
+
+}  // namespace
+}  // namespace ovrin::test

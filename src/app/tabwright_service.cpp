@@ -37,8 +37,9 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   data_dir_ = TRY(platform::data_dir());
   TRY(initDirs());
   TRY(initConfig());
-  // The policy set, the account client and the activity logger with the
-  // sign-in check join start-up here, in that order, as they are built.
+  TRY(initPolicies());
+  // The account client and the activity logger with the sign-in check join
+  // start-up here, in that order, as they are built.
   mcp_server_ = mcp::NewServer(browser_, settings_);
   TRY(initMCP());
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
@@ -55,6 +56,18 @@ Status TabwrightService::initConfig() {
   return settings_->Watch(configPath(), [](const Status& reloaded) {
     if (!reloaded) log_line(fmt::format("config reload error: {}", reloaded.error().message()));
   });
+}
+
+Status TabwrightService::initPolicies() {
+  policies_ = std::make_unique<PolicySet>(PolicySet::Options{
+      .dir = data_dir_ / "policy",
+      .config_path = configPath(),
+      .settings = settings_,
+      .browser = browser_,
+      .changed = [this] {
+        if (emit_) emit_("policies:changed", nullptr);
+      }});
+  return policies_->init();
 }
 
 Status TabwrightService::initMCP() {
@@ -94,6 +107,7 @@ Error TabwrightService::checkConnErr(Error err) {
 }
 
 Status TabwrightService::ServiceShutdown() {
+  policies_.reset();
   heartbeat_ = {};
   if (mcp_server_) {
     (void)mcp_server_->Shutdown(Context::background());
@@ -145,6 +159,13 @@ Status TabwrightService::OpenChromeDebuggingSettings() const {
 }
 
 Status TabwrightService::OpenDataDir() const { return platform::open_folder(data_dir_.string()); }
+
+Status TabwrightService::SetPolicyEnabled(const std::string& path, bool enabled) {
+  policies_->SetPolicyEnabled(path, enabled);
+  return {};
+}
+
+Status TabwrightService::OpenPolicyDir() const { return platform::open_folder((data_dir_ / "policy").string()); }
 
 config::Config TabwrightService::GetConfig() const { return *settings_->current(); }
 

@@ -11,6 +11,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/policy_set.h"
 #include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -61,11 +62,16 @@ class TabwrightService {
   Status SaveConfig(const config::Config& changes);
   Status MarkSetupCompleted(bool completed);
 
+  std::vector<PolicyEntry> GetPolicies() const { return policies_->GetPolicies(); }
+  Status SetPolicyEnabled(const std::string& path, bool enabled);
+  Status OpenPolicyDir() const;
+
   const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
   Status initDirs() const;
   Status initConfig();
+  Status initPolicies();
   Status initMCP();
   void heartbeat(std::stop_token stop);
   // A connection-class error closes the connection and tells the front end.
@@ -76,6 +82,7 @@ class TabwrightService {
   std::shared_ptr<config::ConfigStore> settings_;
   std::shared_ptr<browser::Browser> browser_;
   std::filesystem::path data_dir_;
+  std::unique_ptr<PolicySet> policies_;
   std::shared_ptr<mcp::Server> mcp_server_;
   std::jthread mcp_serving_;
   std::jthread heartbeat_;

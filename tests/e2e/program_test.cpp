@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "platform/files.h"
@@ -157,6 +158,45 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   ASSERT_TRUE(disconnected) << disconnected.error().message();
   EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;
   EXPECT_EQ(program.call("IsConnected").body, "false");
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+// The first text of a tools/call answer from the program's tool server.
+std::string call_tool(const fs::path& home, std::string_view arguments) {
+  auto reply = http_call(16767, {.method = "POST",
+                                 .target = "/mcp",
+                                 .headers = {{"Authorization", "Bearer " + token_in(home)},
+                                             {"Content-Type", "application/json"}},
+                                 .body = fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                                     R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
+                                                     arguments)});
+  EXPECT_TRUE(reply) << reply.error().message();
+  if (!reply) return {};
+  auto parsed = json::parse(reply->body);
+  return std::string(parsed.at("result").at("content").at(0).at("text").as_string());
+}
+
+TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  auto program = Program::start(home);
+  ASSERT_TRUE(program.ready()) << program.log();
+  constexpr std::string_view kWait =
+      R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"test"}]}]})";
+  constexpr std::string_view kRefused = R"(action "wait" is blocked by policy)";
+  EXPECT_NE(call_tool(home, kWait), kRefused);
+
+  const auto file = (home / "policy" / "no-listing.yaml").string();
+  std::ofstream(file) << "actions:\n  deny: [wait]\n";
+  EXPECT_TRUE(wait_until([&] { return program.call("GetPolicies").body.find("No Listing") != std::string::npos; }, 10s));
+  EXPECT_EQ(json::parse(program.call("GetPolicies").body),
+            json::parse(fmt::format(R"([{{"path":{},"displayName":"No Listing","enabled":true}}])",
+                                    json::serialize(json::value(file)))));
+  EXPECT_EQ(call_tool(home, kWait), kRefused);
+
+  EXPECT_EQ(program.call("SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
+  EXPECT_NE(call_tool(home, kWait), kRefused);
+  EXPECT_NE(platform::read_file(home / "config.yml").value().find("enabled: false"), std::string::npos);
   EXPECT_EQ(program.terminate(), 0);
 }
 

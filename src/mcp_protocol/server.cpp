@@ -98,7 +98,8 @@ std::string McpServer::call_tool(const RpcMessage& message, const Context& ctx) 
     return error_reply(message.id, kInvalidParams, fmt::format("Unknown tool: {}", std::string_view(name->get_string())));
   }
   const auto* arguments = params->if_contains("arguments");
-  auto result = tool->handler(ctx, arguments ? *arguments : json::value(nullptr));
+  const json::value none;
+  auto result = tool->handler(ctx, ToolCall{.arguments = arguments != nullptr ? *arguments : none, .params = *params});
   return result_reply(message.id, result_json(result));
 }
 

@@ -45,9 +45,16 @@ struct ToolDefinition {
   std::string input_schema;  // raw JSON text, sent byte for byte
 };
 
-// Receives the call's arguments (null when absent) and always answers with a
-// result; tool failures are results with is_error, not protocol errors.
-using ToolHandler = std::function<ToolResult(const Context& ctx, const boost::json::value& arguments)>;
+// One tools/call: its arguments (null when absent) and the request's whole
+// params (name, arguments, _meta) for a handler that forwards the call.
+struct ToolCall {
+  const boost::json::value& arguments;
+  const boost::json::object& params;
+};
+
+// Always answers with a result; tool failures are results with is_error,
+// not protocol errors.
+using ToolHandler = std::function<ToolResult(const Context& ctx, const ToolCall& call)>;
 
 // The protocol side of an MCP server, independent of the transport: takes one
 // message and gives the reply, if the message wants one.

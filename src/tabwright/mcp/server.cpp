@@ -101,8 +101,8 @@ Status Server::ListenAndServe(net::TcpListener listener) {
     std::lock_guard lock(mu_);
     if (shutDown_) return {};
     auto mcp = std::make_shared<mcp_protocol::McpServer>(std::string(kServerName), std::string(kServerVersion));
-    mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const boost::json::value& arguments) {
-      return handleToolCall(ctx, arguments);
+    mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const mcp_protocol::ToolCall& call) {
+      return handleToolCall(ctx, call.arguments);
     });
     http = std::make_shared<net::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
     httpSrv_ = http;

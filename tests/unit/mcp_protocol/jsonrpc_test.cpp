@@ -50,8 +50,8 @@ TEST(McpServer, MalformedMessagesGetTheirJsonRpcErrors) {
 TEST(McpServer, ToolCallsReachTheirHandlerWithNullForAbsentArguments) {
   McpServer server("s", "1");
   json::value seen;
-  server.add_tool({"t", "d", R"({"type":"object"})"}, [&](const Context&, const json::value& arguments) {
-    seen = arguments;
+  server.add_tool({"t", "d", R"({"type":"object"})"}, [&](const Context&, const ToolCall& call) {
+    seen = call.arguments;
     return ToolResult{{ToolContent::text_item("hi"), ToolContent::image_item("AAAA", "image/jpeg")}, false};
   });
   auto reply = server.handle(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"t"}})", Context::background());

@@ -1,0 +1,81 @@
+// What network policy enforcement costs a page load: a page of 100 images
+// on the page's own host, loaded on an attached tab with no policy, with a
+// policy that denies another host (nothing of the page is paused), and with
+// a deny rule on the page's host that an allow rule lets through (every
+// request is paused and judged). Starts its own headless Chromium.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "browser_rig.h"
+#include "tabwright/policy/policy_yaml.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kImages = 100;
+constexpr int kRuns = 10;
+
+std::string page_html(std::string_view run) {
+  std::string html = "<!doctype html><title>Images</title>";
+  for (int i = 0; i < kImages; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
+  return html;
+}
+
+policy::PolicyPtr policy_of(std::string_view yaml) {
+  auto policy = bench::or_exit(policy::parsePolicy(yaml, "reading policy"), "parsing the policy");
+  bench::or_exit(policy.Validate(), "validating the policy");
+  return std::make_shared<const policy::Policy>(std::move(policy));
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto rig = bench::start_rig(10min);
+  const auto& ctx = rig.ctx();
+  rig.fixtures.add_route("/bench/images", [](const test::HttpRequest& request) {
+    auto query = request.target.substr(request.target.find('?') + 1);
+    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = page_html(query)};
+  });
+  rig.fixtures.add_route("/bench/img", [](const test::HttpRequest&) {
+    return test::HttpResponse{.status = 200, .content_type = "image/gif", .body = "GIF89a", .headers = {{"Cache-Control", "no-store"}}};
+  });
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening").first;
+  // Loads through a connection of its own: the tab's interception applies to
+  // the target whoever navigates it.
+  auto page = bench::or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
+  int run = 0;
+  auto load_ms = [&] {
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+      auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
+      times.push_back(bench::elapsed_us([&] {
+        auto load = page.WaitNavigation("load");
+        auto navigation = bench::or_exit(page.NavigateWithResult(url), "navigating");
+        bench::or_exit(load.Wait(navigation.loader_id), "loading");
+      }) / 1000);
+    }
+    return bench::median(times);
+  };
+
+  const auto host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
+  bench::or_exit(rig.browser->ReloadPolicy(nullptr), "no policy");
+  const double none = load_ms();
+  bench::or_exit(rig.browser->ReloadPolicy(policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n")), "deny");
+  const double other = load_ms();
+  bench::or_exit(rig.browser->ReloadPolicy(policy_of(fmt::format(
+                     "network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))),
+                 "deny and allow");
+  const double judged = load_ms();
+  fmt::print("page of {} images, median load over {} runs: no policy {:.1f} ms; another host denied {:.1f} ms "
+             "(ratio {:.2f}); every request paused and judged {:.1f} ms, {:.2f} ms more per request\n",
+             kImages, kRuns, none, other, other / none, judged, (judged - none) / (kImages + 1));
+  return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace ovrin::net {
+
+// One request of the HTTP client.
+struct ClientRequest {
+  std::string method = "GET";
+  std::string url;  // http or https only
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  std::string body = {};
+  std::size_t max_body = std::size_t{64} << 20;  // a longer answer fails the request
+  bool follow_redirects = false;                 // within http and https, at most 10
+};
+
+struct ClientResponse {
+  int status = 0;
+  std::string status_text;  // "404 Not Found"
+  std::vector<std::pair<std::string, std::string>> headers;  // of the last response, names as sent
+  std::string body;
+
+  // The first header of that name, compared without regard to case.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// An answer whose status says the request failed; callers decide by the
+// status, never by the words of the answer.
+struct HttpStatusError : ErrorKind {
+  explicit HttpStatusError(int code) : status(code) {}
+  int status;
+};
+
+// Sends one request (libcurl, HTTP/1.1) and reads the whole answer, within
+// the context: its end stops the transfer and is the error. Failing to
+// connect, read or write is a NetworkError.
+Result<ClientResponse> send(const Context& ctx, const ClientRequest& request);
+
+}  // namespace ovrin::net

@@ -1,0 +1,106 @@
+#include "mcp_protocol/client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <fmt/format.h>
+
+#include "mcp_protocol/streamable_http.h"
+#include "net/http_client.h"
+#include "net/http_server.h"
+#include "support/error_text.h"
+
+namespace ovrin::mcp_protocol {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// Our own server on 127.0.0.1 behind a bearer check, with a tool that
+// answers with what it was called with.
+class McpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto mcp = std::make_shared<McpServer>("s", "1");
+    mcp->add_tool({"echo", "d", R"({"type":"object"})"}, [](const Context&, const ToolCall& call) {
+      return ToolResult{{ToolContent::text_item(json::serialize(call.params)), ToolContent::image_item("AAAA", "image/jpeg")},
+                        true};
+    });
+    auto mcp_handler = streamable_http_handler(mcp);
+    server_.emplace([mcp_handler](const Context& ctx, const net::HttpRequest& request) {
+      if (request.header("Authorization") != "Bearer right") return net::HttpResponse::text(401, "Unauthorized");
+      return mcp_handler(ctx, request);
+    });
+    auto listener = net::TcpListener::open("127.0.0.1", 0).value();
+    url_ = fmt::format("http://127.0.0.1:{}/mcp", listener.port());
+    serving_ = std::jthread([this, l = std::move(listener)]() mutable { (void)server_->serve(std::move(l)); });
+  }
+  void TearDown() override {
+    EXPECT_TRUE(server_->shutdown(ctx()));
+    serving_ = {};
+  }
+  McpClient client(std::string token) {
+    return McpClient({.url = url_, .headers = {{"Authorization", "Bearer " + token}}});
+  }
+  const Context& ctx() const { return deadline_.ctx; }
+
+  CancelableContext deadline_ = with_timeout(Context::background(), 30s);
+  std::optional<net::HttpServer> server_;
+  std::jthread serving_;
+  std::string url_;
+};
+
+TEST_F(McpClientTest, InitializesAndForwardsACallWithItsMetadataUnchanged) {
+  auto mcp = client("right");
+  ASSERT_TRUE(mcp.Initialize(ctx(), "2025-11-25", "tester", "0.1.0"));
+  auto params = json::parse(R"({"name":"echo","arguments":{"n":1},"_meta":{"progressToken":7}})").as_object();
+  auto result = mcp.CallTool(ctx(), params);
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_TRUE(result->is_error);
+  ASSERT_EQ(result->content.size(), 2u);
+  EXPECT_EQ(json::parse(result->content[0].text), json::value(params));
+  EXPECT_EQ(result->content[1].data, "AAAA");
+  EXPECT_EQ(result->content[1].mime_type, "image/jpeg");
+
+  auto unknown = mcp.CallTool(ctx(), json::parse(R"({"name":"nope"})").as_object());
+  ASSERT_FALSE(unknown);
+  EXPECT_TRUE(is<RpcError>(unknown.error()));
+}
+
+TEST_F(McpClientTest, FailuresCarryTheirKind) {
+  auto refused = client("wrong").Initialize(ctx(), "2025-11-25", "tester", "0.1.0");
+  ASSERT_FALSE(refused);
+  ASSERT_TRUE(is<net::HttpStatusError>(refused.error()));
+  EXPECT_EQ(as<net::HttpStatusError>(refused.error())->status, 401);
+
+  auto port = net::TcpListener::open("127.0.0.1", 0).value().port();  // closed again at once
+  McpClient nowhere({.url = fmt::format("http://127.0.0.1:{}/mcp", port), .headers = {}});
+  auto unreachable = nowhere.Initialize(ctx(), "2025-11-25", "tester", "0.1.0");
+  ASSERT_FALSE(unreachable);
+  EXPECT_TRUE(is<NetworkError>(unreachable.error())) << unreachable.error().message();
+}
+
+TEST(McpClientAnswers, EventStreamRepliesAreReadByTheirId) {
+  net::HttpServer server([](const Context&, const net::HttpRequest&) {
+    return net::HttpResponse{.status = 200,
+                             .content_type = "text/event-stream",
+                             .body = "event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n"
+                                     "event: message\r\ndata: {\"jsonrpc\":\"2.0\",\"id\":1,\r\ndata: \"result\":{\"content\":"
+                                     "[{\"type\":\"text\",\"text\":\"streamed\"}]}}\r\n\r\n"};
+  });
+  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
+  McpClient mcp({.url = fmt::format("http://127.0.0.1:{}/", listener.port()), .headers = {}});
+  std::jthread serving([&server, l = std::move(listener)]() mutable { (void)server.serve(std::move(l)); });
+  auto deadline = with_timeout(Context::background(), 30s);
+  auto result = mcp.CallTool(deadline.ctx, json::object{{"name", "t"}});
+  ASSERT_TRUE(result) << result.error().message();
+  ASSERT_EQ(result->content.size(), 1u);
+  EXPECT_EQ(result->content[0].text, "streamed");
+  EXPECT_TRUE(server.shutdown(deadline.ctx));
+}
+
+}  // namespace
+}  // namespace ovrin::mcp_protocol

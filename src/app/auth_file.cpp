@@ -1,6 +1,7 @@
 #include "app/auth_file.h"
 
 #include <boost/json/parse.hpp>
+#include <fmt/format.h>
 
 #include "base/json_writer.h"
 #include "base/random.h"
@@ -14,18 +15,17 @@ namespace {
 
 constexpr std::size_t kTokenBytes = 32;
 
-// The token of a readable, valid file, or empty.
-std::string stored_token(const fs::path& file) {
-  auto content = platform::read_file(file);
-  if (!content) return {};
+}  // namespace
+
+Result<std::string> readAuthToken(const fs::path& data_dir) {
+  const auto file = data_dir / "auth.json";
+  auto content = TRY_WRAP(platform::read_file(file), "reading auth.json");
   boost::system::error_code ec;
-  auto parsed = boost::json::parse(*content, ec);
-  if (ec || !parsed.is_object()) return {};
+  auto parsed = boost::json::parse(content, ec);
+  if (ec || !parsed.is_object()) return fail(fmt::format("decoding {}: not a JSON object", file.string()));
   const auto* token = parsed.as_object().if_contains("token");
   return token != nullptr && token->is_string() ? std::string(token->get_string()) : std::string();
 }
-
-}  // namespace
 
 Result<std::string> generateToken() { return random_hex(kTokenBytes); }
 
@@ -36,7 +36,7 @@ Status writeAuthFile(const fs::path& file, const std::string& token) {
 
 Result<std::string> readOrCreateAuth(const fs::path& data_dir) {
   auto file = data_dir / "auth.json";
-  if (auto token = stored_token(file); !token.empty()) return token;
+  if (auto token = readAuthToken(data_dir); token && !token->empty()) return *token;
   auto token = TRY(generateToken());
   TRY(writeAuthFile(file, token));
   return token;

@@ -11,6 +11,10 @@ namespace ovrin::app {
 // when it holds one, else a fresh one written there.
 Result<std::string> readOrCreateAuth(const std::filesystem::path& data_dir);
 
+// The token in auth.json as it stands (possibly empty); a missing,
+// unreadable or invalid file is the error.
+Result<std::string> readAuthToken(const std::filesystem::path& data_dir);
+
 // 32 random bytes as 64 lower-case hex characters.
 Result<std::string> generateToken();
 

@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "app/bridge_mode.h"
 #include "app/command_line.h"
 #include "app/desktop.h"
+#include "base/context.h"
 #include "base/log.h"
 
 using namespace ovrin;
@@ -20,8 +22,11 @@ int main(int argc, char** argv) {
   }
   const auto& options = std::get<app::Options>(parsed);
   if (options.mcp) {
-    log_line("the MCP stdio bridge is not part of this version yet; agents can reach http://127.0.0.1:16767/mcp directly");
-    return 1;
+    if (auto bridged = app::runBridge(); !bridged && !is<Canceled>(bridged.error())) {
+      log_line(bridged.error().message());
+      return 1;
+    }
+    return 0;
   }
   if (auto ran = app::runDesktop(options); !ran) {
     log_line(ran.error().message());

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "support/chromium_fixture.h"
 #include "support/http_client.h"
 #include "support/ovrin_process.h"
@@ -106,9 +107,17 @@ TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
   EXPECT_EQ(wrong.wait_exit(), 2);
   EXPECT_NE(wrong.log().find("flag provided but not defined: -nonsense"), std::string::npos) << wrong.log();
   EXPECT_NE(wrong.log().find("-mcp"), std::string::npos);
+  // The bridge needs the token the program writes on its first run.
   auto bridge = Program::start(dir.path() / "bridge", {"--mcp"});
   EXPECT_EQ(bridge.wait_exit(), 1);
+  EXPECT_NE(bridge.log().find("reading auth.json: "), std::string::npos) << bridge.log();
+  ASSERT_TRUE(platform::create_dirs(dir.path() / "empty", fs::perms::owner_all));
+  std::ofstream(dir.path() / "empty" / "auth.json") << R"({"token":""})";
+  auto empty = Program::start(dir.path() / "empty", {"-mcp"});
+  EXPECT_EQ(empty.wait_exit(), 1);
+  EXPECT_NE(empty.log().find("AuthToken is required"), std::string::npos) << empty.log();
 }
+
 
 TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   auto chromium = Chromium::start();
@@ -161,19 +170,23 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   EXPECT_EQ(program.terminate(), 0);
 }
 
-// The first text of a tools/call answer from the program's tool server.
-std::string call_tool(const fs::path& home, std::string_view arguments) {
+// The body of the answer of the program's tool server to one message.
+std::string call_mcp(const fs::path& home, std::string message) {
   auto reply = http_call(16767, {.method = "POST",
                                  .target = "/mcp",
                                  .headers = {{"Authorization", "Bearer " + token_in(home)},
                                              {"Content-Type", "application/json"}},
-                                 .body = fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
-                                                     R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
-                                                     arguments)});
+                                 .body = std::move(message)});
   EXPECT_TRUE(reply) << reply.error().message();
-  if (!reply) return {};
-  auto parsed = json::parse(reply->body);
-  return std::string(parsed.at("result").at("content").at(0).at("text").as_string());
+  return reply ? reply->body : "{}";
+}
+
+// The first text of a tools/call answer from the program's tool server.
+std::string call_tool(const fs::path& home, std::string_view arguments) {
+  auto body = call_mcp(home, fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                         R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
+                                         arguments));
+  return std::string(json::parse(body).at("result").at("content").at(0).at("text").as_string());
 }
 
 TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
@@ -197,6 +210,31 @@ TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
   EXPECT_EQ(program.call("SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
   EXPECT_NE(call_tool(home, kWait), kRefused);
   EXPECT_NE(platform::read_file(home / "config.yml").value().find("enabled: false"), std::string::npos);
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+// An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
+// does: the TypeScript SDK's stdio client against the running program.
+TEST(Program, TheBridgeOffersTheSameToolAndForwardsCalls) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  auto program = Program::start(home);
+  ASSERT_TRUE(program.ready()) << program.log();
+  auto output = dir.path() / "seen.json";
+  auto log = dir.path() / "node.log";
+  auto node = platform::Process::start(
+      {OVRIN_NODE, {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string(), output.string()}, {}, log});
+  ASSERT_TRUE(node) << node.error().message();
+  ASSERT_EQ(node->wait_exit(std::chrono::seconds(120)), 0) << platform::read_file(log).value_or("");
+
+  auto seen = json::parse(platform::read_file(output).value()).as_object();
+  EXPECT_EQ(seen.at("server").at("name"), "Ovrin Browser");
+  auto over_http = json::parse(call_mcp(home, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
+  EXPECT_EQ(seen.at("tools"), over_http.at("result").at("tools"));
+  auto text_of = [&](const char* key) { return std::string(seen.at(key).at("content").at(0).at("text").as_string()); };
+  EXPECT_EQ(seen.at("invalid").at("isError"), true);
+  EXPECT_TRUE(text_of("invalid").starts_with("invalid call, nothing was executed:\n{")) << text_of("invalid");
+  EXPECT_EQ(text_of("valid"), "Browser is not connected. Click connect in the Ovrin app");
   EXPECT_EQ(program.terminate(), 0);
 }
 

@@ -21,10 +21,6 @@
 
 namespace ovrin::mcp {
 
-inline constexpr std::string_view kServerName = "Ovrin Browser";
-// The version MCP clients are told in initialize: fixed, and separate from the
-// program's own version.
-inline constexpr std::string_view kServerVersion = "0.5.0";
 inline constexpr auto kCallDeadline = std::chrono::seconds(300);
 
 // What an authorizer is asked about: one verb of a call.

@@ -8,10 +8,9 @@
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
-#include "mcp_protocol/streamable_http.h"
 #include "net/http_client.h"
 #include "net/http_server.h"
-#include "support/error_text.h"
+#include "support/echo_mcp_server.h"
 
 namespace ovrin::mcp_protocol {
 namespace {
@@ -19,38 +18,15 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-// Our own server on 127.0.0.1 behind a bearer check, with a tool that
-// answers with what it was called with.
 class McpClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto mcp = std::make_shared<McpServer>("s", "1");
-    mcp->add_tool({"echo", "d", R"({"type":"object"})"}, [](const Context&, const ToolCall& call) {
-      return ToolResult{{ToolContent::text_item(json::serialize(call.params)), ToolContent::image_item("AAAA", "image/jpeg")},
-                        true};
-    });
-    auto mcp_handler = streamable_http_handler(mcp);
-    server_.emplace([mcp_handler](const Context& ctx, const net::HttpRequest& request) {
-      if (request.header("Authorization") != "Bearer right") return net::HttpResponse::text(401, "Unauthorized");
-      return mcp_handler(ctx, request);
-    });
-    auto listener = net::TcpListener::open("127.0.0.1", 0).value();
-    url_ = fmt::format("http://127.0.0.1:{}/mcp", listener.port());
-    serving_ = std::jthread([this, l = std::move(listener)]() mutable { (void)server_->serve(std::move(l)); });
-  }
-  void TearDown() override {
-    EXPECT_TRUE(server_->shutdown(ctx()));
-    serving_ = {};
-  }
   McpClient client(std::string token) {
-    return McpClient({.url = url_, .headers = {{"Authorization", "Bearer " + token}}});
+    return McpClient({.url = backend_.url(), .headers = {{"Authorization", "Bearer " + token}}});
   }
   const Context& ctx() const { return deadline_.ctx; }
 
   CancelableContext deadline_ = with_timeout(Context::background(), 30s);
-  std::optional<net::HttpServer> server_;
-  std::jthread serving_;
-  std::string url_;
+  test::EchoMcpServer backend_;
 };
 
 TEST_F(McpClientTest, InitializesAndForwardsACallWithItsMetadataUnchanged) {

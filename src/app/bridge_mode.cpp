@@ -1,0 +1,25 @@
+#include "app/bridge_mode.h"
+
+#include "app/auth_file.h"
+#include "app/tabwright_service.h"
+#include "base/log.h"
+#include "platform/paths.h"
+#include "platform/signals.h"
+#include "tabwright/mcp/bridge.h"
+
+namespace ovrin::app {
+
+Status runBridge() {
+  auto data_dir = TRY(platform::data_dir());
+  auto token = TRY(readAuthToken(data_dir));
+  auto signals = TRY(platform::TerminationSignals::watch());
+  mcp::Bridge bridge;
+  bridge.BackendURL = std::string(kMCPURL);
+  bridge.AuthToken = std::move(token);
+  logf("Ovrin MCP stdio bridge started, forwarding to {}", bridge.BackendURL);
+  auto served = bridge.ListenAndServe(signals->context());
+  log_line("Ovrin MCP stdio bridge shutting down");
+  return served;
+}
+
+}  // namespace ovrin::app

@@ -1,0 +1,148 @@
+#include "mcp_protocol/stdio_transport.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/log.h"
+
+namespace ovrin::mcp_protocol {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a read that waits for input looks at the context.
+constexpr int kPollMillis = 100;
+
+// Messages read and not yet taken by a worker.
+class MessageQueue {
+ public:
+  explicit MessageQueue(std::size_t capacity) : capacity_(capacity) {}
+
+  // Waits for room; false once closed.
+  bool push(std::string message) {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return closed_ || queue_.size() < capacity_; });
+    if (closed_) return false;
+    queue_.push_back(std::move(message));
+    changed_.notify_all();
+    return true;
+  }
+  // The next message; none once closed and drained.
+  std::optional<std::string> pop() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+    if (queue_.empty()) return std::nullopt;
+    auto message = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    return message;
+  }
+  void close() {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<std::string> queue_;
+  bool closed_ = false;
+};
+
+// Whole lines only, one writer at a time.
+class LineWriter {
+ public:
+  explicit LineWriter(int fd) : fd_(fd) {}
+  // A reply may embed raw JSON with line breaks (a tool's input schema);
+  // in JSON they can only be whitespace between tokens, since a string
+  // cannot hold one unescaped, so dropping them keeps the message one line.
+  void write(std::string line) {
+    std::erase_if(line, [](char c) { return c == '\n' || c == '\r'; });
+    line += '\n';
+    std::lock_guard lock(mu_);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+      auto written = ::write(fd_, rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        logf("stdio: writing a reply: {}", std::strerror(errno));
+        return;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+ private:
+  const int fd_;
+  std::mutex mu_;
+};
+
+// Reads lines until the input ends or ctx ends; pushes each message.
+Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQueue& queue) {
+  std::string pending;
+  bool skipping = false;  // inside a line past the limit
+  char buffer[64 * 1024];
+  while (!ctx.done()) {
+    pollfd ready{.fd = in_fd, .events = POLLIN, .revents = 0};
+    auto polled = ::poll(&ready, 1, kPollMillis);
+    if (polled < 0 && errno != EINTR) return fail(fmt::format("stdio: waiting for input: {}", std::strerror(errno)));
+    if (polled <= 0) continue;
+    auto got = ::read(in_fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(fmt::format("stdio: reading input: {}", std::strerror(errno)));
+    if (got == 0) {
+      // The last message may end with the input instead of a line break.
+      if (!skipping && !pending.empty()) (void)queue.push(std::move(pending));
+      break;
+    }
+    for (std::string_view rest(buffer, static_cast<std::size_t>(got)); !rest.empty();) {
+      auto end = rest.find('\n');
+      auto piece = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      if (!skipping) pending.append(piece);
+      if (pending.size() > max_line) {
+        log_line("stdio: dropping a message past the line limit");
+        pending.clear();
+        skipping = true;
+      }
+      if (end == std::string_view::npos) continue;
+      if (!skipping && !pending.empty() && pending != "\r" && !queue.push(std::exchange(pending, {}))) return {};
+      pending.clear();
+      skipping = false;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status serveStdio(const Context& ctx, const McpServer& server, int in_fd, int out_fd, StdioOptions options) {
+  MessageQueue queue(options.queue);
+  LineWriter out(out_fd);
+  std::vector<std::jthread> workers;
+  for (int i = 0; i < options.workers; ++i) {
+    workers.emplace_back([&] {
+      while (auto message = queue.pop()) {
+        if (auto reply = server.handle(*message, ctx)) out.write(std::move(*reply));
+      }
+    });
+  }
+  auto read = readLines(ctx, in_fd, options.max_line, queue);
+  queue.close();
+  workers.clear();  // joins them once the queue is drained
+  return read;
+}
+
+}  // namespace ovrin::mcp_protocol

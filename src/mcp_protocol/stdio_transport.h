@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "mcp_protocol/server.h"
+
+namespace ovrin::mcp_protocol {
+
+struct StdioOptions {
+  int workers = 100;          // messages handled at once
+  std::size_t queue = 1000;   // messages read and waiting; reading pauses beyond
+  std::size_t max_line = std::size_t{4} << 20;
+};
+
+// The MCP stdio transport: one JSON-RPC message per line on in_fd, one reply
+// per line on out_fd and nothing else there. Messages are handled by a pool
+// of workers, so replies leave in the order they are done. A line past
+// max_line is dropped with a log line. Serves until in_fd closes or ctx
+// ends, then lets the messages read so far finish.
+Status serveStdio(const Context& ctx, const McpServer& server, int in_fd, int out_fd, StdioOptions options = {});
+
+}  // namespace ovrin::mcp_protocol

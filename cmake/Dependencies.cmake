@@ -1,6 +1,8 @@
 # Every third-party library the project links, found the Debian way.
 find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS json url system)
 find_package(yaml-cpp REQUIRED)
+# A compiled library on Debian: TOML_HEADER_ONLY stays undefined.
+find_package(tomlplusplus REQUIRED)
 find_package(fmt REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)

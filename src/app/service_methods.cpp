@@ -20,9 +20,12 @@ void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& servi
     return entries;
   });
   shell.add_method("GetDefaultConfig", [&s](const Context&) { return configToJSON(s.GetDefaultConfig()); });
+  shell.add_method("GetMCPServerInfo", [&s](const Context&) { return s.GetMCPServerInfo(); });
   shell.add_method("GetVersion", [&s](const Context&) { return s.GetVersion(); });
+  shell.add_method("InstallMCPClient", [&s](const Context&, std::string id) { return s.InstallMCPClient(id); });
   shell.add_method("IsChromeInstalled", [&s](const Context&) { return s.IsChromeInstalled(); });
   shell.add_method("IsConnected", [&s](const Context&) { return s.IsConnected(); });
+  shell.add_method("ListMCPClients", [&s](const Context&) { return s.ListMCPClients(); });
   shell.add_method("MarkSetupCompleted", [&s](const Context&, bool completed) { return s.MarkSetupCompleted(completed); });
   shell.add_method("OpenChromeDebuggingSettings", [&s](const Context&) { return s.OpenChromeDebuggingSettings(); });
   shell.add_method("OpenDataDir", [&s](const Context&) { return s.OpenDataDir(); });
@@ -34,6 +37,7 @@ void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& servi
     return s.SetPolicyEnabled(path, enabled);
   });
   shell.add_method("Tabs", [&s](const Context&) { return s.Tabs(); });
+  shell.add_method("UninstallMCPClient", [&s](const Context&, std::string id) { return s.UninstallMCPClient(id); });
 }
 
 }  // namespace ovrin::app

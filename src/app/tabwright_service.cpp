@@ -167,6 +167,14 @@ Status TabwrightService::SetPolicyEnabled(const std::string& path, bool enabled)
 
 Status TabwrightService::OpenPolicyDir() const { return platform::open_folder((data_dir_ / "policy").string()); }
 
+Status TabwrightService::InstallMCPClient(const std::string& id) {
+  return mcp_clients_.InstallMCPClient(id, kMCPURL, mcp_server_->AuthToken);
+}
+
+setup::MCPServerInfo TabwrightService::GetMCPServerInfo() const {
+  return {.URL = std::string(kMCPURL), .Token = mcp_server_->AuthToken};
+}
+
 config::Config TabwrightService::GetConfig() const { return *settings_->current(); }
 
 config::Config TabwrightService::GetDefaultConfig() const { return config::DefaultConfig(); }

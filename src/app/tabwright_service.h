@@ -15,6 +15,8 @@
 #include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "setup/mcp_clients.h"
+#include "setup/mcp_server_info.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/mcp/server.h"
@@ -66,6 +68,12 @@ class TabwrightService {
   Status SetPolicyEnabled(const std::string& path, bool enabled);
   Status OpenPolicyDir() const;
 
+  Result<std::vector<setup::MCPClientStatus>> ListMCPClients() { return mcp_clients_.ListMCPClients(); }
+  // Points the client at the tool server with the current token.
+  Status InstallMCPClient(const std::string& id);
+  Status UninstallMCPClient(const std::string& id) { return mcp_clients_.UninstallMCPClient(id); }
+  setup::MCPServerInfo GetMCPServerInfo() const;
+
   const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
@@ -83,6 +91,7 @@ class TabwrightService {
   std::shared_ptr<browser::Browser> browser_;
   std::filesystem::path data_dir_;
   std::unique_ptr<PolicySet> policies_;
+  setup::MCPClients mcp_clients_;
   std::shared_ptr<mcp::Server> mcp_server_;
   std::jthread mcp_serving_;
   std::jthread heartbeat_;

@@ -48,22 +48,6 @@ std::pair<std::string_view, std::size_t> escape_of_first(std::string_view s) {
   return {{}, c.size};
 }
 
-void append_string(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t copied = 0;  // s before this is already in out
-  for (std::size_t i = 0; i < s.size();) {
-    const auto [escape, size] = escape_of_first(s.substr(i));
-    if (!escape.empty()) {
-      out += s.substr(copied, i - copied);
-      out += escape;
-      copied = i + size;
-    }
-    i += size;
-  }
-  out += s.substr(copied);
-  out += '"';
-}
-
 // Shortest round-trip digits, in exponent form outside [1e-6, 1e21) as
 // JavaScript does, which Go's JSON follows.
 Status append_double(std::string& out, double d) {
@@ -102,13 +86,13 @@ class Writer {
       case json::kind::double_:
         return append_double(out_, v.get_double());
       case json::kind::string:
-        append_string(out_, v.get_string());
+        append_json_string(out_, v.get_string());
         return {};
       case json::kind::array:
         return container(v.get_array(), '[', ']', [&](const json::value& item) { return write(item); });
       case json::kind::object:
         return container(v.get_object(), '{', '}', [&](const json::key_value_pair& member) {
-          append_string(out_, member.key());
+          append_json_string(out_, member.key());
           out_ += indented_ ? ": " : ":";
           return write(member.value());
         });
@@ -150,6 +134,22 @@ class Writer {
 };
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t copied = 0;  // s before this is already in out
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [escape, size] = escape_of_first(s.substr(i));
+    if (!escape.empty()) {
+      out += s.substr(copied, i - copied);
+      out += escape;
+      copied = i + size;
+    }
+    i += size;
+  }
+  out += s.substr(copied);
+  out += '"';
+}
 
 Status append_json(std::string& out, const boost::json::value& v, JsonStyle style) {
   const std::size_t before = out.size();

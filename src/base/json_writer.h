@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <boost/json/value.hpp>
 
@@ -20,5 +21,8 @@ Status append_json(std::string& out, const boost::json::value& v, JsonStyle styl
 
 // The same, into a new string.
 Result<std::string> write_json(const boost::json::value& v, JsonStyle style);
+
+// Appends s as a JSON string literal with the same escapes.
+void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace ovrin

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
+
+#include <fmt/format.h>
 
 #include "platform/environment.h"
 
@@ -46,6 +49,13 @@ std::optional<fs::path> find_executable(std::string_view name) {
     if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);
   }
+}
+
+Result<fs::path> current_executable() {
+  std::error_code ec;
+  fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail(fmt::format("finding this program's executable: {}", ec.message()));
+  return path;
 }
 
 }  // namespace ovrin::platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace ovrin::platform {
 
 enum class OperatingSystem { linux, macos, windows };
@@ -14,5 +16,8 @@ OperatingSystem current_os();
 // A bare name searched along PATH; a path must name an existing executable
 // file. None when neither holds.
 std::optional<std::filesystem::path> find_executable(std::string_view name);
+
+// The full path of this program's own executable, links resolved.
+Result<std::filesystem::path> current_executable();
 
 }  // namespace ovrin::platform

@@ -6,15 +6,11 @@
 
 namespace ovrin::platform {
 
-namespace {
-
 Result<std::filesystem::path> config_home() {
   if (auto xdg = env("XDG_CONFIG_HOME")) return std::filesystem::path(*xdg);
   auto home = TRY(home_dir());
   return home / ".config";
 }
-
-}  // namespace
 
 Result<std::filesystem::path> data_dir() {
   if (auto custom = env("OVRIN_HOME")) return std::filesystem::path(*custom);

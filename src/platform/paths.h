@@ -11,6 +11,9 @@ namespace ovrin::platform {
 // ~/.local/share/Ovrin).
 Result<std::filesystem::path> data_dir();
 
+// The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config.
+Result<std::filesystem::path> config_home();
+
 // Where the user's Chrome keeps its profiles by default: ~/.config/google-chrome
 // ($XDG_CONFIG_HOME when set), or the Chromium folder when only that exists.
 // Fails when the home directory cannot be determined.

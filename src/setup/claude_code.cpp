@@ -1,0 +1,55 @@
+#include "setup/claude_code.h"
+
+#include "platform/environment.h"
+#include "setup/file_presence.h"
+#include "setup/json_config.h"
+#include "setup/mcp_servers_json.h"
+
+namespace ovrin::setup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Claude Code creates the file itself; it holds the token, so never share it.
+constexpr fs::perms kNewFileMode = fs::perms::owner_read | fs::perms::owner_write;
+
+JsonObject serverEntry(std::string_view url, std::string_view token) {
+  return JsonObject{
+      {"type", std::string("http")},
+      {"url", std::string(url)},
+      {"headers", JsonObject{{"Authorization", "Bearer " + std::string(token)}}},
+  };
+}
+
+}  // namespace
+
+Result<fs::path> ClaudeCode::configPath() { return TRY(platform::home_dir()) / ".claude.json"; }
+
+Result<std::optional<JsonObject>> ClaudeCode::readConfig() { return readJSONConfig(TRY(configPath())); }
+
+Status ClaudeCode::writeConfig(JsonObject document) {
+  return writeJSONConfig(TRY(configPath()), std::move(document), kNewFileMode);
+}
+
+Result<bool> ClaudeCode::IsAppInstalled() { return isPresent(TRY(configPath())); }
+
+Result<bool> ClaudeCode::IsMCPInstalled() {
+  auto document = TRY(readConfig());
+  return document && hasServerEntry(*document);
+}
+
+Status ClaudeCode::Install(std::string_view url, std::string_view token) {
+  auto document = TRY(readConfig());
+  if (!document) return fail("~/.claude.json not found; run Claude Code once first");
+  putServerEntry(*document, serverEntry(url, token));
+  return writeConfig(std::move(*document));
+}
+
+Status ClaudeCode::Uninstall() {
+  auto document = TRY(readConfig());
+  if (!document || !removeServerEntry(*document)) return {};
+  return writeConfig(std::move(*document));
+}
+
+}  // namespace ovrin::setup

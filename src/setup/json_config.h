@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "base/error.h"
+#include "setup/json_document.h"
+
+namespace ovrin::setup {
+
+// A client's JSON configuration file; none when the file is absent. Invalid
+// JSON, or a document that is not an object, is an error naming the file.
+Result<std::optional<JsonObject>> readJSONConfig(const std::filesystem::path& path);
+
+// Writes the whole document back (writeJsonDocument's form), atomically.
+Status writeJSONConfig(const std::filesystem::path& path, JsonObject document,
+                       std::filesystem::perms new_file_mode);
+
+}  // namespace ovrin::setup

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/error.h"
+
+namespace ovrin::setup {
+
+// A number exactly as the file wrote it (1.50, 12345678901234567890), so a
+// rewrite never rounds or reformats it.
+struct JsonNumber {
+  std::string text;
+  bool operator==(const JsonNumber&) const = default;
+};
+
+class JsonValue;
+// Members in ascending order of name, which is the order they are written in.
+using JsonObject = std::map<std::string, JsonValue, std::less<>>;
+using JsonArray = std::vector<JsonValue>;
+
+// A JSON document of an agent client's configuration file, read to be
+// changed and written back whole.
+class JsonValue {
+ public:
+  using Data = std::variant<std::nullptr_t, bool, JsonNumber, std::string, JsonArray, JsonObject>;
+
+  JsonValue() = default;
+  // Any of the alternatives: a string, a JsonObject, true, ...
+  template <class T>
+    requires std::is_constructible_v<Data, T>
+  JsonValue(T&& value) : data_(std::forward<T>(value)) {}
+
+  const Data& data() const { return data_; }
+  JsonObject* object() { return std::get_if<JsonObject>(&data_); }
+  const JsonObject* object() const { return std::get_if<JsonObject>(&data_); }
+  JsonArray* array() { return std::get_if<JsonArray>(&data_); }
+
+  bool operator==(const JsonValue&) const = default;
+
+ private:
+  Data data_ = nullptr;
+};
+
+// Nesting deeper than this is refused rather than read.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Strict JSON: no comments, no trailing commas, valid UTF-8. Of members with
+// the same name the last one counts.
+Result<JsonValue> parseJsonDocument(std::string_view text);
+
+// Two spaces of indentation a level, members sorted by name, <, > and &
+// escaped as \u003c, \u003e and \u0026, numbers as they were read, no newline
+// at the end.
+std::string writeJsonDocument(const JsonValue& value);
+
+}  // namespace ovrin::setup

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "setup/json_document.h"
+
+namespace ovrin::setup {
+
+// Our entry in a Claude configuration: the member kServerName of the object
+// member "mcpServers".
+
+bool hasServerEntry(const JsonObject& document);
+
+// Sets the entry, replacing one there; a "mcpServers" that is not an object
+// is replaced by one.
+void putServerEntry(JsonObject& document, JsonObject entry);
+
+// Removes the entry; false when there was none.
+bool removeServerEntry(JsonObject& document);
+
+}  // namespace ovrin::setup

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kImages = 100;
-constexpr int kRuns = 10;
+constexpr int kRuns = 15;
 
 std::string page_html(std::string_view run) {
   std::string html = "<!doctype html><title>Images</title>";
@@ -53,27 +53,27 @@ int main() {
   auto page = bench::or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
   int run = 0;
   auto load_ms = [&] {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-      auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
-      times.push_back(bench::elapsed_us([&] {
-        auto load = page.WaitNavigation("load");
-        auto navigation = bench::or_exit(page.NavigateWithResult(url), "navigating");
-        bench::or_exit(load.Wait(navigation.loader_id), "loading");
-      }) / 1000);
-    }
-    return bench::median(times);
+    auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
+    return bench::elapsed_us([&] {
+      auto load = page.WaitNavigation("load");
+      auto navigation = bench::or_exit(page.NavigateWithResult(url), "navigating");
+      bench::or_exit(load.Wait(navigation.loader_id), "loading");
+    }) / 1000;
   };
 
   const auto host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
-  bench::or_exit(rig.browser->ReloadPolicy(nullptr), "no policy");
-  const double none = load_ms();
-  bench::or_exit(rig.browser->ReloadPolicy(policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n")), "deny");
-  const double other = load_ms();
-  bench::or_exit(rig.browser->ReloadPolicy(policy_of(fmt::format(
-                     "network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))),
-                 "deny and allow");
-  const double judged = load_ms();
+  const std::vector<policy::PolicyPtr> policies{
+      nullptr, policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n"),
+      policy_of(fmt::format("network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))};
+  // The three settings take turns, so a drift of the machine touches each alike.
+  std::vector<std::vector<double>> times(policies.size());
+  for (int i = 0; i < kRuns; ++i) {
+    for (std::size_t p = 0; p < policies.size(); ++p) {
+      bench::or_exit(rig.browser->ReloadPolicy(policies[p]), "installing the policy");
+      times[p].push_back(load_ms());
+    }
+  }
+  const double none = bench::median(times[0]), other = bench::median(times[1]), judged = bench::median(times[2]);
   fmt::print("page of {} images, median load over {} runs: no policy {:.1f} ms; another host denied {:.1f} ms "
              "(ratio {:.2f}); every request paused and judged {:.1f} ms, {:.2f} ms more per request\n",
              kImages, kRuns, none, other, other / none, judged, (judged - none) / (kImages + 1));

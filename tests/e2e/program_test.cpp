@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <boost/json/parse.hpp>
@@ -215,11 +216,16 @@ TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
 
 // An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
 // does: the TypeScript SDK's stdio client against the running program.
-TEST(Program, TheBridgeOffersTheSameToolAndForwardsCalls) {
+TEST(Program, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
+  auto chromium = Chromium::start();
+  ASSERT_TRUE(chromium) << chromium.error().message();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
+  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
+  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium->profile_dir().string() << "\n";
   auto program = Program::start(home);
   ASSERT_TRUE(program.ready()) << program.log();
+  ASSERT_EQ(program.call("Connect").status, 200);
   auto output = dir.path() / "seen.json";
   auto log = dir.path() / "node.log";
   auto node = platform::Process::start(
@@ -234,7 +240,39 @@ TEST(Program, TheBridgeOffersTheSameToolAndForwardsCalls) {
   auto text_of = [&](const char* key) { return std::string(seen.at(key).at("content").at(0).at("text").as_string()); };
   EXPECT_EQ(seen.at("invalid").at("isError"), true);
   EXPECT_TRUE(text_of("invalid").starts_with("invalid call, nothing was executed:\n{")) << text_of("invalid");
-  EXPECT_EQ(text_of("valid"), "Browser is not connected. Click connect in the Ovrin app");
+  // The roster of the real browser, through the bridge.
+  EXPECT_FALSE(seen.at("valid").as_object().contains("isError") && seen.at("valid").at("isError") == true) << text_of("valid");
+  EXPECT_NE(text_of("valid").find("\"action\": \"list\""), std::string::npos) << text_of("valid");
+  EXPECT_EQ(text_of("valid").find("\"error\""), std::string::npos) << text_of("valid");
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  const auto user = OvrinProcess::user_home(home);
+  ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
+  std::ofstream(user / ".claude.json") << R"({"numStartups": 12345678901234567890, "ratio": 1.50, "mcpServers": {"other": {"command": "x"}}})";
+  auto program = Program::start(home);
+  ASSERT_TRUE(program.ready()) << program.log();
+
+  auto listed = json::parse(program.call("ListMCPClients").body);
+  auto claude_code = std::ranges::find_if(listed.as_array(), [](const auto& c) { return c.at("ID") == "claude-code"; });
+  ASSERT_NE(claude_code, listed.as_array().end()) << listed;
+  EXPECT_EQ(claude_code->at("MCPInstalled"), false);
+
+  EXPECT_EQ(program.call("InstallMCPClient", R"(["claude-code"])").status, 200);
+  auto written = platform::read_file(user / ".claude.json").value();
+  EXPECT_NE(written.find("12345678901234567890"), std::string::npos) << written;
+  EXPECT_NE(written.find("1.50"), std::string::npos) << written;
+  auto config = json::parse(written);
+  EXPECT_EQ(config.at("mcpServers").at("other").at("command"), "x");
+  EXPECT_NE(json::serialize(config.at("mcpServers").at("ovrin")).find(token_in(home)), std::string::npos);
+
+  EXPECT_EQ(program.call("UninstallMCPClient", R"(["claude-code"])").status, 200);
+  config = json::parse(platform::read_file(user / ".claude.json").value());
+  EXPECT_FALSE(config.at("mcpServers").as_object().contains("ovrin"));
+  EXPECT_TRUE(config.at("mcpServers").as_object().contains("other"));
   EXPECT_EQ(program.terminate(), 0);
 }
 

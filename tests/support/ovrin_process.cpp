@@ -15,9 +15,18 @@ namespace fs = std::filesystem;
 Result<OvrinProcess> OvrinProcess::start(const fs::path& executable, const fs::path& home,
                                          std::vector<std::string> args) {
   auto log = home.parent_path() / (home.filename().string() + ".log");
-  auto process = TRY(platform::Process::start(
-      {.program = executable.string(), .args = std::move(args), .env = {{"OVRIN_HOME", home.string()}}, .log_file = log}));
+  const auto user = user_home(home);
+  auto process = TRY(platform::Process::start({.program = executable.string(),
+                                               .args = std::move(args),
+                                               .env = {{"OVRIN_HOME", home.string()},
+                                                       {"HOME", user.string()},
+                                                       {"XDG_CONFIG_HOME", (user / ".config").string()}},
+                                               .log_file = log}));
   return OvrinProcess(home, log, std::move(process));
+}
+
+fs::path OvrinProcess::user_home(const fs::path& home) {
+  return home.parent_path() / (home.filename().string() + "-user");
 }
 
 bool OvrinProcess::ready(std::chrono::milliseconds limit) {

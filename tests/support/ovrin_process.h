@@ -15,12 +15,16 @@
 
 namespace ovrin::test {
 
-// The real ovrin executable, started with a home of its own (OVRIN_HOME),
-// its output in a log file beside that home.
+// The real ovrin executable, started with a data directory of its own
+// (OVRIN_HOME) and a user home of its own beside it (HOME, with its
+// XDG_CONFIG_HOME), so nothing of the machine's user is read or written; its
+// output in a log file beside them.
 class OvrinProcess {
  public:
   static Result<OvrinProcess> start(const std::filesystem::path& executable, const std::filesystem::path& home,
                                     std::vector<std::string> args = {"-headless"});
+  // The user home a program started with data directory home gets.
+  static std::filesystem::path user_home(const std::filesystem::path& home);
 
   // Waits (bounded) until ui.json appears; false if the program ended first.
   bool ready(std::chrono::milliseconds limit);

@@ -1,17 +1,22 @@
 #pragma once
 
 // What every benchmark needs: giving up on a failed set-up step, timing one
-// run, and order statistics of the samples.
+// run, order statistics of the samples, and a process's resident memory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
+
+#include <fmt/format.h>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -40,6 +45,15 @@ inline double elapsed_us(const std::function<void()>& fn) {
   auto start = Clock::now();
   fn();
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// VmRSS of a process in MiB; 0 when it cannot be read.
+inline double resident_mib(pid_t pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
 }
 
 }  // namespace ovrin::bench

@@ -78,14 +78,6 @@ struct BridgeProcess {
   }
 };
 
-double resident_mib(pid_t pid) {
-  std::ifstream status(fmt::format("/proc/{}/status", pid));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
-
 std::string call_message(int id) {
   return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"ovrin-browser","arguments":{}}}}})",
                      id, kArguments);
@@ -124,7 +116,7 @@ int main() {
       if (!reply || reply->body.find("not connected") == std::string::npos) std::fprintf(stderr, "unexpected answer\n");
     }));
   }
-  const double rss = resident_mib(bridge.pid);
+  const double rss = bench::resident_mib(bridge.pid);
   bridge.stop();
   (void)program.terminate(20s);
   fmt::print("tool call over {} runs: through the bridge median {:.0f} us, p99 {:.0f} us; over HTTP median {:.0f} us, "

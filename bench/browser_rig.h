@@ -45,4 +45,12 @@ inline BrowserRig start_rig(Clock::duration budget, int max_workers = 5) {
                     std::move(run)};
 }
 
+// The id on the snapshot line that holds part.
+inline std::string id_on_line(const std::string& text, std::string_view part) {
+  auto at = text.find(part);
+  auto line = text.rfind('\n', at);
+  auto open = text.find('[', line == std::string::npos ? 0 : line);
+  return text.substr(open + 1, text.find(']', open) - open - 1);
+}
+
 }  // namespace ovrin::bench

@@ -25,14 +25,6 @@ constexpr int kRuns = 20;
 // Stillness 500 ms, URL-change watch 200 ms, two settle intervals of 250 ms.
 constexpr Millis kFixedWaits = 500ms + 200ms + 250ms + 250ms;
 
-// The id on the snapshot line that holds part.
-std::string id_on_line(const std::string& text, std::string_view part) {
-  auto at = text.find(part);
-  auto line = text.rfind('\n', at);
-  auto open = text.find('[', line == std::string::npos ? 0 : line);
-  return text.substr(open + 1, text.find(']', open) - open - 1);
-}
-
 }  // namespace
 }  // namespace ovrin
 
@@ -42,7 +34,7 @@ int main() {
   const auto& ctx = rig.ctx();
   auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/links.html")), "opening").first;
   auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
-  auto button = id_on_line(page, R"(button "Again")");
+  auto button = bench::id_on_line(page, R"(button "Again")");
   auto server = mcp::NewServer(rig.browser, rig.settings);
   auto arguments = boost::json::parse(fmt::format(
       R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"click","id":"{}"}}]}}]}})", tab->ID(),

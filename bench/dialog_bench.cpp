@@ -19,14 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr int kRuns = 5;
 
-// The id on the snapshot line that holds part.
-std::string id_on_line(const std::string& text, std::string_view part) {
-  auto at = text.find(part);
-  auto line = text.rfind('\n', at);
-  auto open = text.find('[', line == std::string::npos ? 0 : line);
-  return text.substr(open + 1, text.find(']', open) - open - 1);
-}
-
 struct Case {
   std::string_view name;
   std::function<void()> prepare;  // untimed
@@ -47,7 +39,7 @@ int main() {
     if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().message().c_str());
   };
   auto id = [&](std::string_view part) {
-    return id_on_line(bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page"), part);
+    return bench::id_on_line(bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page"), part);
   };
   std::string element;
   auto aim = [&](std::string_view part) { return [&, part] { element = id(part); }; };

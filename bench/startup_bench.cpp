@@ -43,15 +43,6 @@ bool accepts_connections(int port) {
   return connected;
 }
 
-// VmRSS of a process in MiB.
-double resident_mib(pid_t pid) {
-  std::ifstream status(fmt::format("/proc/{}/status", pid));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
-
 fs::path fresh_home(const fs::path& dir, int n, const std::string& config) {
   auto home = dir / fmt::format("home{}", n);
   bench::or_exit(platform::create_dirs(home, fs::perms::owner_all), "creating a home");
@@ -106,7 +97,7 @@ int main() {
     if (i + 1 < kStarts) (void)program.terminate(20s);
     if (i + 1 == kStarts) {
       std::this_thread::sleep_for(2s);
-      fmt::print("resident memory, idle: {:.1f} MiB\n", resident_mib(program.pid()));
+      fmt::print("resident memory, idle: {:.1f} MiB\n", bench::resident_mib(program.pid()));
       (void)program.terminate(20s);
     }
   }
@@ -131,7 +122,7 @@ int main() {
   }
   call_tool(home, fmt::format(R"({{"tabs":[{}]}})", groups));
   std::this_thread::sleep_for(2s);
-  fmt::print("resident memory with {} attached tabs: {:.1f} MiB\n", kTabs, resident_mib(program.pid()));
+  fmt::print("resident memory with {} attached tabs: {:.1f} MiB\n", kTabs, bench::resident_mib(program.pid()));
   (void)program.terminate(20s);
   return 0;
 }

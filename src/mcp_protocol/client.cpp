@@ -69,9 +69,7 @@ std::vector<std::pair<std::string, std::string>> McpClient::headers() const {
   return headers;
 }
 
-Result<json::value> McpClient::request(const Context& ctx, std::string_view method, json::object params) {
-  const auto id = ++last_id_;
-  json::object message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
+Result<net::ClientResponse> McpClient::post(const Context& ctx, std::string_view method, const json::object& message) {
   auto answer = TRY(net::send(ctx, {.method = "POST",
                                     .url = options_.url,
                                     .headers = headers(),
@@ -80,6 +78,12 @@ Result<json::value> McpClient::request(const Context& ctx, std::string_view meth
   if (answer.status < 200 || answer.status > 299) {
     return fail(Error::of<net::HttpStatusError>(fmt::format("{} answered {}", method, answer.status_text), answer.status));
   }
+  return answer;
+}
+
+Result<json::value> McpClient::request(const Context& ctx, std::string_view method, json::object params) {
+  const auto id = ++last_id_;
+  auto answer = TRY(post(ctx, method, {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}));
   if (auto session = answer.header("Mcp-Session-Id")) {
     std::lock_guard lock(mu_);
     session_id_ = *session;
@@ -90,11 +94,7 @@ Result<json::value> McpClient::request(const Context& ctx, std::string_view meth
 }
 
 Status McpClient::notify(const Context& ctx, std::string_view method) {
-  json::object message{{"jsonrpc", "2.0"}, {"method", method}};
-  auto answer = TRY(net::send(ctx, {.method = "POST", .url = options_.url, .headers = headers(), .body = json::serialize(message)}));
-  if (answer.status < 200 || answer.status > 299) {
-    return fail(Error::of<net::HttpStatusError>(fmt::format("{} answered {}", method, answer.status_text), answer.status));
-  }
+  TRY(post(ctx, method, {{"jsonrpc", "2.0"}, {"method", method}}));
   return {};
 }
 

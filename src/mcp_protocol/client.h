@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "mcp_protocol/server.h"
+#include "net/http_client.h"
 
 namespace ovrin::mcp_protocol {
 
@@ -38,6 +39,8 @@ class McpClient {
   void Close(const Context& ctx);
 
  private:
+  // One message; an answer whose status is not 2xx is an HttpStatusError.
+  Result<net::ClientResponse> post(const Context& ctx, std::string_view method, const boost::json::object& message);
   Result<boost::json::value> request(const Context& ctx, std::string_view method, boost::json::object params);
   Status notify(const Context& ctx, std::string_view method);
   std::vector<std::pair<std::string, std::string>> headers() const;

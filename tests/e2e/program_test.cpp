@@ -52,6 +52,13 @@ class Program {
   OvrinProcess process_;
 };
 
+// A data directory whose settings find the given browser.
+bool prepare_home(const fs::path& home, const Chromium& chromium) {
+  if (!platform::create_dirs(home, fs::perms::owner_all)) return false;
+  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium.profile_dir().string() << "\n";
+  return true;
+}
+
 std::string token_in(const fs::path& home) {
   auto parsed = json::parse(platform::read_file(home / "auth.json").value());
   return std::string(parsed.at("token").as_string());
@@ -125,8 +132,7 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   ASSERT_TRUE(chromium) << chromium.error().message();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
-  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
-  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium->profile_dir().string() << "\n";
+  ASSERT_TRUE(prepare_home(home, *chromium));
   auto program = Program::start(home);
   ASSERT_TRUE(program.ready()) << program.log();
 
@@ -221,8 +227,7 @@ TEST(Program, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
   ASSERT_TRUE(chromium) << chromium.error().message();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
-  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
-  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium->profile_dir().string() << "\n";
+  ASSERT_TRUE(prepare_home(home, *chromium));
   auto program = Program::start(home);
   ASSERT_TRUE(program.ready()) << program.log();
   ASSERT_EQ(program.call("Connect").status, 200);

@@ -6,6 +6,8 @@ import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js"
 
 import { writeFileSync } from "node:fs";
 
+import { exercise } from "./calls.mjs";
+
 const [executable, home, output] = process.argv.slice(2);
 const transport = new StdioClientTransport({
   command: executable,
@@ -16,12 +18,6 @@ const transport = new StdioClientTransport({
 const client = new Client({ name: "ovrin-e2e", version: "1.0.0" });
 await client.connect(transport);
 
-const tool = "ovrin-browser";
-const seen = {
-  server: client.getServerVersion(),
-  tools: (await client.listTools()).tools,
-  invalid: await client.callTool({ name: tool, arguments: { tabs: [{ tab: "zz", output: "none" }] } }),
-  valid: await client.callTool({ name: tool, arguments: { browser: [{ reason: "find the tab", action: "list" }] } }),
-};
+const seen = await exercise(client);
 await client.close();
 writeFileSync(output, JSON.stringify(seen));

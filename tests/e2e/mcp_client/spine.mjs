@@ -6,6 +6,8 @@ import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/
 
 import { writeFileSync } from "node:fs";
 
+import { callWithoutArguments, exercise } from "./calls.mjs";
+
 const [url, token, output] = process.argv.slice(2);
 const transport = new StreamableHTTPClientTransport(new URL(url), {
   requestInit: { headers: { Authorization: `Bearer ${token}` } },
@@ -13,14 +15,7 @@ const transport = new StreamableHTTPClientTransport(new URL(url), {
 const client = new Client({ name: "ovrin-e2e", version: "1.0.0" });
 await client.connect(transport);
 
-const tool = "ovrin-browser";
-const seen = {
-  server: client.getServerVersion(),
-  tools: (await client.listTools()).tools,
-  invalid: await client.callTool({ name: tool, arguments: { tabs: [{ tab: "zz", output: "none" }] } }),
-  valid: await client.callTool({ name: tool, arguments: { browser: [{ reason: "find the tab", action: "list" }] } }),
-  empty: await client.callTool({ name: tool }),
-};
+const seen = { ...(await exercise(client)), empty: await callWithoutArguments(client) };
 await client.ping();
 await client.close();
 writeFileSync(output, JSON.stringify(seen));

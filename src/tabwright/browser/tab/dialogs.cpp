@@ -143,7 +143,7 @@ TabDialogs::Watch TabDialogs::watch(const Context& ctx, bool leaving) {
   watcher_->leaving = leaving;
   watcher_->interrupted = false;
   watcher_->watching_cancel = context.cancel;
-  return Watch(*this, std::move(context));
+  return Watch(*this, std::move(context), watcher_->open);
 }
 
 TabDialogs::Watch::~Watch() {

@@ -44,19 +44,24 @@ class TabDialogs {
 
   // One operation under watch: its context ends when a dialog opens that
   // waits for an answer. leaving: the operation leaves the page on purpose.
+  // The dialog already open when the watch began is taken in the same step,
+  // so none can open unseen between a check and the watch.
   class Watch {
    public:
     Watch(Watch&&) = delete;
     ~Watch();
     const Context& ctx() const { return context_.ctx; }
+    const std::optional<JSDialog>& openAtStart() const { return open_at_start_; }
     // A dialog ended the context while the caller's had not ended.
     bool interrupted(const Context& caller) const;
 
    private:
     friend class TabDialogs;
-    Watch(TabDialogs& dialogs, CancelableContext context) : dialogs_(dialogs), context_(std::move(context)) {}
+    Watch(TabDialogs& dialogs, CancelableContext context, std::optional<JSDialog> open_at_start)
+        : dialogs_(dialogs), context_(std::move(context)), open_at_start_(std::move(open_at_start)) {}
     TabDialogs& dialogs_;
     const CancelableContext context_;
+    const std::optional<JSDialog> open_at_start_;
   };
   Watch watch(const Context& ctx, bool leaving);
 

@@ -35,8 +35,8 @@ Result<ActionResult> Tab::act(const Context& ctx, std::string_view name, DialogU
 
 Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string& name, DialogUse use,
                                         const ActionOp& op) {
-  if (auto open = dialogs_.open(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
   const auto watch = dialogs_.watch(op_ctx, use == DialogUse::leaves);
+  if (const auto& open = watch.openAtStart(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
   auto text = op(watch.ctx());
   // Cut short by a dialog, the action itself took place.
   if (!text && !watch.interrupted(op_ctx)) return fail(std::move(text).error());

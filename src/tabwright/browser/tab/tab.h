@@ -124,8 +124,8 @@ class Tab {
   // A reading in the worker; while a dialog waits, onDialog decides instead.
   template <class Op, class OnDialog>
   auto guardedRead(const Context& op_ctx, const Op& op, const OnDialog& onDialog) -> std::invoke_result_t<Op, const Context&> {
-    if (auto open = dialogs_.open()) return onDialog(*open);
     const auto watch = dialogs_.watch(op_ctx, false);
+    if (const auto& open = watch.openAtStart()) return onDialog(*open);
     auto out = op(watch.ctx());
     if (watch.interrupted(op_ctx)) {
       if (auto open = dialogs_.open()) return onDialog(*open);

@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 
-const [home, samplePath, screenshotPath] = process.argv.slice(2);
+const [home, samplePath, screenshotPath, accountLog] = process.argv.slice(2);
 const ui = JSON.parse(readFileSync(join(home, "ui.json"), "utf8"));
 const { token: mcpToken } = JSON.parse(readFileSync(join(home, "auth.json"), "utf8"));
 const mcpURL = "http://127.0.0.1:16767/mcp";
@@ -28,6 +28,17 @@ async function service(method, ...args) {
   const body = await res.json();
   if (!res.ok) throw new Error(`${method}: ${body.message}`);
   return body;
+}
+
+// The account service prints each code it would mail; the demo reads it there.
+async function mailedCode(email) {
+  const line = new RegExp(`^sign-in code for ${email.replace(/[.]/g, "\\.")}: (\\d{6})$`, "m");
+  for (let i = 0; i < 100; i++) {
+    const found = readFileSync(accountLog, "utf8").match(line);
+    if (found) return found[1];
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no sign-in code for ${email} in ${accountLog}`);
 }
 
 let nextID = 1;
@@ -65,7 +76,13 @@ async function tool(title, args) {
 }
 
 try {
-  console.log(`== connecting Ovrin to the browser (service interface ${ui.api})`);
+  const email = "demo@example.com";
+  console.log(`== signing in as ${email} with the code the account service prints`);
+  await service("RequestSignInCode", email);
+  await service("VerifySignInCode", email, await mailedCode(email));
+  console.log(`signed in: ${await service("IsLoggedIn")}`);
+
+  console.log(`\n== connecting Ovrin to the browser (service interface ${ui.api})`);
   await service("Connect");
   console.log(`connected: ${await service("IsConnected")}`);
 
@@ -108,6 +125,9 @@ try {
     tabs: [{ tab: tab.Prefix, output: "none", actions: [{ action: "close", reason: "done with the page" }] }],
     browser: [{ action: "list", reason: "confirm the tab is gone" }],
   });
+  const { entries } = await service("GetLog");
+  console.log(`\n== the activity log at the account service, newest first`);
+  for (const entry of entries) console.log(`${entry.ts} ${entry.action_name}${entry.url ? " " + entry.url : ""}${entry.error ? " (" + entry.error.message + ")" : ""}`);
   console.log(`\ndemo finished; the screenshot is at ${screenshotPath}`);
 } finally {
   server.close();

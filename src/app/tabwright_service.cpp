@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "api/base_url.h"
+#include "app/activity_logger.h"
 #include "app/auth_file.h"
 #include "base/log.h"
 #include "platform/files.h"
@@ -38,9 +40,9 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   TRY(initDirs());
   TRY(initConfig());
   TRY(initPolicies());
-  // The account client and the activity logger with the sign-in check join
-  // start-up here, in that order, as they are built.
-  mcp_server_ = mcp::NewServer(browser_, settings_);
+  TRY(initAPI());
+  auto logger = TRY(newActivityLogger());
+  mcp_server_ = mcp::NewServer(browser_, settings_, {mcp::WithLogger(std::move(logger)), mcp::WithAuth(authorizerChain())});
   TRY(initMCP());
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
   return {};
@@ -68,6 +70,22 @@ Status TabwrightService::initPolicies() {
         if (emit_) emit_("policies:changed", nullptr);
       }});
   return policies_->init();
+}
+
+Status TabwrightService::initAPI() {
+  account_ = TRY_WRAP(AccountSession::open(data_dir_ / "ovrin.json", api::baseURL(), emit_), "reading ovrin.json");
+  return {};
+}
+
+Result<std::shared_ptr<logger::Logger>> TabwrightService::newActivityLogger() {
+  auto spool = TRY_WRAP(api::LogSpool::open(data_dir_ / "activity-spool.sqlite"), "opening the activity spool");
+  return std::make_shared<ActivityLogger>(ActivityLogger::Options{
+      .client = &account_->client(), .spool = std::move(spool), .emit = emit_, .version = std::string(kVersion)});
+}
+
+// Each check in turn; the first refusal answers.
+mcp::Authorizer TabwrightService::authorizerChain() const {
+  return [account = account_.get()](const Context&, const mcp::Action&) { return account->requireToken(); };
 }
 
 Status TabwrightService::initMCP() {
@@ -116,6 +134,7 @@ Status TabwrightService::ServiceShutdown() {
   }
   if (browser_ && browser_->IsConnected()) (void)browser_->Close();
   if (settings_) settings_->StopWatching();
+  account_.reset();
   return {};
 }
 
@@ -191,6 +210,12 @@ Status TabwrightService::SaveConfig(const config::Config& changes) {
 Status TabwrightService::MarkSetupCompleted(bool completed) {
   settings_->update([&](config::Config& current) { current.SetupCompleted = completed; });
   return settings_->Save(configPath());
+}
+
+Result<api::LogsResponse> TabwrightService::GetLog() {
+  auto logs = account_->client().GetLogs(Context::background());
+  if (!logs) logf("fetch logs: {}", logs.error().message());
+  return logs;
 }
 
 }  // namespace ovrin::app

@@ -11,6 +11,8 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/account_session.h"
+#include "app/event_emitter.h"
 #include "app/policy_set.h"
 #include "app/version.h"
 #include "base/context.h"
@@ -27,9 +29,6 @@ inline constexpr std::string_view kMCPHost = "127.0.0.1";
 inline constexpr std::uint16_t kMCPPort = 16767;
 inline constexpr std::string_view kMCPAddress = "127.0.0.1:16767";
 inline constexpr std::string_view kMCPURL = "http://127.0.0.1:16767/mcp";
-
-// Sends an event with its one data item to the front end.
-using EventEmitter = std::function<void(std::string_view name, const boost::json::value& data)>;
 
 struct ServiceOptions {
   EventEmitter emit;
@@ -74,12 +73,25 @@ class TabwrightService {
   Status UninstallMCPClient(const std::string& id) { return mcp_clients_.UninstallMCPClient(id); }
   setup::MCPServerInfo GetMCPServerInfo() const;
 
+  Status RequestSignInCode(const std::string& email) { return account_->RequestSignInCode(email); }
+  Status VerifySignInCode(const std::string& email, const std::string& code) {
+    return account_->VerifySignInCode(email, code);
+  }
+  Result<api::UserResponse> FetchUser() { return account_->FetchUser(); }
+  std::optional<api::UserResponse> GetUser() const { return account_->GetUser(); }
+  bool IsLoggedIn() const { return account_->IsLoggedIn(); }
+  Status Logout() { return account_->Logout(); }
+  Result<api::LogsResponse> GetLog();
+
   const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
   Status initDirs() const;
   Status initConfig();
   Status initPolicies();
+  Status initAPI();
+  Result<std::shared_ptr<logger::Logger>> newActivityLogger();
+  mcp::Authorizer authorizerChain() const;
   Status initMCP();
   void heartbeat(std::stop_token stop);
   // A connection-class error closes the connection and tells the front end.
@@ -91,6 +103,7 @@ class TabwrightService {
   std::shared_ptr<browser::Browser> browser_;
   std::filesystem::path data_dir_;
   std::unique_ptr<PolicySet> policies_;
+  std::unique_ptr<AccountSession> account_;
   setup::MCPClients mcp_clients_;
   std::shared_ptr<mcp::Server> mcp_server_;
   std::jthread mcp_serving_;

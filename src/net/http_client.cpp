@@ -17,12 +17,34 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 struct Transfer {
   const Context& ctx;
   std::size_t max_body;
+  CURL* curl;
+  const BodySink* sink = nullptr;  // streams successful bodies when set
   ClientResponse response = {};
   bool too_large = false;
+  bool body_skipped = false;  // an unsuccessful answer's body, left unread
+  std::optional<Error> sink_failure = {};
 };
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+size_t stream_body(Transfer& transfer, std::string_view piece) {
+  long status = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = static_cast<int>(status);
+  if (!is_success(status)) {
+    transfer.body_skipped = true;
+    return 0;  // stops the transfer
+  }
+  if (auto taken = (*transfer.sink)(transfer.response, piece); !taken) {
+    transfer.sink_failure = std::move(taken).error();
+    return 0;
+  }
+  return piece.size();
+}
 
 size_t on_body(char* data, size_t, size_t size, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->sink != nullptr) return stream_body(*transfer, {data, size});
   if (transfer->response.body.size() + size > transfer->max_body) {
     transfer->too_large = true;
     return 0;  // stops the transfer
@@ -69,6 +91,7 @@ bool is_network_failure(CURLcode code) {
 }
 
 Error transfer_error(CURLcode code, const Transfer& transfer, const char* detail) {
+  if (transfer.sink_failure) return *transfer.sink_failure;
   if (code == CURLE_ABORTED_BY_CALLBACK) {
     if (auto ended = transfer.ctx.err()) return *ended;
   }
@@ -88,7 +111,9 @@ std::optional<std::string_view> ClientResponse::header(std::string_view name) co
   return std::nullopt;
 }
 
-Result<ClientResponse> send(const Context& ctx, const ClientRequest& request) {
+namespace {
+
+Result<ClientResponse> perform(const Context& ctx, const ClientRequest& request, const BodySink* sink) {
   if (auto ended = ctx.err()) return fail(*ended);
   CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return fail("cannot start an HTTP transfer");
@@ -97,9 +122,9 @@ Result<ClientResponse> send(const Context& ctx, const ClientRequest& request) {
     auto line = fmt::format("{}: {}", name, value);
     headers.reset(curl_slist_append(headers.release(), line.c_str()));
   }
-  Transfer transfer{.ctx = ctx, .max_body = request.max_body};
-  char detail[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
+  Transfer transfer{.ctx = ctx, .max_body = request.max_body, .curl = c, .sink = sink};
+  char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   // Neither the URL nor a redirect may turn this into a read of a local file.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -122,11 +147,20 @@ Result<ClientResponse> send(const Context& ctx, const ClientRequest& request) {
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  if (auto code = curl_easy_perform(c); code != CURLE_OK) return fail(transfer_error(code, transfer, detail));
+  auto code = curl_easy_perform(c);
+  if (code != CURLE_OK && !transfer.body_skipped) return fail(transfer_error(code, transfer, detail));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = static_cast<int>(status);
   return std::move(transfer.response);
+}
+
+}  // namespace
+
+Result<ClientResponse> send(const Context& ctx, const ClientRequest& request) { return perform(ctx, request, nullptr); }
+
+Result<ClientResponse> send_streaming(const Context& ctx, const ClientRequest& request, const BodySink& sink) {
+  return perform(ctx, request, &sink);
 }
 
 }  // namespace ovrin::net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,15 @@ struct HttpStatusError : ErrorKind {
 // the context: its end stops the transfer and is the error. Failing to
 // connect, read or write is a NetworkError.
 Result<ClientResponse> send(const Context& ctx, const ClientRequest& request);
+
+// Takes a piece of a successful answer's body as it arrives; head is that
+// answer's status and headers. A failure stops the transfer.
+using BodySink = std::function<Status(const ClientResponse& head, std::string_view piece)>;
+
+// Like send, but the body of an answer with a status of 200 to 299 goes to
+// sink piece by piece instead of into memory, so max_body does not bound it.
+// Any other answer comes back with its status and headers and without its
+// body, which is not read. A failure of sink is returned unchanged.
+Result<ClientResponse> send_streaming(const Context& ctx, const ClientRequest& request, const BodySink& sink);
 
 }  // namespace ovrin::net

@@ -11,7 +11,9 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/account_service.h"
 #include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
 #include "support/http_client.h"
 #include "support/ovrin_process.h"
 #include "support/temp_dir.h"
@@ -28,10 +30,25 @@ using namespace std::chrono_literals;
 // each step's failure is the test's.
 class Program {
  public:
-  static Program start(const fs::path& home, std::vector<std::string> args = {"-headless"}) {
-    auto process = OvrinProcess::start(OVRIN_EXECUTABLE, home, std::move(args));
+  static Program start(const fs::path& home, std::vector<std::string> args = {"-headless"},
+                       OvrinProcess::Environment env = {}) {
+    auto process = OvrinProcess::start(OVRIN_EXECUTABLE, home, std::move(args), std::move(env));
     EXPECT_TRUE(process) << process.error().message();
     return Program(std::move(*process));
+  }
+  // Started against the account service and signed in there, as a user does
+  // with the mailed code.
+  static Program signedIn(const fs::path& home, AccountService& accounts) {
+    auto program = start(home, {"-headless"}, {{"OVRIN_API", accounts.base_url()}});
+    EXPECT_TRUE(program.ready()) << program.log();
+    program.signIn(accounts);
+    return program;
+  }
+  void signIn(AccountService& accounts) {
+    EXPECT_EQ(call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
+    auto code = accounts.code_for("ada@example.com");
+    ASSERT_TRUE(code) << code.error().message();
+    EXPECT_EQ(call("VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code)).status, 200);
   }
 
   bool ready() { return process_.ready(30s); }
@@ -197,14 +214,15 @@ std::string call_tool(const fs::path& home, std::string_view arguments) {
 }
 
 TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
+  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
-  auto program = Program::start(home);
-  ASSERT_TRUE(program.ready()) << program.log();
+  auto program = Program::signedIn(home, *accounts);
   constexpr std::string_view kWait =
       R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"test"}]}]})";
   constexpr std::string_view kRefused = R"(action "wait" is blocked by policy)";
-  EXPECT_NE(call_tool(home, kWait), kRefused);
+  constexpr std::string_view kNotConnected = "Browser is not connected. Click connect in the Ovrin app";
+  EXPECT_EQ(call_tool(home, kWait), kNotConnected);
 
   const auto file = (home / "policy" / "no-listing.yaml").string();
   std::ofstream(file) << "actions:\n  deny: [wait]\n";
@@ -215,8 +233,66 @@ TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
   EXPECT_EQ(call_tool(home, kWait), kRefused);
 
   EXPECT_EQ(program.call("SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
-  EXPECT_NE(call_tool(home, kWait), kRefused);
+  EXPECT_EQ(call_tool(home, kWait), kNotConnected);
   EXPECT_NE(platform::read_file(home / "config.yml").value().find("enabled: false"), std::string::npos);
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+// The stored activity log through the program, oldest first, once it holds
+// at least count entries.
+json::array storedLog(const Program& program, std::size_t count) {
+  json::array entries;
+  wait_until(
+      [&] {
+        auto reply = program.call("GetLog");
+        if (reply.status == 200) entries = json::parse(reply.body).at("entries").as_array();
+        return entries.size() >= count;
+      },
+      90s);
+  std::reverse(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST(Program, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenAfterAnOutage) {
+  auto chromium = Chromium::start();
+  ASSERT_TRUE(chromium) << chromium.error().message();
+  auto pages = FixtureServer::start();
+  ASSERT_TRUE(pages) << pages.error().message();
+  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  ASSERT_TRUE(prepare_home(home, *chromium));
+  auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
+  ASSERT_TRUE(program.ready()) << program.log();
+  ASSERT_EQ(program.call("Connect").status, 200);
+  const auto list = R"({"browser":[{"action":"list","reason":"look"}]})";
+  EXPECT_EQ(call_tool(home, list), "Sign in to Ovrin in the desktop app to use this tool");
+  EXPECT_EQ(program.call("IsLoggedIn").body, "false");
+
+  program.signIn(*accounts);
+  EXPECT_EQ(program.call("IsLoggedIn").body, "true");
+  const auto page = pages->url("/tabwright/page.html");
+  const auto acted = call_tool(home, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+                                                R"({{"action":"open","url":"{}","reason":"read it"}},)"
+                                                R"({{"action":"click","id":"0000000","reason":"press it"}}]}}]}})",
+                                                page));
+  EXPECT_NE(acted.find(R"("action": "click")"), std::string::npos) << acted;
+  auto entries = storedLog(program, 2);
+  ASSERT_EQ(entries.size(), 2u) << json::serialize(entries);
+  EXPECT_EQ(entries[0].at("action_name"), "open");
+  EXPECT_EQ(entries[0].at("url").as_string(), page);
+  EXPECT_FALSE(entries[0].as_object().contains("error"));
+  EXPECT_EQ(entries[1].at("action_name"), "click");
+  EXPECT_EQ(entries[1].at("target"), "0000000");
+  EXPECT_TRUE(entries[1].at("error").as_object().contains("message"));
+
+  // Away, the service holds up nothing; back, it gets what it missed.
+  ASSERT_TRUE(accounts->stop());
+  EXPECT_NE(call_tool(home, list).find("\"action\": \"list\""), std::string::npos);
+  ASSERT_TRUE(accounts->restart());
+  entries = storedLog(program, 3);
+  ASSERT_EQ(entries.size(), 3u) << json::serialize(entries);
+  EXPECT_EQ(entries[2].at("action_name"), "list");
   EXPECT_EQ(program.terminate(), 0);
 }
 
@@ -225,11 +301,11 @@ TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
 TEST(Program, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
   auto chromium = Chromium::start();
   ASSERT_TRUE(chromium) << chromium.error().message();
+  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
   ASSERT_TRUE(prepare_home(home, *chromium));
-  auto program = Program::start(home);
-  ASSERT_TRUE(program.ready()) << program.log();
+  auto program = Program::signedIn(home, *accounts);
   ASSERT_EQ(program.call("Connect").status, 200);
   auto output = dir.path() / "seen.json";
   auto log = dir.path() / "node.log";

@@ -13,15 +13,14 @@ namespace ovrin::test {
 namespace fs = std::filesystem;
 
 Result<OvrinProcess> OvrinProcess::start(const fs::path& executable, const fs::path& home,
-                                         std::vector<std::string> args) {
+                                         std::vector<std::string> args, Environment env) {
   auto log = home.parent_path() / (home.filename().string() + ".log");
   const auto user = user_home(home);
-  auto process = TRY(platform::Process::start({.program = executable.string(),
-                                               .args = std::move(args),
-                                               .env = {{"OVRIN_HOME", home.string()},
-                                                       {"HOME", user.string()},
-                                                       {"XDG_CONFIG_HOME", (user / ".config").string()}},
-                                               .log_file = log}));
+  env.insert(env.end(), {{"OVRIN_HOME", home.string()},
+                         {"HOME", user.string()},
+                         {"XDG_CONFIG_HOME", (user / ".config").string()}});
+  auto process = TRY(platform::Process::start(
+      {.program = executable.string(), .args = std::move(args), .env = std::move(env), .log_file = log}));
   return OvrinProcess(home, log, std::move(process));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/object.hpp>
@@ -21,8 +22,10 @@ namespace ovrin::test {
 // output in a log file beside them.
 class OvrinProcess {
  public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  // env: more variables, such as the account service's address.
   static Result<OvrinProcess> start(const std::filesystem::path& executable, const std::filesystem::path& home,
-                                    std::vector<std::string> args = {"-headless"});
+                                    std::vector<std::string> args = {"-headless"}, Environment env = {});
   // The user home a program started with data directory home gets.
   static std::filesystem::path user_home(const std::filesystem::path& home);
 

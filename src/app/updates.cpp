@@ -1,0 +1,84 @@
+#include "app/updates.h"
+
+#include "app/update_settings.h"
+#include "app/version.h"
+#include "autoupdater/provider.h"
+#include "base/log.h"
+#include "platform/environment.h"
+
+namespace ovrin::app {
+
+namespace {
+
+constexpr std::string_view kUpdatesOff = "updates are off: no manifest URL is configured";
+
+}  // namespace
+
+std::string updateManifestURL() { return platform::env("OVRIN_UPDATE_URL").value_or(std::string(kUpdateManifestURL)); }
+
+std::string updatePublicKey() { return std::string(kUpdatePublicKey); }
+
+Status Updates::start(UpdatesOptions options) {
+  if (options.manifest_url.empty()) {
+    logf("updater: {}", kUpdatesOff);
+    return {};
+  }
+  auto provider = TRY_WRAP(autoupdater::New(std::move(options.manifest_url)), "autoupdater.New");
+  updater_ = TRY_WRAP(shell::Updater::start({.current_version = std::string(kVersion),
+                                             .provider = std::move(provider),
+                                             .public_key = std::move(options.public_key),
+                                             .check_interval = options.check_interval,
+                                             .download_dir = std::move(options.data_dir),
+                                             .executable = std::move(options.executable),
+                                             .emit = std::move(options.emit)}),
+                      "updater.Init");
+  tasks_.spawn([this, delay = options.first_check_delay] {
+    if (!checks_.ctx.sleep(delay)) return;
+    if (auto checked = updater_->check_and_install(checks_.ctx); !checked) {
+      logf("updater: initial check failed: {}", checked.error().message());
+    }
+  });
+  return {};
+}
+
+std::string Updates::UpdateState() const {
+  return std::string(shell::state_name(updater_ ? updater_->state() : shell::UpdateState::idle));
+}
+
+Status Updates::CheckForUpdate() {
+  if (!updater_) {
+    logf("updater: {}", kUpdatesOff);
+    return {};
+  }
+  tasks_.spawn([this] {
+    if (auto checked = updater_->check_and_install(checks_.ctx); !checked) {
+      logf("updater: manual check failed: {}", checked.error().message());
+    }
+  });
+  return {};
+}
+
+Status Updates::readyToRestart() const {
+  if (!updater_) return fail(std::string(kUpdatesOff));
+  return updater_->ready_to_restart();
+}
+
+Status Updates::RestartForUpdate(const std::function<void()>& quit) {
+  TRY(readyToRestart());
+  restart_requested_ = true;
+  quit();
+  return {};
+}
+
+Status Updates::restartIntoUpdate() const {
+  TRY(readyToRestart());
+  return updater_->restart();
+}
+
+void Updates::stop() {
+  checks_.cancel();
+  tasks_.wait();
+  if (updater_) updater_->stop();
+}
+
+}  // namespace ovrin::app

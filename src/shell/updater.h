@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "shell/release_verification.h"
+#include "shell/update_provider.h"
+
+namespace ovrin::shell {
+
+// Where the updater is; state_name gives the front end's words ("up-to-date").
+enum class UpdateState { idle, checking, up_to_date, available, downloading, verifying, installing, ready, error };
+std::string_view state_name(UpdateState state);
+
+// The updater's events, each with one JSON object:
+inline constexpr std::string_view kUpdateStateEvent = "update:state";          // {state}, on every change
+inline constexpr std::string_view kUpdateCheckingEvent = "update:checking";    // {currentVersion}: a check started
+inline constexpr std::string_view kUpdateUpToDateEvent = "update:up-to-date";  // {currentVersion}: nothing newer
+// {version, notes, publishedAt, fileName}: a newer release, about to be downloaded
+inline constexpr std::string_view kUpdateAvailableEvent = "update:available";
+// {downloaded, total}: bytes so far and the announced size, -1 when unknown;
+// at each whole percent, or each MiB when the size is unknown
+inline constexpr std::string_view kUpdateProgressEvent = "update:progress";
+inline constexpr std::string_view kUpdateReadyEvent = "update:ready";  // {version}: installed, runs after a restart
+inline constexpr std::string_view kUpdateErrorEvent = "update:error";  // {message}: the cycle failed
+
+// Receives the events, on the thread running the cycle.
+using UpdateEvents = std::function<void(std::string_view name, const boost::json::value& data)>;
+
+struct UpdaterOptions {
+  std::string current_version = {};
+  std::shared_ptr<const UpdateProvider> provider = {};
+  // Base64 of the publisher's raw Ed25519 public key. When set, a release
+  // must carry a good signature; when empty, none is asked for.
+  std::string public_key = {};
+  Clock::duration check_interval = std::chrono::hours(6);
+  std::string platform = {};  // this system's name ("linux") when empty
+  std::string arch = "amd64";
+  std::filesystem::path download_dir = {};  // where a download waits for its verification
+  std::filesystem::path executable = {};    // the file an update replaces; this program's own when empty
+  UpdateEvents emit = {};
+};
+
+// Keeps the program current. A cycle asks the provider for a newer release
+// and, when there is one, downloads it into the download folder, verifies
+// it and installs it at once by renaming a copy over the executable, ending
+// in "ready"; "up-to-date" when there is nothing newer, "error" on any
+// failure. One cycle runs at a time: the periodic check and callers of
+// check_and_install share it.
+class Updater {
+ public:
+  // Starts the periodic check. Fails for a public key that does not read as
+  // one, and when this program's executable cannot be found.
+  static Result<std::unique_ptr<Updater>> start(UpdaterOptions options);
+  ~Updater() { stop(); }
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  UpdateState state() const { return state_; }
+
+  // Runs one cycle within ctx and returns its failure. Returns at once,
+  // doing nothing, while another cycle runs or an installed update waits for
+  // the restart.
+  Status check_and_install(const Context& ctx);
+
+  // Fails unless an installed update waits for the restart.
+  Status ready_to_restart() const;
+
+  // Runs the installed update in this process's place, with the same
+  // arguments; for after the program has shut down cleanly. Fails unless an
+  // update is ready. Returns only on failure, having put the running program
+  // back in the executable's place, so the version that ran is there to start.
+  Status restart() const;
+
+  // Ends a running periodic cycle and the periodic check, and waits for
+  // them. state() and restart() still answer.
+  void stop();
+
+ private:
+  Updater(UpdaterOptions options, std::optional<ReleaseKey> key);
+
+  Status run_cycle(const Context& ctx, const std::filesystem::path& download);
+  Status download_release(const Context& ctx, const Release& release, const std::filesystem::path& file) const;
+  void enter(UpdateState state);
+  void emit(std::string_view name, const boost::json::value& data) const;
+  void tick(std::stop_token stop);
+
+  const UpdaterOptions options_;
+  const std::optional<ReleaseKey> key_;
+  std::atomic<UpdateState> state_ = UpdateState::idle;
+  std::mutex cycle_mu_;  // held through a cycle
+  CancelableContext periodic_ = with_cancel(Context::background());  // the periodic check's cycles run in it
+  std::jthread ticker_;  // last: it uses the rest
+};
+
+}  // namespace ovrin::shell

@@ -1,0 +1,44 @@
+#include "api/account_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace ovrin::api {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AccountFileTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_ = test::TempDir::create("account-file").value();
+  fs::path file_ = dir_.path() / "account.json";
+};
+
+TEST_F(AccountFileTest, SavesTheTokenForTheUserAloneAndReadsItBack) {
+  ASSERT_TRUE(AccountConfig{.DeviceToken = "d3v1c3"}.Save(file_));
+  EXPECT_EQ(platform::read_file(file_).value(), "{\n  \"deviceToken\": \"d3v1c3\"\n}");
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(AccountConfig::Load(file_).value().DeviceToken, "d3v1c3");
+
+  ASSERT_TRUE(AccountConfig{}.Save(file_));
+  EXPECT_EQ(platform::read_file(file_).value(), "{}");
+  EXPECT_EQ(AccountConfig::Load(file_).value().DeviceToken, "");
+}
+
+TEST_F(AccountFileTest, AMissingFileIsSignedOutAndABrokenOneAnError) {
+  auto missing = AccountConfig::Load(file_);
+  ASSERT_TRUE(missing) << missing.error().message();
+  EXPECT_EQ(missing->DeviceToken, "");
+
+  for (const char* content : {"{\"deviceToken\":", "[]", "{\"deviceToken\":5}"}) {
+    ASSERT_TRUE(platform::write_file_atomic(file_, content, fs::perms::owner_read | fs::perms::owner_write));
+    auto broken = AccountConfig::Load(file_);
+    ASSERT_FALSE(broken) << content;
+    EXPECT_NE(broken.error().message().find(file_.string()), std::string::npos) << broken.error().message();
+  }
+}
+
+}  // namespace
+}  // namespace ovrin::api

@@ -1,0 +1,86 @@
+#include "api/records.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "api/rfc3339.h"
+#include "base/json_writer.h"
+
+namespace ovrin::api {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono;
+
+const system_clock::time_point kTime = system_clock::time_point(seconds(1700000000)) + nanoseconds(120);
+
+std::string written(const json::object& object) { return write_json(object, JsonStyle::compact).value(); }
+
+TEST(LogEntryJSON, MembersInOrderAndEmptyOnesLeftOut) {
+  LogEntryInput full;
+  full.ts = kTime;
+  full.version = "0.6.0";
+  full.action_name = "open";
+  full.target = "https://example.test/";
+  full.url = "https://example.test/start";
+  full.data = "abc1234";
+  full.error = {{"kind", "other"}, {"message", "boom"}};
+  full.reason = "read it";
+  EXPECT_EQ(written(logEntryInputToJSON(full)),
+            R"({"ts":"2023-11-14T22:13:20.00000012Z","version":"0.6.0","action_name":"open",)"
+            R"("target":"https://example.test/","url":"https://example.test/start","data":"abc1234",)"
+            R"("error":{"kind":"other","message":"boom"},"reason":"read it"})");
+  EXPECT_EQ(written(logEntryToJSON(full)),
+            R"({"ts":"2023-11-14T22:13:20.00000012Z","version":"0.6.0","action_name":"open",)"
+            R"("target":"https://example.test/","url":"https://example.test/start","data":"abc1234",)"
+            R"("error":{"kind":"other","message":"boom"}})");
+
+  LogEntryInput bare;
+  bare.ts = kTime;
+  EXPECT_EQ(written(logEntryInputToJSON(bare)), R"({"ts":"2023-11-14T22:13:20.00000012Z","action_name":""})");
+}
+
+TEST(LogEntryJSON, ReadsBackWhatItWritesAndIgnoresUnknownMembers) {
+  LogEntryInput input;
+  input.ts = kTime;
+  input.version = "0.6.0";
+  input.action_name = "click";
+  input.data = "abc1234";
+  input.error = {{"kind", "timeout"}};
+  input.reason = "submit";
+  auto object = logEntryInputToJSON(input);
+  object["id"] = 41;
+  auto back = logEntryInputFromJSON(object);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(logEntryInputToJSON(*back), logEntryInputToJSON(input));
+
+  EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"action_name":7})")));
+  EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"ts":"yesterday"})")));
+  EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"error":"boom"})")));
+  EXPECT_FALSE(logEntryFromJSON(json::parse(R"(["open"])")));
+}
+
+TEST(RFC3339, ReadsUTCAndOffsetsAndRefusesTheRest) {
+  const auto base = system_clock::time_point(seconds(1700000000));
+  const std::pair<const char*, system_clock::time_point> valid[] = {
+      {"2023-11-14T22:13:20Z", base},
+      {"2023-11-14T22:13:20.000000120Z", base + nanoseconds(120)},
+      {"2023-11-14T22:13:20.5Z", base + milliseconds(500)},
+      {"2023-11-15T00:43:20+02:30", base},
+      {"2023-11-14T21:13:20-01:00", base},
+  };
+  for (const auto& [text, want] : valid) {
+    auto got = parseRFC3339(text);
+    ASSERT_TRUE(got) << text << ": " << got.error().message();
+    EXPECT_EQ(*got, want) << text;
+  }
+  for (const char* text : {"", "2023-11-14T22:13:20", "2023-11-14 22:13:20Z", "2023-02-30T00:00:00Z",
+                           "2023-11-14T24:00:00Z", "2023-11-14T22:13:20.Z", "2023-11-14T22:13:20.1234567890Z",
+                           "2023-11-14T22:13:20+0200", "2023-11-14T22:13:20Zjunk", "0001-01-01T00:00:00Z"}) {
+    EXPECT_FALSE(parseRFC3339(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace ovrin::api

@@ -1,0 +1,138 @@
+#include "app/updates.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/update_settings.h"
+#include "platform/files.h"
+#include "support/error_text.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/update_server.h"
+#include "support/wait.h"
+
+namespace ovrin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::error_text;
+
+TEST(UpdateManifestURL, TheEnvironmentOverridesTheBuildSettingUnlessEmpty) {
+  struct Case {
+    const char* env;  // unset when null
+    std::string url;
+  };
+  const Case cases[] = {
+      {nullptr, std::string(kUpdateManifestURL)},
+      {"", std::string(kUpdateManifestURL)},
+      {"http://127.0.0.1:9/manifest.json", "http://127.0.0.1:9/manifest.json"},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv env("OVRIN_UPDATE_URL", c.env);
+    EXPECT_EQ(updateManifestURL(), c.url) << (c.env ? c.env : "unset");
+  }
+}
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dir = test::TempDir::create("updates");
+    ASSERT_TRUE(dir.has_value());
+    temp.emplace(std::move(*dir));
+    ASSERT_TRUE(platform::write_file_atomic(executable(), "#!/bin/sh\n", fs::perms(0755)).has_value());
+  }
+
+  fs::path executable() const { return temp->path() / "ovrin"; }
+
+  std::optional<test::TempDir> temp;
+};
+
+TEST_F(UpdatesTest, TheFirstCheckInstallsWhatOVRIN_UPDATE_URLOffers) {
+  auto server = test::UpdateServer::start();
+  ASSERT_TRUE(server.has_value());
+  server->publish_release("0.7.0", "new build");
+  test::ScopedEnv env("OVRIN_UPDATE_URL", server->manifest_url().c_str());
+  std::mutex mu;
+  std::vector<std::string> events;
+
+  Updates updates;
+  ASSERT_TRUE(updates
+                  .start({.data_dir = temp->path(),
+                          .emit = [&](std::string_view name, const boost::json::value&) {
+                            std::lock_guard lock(mu);
+                            events.emplace_back(name);
+                          },
+                          .executable = executable(),
+                          .first_check_delay = 10ms})
+                  .has_value());
+  ASSERT_TRUE(test::wait_until([&] { return updates.UpdateState() == "ready"; }, 60s)) << updates.UpdateState();
+  EXPECT_EQ(platform::read_file(executable()).value_or(""), "new build");
+  {
+    std::lock_guard lock(mu);
+    EXPECT_NE(std::find(events.begin(), events.end(), "update:ready"), events.end());
+  }
+
+  int quits = 0;
+  ASSERT_TRUE(updates.RestartForUpdate([&] { ++quits; }).has_value());
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(updates.restartRequested());
+}
+
+TEST_F(UpdatesTest, RestartingWithNothingInstalledIsRefused) {
+  auto server = test::UpdateServer::start();
+  ASSERT_TRUE(server.has_value());
+  server->publish_release("0.6.0", "same build");
+  Updates updates;
+  auto started =
+      updates.start({.data_dir = temp->path(), .manifest_url = server->manifest_url(), .executable = executable()});
+  ASSERT_TRUE(started.has_value()) << started.error().message();
+  ASSERT_TRUE(updates.CheckForUpdate().has_value());
+  ASSERT_TRUE(test::wait_until([&] { return updates.UpdateState() == "up-to-date"; }, 60s)) << updates.UpdateState();
+
+  int quits = 0;
+  EXPECT_EQ(error_text(updates.RestartForUpdate([&] { ++quits; })), "no update is ready to restart into");
+  EXPECT_EQ(error_text(updates.restartIntoUpdate()), "no update is ready to restart into");
+  EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(updates.restartRequested());
+}
+
+TEST_F(UpdatesTest, WithoutAManifestURLUpdatesAreOff) {
+  Updates updates;
+  ASSERT_TRUE(updates.start({.data_dir = temp->path(), .manifest_url = "", .executable = executable()}).has_value());
+  EXPECT_EQ(updates.UpdateState(), "idle");
+  EXPECT_TRUE(updates.CheckForUpdate().has_value());
+  EXPECT_EQ(updates.UpdateState(), "idle");
+  int quits = 0;
+  EXPECT_EQ(error_text(updates.RestartForUpdate([&] { ++quits; })), "updates are off: no manifest URL is configured");
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(UpdatesTest, AStartThatCannotSetUpdatesUpFails) {
+  struct Case {
+    std::string manifest_url;
+    std::string public_key;
+    std::string message;
+  };
+  const Case cases[] = {
+      {" ", "", "autoupdater.New: autoupdater: ManifestURL is required"},
+      {"https://updates.example/manifest.json", "not a key",
+       "updater.Init: the release key is not the base64 of a 32-byte Ed25519 public key"},
+  };
+  for (const auto& c : cases) {
+    Updates updates;
+    auto started = updates.start({.data_dir = temp->path(),
+                                  .manifest_url = c.manifest_url,
+                                  .public_key = c.public_key,
+                                  .executable = executable(),
+                                  .first_check_delay = 1h});
+    EXPECT_EQ(error_text(started), c.message);
+    EXPECT_EQ(updates.UpdateState(), "idle");
+  }
+}
+
+}  // namespace
+}  // namespace ovrin::app

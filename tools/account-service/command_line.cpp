@@ -1,0 +1,155 @@
+#include "account-service/command_line.h"
+
+#include <charconv>
+#include <optional>
+
+#include <boost/url/grammar/parse.hpp>
+#include <boost/url/rfc/ipv4_address_rule.hpp>
+#include <boost/url/rfc/ipv6_address_rule.hpp>
+#include <fmt/format.h>
+
+#include "account-service/email_address.h"
+#include "base/text.h"
+
+namespace ovrin::account_service {
+namespace {
+
+using Outcome = std::optional<std::string>;  // a mistake's message, or none
+
+std::optional<std::int64_t> whole_number(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool numeric_address(std::string_view host) {
+  return boost::urls::grammar::parse(host, boost::urls::ipv4_address_rule).has_value() ||
+         boost::urls::grammar::parse(host, boost::urls::ipv6_address_rule).has_value();
+}
+
+Outcome read_listen(std::string_view value, ServiceOptions& options) {
+  const auto colon = value.rfind(':');
+  if (colon == std::string_view::npos) return "--listen: expected ADDR:PORT";
+  auto host = value.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const auto port = whole_number(value.substr(colon + 1));
+  if (!numeric_address(host)) return "--listen: ADDR must be a numeric IPv4 or IPv6 address";
+  if (!port || *port < 0 || *port > 65535) return "--listen: PORT must be a number from 0 to 65535";
+  options.listen_host = std::string(host);
+  options.listen_port = static_cast<std::uint16_t>(*port);
+  return std::nullopt;
+}
+
+Outcome read_smtp_url(std::string_view value, ServiceOptions& options) {
+  const auto lowered = ascii_lower(value);
+  if (!lowered.starts_with("smtp://") && !lowered.starts_with("smtps://")) {
+    return "--smtp-url: must start with smtp:// or smtps://";
+  }
+  options.smtp_url = std::string(value);
+  return std::nullopt;
+}
+
+Outcome read_mail_from(std::string_view value, ServiceOptions& options) {
+  auto address = normalize_email(value);
+  if (!address) return "--mail-from: not an e-mail address";
+  options.mail_from = std::move(*address);
+  return std::nullopt;
+}
+
+Outcome read_code_lifetime(std::string_view value, ServiceOptions& options) {
+  const auto seconds = whole_number(value);
+  if (!seconds || *seconds < 1 || *seconds > INT32_MAX) return "--code-lifetime: must be a positive number of seconds";
+  options.code_lifetime = std::chrono::seconds(*seconds);
+  return std::nullopt;
+}
+
+Outcome read_db(std::string_view value, ServiceOptions& options) {
+  if (value.empty()) return "--db: empty";
+  options.db = std::string(value);
+  return std::nullopt;
+}
+
+struct Option {
+  std::string_view name;
+  std::string_view value;  // what the value is, in the usage
+  std::string_view help;
+  Outcome (*read)(std::string_view value, ServiceOptions& options);
+};
+
+constexpr Option kOptions[] = {
+    {"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8787; port 0 picks a free one)", read_listen},
+    {"--db", "FILE", "the SQLite database, created when missing (required)", read_db},
+    {"--smtp-url", "URL",
+     "an SMTP server, smtp:// (STARTTLS when offered) or smtps://, credentials as\n"
+     "user:password@, through which sign-in codes are mailed; without it each code\n"
+     "is printed on standard output as \"sign-in code for EMAIL: NNNNNN\"",
+     read_smtp_url},
+    {"--mail-from", "ADDR", "the sender of those mails (required with --smtp-url)", read_mail_from},
+    {"--code-lifetime", "SECONDS", "how long a sign-in code stays valid (default 600)", read_code_lifetime},
+};
+
+// "  --name VALUE   help", continuation lines indented to the help's column.
+std::string usage_line(std::string_view syntax, std::string_view help) {
+  constexpr std::size_t kHelpColumn = 28;
+  std::string indented(help);
+  for (auto at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
+    indented.insert(at + 1, kHelpColumn, ' ');
+  }
+  return fmt::format("  {:<{}}{}\n", syntax, kHelpColumn - 2, indented);
+}
+
+const Option* find_option(std::string_view name) {
+  for (const auto& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+Outcome check_combination(const ServiceOptions& options) {
+  if (options.db.empty()) return "--db is required";
+  if (!options.smtp_url.empty() && options.mail_from.empty()) return "--smtp-url needs --mail-from";
+  if (options.smtp_url.empty() && !options.mail_from.empty()) return "--mail-from needs --smtp-url";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ServiceOptions, UsageRequest> parse_command_line(const std::vector<std::string>& args) {
+  ServiceOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "-h" || arg == "--help") return UsageRequest{.message = {}, .exit_status = 0};
+    const auto equals = arg.find('=');
+    const auto name = arg.substr(0, equals);
+    const Option* option = find_option(name);
+    if (option == nullptr) {
+      return UsageRequest{.message = arg.starts_with('-') ? fmt::format("unknown option {}", name)
+                                                          : fmt::format("unexpected argument {}", arg)};
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return UsageRequest{.message = fmt::format("{} needs a value", name)};
+    }
+    if (auto mistake = option->read(value, options)) return UsageRequest{.message = std::move(*mistake)};
+  }
+  if (auto mistake = check_combination(options)) return UsageRequest{.message = std::move(*mistake)};
+  return options;
+}
+
+std::string usage_text(std::string_view program) {
+  std::string text = fmt::format(
+      "Usage: {} --db FILE [options]\n\n"
+      "Serves Ovrin's accounts over HTTP under /api/v1: sign-in codes, devices and\n"
+      "activity logs, kept in one SQLite file.\n\nOptions:\n",
+      program);
+  for (const auto& option : kOptions) text += usage_line(fmt::format("{} {}", option.name, option.value), option.help);
+  text += usage_line("-h, --help", "print this help");
+  return text;
+}
+
+}  // namespace ovrin::account_service

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ovrin::account_service {
+
+struct ServiceOptions {
+  std::string listen_host = "127.0.0.1";  // a numeric address
+  std::uint16_t listen_port = 8787;       // 0 picks a free one
+  std::filesystem::path db;
+  std::string smtp_url;   // none: codes go to standard output
+  std::string mail_from;  // with smtp_url
+  std::chrono::seconds code_lifetime{600};
+};
+
+// Asks for the usage text: exit status 0 for -h, 2 for a mistake.
+struct UsageRequest {
+  std::string message;  // printed before the usage; empty for -h
+  int exit_status = 2;
+};
+
+// Reads "--name VALUE" and "--name=VALUE" options and -h/--help.
+std::variant<ServiceOptions, UsageRequest> parse_command_line(const std::vector<std::string>& args);
+
+std::string usage_text(std::string_view program);
+
+}  // namespace ovrin::account_service

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -35,18 +36,25 @@ Status runDesktop(const Options& options) {
   auto shell = TRY(shell::ServiceServer::start());
   TabwrightService service;
   const auto emit = [&shell](std::string_view name, const boost::json::value& data) { (void)shell->emit(name, data); };
-  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit}), "error starting service TabwrightService");
+  // A signal, or a restart into an update, ends the run.
+  auto quit = with_cancel(signals->context());
+  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel}),
+           "error starting service TabwrightService");
   registerServiceMethods(*shell, service);
   if (!options.headless && hasDisplay()) {
     log_line("the desktop window is not part of this version yet; running without a window");
   }
-  auto ui = TRY(HeadlessUI::publish(service.dataDir(), shell->base_url(), shell->secret()));
-  TRY(wait_for_quit(signals->context()));
+  std::optional<HeadlessUI> ui = TRY(HeadlessUI::publish(service.dataDir(), shell->base_url(), shell->secret()));
+  TRY(wait_for_quit(quit.ctx));
   log_line("Ovrin shutting down");
   auto [grace, release] = with_timeout(Context::background(), kShellShutdownGrace);
   (void)shell->shutdown(grace);
   release();
-  return service.ServiceShutdown();
+  TRY(service.ServiceShutdown());
+  // The new version writes its own ui.json.
+  ui.reset();
+  if (service.RestartRequested()) return service.RestartIntoUpdate();
+  return {};
 }
 
 }  // namespace ovrin::app

@@ -59,6 +59,9 @@ void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& servi
     return s.SetPolicyEnabled(path, enabled);
   });
   shell.add_method("Tabs", [&s](const Context&) { return s.Tabs(); });
+  shell.add_method("UpdateState", [&s](const Context&) { return s.UpdateState(); });
+  shell.add_method("CheckForUpdate", [&s](const Context&) { return s.CheckForUpdate(); });
+  shell.add_method("RestartForUpdate", [&s](const Context&) { return s.RestartForUpdate(); });
   shell.add_method("UninstallMCPClient", [&s](const Context&, std::string id) { return s.UninstallMCPClient(id); });
 }
 

@@ -34,6 +34,7 @@ TabwrightService::~TabwrightService() { (void)ServiceShutdown(); }
 
 Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) {
   emit_ = std::move(options.emit);
+  quit_ = std::move(options.quit);
   settings_ = std::make_shared<config::ConfigStore>();
   browser_ = std::make_shared<browser::Browser>(settings_);
   data_dir_ = TRY(platform::data_dir());
@@ -45,7 +46,7 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   mcp_server_ = mcp::NewServer(browser_, settings_, {mcp::WithLogger(std::move(logger)), mcp::WithAuth(authorizerChain())});
   TRY(initMCP());
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
-  return {};
+  return updates_.start({.data_dir = data_dir_, .emit = emit_});
 }
 
 Status TabwrightService::initDirs() const {
@@ -125,6 +126,7 @@ Error TabwrightService::checkConnErr(Error err) {
 }
 
 Status TabwrightService::ServiceShutdown() {
+  updates_.stop();
   policies_.reset();
   heartbeat_ = {};
   if (mcp_server_) {

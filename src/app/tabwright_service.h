@@ -14,6 +14,7 @@
 #include "app/account_session.h"
 #include "app/event_emitter.h"
 #include "app/policy_set.h"
+#include "app/updates.h"
 #include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -32,6 +33,7 @@ inline constexpr std::string_view kMCPURL = "http://127.0.0.1:16767/mcp";
 
 struct ServiceOptions {
   EventEmitter emit;
+  std::function<void()> quit = {};  // asks the program to shut down
 };
 
 // The desktop service: owns the data directory, the settings, the tool
@@ -83,6 +85,14 @@ class TabwrightService {
   Status Logout() { return account_->Logout(); }
   Result<api::LogsResponse> GetLog();
 
+  std::string UpdateState() const { return updates_.UpdateState(); }
+  Status CheckForUpdate() { return updates_.CheckForUpdate(); }
+  Status RestartForUpdate() { return updates_.RestartForUpdate(quit_); }
+  // After a clean shutdown that RestartForUpdate asked for: runs the new
+  // version in this process's place; returns only on failure.
+  bool RestartRequested() const { return updates_.restartRequested(); }
+  Status RestartIntoUpdate() const { return updates_.restartIntoUpdate(); }
+
   const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
@@ -99,6 +109,7 @@ class TabwrightService {
   std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
 
   EventEmitter emit_;
+  std::function<void()> quit_;
   std::shared_ptr<config::ConfigStore> settings_;
   std::shared_ptr<browser::Browser> browser_;
   std::filesystem::path data_dir_;
@@ -108,6 +119,7 @@ class TabwrightService {
   std::shared_ptr<mcp::Server> mcp_server_;
   std::jthread mcp_serving_;
   std::jthread heartbeat_;
+  Updates updates_;
 };
 
 }  // namespace ovrin::app

@@ -100,5 +100,16 @@ TEST_F(ActivityLoggerTest, EntriesLoggedWhileTheServiceIsDownArriveOnceInOrderWi
   EXPECT_TRUE(test::wait_until([&] { return announced() == actions.size(); }, 20s));
 }
 
+TEST_F(ActivityLoggerTest, AnUploadTheServiceRefusesForItsTokenNeverSignsTheUserOut) {
+  const auto token = client_->Token();
+  auto revoked = client_->Logout(Context::background());
+  ASSERT_TRUE(revoked) << revoked.error().message();
+  logger_->Log(Context::background(), {.Action = "open"});
+  // Kept for later rather than dropped, and the token stays.
+  EXPECT_TRUE(test::wait_until([&] { return api::LogSpool::open(dir_.path() / "spool.sqlite").value()->size().value() == 1; }, 60s));
+  EXPECT_EQ(client_->Token(), token);
+  EXPECT_EQ(announced(), 0u);
+}
+
 }  // namespace
 }  // namespace ovrin::app

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "platform/signals.h"
 #include "shell/service_server.h"
+#include "shell/window/desktop_window.h"
 
 namespace ovrin::app {
 
@@ -29,6 +30,19 @@ Status wait_for_quit(const Context& signalled) {
   return {};
 }
 
+// The window while there can be one, otherwise a wait as with -headless;
+// either ends with quit, the window also when the user closes it.
+Status run_front_end(const Options& options, const std::string& address, const Context& quit) {
+  if (options.headless || !hasDisplay()) {
+    log_line("Ovrin is running without a window");
+    return wait_for_quit(quit);
+  }
+  auto shown = shell::show_desktop_window(address, quit);
+  if (shown) return {};
+  log_line(fmt::format("running without a window: {}", shown.error().message()));
+  return wait_for_quit(quit);
+}
+
 }  // namespace
 
 Status runDesktop(const Options& options) {
@@ -41,11 +55,9 @@ Status runDesktop(const Options& options) {
   TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel}),
            "error starting service TabwrightService");
   registerServiceMethods(*shell, service);
-  if (!options.headless && hasDisplay()) {
-    log_line("the desktop window is not part of this version yet; running without a window");
-  }
+  // Written with the window too: scripts find the service interface there.
   std::optional<HeadlessUI> ui = TRY(HeadlessUI::publish(service.dataDir(), shell->base_url(), shell->secret()));
-  TRY(wait_for_quit(quit.ctx));
+  TRY(run_front_end(options, fmt::format("{}/#token={}", shell->base_url(), shell->secret()), quit.ctx));
   log_line("Ovrin shutting down");
   auto [grace, release] = with_timeout(Context::background(), kShellShutdownGrace);
   (void)shell->shutdown(grace);

@@ -19,8 +19,7 @@ Result<HeadlessUI> HeadlessUI::publish(const fs::path& data_dir, const std::stri
   auto text = TRY(write_json(ui, JsonStyle::indented));
   auto file = data_dir / "ui.json";
   TRY(platform::write_file_atomic(file, text + "\n", fs::perms::owner_read | fs::perms::owner_write));
-  log_line(fmt::format("Ovrin is running without a window; its front end is at {}/ (address and secret in {})",
-                       base_url, file.string()));
+  log_line(fmt::format("the front end is at {}/ (address and secret in {})", base_url, file.string()));
   return HeadlessUI(file);
 }
 

@@ -9,22 +9,13 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/quote.h"
+#include "shell/frontend_files.h"
 
 namespace ovrin::shell {
 namespace {
 
 using net::HttpRequest;
 using net::HttpResponse;
-
-constexpr std::string_view kPlaceholderPage = R"(<!doctype html>
-<html lang="en">
-<head><meta charset="utf-8"><title>Ovrin</title></head>
-<body>
-<h1>Ovrin</h1>
-<p>The window's front end is not built into this version.</p>
-</body>
-</html>
-)";
 
 // What any /api answer carries: it is for this caller alone.
 HttpResponse api_answer(HttpResponse response) {
@@ -47,14 +38,6 @@ HttpResponse unauthorized() {
   auto response = message_answer(401, "missing or wrong secret");
   response.headers.emplace_back("WWW-Authenticate", "Bearer");
   return response;
-}
-
-HttpResponse placeholder_page(const HttpRequest& request) {
-  if (request.method != "GET") return method_not_allowed("GET");
-  return HttpResponse{.content_type = "text/html; charset=utf-8",
-                      .body = std::string(kPlaceholderPage),
-                      .headers = {{"Cache-Control", "no-store"},
-                                  {"Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'"}}};
 }
 
 // The event stream also takes the secret as the query parameter "token":
@@ -126,10 +109,8 @@ HttpResponse ServiceServer::respond(const Context& ctx, const HttpRequest& reque
   if (!guard_.same_origin(request)) return message_answer(403, "forbidden: foreign host or origin");
   auto target = boost::urls::parse_origin_form(request.target);
   if (!target) return message_answer(400, "malformed request target");
-  if (target->path() == "/") return placeholder_page(request);
-
   auto segments = target->segments();
-  if (segments.empty() || segments.front() != "api") return message_answer(404, "not found");
+  if (segments.empty() || segments.front() != "api") return serve_frontend_file(request.method, target->path());
   bool events = segments.size() == 2 && segments.back() == "events";
   if (!carries_secret(guard_, request, *target, events)) return unauthorized();
   if (segments.size() != 2) return message_answer(404, "not found");

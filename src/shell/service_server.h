@@ -27,13 +27,14 @@ struct ServiceServerOptions {
 
 // The local HTTP server through which the front end and scripts use the
 // service, on 127.0.0.1 with a port the system picks:
-//   GET  /               a placeholder page
+//   GET  /...            the front end (see serve_frontend_file)
 //   POST /api/<Method>   a call: a JSON array of arguments in, the result out
 //   GET  /api/events     the service's events as Server-Sent Events
-// Every /api request needs the run's secret as a bearer token; the event
-// stream, which browsers open without headers, also takes it as the query
-// parameter "token". Requests naming another host or coming from another
-// origin are refused.
+// The front end's files need no secret: the page learns it from its address's
+// fragment, which never reaches a server. Every /api request needs it as a
+// bearer token; the event stream, which browsers open without headers, also
+// takes it as the query parameter "token". Requests naming another host or
+// coming from another origin are refused, the front end's included.
 class ServiceServer {
  public:
   static Result<std::unique_ptr<ServiceServer>> start(ServiceServerOptions options = {});

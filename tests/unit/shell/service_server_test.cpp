@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/quote.h"
+#include "frontend_assets/frontend_assets.h"
 #include "support/http_client.h"
 
 namespace ovrin::shell {
@@ -18,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A server with a few methods of the shapes the service registers.
 class ServiceServerTest : public ::testing::Test {
@@ -66,6 +68,25 @@ std::string message_of(const test::HttpReply& reply) {
   return std::string(body.at("message").as_string());
 }
 
+std::string index_html() {
+  auto index = frontend_assets::find_asset("/index.html");
+  return index ? std::string(index->bytes) : std::string();
+}
+
+// The hashed files the built page loads: every quoted src or href under /assets/.
+std::vector<std::string> files_the_page_loads() {
+  constexpr std::string_view kReference = "=\"/assets/";
+  const auto page = index_html();
+  std::vector<std::string> paths;
+  for (auto at = page.find(kReference); at != std::string::npos; at = page.find(kReference, at + 1)) {
+    auto begin = at + 2;
+    auto end = page.find('"', begin);
+    if (end == std::string::npos) break;
+    paths.push_back(page.substr(begin, end - begin));
+  }
+  return paths;
+}
+
 TEST_F(ServiceServerTest, CallsAnswerWithTheResultOrAMessageNamingTheFault) {
   struct Case {
     std::string method;
@@ -105,6 +126,7 @@ TEST_F(ServiceServerTest, CallsAnswerWithTheResultOrAMessageNamingTheFault) {
 TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrough) {
   const std::string port = std::to_string(server->port());
   const std::string other_secret(64, 'a');
+  const std::string asset = files_the_page_loads().at(0);
   struct Case {
     std::string what;
     test::HttpCall call;
@@ -125,10 +147,14 @@ TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrou
       {"another port", {"POST", "/api/Add", {bearer(), {"Host", "127.0.0.1:1"}}, "[1,1]"}, 403},
       {"a foreign origin", {"POST", "/api/Add", {bearer(), {"Origin", "http://evil.example"}}, "[1,1]"}, 403},
       {"an origin of another scheme", {"POST", "/api/Add", {bearer(), {"Origin", "https://127.0.0.1:" + port}}, "[1,1]"}, 403},
+      {"the page", {"GET", "/", {}, ""}, 200},
+      {"the page by localhost", {"GET", "/logs", {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, ""}, 200},
       {"the page from a foreign host", {"GET", "/", {{"Host", "evil.example"}}, ""}, 403},
+      {"the page for a foreign origin", {"GET", "/", {{"Origin", "http://evil.example"}}, ""}, 403},
+      {"a file of the page from a foreign host", {"GET", asset, {{"Host", "evil.example:" + port}}, ""}, 403},
+      {"a file of the page for a foreign origin", {"GET", asset, {{"Origin", "http://127.0.0.1:1"}}, ""}, 403},
       {"a call by GET", {"GET", "/api/Add", {bearer()}, ""}, 405},
       {"events by POST", {"POST", "/api/events", {bearer()}, "[]"}, 405},
-      {"an unknown path", {"GET", "/elsewhere", {}, ""}, 404},
       {"a path deeper under /api", {"POST", "/api/Add/x", {bearer()}, "[1,1]"}, 404},
   };
   for (const auto& c : cases) {
@@ -139,13 +165,99 @@ TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrou
   }
 }
 
-TEST_F(ServiceServerTest, ThePlaceholderPageNeedsNoSecret) {
-  auto reply = test::http_call(server->port(), {"GET", "/", {}, ""});
-  ASSERT_TRUE(reply.has_value()) << reply.error().message();
-  EXPECT_EQ(reply->status, 200);
-  EXPECT_THAT(reply->header("Content-Type").value_or(""), HasSubstr("text/html"));
-  EXPECT_THAT(reply->body, HasSubstr("Ovrin"));
-  EXPECT_THAT(reply->body, HasSubstr("front end is not built into this version"));
+TEST_F(ServiceServerTest, ThePagesRoutesAnswerWithIndexHtmlRevalidatedEachTime) {
+  const std::string page = index_html();
+  ASSERT_FALSE(page.empty());
+  const std::string routes[] = {"/", "/index.html", "/logs", "/settings/agent", "/settings/agent/", "/logs?since=3",
+                                "/%2e%2e/%2e%2e/etc/passwd"};  // a route like any other: nothing is opened
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route);
+    auto reply = test::http_call(server->port(), {"GET", route, {}, ""});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(reply->header("Cache-Control"), "no-cache");
+    EXPECT_EQ(reply->body, page);
+  }
+}
+
+TEST_F(ServiceServerTest, EveryFileThePageLoadsComesWithItsTypeCachedForGood) {
+  const auto paths = files_the_page_loads();
+  ASSERT_FALSE(paths.empty()) << "index.html names no file under /assets/";
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    auto reply = test::http_call(server->port(), {"GET", path, {}, ""});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->header("Content-Type"), std::string(frontend_assets::content_type_of(path)));
+    EXPECT_NE(reply->header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(reply->header("Cache-Control"), "public, max-age=31536000, immutable");
+    auto asset = frontend_assets::find_asset(path);
+    ASSERT_TRUE(asset.has_value());
+    EXPECT_EQ(reply->body, asset->bytes);
+  }
+}
+
+TEST_F(ServiceServerTest, HeadAnswersLikeGetWithoutTheBody) {
+  const std::string paths[] = {"/", "/settings/agent", files_the_page_loads().at(0)};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    auto get = test::http_call(server->port(), {"GET", path, {}, ""});
+    auto head = test::http_call(server->port(), {"HEAD", path, {}, ""});
+    ASSERT_TRUE(get.has_value() && head.has_value());
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->header("Content-Type"), get->header("Content-Type"));
+    EXPECT_EQ(head->header("Cache-Control"), get->header("Cache-Control"));
+    EXPECT_EQ(head->body, "");
+  }
+}
+
+TEST_F(ServiceServerTest, NamesOfNoFileOfTheBuildAreNotFound) {
+  const std::string paths[] = {
+      "/assets/index-00000000.js",           // a file no build of this version wrote
+      "/assets/no-extension",                // under /assets there are only files
+      "/robots.txt",
+      "/index.html/x.js",
+      "/assets/%2e%2e/%2e%2e/etc/passwd",    // paths are looked up, never opened
+      "/assets/..%2f..%2fCMakeLists.txt",
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    auto reply = test::http_call(server->port(), {"GET", path, {}, ""});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_EQ(reply->header("X-Content-Type-Options"), "nosniff");
+  }
+}
+
+TEST_F(ServiceServerTest, TheFrontEndIsOnlyRead) {
+  const std::string paths[] = {"/", "/logs", files_the_page_loads().at(0), "/missing.js"};
+  for (const auto& method : {"POST", "PUT", "DELETE"}) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(fmt::format("{} {}", method, path));
+      auto reply = test::http_call(server->port(), {method, path, {}, ""});
+      ASSERT_TRUE(reply.has_value()) << reply.error().message();
+      EXPECT_EQ(reply->status, 405);
+      EXPECT_EQ(reply->header("Allow"), "GET, HEAD");
+    }
+  }
+}
+
+TEST_F(ServiceServerTest, EveryFrontEndAnswerKeepsThePageToItsOwnOrigin) {
+  const std::string paths[] = {"/", "/settings/agent", files_the_page_loads().at(0), "/missing.js"};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    auto reply = test::http_call(server->port(), {"GET", path, {}, ""});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message();
+    EXPECT_EQ(reply->header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(reply->header("Referrer-Policy"), "no-referrer");
+    auto policy = reply->header("Content-Security-Policy").value_or("");
+    for (const auto* directive : {"default-src 'none'", "script-src 'self';", "connect-src 'self';",
+                                  "img-src 'self' data:;", "frame-ancestors 'none'"}) {
+      EXPECT_THAT(policy, HasSubstr(directive));
+    }
+    EXPECT_THAT(policy, Not(HasSubstr("unsafe-eval")));
+  }
 }
 
 TEST_F(ServiceServerTest, EveryStreamReceivesEachEventInSseFraming) {

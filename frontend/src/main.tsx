@@ -1,0 +1,21 @@
+import "./styles/fonts.css";
+import "./styles/theme.css";
+import "./styles/layout.css";
+import "./styles/components.css";
+import { render } from "preact";
+import { startRouter } from "./router";
+import { App } from "./screens/App";
+import { serviceHeaders, setServiceSecret } from "./service/client";
+import { emitServiceEvent } from "./service/event_bus";
+import { startEventStream } from "./service/event_stream";
+import { takeSecret } from "./service/secret";
+import { followAppEvents, startUp } from "./state/app";
+import { followUpdateEvents } from "./state/updates";
+
+setServiceSecret(takeSecret({ location: window.location, history: window.history, storage: window.sessionStorage }) ?? "");
+startRouter();
+followAppEvents();
+followUpdateEvents();
+startEventStream({ headers: serviceHeaders, onEvent: emitServiceEvent });
+render(<App />, document.getElementById("app")!);
+void startUp();

@@ -1,0 +1,65 @@
+import { useEffect } from "preact/hooks";
+import { createStore, useStore } from "../lib/store";
+import { updateSignal } from "../lib/update_signal";
+import { type UpdateStatus, UpdateStatusMachine } from "../lib/update_status";
+import { type ServiceEventName, onServiceEvent } from "../service/event_bus";
+import { service } from "../service/methods";
+import { showError } from "./notices";
+
+const updateStatusStore = createStore<UpdateStatus>("idle");
+
+const machine = new UpdateStatusMachine({
+  onChange: (status) => updateStatusStore.set(status),
+  onUserCheckFailed: () => showError("Error checking for updates"),
+});
+
+const updaterEvents: ServiceEventName[] = [
+  "update:state",
+  "update:checking",
+  "update:available",
+  "update:progress",
+  "update:ready",
+  "update:up-to-date",
+  "update:error",
+];
+
+export function followUpdateEvents(): void {
+  for (const name of updaterEvents) {
+    onServiceEvent(name, (data) => {
+      const signal = updateSignal(name, data);
+      if (signal) machine.notify(signal);
+    });
+  }
+}
+
+let stateAsked = false;
+
+/** The shared status; the first control that shows asks the updater once. */
+export function useUpdateStatus(): UpdateStatus {
+  useEffect(() => {
+    if (stateAsked) return;
+    stateAsked = true;
+    service.UpdateState().then(
+      (state) => machine.knownState(state),
+      () => {},
+    );
+  }, []);
+  return useStore(updateStatusStore);
+}
+
+export async function checkForUpdate(): Promise<void> {
+  machine.userCheckStarted();
+  try {
+    await service.CheckForUpdate();
+  } catch {
+    machine.userCheckFailed();
+  }
+}
+
+export async function restartForUpdate(): Promise<void> {
+  try {
+    await service.RestartForUpdate();
+  } catch {
+    showError("Could not restart to apply the update");
+  }
+}

@@ -1,0 +1,51 @@
+#include "shell/frontend_files.h"
+
+#include <string>
+
+#include "frontend_assets/frontend_assets.h"
+
+namespace ovrin::shell {
+namespace {
+
+using net::HttpResponse;
+
+// The page loads only what this server serves and talks only to it; data:
+// images stay allowed, being what a build may inline small images as. Styles
+// the page sets through the DOM (element.style) need no 'unsafe-inline'.
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
+    "connect-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+HttpResponse with_security_headers(HttpResponse response) {
+  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  response.headers.emplace_back("Referrer-Policy", "no-referrer");
+  response.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
+  return response;
+}
+
+// A route of the page rather than a file: no extension. Under /assets/ there
+// are only files, so a missing one stays missing instead of turning into HTML.
+bool is_page_route(std::string_view path) {
+  auto name = path.substr(path.rfind('/') + 1);
+  return name.find('.') == std::string_view::npos && !path.starts_with(frontend_assets::kHashedFolder);
+}
+
+}  // namespace
+
+HttpResponse serve_frontend_file(std::string_view method, std::string_view path) {
+  if (method != "GET" && method != "HEAD") {
+    auto refused = HttpResponse::text(405, "method not allowed\n");
+    refused.headers.emplace_back("Allow", "GET, HEAD");
+    return with_security_headers(std::move(refused));
+  }
+  auto asset = frontend_assets::find_asset(path);
+  if (!asset && is_page_route(path)) asset = frontend_assets::find_asset("/index.html");
+  if (!asset) return with_security_headers(HttpResponse::text(404, "not found\n"));
+  return with_security_headers(HttpResponse{
+      .content_type = std::string(asset->content_type),
+      .body = method == "HEAD" ? std::string() : std::string(asset->bytes),
+      .headers = {{"Cache-Control", asset->immutable ? "public, max-age=31536000, immutable" : "no-cache"}},
+  });
+}
+
+}  // namespace ovrin::shell

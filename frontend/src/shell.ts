@@ -9,6 +9,8 @@
 //     // Shows the system's folder dialog with this title, starting at start
 //     // (may be empty); resolves to the chosen folder, or null when cancelled.
 //     chooseFolder(title: string, start: string): Promise<string | null>;
+//     // Puts text on the system clipboard.
+//     copyText(text: string): Promise<void>;
 //   }
 //
 // In a plain browser there is no host: addresses open in a new tab, and the
@@ -17,6 +19,7 @@
 export interface OvrinHost {
   openURL(url: string): void;
   chooseFolder(title: string, start: string): Promise<string | null>;
+  copyText(text: string): Promise<void>;
 }
 
 declare global {
@@ -39,6 +42,7 @@ export async function chooseFolder(title: string, start: string): Promise<string
 }
 
 export async function copyText(text: string): Promise<void> {
+  if (window.ovrinHost) return window.ovrinHost.copyText(text);
   if (navigator.clipboard?.writeText) {
     try {
       return await navigator.clipboard.writeText(text);

@@ -35,10 +35,14 @@ Status LogSpool::push(const LogEntryInput& entry) {
   });
 }
 
-Status LogSpool::trim() {
+Result<std::size_t> LogSpool::count() {
   auto counted = TRY(db_.prepare("SELECT count(*) FROM entries"));
   TRY(counted.step());
-  const auto count = static_cast<std::size_t>(counted.int64_at(0));
+  return static_cast<std::size_t>(counted.int64_at(0));
+}
+
+Status LogSpool::trim() {
+  const auto count = TRY(this->count());
   if (count <= limit_) return {};
   const auto excess = static_cast<std::int64_t>(count - limit_);
   TRY(db_.run("DELETE FROM entries WHERE id IN (SELECT id FROM entries ORDER BY id LIMIT ?1)", {excess}));
@@ -67,9 +71,7 @@ Status LogSpool::pop(std::int64_t id) {
 
 Result<std::size_t> LogSpool::size() {
   std::lock_guard lock(mu_);
-  auto counted = TRY(db_.prepare("SELECT count(*) FROM entries"));
-  TRY(counted.step());
-  return static_cast<std::size_t>(counted.int64_at(0));
+  return count();
 }
 
 }  // namespace ovrin::api

@@ -35,7 +35,9 @@ class LogSpool {
 
  private:
   LogSpool(storage::Database db, std::size_t limit) : db_(std::move(db)), limit_(limit) {}
-  // Drops what lies past the limit, oldest first.
+  // Under mu_.
+  Result<std::size_t> count();
+  // Under mu_: drops what lies past the limit, oldest first.
   Status trim();
 
   std::mutex mu_;  // one transaction at a time on the connection

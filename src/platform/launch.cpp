@@ -66,7 +66,7 @@ Status launch_detached(const std::string& program, const std::vector<std::string
   return {};
 }
 
-Status open_folder(const std::string& path) {
+Status open_with_default_app(const std::string& path) {
   switch (current_os()) {
     case OperatingSystem::windows: return launch_detached("explorer", {path});
     case OperatingSystem::macos: return launch_detached("open", {path});

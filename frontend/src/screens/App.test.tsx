@@ -2,7 +2,7 @@
 import { cleanup, render, screen } from "@testing-library/preact";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { emitServiceEvent } from "../service/event_bus";
-import { appStore, followAppEvents, startUp } from "../state/app";
+import { appStore, followAppEvents, initialAppState, startUp } from "../state/app";
 import { noticeStore } from "../state/notices";
 import { type Handlers, fakeService, pending } from "../testing/fake_service";
 import { App } from "./App";
@@ -23,15 +23,7 @@ const noticeTexts = () => screen.queryAllByRole("alert").map((notice) => notice.
 
 beforeAll(followAppEvents);
 beforeEach(() => {
-  appStore.set({
-    ready: false,
-    signedIn: false,
-    setupCompleted: false,
-    chromeInstalled: false,
-    connected: false,
-    toggling: false,
-    email: null,
-  });
+  appStore.set(initialAppState);
   noticeStore.set([]);
 });
 afterEach(() => {

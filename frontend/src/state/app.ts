@@ -18,7 +18,8 @@ export interface AppState {
   email: string | null;
 }
 
-export const appStore = createStore<AppState>({
+/** Before start-up has asked the service anything. */
+export const initialAppState: AppState = {
   ready: false,
   signedIn: false,
   setupCompleted: false,
@@ -26,7 +27,9 @@ export const appStore = createStore<AppState>({
   connected: false,
   toggling: false,
   email: null,
-});
+};
+
+export const appStore = createStore<AppState>(initialAppState);
 
 const serverLost = "Connection to Ovrin server lost";
 

@@ -9,7 +9,7 @@
 #endif
 
 #include "base/log.h"
-#include "shell/window/default_browser.h"
+#include "platform/launch.h"
 #include "shell/window/gobject_ptr.h"
 #include "shell/window/host_object.h"
 #include "shell/window/web_origin.h"
@@ -136,7 +136,7 @@ void DesktopWindow::send_to_browser(WebKitNavigationAction* action) const {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto target = web_origin(uri);
   if (!target || *target == origin_) return;
-  if (auto opened = open_in_default_browser(uri); !opened) {
+  if (auto opened = platform::open_url(uri); !opened) {
     log_line(fmt::format("opening a link in the browser: {}", opened.error().message()));
   }
 }

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
-#include "shell/window/default_browser.h"
+#include "platform/launch.h"
 
 namespace ovrin::shell {
 namespace {
@@ -108,7 +108,7 @@ gboolean HostObject::on_message(WebKitUserContentManager*, JSCValue* message, We
 
 void HostObject::answer(HostRequest request, std::unique_ptr<Reply> reply) {
   if (const auto* open = std::get_if<OpenURLRequest>(&request)) {
-    if (auto opened = open_in_default_browser(open->url); !opened) {
+    if (auto opened = platform::open_url(open->url); !opened) {
       log_line(fmt::format("opening an address in the browser: {}", opened.error().message()));
       return reply->reject(opened.error().message());
     }

@@ -24,10 +24,10 @@ class RequestGuard {
   // The request carries "Authorization: Bearer <secret>".
   bool bearer_matches(const net::HttpRequest& request) const;
 
+ private:
   // token is the secret, compared in constant time.
   bool secret_matches(std::string_view token) const;
 
- private:
   std::string secret_;
   std::string host_ip_;    // "127.0.0.1:PORT"
   std::string host_name_;  // "localhost:PORT"

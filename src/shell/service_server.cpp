@@ -40,16 +40,6 @@ HttpResponse unauthorized() {
   return response;
 }
 
-// The event stream also takes the secret as the query parameter "token":
-// browsers open it without headers of their own.
-bool carries_secret(const RequestGuard& guard, const HttpRequest& request, const boost::urls::url_view& target,
-                    bool token_allowed) {
-  if (guard.bearer_matches(request)) return true;
-  if (!token_allowed) return false;
-  auto token = target.params().find("token");
-  return token != target.params().end() && (*token).has_value && guard.secret_matches((*token).value);
-}
-
 Result<boost::json::array> parse_arguments(std::string_view method, std::string_view body) {
   boost::system::error_code ec;
   auto value = boost::json::parse(body, ec);
@@ -112,7 +102,8 @@ HttpResponse ServiceServer::respond(const Context& ctx, const HttpRequest& reque
   auto segments = target->segments();
   if (segments.empty() || segments.front() != "api") return serve_frontend_file(request.method, target->path());
   bool events = segments.size() == 2 && segments.back() == "events";
-  if (!carries_secret(guard_, request, *target, events)) return unauthorized();
+  // Only in a header: a secret in an address ends up in logs and histories.
+  if (!guard_.bearer_matches(request)) return unauthorized();
   if (segments.size() != 2) return message_answer(404, "not found");
   if (events) return request.method == "GET" ? event_stream() : method_not_allowed("GET");
   if (request.method != "POST") return method_not_allowed("POST");

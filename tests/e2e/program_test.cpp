@@ -180,8 +180,8 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
             403);
 
   auto events = StreamingReply::open(port, {.method = "GET",
-                                            .target = "/api/events?token=" + program.secret(),
-                                            .headers = {{"Host", fmt::format("127.0.0.1:{}", port)}},
+                                            .target = "/api/events",
+                                            .headers = {{"Authorization", "Bearer " + program.secret()}},
                                             .body = {}});
   ASSERT_TRUE(events) << events.error().message();
   EXPECT_EQ(events->status(), 200);

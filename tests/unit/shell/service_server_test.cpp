@@ -53,8 +53,8 @@ class ServiceServerTest : public ::testing::Test {
     return reply.value_or(test::HttpReply{});
   }
 
-  test::StreamingReply subscribe(std::vector<std::pair<std::string, std::string>> headers, std::string target = "/api/events") {
-    auto reply = test::StreamingReply::open(server->port(), {"GET", std::move(target), std::move(headers), ""});
+  test::StreamingReply subscribe(std::vector<std::pair<std::string, std::string>> headers) {
+    auto reply = test::StreamingReply::open(server->port(), {"GET", "/api/events", std::move(headers), ""});
     EXPECT_TRUE(reply.has_value()) << reply.error().message();
     EXPECT_EQ(reply->status(), 200);
     return std::move(reply.value());
@@ -141,7 +141,7 @@ TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrou
       {"a wrong secret", {"POST", "/api/Add", {{"Authorization", "Bearer " + other_secret}}, "[1,1]"}, 401},
       {"the secret cut short", {"POST", "/api/Add", {{"Authorization", "Bearer " + server->secret().substr(1)}}, "[1,1]"}, 401},
       {"the secret in the query of a call", {"POST", "/api/Add?token=" + server->secret(), {}, "[1,1]"}, 401},
-      {"a wrong token for the events", {"GET", "/api/events?token=" + other_secret, {}, ""}, 401},
+      {"the secret in the query of the events", {"GET", "/api/events?token=" + server->secret(), {}, ""}, 401},
       {"no secret for an unknown path under /api", {"GET", "/api/x/y", {}, ""}, 401},
       {"a foreign host", {"POST", "/api/Add", {bearer(), {"Host", "evil.example:" + port}}, "[1,1]"}, 403},
       {"another port", {"POST", "/api/Add", {bearer(), {"Host", "127.0.0.1:1"}}, "[1,1]"}, 403},
@@ -261,14 +261,14 @@ TEST_F(ServiceServerTest, EveryFrontEndAnswerKeepsThePageToItsOwnOrigin) {
 }
 
 TEST_F(ServiceServerTest, EveryStreamReceivesEachEventInSseFraming) {
-  auto by_token = subscribe({}, "/api/events?token=" + server->secret());
-  auto by_header = subscribe({bearer()});
-  EXPECT_EQ(by_token.header("Content-Type"), "text/event-stream");
-  EXPECT_EQ(by_token.header("Cache-Control"), "no-cache");
+  auto first = subscribe({bearer()});
+  auto second = subscribe({bearer()});
+  EXPECT_EQ(first.header("Content-Type"), "text/event-stream");
+  EXPECT_EQ(first.header("Cache-Control"), "no-cache");
 
   ASSERT_TRUE(server->emit("TabsChanged", boost::json::object{{"id", "t1"}, {"title", "a\nb"}}).has_value());
   ASSERT_TRUE(server->emit("Ping", nullptr).has_value());
-  for (auto* stream : {&by_token, &by_header}) {
+  for (auto* stream : {&first, &second}) {
     EXPECT_EQ(stream->read_until("\n\n").value_or(""), "event: TabsChanged\ndata: [{\"id\":\"t1\",\"title\":\"a\\nb\"}]\n\n");
     EXPECT_EQ(stream->read_until("\n\n").value_or(""), "event: Ping\ndata: [null]\n\n");
   }

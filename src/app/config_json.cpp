@@ -32,7 +32,8 @@ json::value configToJSON(const config::Config& config) {
 }
 
 Result<config::Config> configFromJSON(const json::value& value) {
-  if (!value.is_object()) return fail("config must not be nil");
+  if (value.is_null()) return fail("config must not be nil");
+  if (!value.is_object()) return fail("config: expected an object");
   const auto& object = value.as_object();
   config::Config config;
   std::int64_t timeout = 0;

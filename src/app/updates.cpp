@@ -19,6 +19,7 @@ std::string updateManifestURL() { return platform::env("OVRIN_UPDATE_URL").value
 std::string updatePublicKey() { return std::string(kUpdatePublicKey); }
 
 Status Updates::start(UpdatesOptions options) {
+  emit_ = options.emit;
   if (options.manifest_url.empty()) {
     logf("updater: {}", kUpdatesOff);
     return {};
@@ -47,7 +48,9 @@ std::string Updates::UpdateState() const {
 
 Status Updates::CheckForUpdate() {
   if (!updater_) {
+    // The front end waits for the cycle's outcome: tell it there is none.
     logf("updater: {}", kUpdatesOff);
+    if (emit_) emit_(shell::kUpdateErrorEvent, boost::json::object{{"message", kUpdatesOff}});
     return {};
   }
   tasks_.spawn([this] {

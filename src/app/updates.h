@@ -47,8 +47,8 @@ class Updates {
   Status start(UpdatesOptions options);
 
   std::string UpdateState() const;
-  // Checks in the background and returns at once; a failure reaches the
-  // front end as the updater's error event, and the log.
+  // Checks in the background and returns at once; a failure, or updates
+  // being off, reaches the front end as the updater's error event, and the log.
   Status CheckForUpdate();
   // Fails unless an update is ready; otherwise remembers the request and
   // calls quit, which must only ask the program to shut down: this runs on
@@ -66,6 +66,7 @@ class Updates {
  private:
   Status readyToRestart() const;
 
+  shell::UpdateEvents emit_;
   std::unique_ptr<shell::Updater> updater_;
   CancelableContext checks_ = with_cancel(Context::background());  // the first and the manual checks run in it
   TaskGroup tasks_;  // after what its tasks use

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/account_service.h"
@@ -354,6 +357,199 @@ TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
   config = json::parse(platform::read_file(user / ".claude.json").value());
   EXPECT_FALSE(config.at("mcpServers").as_object().contains("ovrin"));
   EXPECT_TRUE(config.at("mcpServers").as_object().contains("other"));
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+// Stand-ins for the programs the service hands things to (the desktop's
+// opener, the browser): each adds a line with its name and arguments to a
+// file, so a test sees what would have opened, and nothing opens.
+class Openers {
+ public:
+  static Openers create(const fs::path& dir) {
+    Openers openers(dir);
+    EXPECT_TRUE(platform::create_dirs(openers.bin(), fs::perms::owner_all));
+    for (const char* name : {"xdg-open", "chrome"}) {
+      auto script = fmt::format("#!/bin/sh\necho \"{} $*\" >> '{}'\n", name, openers.record_.string());
+      EXPECT_TRUE(platform::write_file_atomic(openers.bin() / name, script, fs::perms(0700)));
+    }
+    return openers;
+  }
+  fs::path bin() const { return dir_ / "bin"; }
+  // PATH with the stand-ins first.
+  std::string path() const { return bin().string() + ":" + platform::env("PATH").value_or("/usr/bin:/bin"); }
+  // Whether line was recorded, waiting for the started program to write it.
+  bool opened(const std::string& line) const {
+    return wait_until([&] { return platform::read_file(record_).value_or("").find(line + "\n") != std::string::npos; }, 10s);
+  }
+
+ private:
+  explicit Openers(fs::path dir) : dir_(std::move(dir)), record_(dir_ / "opened.txt") {}
+  fs::path dir_;
+  fs::path record_;
+};
+
+std::vector<std::string> keys_of(const json::value& record) {
+  std::vector<std::string> keys;
+  for (const auto& member : record.as_object()) keys.emplace_back(member.key());
+  std::ranges::sort(keys);
+  return keys;
+}
+
+// The front end's whole interface on the real program: each method once with
+// good arguments, answering with its record, and with bad ones, answering
+// 400 and a message that names the fault.
+TEST(Program, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOnesWithAMessage) {
+  auto chromium = Chromium::start();
+  ASSERT_TRUE(chromium) << chromium.error().message();
+  auto pages = FixtureServer::start();
+  ASSERT_TRUE(pages) << pages.error().message();
+  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
+  auto dir = TempDir::create("ovrin-program").value();
+  auto home = dir.path() / "home";
+  ASSERT_TRUE(prepare_home(home, *chromium));
+  ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
+  const auto policy = (home / "policy" / "no-waiting.yaml").string();
+  std::ofstream(policy) << "actions:\n  deny: [wait]\n";
+  const auto user = OvrinProcess::user_home(home);
+  ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
+  std::ofstream(user / ".claude.json") << "{}";
+  const auto openers = Openers::create(dir.path());
+  auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}, {"PATH", openers.path()}});
+  ASSERT_TRUE(program.ready()) << program.log();
+
+  struct Good {
+    std::string method;
+    std::string args;
+    std::string answer;  // the exact body
+  };
+  auto expect_answers = [&](std::initializer_list<Good> calls) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(c.method + " " + c.args);
+      auto reply = program.call(c.method, c.args);
+      EXPECT_EQ(reply.status, 200) << reply.body;
+      EXPECT_EQ(json::parse(reply.body), json::parse(c.answer));
+    }
+  };
+  const auto quoted = [](const std::string& text) { return json::serialize(json::value(text)); };
+  const auto policies = [&](bool enabled) {
+    return fmt::format(R"([{{"path":{},"displayName":"No Waiting","enabled":{}}}])", quoted(policy), enabled);
+  };
+
+  // Signed out and not connected.
+  expect_answers({
+      {"GetUser", "[]", "null"},
+      {"IsLoggedIn", "[]", "false"},
+      {"IsConnected", "[]", "false"},
+      {"Tabs", "[]", "[]"},
+      {"GetVersion", "[]", R"("0.6.0")"},
+      {"IsChromeInstalled", "[]", "true"},
+      {"UpdateState", "[]", R"("idle")"},
+      {"CheckForUpdate", "[]", "null"},
+      {"Disconnect", "[]", "null"},
+      {"GetMCPServerInfo", "[]", fmt::format(R"({{"URL":"http://127.0.0.1:16767/mcp","Token":"{}"}})", token_in(home))},
+      {"GetPolicies", "[]", policies(true)},
+      {"SetPolicyEnabled", fmt::format("[{},false]", quoted(policy)), "null"},
+      {"GetPolicies", "[]", policies(false)},
+      {"SetPolicyEnabled", R"(["/not/a/loaded/policy.yaml",true])", "null"},
+      {"ListMCPClients", "[]", R"([{"ID":"claude-code","Name":"Claude Code","MCPInstalled":false}])"},
+      {"InstallMCPClient", R"(["claude-code"])", "null"},
+      {"ListMCPClients", "[]", R"([{"ID":"claude-code","Name":"Claude Code","MCPInstalled":true}])"},
+      {"UninstallMCPClient", R"(["claude-code"])", "null"},
+      {"OpenDataDir", "[]", "null"},
+      {"OpenPolicyDir", "[]", "null"},
+      {"OpenChromeDebuggingSettings", "[]", "null"},
+      {"MarkSetupCompleted", "[true]", "null"},
+  });
+  EXPECT_TRUE(openers.opened("xdg-open " + home.string()));
+  EXPECT_TRUE(openers.opened("xdg-open " + (home / "policy").string()));
+  EXPECT_TRUE(openers.opened("chrome chrome://inspect/#remote-debugging"));
+
+  const std::vector<std::string> config_members = {"CDPToken",  "CDPUrl",  "ChromeDataDir",  "DemoMode", "MaxOutput",
+                                                   "MaxWorkers", "Policies", "SetupCompleted", "Timeout"};
+  auto config = json::parse(program.call("GetConfig").body);
+  EXPECT_EQ(keys_of(config), config_members);
+  EXPECT_EQ(config.at("SetupCompleted"), true);
+  EXPECT_EQ(keys_of(json::parse(program.call("GetDefaultConfig").body)), config_members);
+  config.as_object()["MaxOutput"] = 12345;
+  expect_answers({{"SaveConfig", json::serialize(json::array{config}), "null"}});
+  EXPECT_EQ(json::parse(program.call("GetConfig").body).at("MaxOutput"), 12345);
+
+  // Signed in and connected, with a tab an agent opened.
+  EXPECT_EQ(program.call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
+  auto code = accounts->code_for("ada@example.com");
+  ASSERT_TRUE(code) << code.error().message();
+  expect_answers({
+      {"VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code), "null"},
+      {"IsLoggedIn", "[]", "true"},
+      {"FetchUser", "[]", R"({"user":{"email":"ada@example.com"}})"},
+      {"GetUser", "[]", R"({"user":{"email":"ada@example.com"}})"},
+      {"GetLog", "[]", R"({"entries":[]})"},
+      {"Connect", "[]", "null"},
+      {"IsConnected", "[]", "true"},
+  });
+  const auto page = pages->url("/tabwright/page.html");
+  call_tool(home, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+                              R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
+                              page));
+  auto tabs = json::parse(program.call("Tabs").body).as_array();
+  ASSERT_EQ(tabs.size(), 1u) << json::serialize(tabs);
+  EXPECT_EQ(keys_of(tabs[0]), (std::vector<std::string>{"Attached", "Prefix", "Title", "URL"}));
+  EXPECT_EQ(tabs[0].at("URL").as_string(), page);
+  const std::string tab = std::string(tabs[0].at("Prefix").as_string());
+  expect_answers({{"ActivateTab", fmt::format(R"(["{}"])", tab), "null"}});
+
+  struct Bad {
+    std::string method;
+    std::string args;
+    std::string message;
+  };
+  const std::vector<std::string> without_arguments = {
+      "CheckForUpdate", "Connect", "Disconnect", "FetchUser", "GetConfig", "GetDefaultConfig", "GetLog",
+      "GetMCPServerInfo", "GetPolicies", "GetUser", "GetVersion", "IsChromeInstalled", "IsConnected", "IsLoggedIn",
+      "ListMCPClients", "Logout", "OpenChromeDebuggingSettings", "OpenDataDir", "OpenPolicyDir", "RestartForUpdate",
+      "Tabs", "UpdateState"};
+  std::vector<Bad> bad;
+  for (const auto& method : without_arguments) bad.push_back({method, "[1]", method + " takes 0 arguments, got 1"});
+  bad.insert(bad.end(), {
+      {"ActivateTab", "[]", "ActivateTab takes 1 argument, got 0"},
+      {"ActivateTab", "[7]", "argument 1 of ActivateTab: expected a string"},
+      {"ActivateTab", R"(["zzzzzzz"])", "tab not found: zzzzzzz"},
+      {"Connect", "[]", "already connected"},
+      {"InstallMCPClient", R"(["vim"])", "unknown MCP client: vim"},
+      {"InstallMCPClient", "[true]", "argument 1 of InstallMCPClient: expected a string"},
+      {"UninstallMCPClient", R"(["vim"])", "unknown MCP client: vim"},
+      {"UninstallMCPClient", "[]", "UninstallMCPClient takes 1 argument, got 0"},
+      {"MarkSetupCompleted", R"(["yes"])", "argument 1 of MarkSetupCompleted: expected a boolean"},
+      {"RequestSignInCode", "[null]", "argument 1 of RequestSignInCode: expected a string"},
+      {"RequestSignInCode", R"(["not an address"])", "invalid request: email: not an e-mail address"},
+      {"VerifySignInCode", R"(["ada@example.com"])", "VerifySignInCode takes 2 arguments, got 1"},
+      {"VerifySignInCode", R"(["ada@example.com",123456])", "argument 2 of VerifySignInCode: expected a string"},
+      {"VerifySignInCode", R"(["ada@example.com","000000"])", "invalid or expired code: wrong or expired code"},
+      {"SaveConfig", "[null]", "config must not be nil"},
+      {"SaveConfig", R"(["big"])", "config: expected an object"},
+      {"SaveConfig", R"([{"MaxOutput":"big"}])", "config member MaxOutput: not a number"},
+      {"SetPolicyEnabled", R"(["x","yes"])", "argument 2 of SetPolicyEnabled: expected a boolean"},
+      {"RestartForUpdate", "[]", "updates are off: no manifest URL is configured"},
+      {"Tabs", "{}", "arguments of Tabs: not a JSON array"},
+  });
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.method + " " + c.args);
+    auto reply = program.call(c.method, c.args);
+    EXPECT_EQ(reply.status, 400) << reply.body;
+    EXPECT_EQ(json::parse(reply.body).at("message"), c.message.c_str());
+  }
+  auto unknown = program.call("Eval", "[]");
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_EQ(json::parse(unknown.body).at("message"), R"(unknown method "Eval")");
+
+  // Back to the start.
+  expect_answers({
+      {"Disconnect", "[]", "null"},
+      {"IsConnected", "[]", "false"},
+      {"Logout", "[]", "null"},
+      {"IsLoggedIn", "[]", "false"},
+      {"GetUser", "[]", "null"},
+  });
   EXPECT_EQ(program.terminate(), 0);
 }
 

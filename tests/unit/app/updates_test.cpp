@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
 #include "app/update_settings.h"
@@ -100,12 +103,23 @@ TEST_F(UpdatesTest, RestartingWithNothingInstalledIsRefused) {
   EXPECT_FALSE(updates.restartRequested());
 }
 
-TEST_F(UpdatesTest, WithoutAManifestURLUpdatesAreOff) {
+TEST_F(UpdatesTest, WithoutAManifestURLUpdatesAreOffAndACheckSaysSo) {
+  std::vector<std::pair<std::string, std::string>> events;
   Updates updates;
-  ASSERT_TRUE(updates.start({.data_dir = temp->path(), .manifest_url = "", .executable = executable()}).has_value());
+  ASSERT_TRUE(updates
+                  .start({.data_dir = temp->path(),
+                          .emit = [&](std::string_view name, const boost::json::value& data) {
+                            events.emplace_back(name, boost::json::serialize(data));
+                          },
+                          .manifest_url = "",
+                          .executable = executable()})
+                  .has_value());
   EXPECT_EQ(updates.UpdateState(), "idle");
   EXPECT_TRUE(updates.CheckForUpdate().has_value());
   EXPECT_EQ(updates.UpdateState(), "idle");
+  // The front end waits for the check's outcome: it gets one at once.
+  using Event = std::pair<std::string, std::string>;
+  EXPECT_EQ(events, std::vector<Event>({{"update:error", R"({"message":"updates are off: no manifest URL is configured"})"}}));
   int quits = 0;
   EXPECT_EQ(error_text(updates.RestartForUpdate([&] { ++quits; })), "updates are off: no manifest URL is configured");
   EXPECT_EQ(quits, 0);

@@ -1,0 +1,71 @@
+// The front end's weight: time from launch to the dashboard painted in
+// headless Chromium, the bundle's size (gzip), and the program's resident
+// memory while it serves the open dashboard. Signs a fresh home in at the
+// real account service and finishes its setup, so the dashboard is the first
+// screen, then leaves the measuring to frontend/paint.mjs (Playwright).
+// Needs port 16767 free and `npm ci` run in tests/e2e/frontend.
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/account_service.h"
+#include "support/ovrin_process.h"
+#include "support/temp_dir.h"
+
+namespace ovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRuns = 10;
+
+void call_or_exit(const test::OvrinProcess& program, std::string_view method, std::string args) {
+  auto reply = bench::or_exit(program.call(method, std::move(args)), std::string(method));
+  if (reply.status != 200) {
+    std::fprintf(stderr, "%s: %d %s\n", std::string(method).c_str(), reply.status, reply.body.c_str());
+    std::exit(1);
+  }
+}
+
+// A home whose user is signed in and has finished the setup.
+void prepare_home(const fs::path& home, test::AccountService& accounts) {
+  auto program = bench::or_exit(
+      test::OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts.base_url()}}),
+      "starting ovrin");
+  if (!program.ready(30s)) {
+    std::fprintf(stderr, "ovrin did not start:\n%s\n", program.log().c_str());
+    std::exit(1);
+  }
+  call_or_exit(program, "RequestSignInCode", R"(["ada@example.com"])");
+  auto code = bench::or_exit(accounts.code_for("ada@example.com"), "the sign-in code");
+  call_or_exit(program, "VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", code));
+  call_or_exit(program, "MarkSetupCompleted", "[true]");
+  (void)program.terminate(20s);
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto accounts = bench::or_exit(test::AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
+  auto dir = bench::or_exit(test::TempDir::create("ovrin-frontend-bench"), "making a folder");
+  const auto home = dir.path() / "home";
+  prepare_home(home, *accounts);
+
+  const auto log = dir.path() / "paint.log";
+  auto painter = bench::or_exit(platform::Process::start({OVRIN_NODE,
+                                                          {OVRIN_BENCH_DIR "/frontend/paint.mjs", OVRIN_EXECUTABLE,
+                                                           home.string(), test::OvrinProcess::user_home(home).string(),
+                                                           accounts->base_url(), std::to_string(kRuns)},
+                                                          {},
+                                                          log}),
+                                "starting the painter");
+  const auto status = painter.wait_exit(600s);
+  fmt::print("{}", platform::read_file(log).value_or(""));
+  return status == 0 ? 0 : 1;
+}

@@ -39,5 +39,6 @@ export default defineConfig({
     // For the files that render, which ask for happy-dom themselves.
     environmentOptions: { happyDOM: { url: "http://127.0.0.1:4173/" } },
     include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/testing/setup.ts"],
   },
 });

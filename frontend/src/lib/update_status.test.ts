@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { UpdateSignal } from "./update_signal";
 import { UpdateStatusMachine, settleMs, unansweredCheckMs } from "./update_status";
 
@@ -10,7 +10,6 @@ function machine() {
 }
 
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
 
 describe("UpdateStatusMachine", () => {
   it.each<[string, UpdateSignal[], string]>([

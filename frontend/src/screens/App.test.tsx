@@ -1,9 +1,8 @@
 // @vitest-environment happy-dom
-import { cleanup, render, screen } from "@testing-library/preact";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { render, screen } from "@testing-library/preact";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { emitServiceEvent } from "../service/event_bus";
 import { appStore, followAppEvents, initialAppState, startUp } from "../state/app";
-import { noticeStore } from "../state/notices";
 import { type Handlers, fakeService, pending } from "../testing/fake_service";
 import { App } from "./App";
 
@@ -22,14 +21,7 @@ function service(overrides: Handlers = {}) {
 const noticeTexts = () => screen.queryAllByRole("alert").map((notice) => notice.querySelector(".notice__text")?.textContent);
 
 beforeAll(followAppEvents);
-beforeEach(() => {
-  appStore.set(initialAppState);
-  noticeStore.set([]);
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
+beforeEach(() => appStore.set(initialAppState));
 
 describe("start-up", () => {
   it.each<[string, Handlers, string]>([

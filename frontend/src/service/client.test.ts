@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { callService, setServiceSecret } from "./client";
 
 function answer(status: number, body: string) {
@@ -6,8 +6,6 @@ function answer(status: number, body: string) {
   vi.stubGlobal("fetch", fetch);
   return fetch;
 }
-
-afterEach(() => vi.unstubAllGlobals());
 
 describe("callService", () => {
   it("posts the arguments as a JSON array with the secret", async () => {

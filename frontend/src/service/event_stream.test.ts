@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { reconnectDelay, startEventStream } from "./event_stream";
 
 function streamOf(chunks: string[]): Response {
@@ -13,10 +13,6 @@ function streamOf(chunks: string[]): Response {
 }
 
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
 
 describe("startEventStream", () => {
   it("sends the secret, hands over each event's one item and reconnects when the stream ends", async () => {

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen, within } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import type { MCPClientStatus } from "../../service/records";
-import { noticeStore } from "../../state/notices";
 import { fakeService } from "../../testing/fake_service";
 import { NoticeList } from "../NoticeList";
 import { AgentClientList } from "./AgentClientList";
@@ -22,13 +21,6 @@ function renderList() {
 }
 
 const rowOf = async (name: string) => (await screen.findByText(name)).closest("li") as HTMLElement;
-
-beforeEach(() => noticeStore.set([]));
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
 
 describe("AgentClientList", () => {
   it("lists the clients in the fixed order, then the other client", async () => {

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/preact";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { emitServiceEvent } from "../../service/event_bus";
-import { noticeStore } from "../../state/notices";
 import { followUpdateEvents } from "../../state/updates";
 import { fakeService } from "../../testing/fake_service";
 import { NoticeList } from "../NoticeList";
@@ -27,15 +26,7 @@ const notices = () => screen.queryAllByRole("alert").map((n) => n.querySelector(
 const emit = (name: string, data: unknown) => act(() => emitServiceEvent(name, data));
 
 beforeAll(followUpdateEvents);
-beforeEach(() => {
-  vi.useFakeTimers();
-  noticeStore.set([]);
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+beforeEach(() => vi.useFakeTimers());
 
 describe("update controls", () => {
   it("ask the updater's state once, however many show", async () => {

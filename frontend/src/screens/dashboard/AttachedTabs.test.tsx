@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { TabInfo } from "../../service/records";
 import { fakeService } from "../../testing/fake_service";
 import { AttachedTabs } from "./AttachedTabs";
@@ -9,11 +9,6 @@ const tab = (Prefix: string, Title: string, URL: string): TabInfo => ({ Prefix, 
 const longURL = "https://example.com/" + "a".repeat(100);
 
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
 
 describe("AttachedTabs", () => {
   it("asks for the tabs at once and every 2 seconds, and stops when it goes", async () => {

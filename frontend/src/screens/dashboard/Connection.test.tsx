@@ -1,9 +1,8 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import { NoticeList } from "../../components/NoticeList";
 import { appStore } from "../../state/app";
-import { noticeStore } from "../../state/notices";
 import { type Handlers, fakeService, pending } from "../../testing/fake_service";
 import { Sidebar } from "../main/Sidebar";
 import { Dashboard } from "./Dashboard";
@@ -32,12 +31,6 @@ function renderDashboard(handlers: Handlers, state: { connected?: boolean; chrom
 
 const status = () => screen.getByRole("status").textContent;
 const connectionSwitch = () => screen.getByRole<HTMLButtonElement>("switch", { name: "Chrome connection" });
-
-beforeEach(() => noticeStore.set([]));
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
 
 describe("connecting", () => {
   it("shows the connect under way everywhere, then the connected dashboard", async () => {

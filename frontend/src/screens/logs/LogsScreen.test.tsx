@@ -1,10 +1,9 @@
 // @vitest-environment happy-dom
-import { act, cleanup, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, render, screen } from "@testing-library/preact";
+import { describe, expect, it } from "vitest";
 import { NoticeList } from "../../components/NoticeList";
 import { emitServiceEvent } from "../../service/event_bus";
 import type { LogEntry } from "../../service/records";
-import { noticeStore } from "../../state/notices";
 import { fakeService } from "../../testing/fake_service";
 import { LogsScreen } from "./LogsScreen";
 
@@ -29,12 +28,6 @@ const rows = () =>
     .getAllByRole("row")
     .slice(1)
     .map((row) => [...row.querySelectorAll("td")].slice(1).map((cell) => cell.textContent));
-
-beforeEach(() => noticeStore.set([]));
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
 
 describe("LogsScreen", () => {
   it("shows the stored log with a status badge per entry", async () => {

@@ -1,10 +1,9 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import { NoticeList } from "../../components/NoticeList";
 import { emitServiceEvent } from "../../service/event_bus";
 import type { PolicyEntry } from "../../service/records";
-import { noticeStore } from "../../state/notices";
 import { fakeService } from "../../testing/fake_service";
 import { SecurityScreen } from "./SecurityScreen";
 
@@ -21,12 +20,6 @@ function renderScreen() {
 }
 
 const switchOf = (name: string) => screen.findByRole("switch", { name });
-
-beforeEach(() => noticeStore.set([]));
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
 
 describe("SecurityScreen", () => {
   it("lists the policies with their file names and switches", async () => {

@@ -1,15 +1,11 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen, within } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore } from "../../state/app";
 import { fakeService } from "../../testing/fake_service";
 import { AccountTab } from "./AccountTab";
 
 beforeEach(() => appStore.set((state) => ({ ...state, signedIn: true, email: "jane@example.com" })));
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
 
 describe("AccountTab", () => {
   it("names the cached user", async () => {

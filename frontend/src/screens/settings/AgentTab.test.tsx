@@ -1,9 +1,8 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { NoticeList } from "../../components/NoticeList";
 import type { Config } from "../../service/records";
-import { noticeStore } from "../../state/notices";
 import { fakeService } from "../../testing/fake_service";
 import { AgentTab } from "./AgentTab";
 
@@ -40,15 +39,7 @@ async function renderTab(overrides: Parameters<typeof fakeService>[0] = {}) {
   return service;
 }
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  noticeStore.set([]);
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+beforeEach(() => vi.useFakeTimers());
 
 describe("AgentTab", () => {
   it("fills the form from the settings, the time limit in seconds", async () => {

@@ -1,9 +1,8 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { NoticeList } from "../../components/NoticeList";
 import { appStore } from "../../state/app";
-import { noticeStore } from "../../state/notices";
 import { type Handlers, fakeService } from "../../testing/fake_service";
 import { SetupScreen } from "./SetupScreen";
 
@@ -26,14 +25,7 @@ const heading = () => screen.getByRole("heading", { level: 1 }).textContent;
 const buttons = () => screen.getAllByRole("button").map((b) => b.textContent);
 const press = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
 
-beforeEach(() => {
-  noticeStore.set([]);
-  appStore.set((state) => ({ ...state, setupCompleted: false }));
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
+beforeEach(() => appStore.set((state) => ({ ...state, setupCompleted: false })));
 
 describe("SetupScreen", () => {
   it("walks welcome, debugging and agents forth and back", () => {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore } from "../../state/app";
 import { fakeService, pending } from "../../testing/fake_service";
 import { SignInScreen } from "./SignInScreen";
@@ -17,10 +17,6 @@ async function reachCodeStep() {
 }
 
 beforeEach(() => appStore.set((state) => ({ ...state, signedIn: false, email: null })));
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
 
 describe("the e-mail step", () => {
   it.each([

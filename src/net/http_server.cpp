@@ -240,6 +240,7 @@ class Session : public std::enable_shared_from_this<Session> {
     waiting_ = false;
     auto message = parser_->release();
     bool keep_alive = message.keep_alive();
+    bool head_only = message.method() == http::verb::head;
     busy_ = true;
     ++requests_;
     stream_.expires_never();
@@ -247,11 +248,11 @@ class Session : public std::enable_shared_from_this<Session> {
     auto [request_ctx, hung_up] = with_cancel(server_->root.ctx);
     watch_for_hangup(std::move(hung_up));
     server_->workers.spawn([self = shared_from_this(), ctx = std::move(request_ctx),
-                            request = to_request(std::move(message)), keep_alive]() mutable {
+                            request = to_request(std::move(message)), keep_alive, head_only]() mutable {
       auto response = self->server_->run_handler(ctx, request);
       if (response.stream) return self->stream(std::move(response));
-      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive]() mutable {
-        self->write(std::move(response), keep_alive, true);
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive, head_only]() mutable {
+        self->write(std::move(response), keep_alive, true, head_only);
       });
     });
   }
@@ -330,12 +331,25 @@ class Session : public std::enable_shared_from_this<Session> {
     };
   }
 
-  void write(HttpResponse response, bool keep_alive, bool counted) {
+  // head_only: the answer to a HEAD request, whose Content-Length is that of
+  // the body a GET would get.
+  void write(HttpResponse response, bool keep_alive, bool counted, bool head_only = false) {
+    if (head_only) {
+      auto message = std::make_shared<http::response<http::empty_body>>();
+      fill_head(*message, response);
+      message->content_length(response.body.size());
+      return send(std::move(message), keep_alive, counted);
+    }
     auto message = std::make_shared<http::response<http::string_body>>();
     fill_head(*message, response);
     message->body() = std::move(response.body);
-    message->keep_alive(keep_alive && !server_->is_stopping());
     message->prepare_payload();
+    send(std::move(message), keep_alive, counted);
+  }
+
+  template <class Body>
+  void send(std::shared_ptr<http::response<Body>> message, bool keep_alive, bool counted) {
+    message->keep_alive(keep_alive && !server_->is_stopping());
     stream_.expires_after(server_->limits.write_timeout);
     http::async_write(stream_, *message, [self = shared_from_this(), message, counted](beast::error_code ec, std::size_t) {
       self->busy_ = false;

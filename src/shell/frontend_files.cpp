@@ -43,7 +43,7 @@ HttpResponse serve_frontend_file(std::string_view method, std::string_view path)
   if (!asset) return with_security_headers(HttpResponse::text(404, "not found\n"));
   return with_security_headers(HttpResponse{
       .content_type = std::string(asset->content_type),
-      .body = method == "HEAD" ? std::string() : std::string(asset->bytes),
+      .body = std::string(asset->bytes),  // the server leaves it out of an answer to HEAD
       .headers = {{"Cache-Control", asset->immutable ? "public, max-age=31536000, immutable" : "no-cache"}},
   });
 }

@@ -34,6 +34,7 @@ Result<HttpReply> http_call(int port, const HttpCall& call, std::chrono::seconds
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
+  parser.skip(request.method() == http::verb::head);  // its Content-Length is the GET's body
   beast::error_code failure;
   auto fail_with = [&](beast::error_code ec) {
     if (ec && !failure) failure = ec;

@@ -208,6 +208,7 @@ TEST_F(ServiceServerTest, HeadAnswersLikeGetWithoutTheBody) {
     EXPECT_EQ(head->status, 200);
     EXPECT_EQ(head->header("Content-Type"), get->header("Content-Type"));
     EXPECT_EQ(head->header("Cache-Control"), get->header("Cache-Control"));
+    EXPECT_EQ(head->header("Content-Length"), std::to_string(get->body.size()));
     EXPECT_EQ(head->body, "");
   }
 }

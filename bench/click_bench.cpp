@@ -1,9 +1,8 @@
 // A click on a still button followed by a snapshot, through the tool, split
-// into the waits an action makes on purpose (the stillness interval, the
-// watch for a URL change, and one settle interval after the click and one
-// before the snapshot) and the rest, which is our own and the browser's work.
-// The page is still: on one that animates, each settle wait runs to its
-// 2 s budget. Starts its own headless Chromium.
+// into the wait an action makes on purpose (the stillness interval between
+// two looks at the button's box) and the rest, which is our own and the
+// browser's work: the settle waits end at once on a page that is already
+// quiet. Starts its own headless Chromium.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,8 +21,8 @@ using namespace std::chrono_literals;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr int kRuns = 20;
-// Stillness 500 ms, URL-change watch 200 ms, two settle intervals of 250 ms.
-constexpr Millis kFixedWaits = 500ms + 200ms + 250ms + 250ms;
+// The stillness interval.
+constexpr Millis kFixedWaits = 50ms;
 
 }  // namespace
 }  // namespace ovrin

@@ -1,5 +1,7 @@
 #include "devtools/browser.h"
 
+#include "devtools/page_activity.h"
+
 #include <map>
 #include <mutex>
 
@@ -7,6 +9,7 @@
 
 #include "base/random.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_activity.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::devtools {
@@ -161,6 +164,7 @@ Result<std::shared_ptr<PageState>> Browser::attach(const Context& ctx, std::stri
 Result<std::shared_ptr<PageState>> Browser::enable_and_publish(const Context& ctx,
                                                                const std::shared_ptr<PageState>& page) {
   TRY(connection_->Call(ctx, page->session_id, "Page.enable"));
+  TRY(watch_page_activity(Page(page, ctx)));
   return pages_->publish(page);
 }
 

@@ -44,8 +44,10 @@ class Element {
   Status WaitVisible() const;
   Status WaitEnabled() const;
   Status WaitWritable() const;
-  // Visible, then until two shapes an interval apart are the same.
-  Status WaitStable(Clock::duration interval) const;
+  // Visible, then until two shapes an interval apart are the same and no
+  // script has changed its attributes or its ancestors' for unrestyled: a
+  // box sampled briefly misses an element that jumps now and then.
+  Status WaitStable(Clock::duration interval, Clock::duration unrestyled) const;
 
   Status ScrollIntoViewNoWait() const;
   Status Focus() const;

@@ -1,5 +1,6 @@
 #include "devtools/element.h"
 #include "devtools/errors.h"
+#include "devtools/page_activity.h"
 #include "devtools/page_functions.h"
 
 namespace ovrin::devtools {
@@ -23,13 +24,17 @@ Status Element::WaitVisible() const { return wait_for(page_functions::kVisible);
 Status Element::WaitEnabled() const { return wait_for(page_functions::kEnabled); }
 Status Element::WaitWritable() const { return wait_for(page_functions::kWritable); }
 
-Status Element::WaitStable(Clock::duration interval) const {
+Status Element::WaitStable(Clock::duration interval, Clock::duration unrestyled) const {
   TRY(WaitVisible());
   auto previous = TRY(Shape());
   for (;;) {
     TRY(page_.context().sleep(interval));
     auto current = TRY(Shape());
-    if (current == previous) return {};
+    if (current == previous) {
+      // A watcher that cannot be asked leaves the shapes to decide.
+      auto since = since_restyled(*this);
+      if (!since || *since >= unrestyled) return {};
+    }
     previous = std::move(current);
   }
 }

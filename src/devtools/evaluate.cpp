@@ -16,13 +16,6 @@ using namespace std::chrono_literals;
 constexpr Clock::duration kFirstBackoff = 30ms;
 constexpr Clock::duration kLongestBackoff = 3s;
 
-// What the browser answers while a navigation replaces the document.
-bool context_gone(const Error& err) {
-  return has_protocol_message(err, "Cannot find context with specified id") ||
-         has_protocol_message(err, "Execution context was destroyed.") ||
-         has_protocol_message(err, "Cannot find default execution context");
-}
-
 std::string_view strip_script(std::string_view script) {
   return trim(script, "\t\n\v\f\r ;");
 }

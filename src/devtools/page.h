@@ -96,10 +96,9 @@ class Page {
   Result<WindowBounds> GetWindow() const;
   Result<std::string> HTML() const;
 
-  // DOMSnapshot.captureSnapshot's reply: documents and the strings table.
-  Result<boost::json::object> CaptureDOMSnapshot() const;
-  // Until two snapshots an interval apart differ by at most the tolerated
-  // share of their string tables.
+  // Until what changed in the document over the last interval is at most
+  // the tolerated share of its elements, as the page's watcher saw it
+  // (page_activity.h): at once on a page that has been quiet that long.
   Status WaitDOMStable(Clock::duration interval, double tolerated_difference) const;
 
   // The viewport as image bytes.

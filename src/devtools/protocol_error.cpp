@@ -14,4 +14,10 @@ bool has_protocol_message(const Error& err, std::string_view message) {
   return protocol != nullptr && protocol->message == message;
 }
 
+bool context_gone(const Error& err) {
+  return has_protocol_message(err, "Cannot find context with specified id") ||
+         has_protocol_message(err, "Execution context was destroyed.") ||
+         has_protocol_message(err, "Cannot find default execution context");
+}
+
 }  // namespace ovrin::devtools

@@ -69,11 +69,10 @@ fs::path running_file(pid_t pid) {
 }
 
 Result<StreamingReply> open_events(const OvrinProcess& program) {
-  const int port = program.port();
-  return StreamingReply::open(port,
+  return StreamingReply::open(program.port(),
                               {.method = "GET",
-                               .target = "/api/events?token=" + program.secret(),
-                               .headers = {{"Host", fmt::format("127.0.0.1:{}", port)}},
+                               .target = "/api/events",
+                               .headers = {{"Authorization", "Bearer " + program.secret()}},
                                .body = {}},
                               kLimit);
 }

@@ -81,7 +81,7 @@ TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
   EXPECT_TRUE(element(page, "later").WaitVisible()) << "shown after 300 ms";
 
   auto hidden = element(page, "hidden").WithWaitPolicy(WaitPolicy::fail_immediately);
-  auto stable = hidden.WaitStable(500ms);
+  auto stable = hidden.WaitStable(50ms, 300ms);
   ASSERT_FALSE(stable);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(stable.error())) << stable.error().message();
 
@@ -90,7 +90,7 @@ TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
   ASSERT_FALSE(polled);
   EXPECT_TRUE(is<DeadlineExceeded>(polled.error()));
 
-  EXPECT_TRUE(element(page, "plain").WaitStable(100ms));
+  EXPECT_TRUE(element(page, "plain").WaitStable(50ms, 300ms));
   auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).WaitWritable();
   EXPECT_FALSE(readonly);
 }

@@ -135,16 +135,23 @@ TEST_F(PageTest, WindowActivationAndHtml) {
 
 TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
   auto settling = open("/devtools/mutating.html");
-  auto snapshot = settling.CaptureDOMSnapshot();
-  ASSERT_TRUE(snapshot) << snapshot.error().message();
-  EXPECT_FALSE(snapshot->at("strings").as_array().empty());
   EXPECT_TRUE(settling.WaitDOMStable(300ms, 0));
+  EXPECT_EQ(settling.Eval("() => document.querySelectorAll('li').length")->as_int64(), 10);
 
   auto restless = open("/devtools/mutating.html?forever");
   auto [short_ctx, cancel] = with_timeout(ctx(), 1500ms);
   auto never = restless.WithContext(short_ctx).WaitDOMStable(100ms, 0);
   ASSERT_FALSE(never);
   EXPECT_TRUE(is<DeadlineExceeded>(never.error()));
+
+  // A clock ticking among 150 items is a change the 1 % rule tolerates,
+  // though the page never stands still.
+  auto ticking = open("/devtools/ticking.html");
+  EXPECT_TRUE(ticking.WaitDOMStable(250ms, 0.01));
+  auto [tick_ctx, tick_cancel] = with_timeout(ctx(), 1500ms);
+  auto still = ticking.WithContext(tick_ctx).WaitDOMStable(250ms, 0);
+  ASSERT_FALSE(still);
+  EXPECT_TRUE(is<DeadlineExceeded>(still.error()));
 }
 
 }  // namespace

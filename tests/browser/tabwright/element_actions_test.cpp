@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "base/json_writer.h"
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
@@ -78,11 +80,15 @@ TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadl
   EXPECT_EQ(eval(tab, "document.getElementById('log').textContent"), "runner clicked");
 
   // Long enough that resolving the id never eats the whole stillness budget.
-  auto [short_ctx, cancel] = with_timeout(ctx(), 6s);
-  auto forever = tab->Click(short_ctx, idOf(page, R"(button "Forever")"));
-  ASSERT_FALSE(forever);
-  EXPECT_TRUE(is<browser::NotStable>(forever.error())) << forever.error().message();
-  EXPECT_EQ(forever.error().message(), R"(element not stable: button "Forever"; position or size still changing)");
+  for (const char* name : {"Forever", "Jumper"}) {
+    SCOPED_TRACE(name);
+    auto [short_ctx, cancel] = with_timeout(ctx(), 6s);
+    const auto element = fmt::format(R"(button "{}")", name);
+    auto clicked = tab->Click(short_ctx, idOf(page, element));
+    ASSERT_FALSE(clicked);
+    EXPECT_TRUE(is<browser::NotStable>(clicked.error())) << clicked.error().message();
+    EXPECT_EQ(clicked.error().message(), fmt::format("element not stable: {}; position or size still changing", element));
+  }
 }
 
 TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {

@@ -99,6 +99,13 @@ TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
   for (const auto& id : idsIn(first)) EXPECT_THAT(reloaded, Not(::testing::Contains(id)));
 }
 
+TEST_F(SnapshotTest, APageStillBuildingItsContentIsWaitedFor) {
+  auto tab = open("/actions/building.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  EXPECT_THAT(page, HasSubstr(R"(link "Result 15")")) << page;
+}
+
 TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
   auto tab = open("/snapshot/rerender.html");
   ASSERT_TRUE(tab);

@@ -5,7 +5,6 @@
 
 #include "devtools/geometry.h"
 #include "devtools/glob.h"
-#include "devtools/lcs.h"
 
 namespace ovrin::devtools {
 namespace {
@@ -55,28 +54,6 @@ TEST(GlobTest, MatchesWholeUrls) {
       {"", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.url), c.matches) << c.pattern << " " << c.url;
-}
-
-TEST(LcsTest, CountsTheLongestCommonSubsequence) {
-  using Texts = std::vector<std::string_view>;
-  struct Case {
-    Texts a, b;
-    std::size_t common;
-  };
-  const std::vector<Case> cases = {
-      {{}, {}, 0},
-      {{"a", "b", "c"}, {"a", "b", "c"}, 3},
-      {{"a", "b", "c", "d"}, {"a", "x", "c", "d"}, 3},
-      {{"x", "a", "y", "b", "z"}, {"a", "b"}, 2},
-      {{"a", "b", "c"}, {"c", "b", "a"}, 1},
-      {{"head", "1", "2", "3", "tail"}, {"head", "3", "1", "2", "tail"}, 4},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(longest_common_subsequence(c.a, c.b), c.common);
-    EXPECT_EQ(longest_common_subsequence(c.b, c.a), c.common);
-  }
-  EXPECT_DOUBLE_EQ(difference_share(Texts{"a", "b", "c"}, Texts{"a", "b", "c", "d"}), 0.25);
-  EXPECT_DOUBLE_EQ(difference_share(Texts{"a"}, Texts{}), 0);
 }
 
 }  // namespace

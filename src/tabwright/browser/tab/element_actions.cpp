@@ -19,8 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long an element must keep its shape to count as still.
-constexpr Clock::duration kStableInterval = 500ms;
+// An element is still when its shape is the same across this interval and
+// no script has changed its or its ancestors' attributes for the second one,
+// longer than the gaps of an element that jumps now and then.
+constexpr Clock::duration kStableInterval = 50ms;
+constexpr Clock::duration kUnrestyled = 400ms;
 constexpr Clock::duration kStillnessMargin = 1s;
 
 // The preparation steps, each on an element bound to the action's context.
@@ -39,7 +42,7 @@ CancelableContext stillnessBudget(const Context& ctx) {
 
 Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
   auto budget = stillnessBudget(ctx);
-  auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval);
+  auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval, kUnrestyled);
   if (stable) return {};
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
   return fail(ErrNotStable(sel));
@@ -117,11 +120,11 @@ Result<std::string> ElementActions::doClick(const Context& ctx, const std::strin
 }
 
 Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
-  const auto url_before = page_.URL(ctx);
+  const auto before = waits_.markNavigation(ctx);
   const auto page = page_.under(ctx);
   TRY(moveMouse(page, point));
   TRY_WRAP(page.mouse().Click(devtools::MouseButton::left, 1), "clicking element");
-  waits_.waitNavSettle(ctx, url_before);
+  waits_.waitNavSettle(ctx, before);
   return element.String();
 }
 

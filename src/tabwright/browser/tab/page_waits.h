@@ -1,33 +1,47 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/page.h"
+#include "devtools/page_activity.h"
 #include "tabwright/browser/tab/tab_page.h"
 
 namespace ovrin::browser {
 
 // The waits that let an action return once the page has settled, so the next
-// snapshot shows its new state. Each is bounded and none fails an action,
-// except the load wait of a navigation.
+// snapshot shows its new state. They read the page's own record of its
+// changes (devtools/page_activity.h), so a page that is already quiet costs
+// one round trip. Each is bounded and none fails an action, except the load
+// wait of a navigation.
 class PageWaits {
  public:
   explicit PageWaits(const TabPage& page) : page_(page) {}
+
+  // Where the page stood before an action that may navigate.
+  struct Before {
+    std::string url;
+    std::optional<devtools::ActivityMark> mark;  // none when taken without asking the page
+  };
 
   // Up to 2 s for the DOM to stop changing.
   void waitPageSettle(const Context& ctx) const;
   // navigate, then its load event (set up before, so a fast load is not
   // missed), then the settle wait.
   Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
-  // After a click: new content when the URL changed, then the settle wait.
-  void waitNavSettle(const Context& ctx, const std::string& url_before) const;
+  // ask_page is false while a JavaScript dialog holds the page's scripts.
+  Before markNavigation(const Context& ctx, bool ask_page = true) const;
+  // After a click or key: new content when the page navigated, then the
+  // settle wait.
+  void waitNavSettle(const Context& ctx, const Before& before) const;
 
  private:
+  bool navigated(const Context& ctx, const Before& before) const;
   bool urlChanged(const Context& ctx, const std::string& url_before) const;
-  void waitForContent(const Context& ctx) const;
+  void waitForContent(const Context& ctx, const Before& before) const;
 
   const TabPage& page_;
 };

@@ -199,9 +199,9 @@ Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
   const auto use = answer ? DialogUse::answers : DialogUse::refused;
   return act(ctx, "key", use, [this, name = std::string(name), answer](const Context& op_ctx) -> Result<std::string> {
     if (!answer || !dialogs_.open()) return element_actions_.doKey(op_ctx, name);
-    const auto url_before = page_.URL(op_ctx);
+    const auto before = waits_.markNavigation(op_ctx, false);
     TRY(dialogs_.answer(op_ctx, *answer));
-    waits_.waitNavSettle(op_ctx, url_before);
+    waits_.waitNavSettle(op_ctx, before);
     return std::string("ok");
   });
 }

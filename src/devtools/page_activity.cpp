@@ -1,0 +1,224 @@
+#include "devtools/page_activity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "devtools/element.h"
+#include "devtools/json_fields.h"
+#include "devtools/page.h"
+#include "devtools/protocol_error.h"
+
+namespace ovrin::devtools {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+using Millis = std::chrono::duration<double, std::milli>;
+
+// A world of our own beside the page's scripts: they cannot see the watcher,
+// and it cannot be mistaken for something of theirs.
+constexpr std::string_view kWorld = "ovrin";
+
+// Installs the watcher once per document and yields it. Changes are kept
+// for 10 s, at most 100,000 of them. An added or removed element weighs as
+// many as it holds; a changed attribute or text counts once per node within
+// a window, so a ticking clock weighs one however often it ticks.
+constexpr std::string_view kWatcher = R"((() => {
+  if (globalThis.__ovrinWatch) return globalThis.__ovrinWatch;
+  const now = () => performance.now();
+  const started = now();
+  const changes = [];
+  const restyled = new WeakMap();
+  const observed = new WeakSet();
+  const options = { subtree: true, childList: true, attributes: true, characterData: true };
+  const navigable = typeof navigation === 'object' && navigation !== null && window.origin !== 'null';
+  let navigations = 0;
+  let leaving = false;
+  let total = 0;
+  const parentWatch = () => {
+    try { return window.parent !== window ? window.parent.__ovrinWatch : undefined; } catch { return undefined; }
+  };
+  const note = (batch) => {
+    const at = now();
+    for (const change of batch) {
+      changes.push({ at, weight: change.weight, node: change.node });
+      total += change.weight;
+    }
+    let drop = 0;
+    while (drop < changes.length && (changes[drop].at < at - 10000 || changes.length - drop > 100000)) drop++;
+    if (drop) changes.splice(0, drop);
+    const parent = parentWatch();
+    if (parent) parent.note(batch);
+  };
+  const observer = new MutationObserver((records) => {
+    const at = now();
+    const batch = [];
+    for (const record of records) {
+      if (record.type === 'attributes') restyled.set(record.target, at);
+      if (record.type !== 'childList') { batch.push({ weight: 1, node: record.target }); continue; }
+      let elements = 0;
+      for (const node of record.addedNodes) elements += adopt(node);
+      for (const node of record.removedNodes) elements += node.nodeType === 1 ? 1 + node.getElementsByTagName('*').length : 0;
+      batch.push(elements ? { weight: elements, node: null } : { weight: 1, node: record.target });
+    }
+    note(batch);
+  });
+  const watchRoot = (root) => {
+    if (observed.has(root)) return;
+    observed.add(root);
+    observer.observe(root, options);
+    for (const el of root.querySelectorAll('*')) if (el.shadowRoot) watchRoot(el.shadowRoot);
+  };
+  const adopt = (node) => {
+    if (node.nodeType !== 1) return 0;
+    const all = node.getElementsByTagName('*');
+    if (node.shadowRoot) watchRoot(node.shadowRoot);
+    for (const el of all) if (el.shadowRoot) watchRoot(el.shadowRoot);
+    return 1 + all.length;
+  };
+  const weightSince = (from) => {
+    const seen = new Set();
+    let weight = 0;
+    let newest = -1;
+    for (let i = changes.length - 1; i >= 0 && changes[i].at > from; i--) {
+      const change = changes[i];
+      if (newest < 0) newest = change.at;
+      if (change.node) {
+        if (seen.has(change.node)) continue;
+        seen.add(change.node);
+      }
+      weight += change.weight;
+    }
+    return { weight, newest };
+  };
+  const size = () => Math.max(document.getElementsByTagName('*').length, 1);
+  const watch = {
+    note,
+    id: `${Math.random().toString(36).slice(2)}-${started}`,
+    mark: () => ({ watcher: watch.id, tracked: navigable, navigations, leaving, changes: total, elements: size() }),
+    quietWait: (windowMs, tolerated) => {
+      const t = now();
+      const { weight, newest } = weightSince(t - windowMs);
+      const watched = t - started;
+      if (watched >= windowMs && weight <= tolerated * size()) return 0;
+      return Math.max(1, windowMs - Math.min(watched, newest < 0 ? watched : t - newest));
+    },
+    sinceRestyled: (el) => {
+      let latest = started;
+      for (let node = el; node; node = node.parentNode || node.host) {
+        const at = restyled.get(node);
+        if (at !== undefined && at > latest) latest = at;
+      }
+      return now() - latest;
+    },
+  };
+  if (navigable) {
+    navigation.addEventListener('navigate', (event) => {
+      if (event.hashChange || event.downloadRequest !== null) return;
+      navigations++;
+      leaving = !event.destination.sameDocument;
+    });
+    // An intercepted navigation stays in this document after all.
+    navigation.addEventListener('navigatesuccess', () => { leaving = false; });
+  }
+  Object.defineProperty(globalThis, '__ovrinWatch', { value: watch });
+  watchRoot(document);
+  if (document.documentElement) adopt(document.documentElement);
+  return watch;
+})())";
+
+constexpr Clock::duration kFirstBackoff = 10ms;
+constexpr Clock::duration kShortestPoll = 10ms;
+constexpr Clock::duration kLongestPoll = 100ms;
+
+// The watcher's world in the page's current document.
+Result<std::int64_t> watcher_context(const Page& page) {
+  auto world = TRY(page.Call("Page.createIsolatedWorld", {{"frameId", page.frame_id()}, {"worldName", kWorld}}));
+  const auto* id = field(world, "executionContextId").if_int64();
+  if (id == nullptr) return fail("Page.createIsolatedWorld gave no context");
+  return *id;
+}
+
+// Runtime.evaluate in the world, or Runtime.callFunctionOn when params name
+// an object of it; the value.
+Result<json::value> evaluate_in_world(const Page& page, std::int64_t context, json::object params) {
+  const bool on_object = params.contains("objectId");
+  if (!on_object) params["contextId"] = context;
+  params["returnByValue"] = true;
+  auto reply = TRY(page.Call(on_object ? "Runtime.callFunctionOn" : "Runtime.evaluate", std::move(params)));
+  if (const auto* thrown = reply.is_object() ? reply.as_object().if_contains("exceptionDetails") : nullptr) {
+    return fail(fmt::format("the page's watcher failed: {}", string_field(*thrown, "text")));
+  }
+  auto* value = reply.is_object() ? reply.as_object().if_contains("result") : nullptr;
+  if (value == nullptr || !value->is_object()) return json::value();
+  auto* inner = value->as_object().if_contains("value");
+  return inner != nullptr ? json::value(std::move(*inner)) : json::value();
+}
+
+// The value of call (an expression on `watch`) in the current document,
+// retried while a navigation replaces the document.
+Result<json::value> ask(const Page& page, std::string_view call) {
+  const auto expression = fmt::format("(watch => {})({})", call, kWatcher);
+  auto backoff = kFirstBackoff;
+  for (;;) {
+    auto answer = [&]() -> Result<json::value> {
+      auto context = TRY(watcher_context(page));
+      return evaluate_in_world(page, context, {{"expression", expression}});
+    }();
+    if (answer || !context_gone(answer.error())) return answer;
+    TRY(page.context().sleep(backoff));
+    backoff *= 2;
+  }
+}
+
+Clock::duration millis(double ms) { return std::chrono::duration_cast<Clock::duration>(Millis(ms)); }
+
+}  // namespace
+
+Status watch_page_activity(const Page& page) {
+  TRY(page.Call("Page.addScriptToEvaluateOnNewDocument",
+                {{"source", fmt::format("void {}", kWatcher)}, {"worldName", kWorld}}));
+  return {};
+}
+
+Result<ActivityMark> activity_mark(const Page& page) {
+  auto mark = TRY(ask(page, "watch.mark()"));
+  const auto& tracked = field(mark, "tracked");
+  const auto& leaving = field(mark, "leaving");
+  return ActivityMark{.watcher = string_field(mark, "watcher"),
+                      .tracks_navigations = tracked.is_bool() && tracked.get_bool(),
+                      .navigations = static_cast<int>(number_field(mark, "navigations")),
+                      .leaving = leaving.is_bool() && leaving.get_bool(),
+                      .changes = number_field(mark, "changes"),
+                      .elements = number_field(mark, "elements")};
+}
+
+Status Page::WaitDOMStable(Clock::duration interval, double tolerated_difference) const {
+  const auto call = fmt::format("watch.quietWait({}, {})", Millis(interval).count(), tolerated_difference);
+  for (;;) {
+    auto wait = TRY(ask(*this, call));
+    const double ms = wait.is_number() ? wait.to_number<double>() : 0;
+    if (ms <= 0) return {};
+    TRY(ctx_.sleep(std::clamp(millis(ms), kShortestPoll, kLongestPoll)));
+  }
+}
+
+Result<Clock::duration> since_restyled(const Element& element) {
+  const auto& page = element.page();
+  auto described = TRY(element.Describe(0, false));
+  auto context = TRY(watcher_context(page));
+  const auto node = static_cast<std::int64_t>(number_field(json::value(std::move(described)), "backendNodeId"));
+  auto resolved = TRY(page.Call("DOM.resolveNode", {{"backendNodeId", node},
+                                                    {"executionContextId", context}}));
+  auto object_id = string_field(field(resolved, "object"), "objectId");
+  if (object_id.empty()) return fail("the element has no object in the watcher's world");
+  auto ms = TRY(evaluate_in_world(
+      page, context,
+      {{"functionDeclaration", fmt::format("function() {{ return ({}).sinceRestyled(this); }}", kWatcher)},
+       {"objectId", object_id}}));
+  return millis(ms.is_number() ? ms.to_number<double>() : 0);
+}
+
+}  // namespace ovrin::devtools

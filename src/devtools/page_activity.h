@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace ovrin::devtools {
+
+class Element;
+class Page;
+
+// The page's own record of what happens to its document, kept by a script
+// that runs in each of the page's documents from its start: a mutation
+// observer notes when and how much changed and when a node's attributes
+// changed, and the Navigation API's event notes that a navigation started.
+// The waits read it with one call each instead of comparing captures of the
+// whole DOM; and since observers and events run in background tabs, where
+// animation frames and timers are held back, so do the waits.
+//
+// A page can tamper with its own record; that only makes its own waits end
+// early or run to their budget.
+
+// Runs the watcher in every document the page loads from now on. The
+// current document gets one when first asked, since a JavaScript dialog may
+// hold its scripts now. Frames report their changes to their parent's
+// watcher when it is of their origin.
+Status watch_page_activity(const Page& page);
+
+// What the watcher of the page's current document has seen so far.
+struct ActivityMark {
+  std::string watcher;  // this document's watcher
+  // Whether navigations are reported: not in an opaque origin, such as a
+  // data: URL, where the Navigation API sends no events.
+  bool tracks_navigations = false;
+  int navigations = 0;  // started in this document, not counting fragments and downloads
+  bool leaving = false;  // the last one goes to another document
+  double changes = 0;   // every change's weight added up
+  double elements = 0;  // in the document now
+};
+
+Result<ActivityMark> activity_mark(const Page& page);
+
+// How long ago a script last changed the attributes (style, class, ...) of
+// the element or of one of its ancestors, which may have moved it; the
+// time since the watcher started when never.
+Result<Clock::duration> since_restyled(const Element& element);
+
+}  // namespace ovrin::devtools

@@ -20,19 +20,55 @@ constexpr Clock::duration kFindInterval = 250ms;
 }  // namespace
 
 Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view id) const {
+  if (auto known = capturedNode(ctx, id)) {
+    if (auto element = elementOf(ctx, *known, id)) return element;
+  }
   auto node = TRY(findByID(ctx, id));
   if (!node) node = TRY(findByIDRetry(ctx, id));
   if (!node) return fail(ErrNoElement(std::string(id)));
-  auto el = page_.under(ctx).ElementFromNode(node->backendDOMNodeId);
+  return elementOf(ctx, *node, id);
+}
+
+Result<Element> PageReading::elementOf(const Context& ctx, const snapshot::AXNode& node, std::string_view id) const {
+  auto el = page_.under(ctx).ElementFromNode(node.backendDOMNodeId);
   if (!el) {
     auto message = fmt::format("element {} just left the page: {}", quote(id), el.error().message());
     return fail(Error::with_cause(std::move(message), std::move(el).error()));
   }
-  return Element{
-      .el = el->WithWaitPolicy(devtools::WaitPolicy::fail_immediately),
-                 .Role = node->role,
-                 .Name = node->name,
+  return Element{.el = el->WithWaitPolicy(devtools::WaitPolicy::fail_immediately),
+                 .Role = node.role,
+                 .Name = node.name,
                  .ID = std::string(id)};
+}
+
+std::optional<devtools::ActivityMark> PageReading::markBeforeCapture(const Context& ctx) const {
+  auto mark = devtools::activity_mark(page_.under(ctx));
+  if (!mark) return std::nullopt;
+  return std::move(*mark);
+}
+
+void PageReading::rememberIDs(std::optional<devtools::ActivityMark> mark, const snapshot::AXTree& tree,
+                              const snapshot::TextMap<snapshot::NodeIndex>& byID) const {
+  captured_.reset();
+  if (!mark) return;
+  CapturedIDs captured{.mark = std::move(*mark), .nodes = {}};
+  captured.nodes.reserve(byID.size());
+  for (const auto& [id, index] : byID) {
+    const auto& node = tree.nodes[index];
+    captured.nodes.emplace(id, snapshot::AXNode{.role = node.role, .name = node.name,
+                                                .backendDOMNodeId = node.backendDOMNodeId});
+  }
+  captured_ = std::move(captured);
+}
+
+// Frames' ids (dotted) are not remembered: their documents change unseen.
+std::optional<snapshot::AXNode> PageReading::capturedNode(const Context& ctx, std::string_view id) const {
+  if (!captured_ || id.find('.') != std::string_view::npos) return std::nullopt;
+  auto now = devtools::activity_mark(page_.under(ctx));
+  if (!now || now->watcher != captured_->mark.watcher || now->changes != captured_->mark.changes) return std::nullopt;
+  auto found = captured_->nodes.find(id);
+  if (found == captured_->nodes.end()) return std::nullopt;
+  return found->second;
 }
 
 Result<Element> PageReading::resolvePrepared(const Context& ctx, std::string_view id,
@@ -56,10 +92,12 @@ Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx
     if (!found) return std::nullopt;
     return found->owner->tree.nodes[found->node];
   }
+  auto mark = markBeforeCapture(ctx);
   auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.under(ctx)), "getting accessibility tree");
   auto document = TRY(documentID(ctx));
   auto tree = snapshot::AXTree::from(nodes);
   auto identities = snapshot::computeIdentities(tree, document);
+  rememberIDs(std::move(mark), tree, identities.byID);
   auto found = identities.byID.find(id);
   if (found == identities.byID.end()) return std::nullopt;
   return std::move(tree.nodes[found->second]);

@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "devtools/page_activity.h"
 #include "tabwright/browser/tab/page_waits.h"
 #include "tabwright/browser/tab/resolved_element.h"
 #include "tabwright/browser/tab/tab_page.h"
@@ -53,8 +54,23 @@ class PageReading {
   // findByID until the node shows up, for at most 2 seconds.
   Result<std::optional<snapshot::AXNode>> findByIDRetry(const Context& ctx, std::string_view id) const;
 
+  // The main document's element ids as last captured, with the page's
+  // activity mark taken just before: while nothing in the document has
+  // changed since, an id needs no new capture, which on a large page is
+  // most of an action's time.
+  struct CapturedIDs {
+    devtools::ActivityMark mark;
+    snapshot::TextMap<snapshot::AXNode> nodes;  // role, name and DOM node of each id
+  };
+  std::optional<devtools::ActivityMark> markBeforeCapture(const Context& ctx) const;
+  void rememberIDs(std::optional<devtools::ActivityMark> mark, const snapshot::AXTree& tree,
+                   const snapshot::TextMap<snapshot::NodeIndex>& byID) const;
+  std::optional<snapshot::AXNode> capturedNode(const Context& ctx, std::string_view id) const;
+  Result<Element> elementOf(const Context& ctx, const snapshot::AXNode& node, std::string_view id) const;
+
   const TabPage& page_;
   const PageWaits& waits_;
+  mutable std::optional<CapturedIDs> captured_;  // only touched on the tab's worker
 };
 
 }  // namespace ovrin::browser

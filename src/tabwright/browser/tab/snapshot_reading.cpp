@@ -20,8 +20,13 @@ Result<std::string> PageReading::doSnapshot(const Context& ctx, snapshot::Snapsh
 // a new document, under which no earlier id exists.
 Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                           const std::vector<std::string>& includeIDs) const {
+  auto mark = markBeforeCapture(ctx);
   auto snapshot = TRY(snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode));
-  if (includeIDs.empty() && !snapshot.hasInteractive()) snapshot = TRY(reloadAndCapture(ctx, mode));
+  if (includeIDs.empty() && !snapshot.hasInteractive()) {
+    mark = std::nullopt;
+    snapshot = TRY(reloadAndCapture(ctx, mode));
+  }
+  rememberIDs(std::move(mark), snapshot.tree, snapshot.byID);
   if (auto missing = snapshot.missingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
   return snapshot;
 }

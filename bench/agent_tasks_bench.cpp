@@ -10,9 +10,10 @@
 //   with the snapshot (floor: the capture before and after, each field's
 //   box, focus and text);
 // - the order table with 1,500 and 10,000 rows (3,000 and 20,000 things to
-//   act on): its snapshot, and on the first a click with its snapshot.
+//   act on): its snapshot, and on the first a click alone and with its
+//   snapshot.
 // And the tool's own share of a snapshot: our parsing, classification,
-// identities and text, the capture without its protocol calls.
+// identities and text, on a tree fetched once.
 // Starts its own headless Chromium.
 #include <algorithm>
 #include <cstdio>
@@ -104,10 +105,10 @@ class Tool {
  public:
   explicit Tool(bench::BrowserRig& rig) : rig_(rig), server_(mcp::NewServer(rig.browser, rig.settings)) {}
 
-  // One call with one group on the tab, ending with its snapshot.
-  void call(const browser::TabPtr& tab, const std::string& actions) {
+  // One call with one group on the tab, ending with its output.
+  void call(const browser::TabPtr& tab, const std::string& actions, std::string_view output = "snapshot") {
     auto arguments = boost::json::parse(
-        fmt::format(R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{}]}}]}})", tab->ID(), actions));
+        fmt::format(R"({{"tabs":[{{"tab":"{}","output":"{}","actions":[{}]}}]}})", tab->ID(), output, actions));
     auto result = server_->handleToolCall(rig_.ctx(), arguments);
     if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
   }
@@ -130,14 +131,15 @@ Figure snapshot_only(bench::BrowserRig& rig, Tool& tool, std::string what, const
   return figure;
 }
 
+// A click, with the snapshot after it unless output is "none".
 Figure click(bench::BrowserRig& rig, Tool& tool, std::string what, const std::string& path, std::string_view button,
-             std::string_view finder, int runs) {
+             std::string_view finder, int runs, std::string_view output = "snapshot") {
   auto scene = open_scene(rig, path);
   const auto id = bench::id_on_line(scene.snapshot, button);
-  auto figure = measure(std::move(what), runs, [&] { tool.call(scene.tab, action("click", id)); },
+  auto figure = measure(std::move(what), runs, [&] { tool.call(scene.tab, action("click", id), output); },
                         [&] {
                           bare_act(scene.bare, finder, "");
-                          bare_capture(scene.bare, scene.tab->targetID());
+                          if (output != "none") bare_capture(scene.bare, scene.tab->targetID());
                         });
   (void)rig.browser->CloseTab(rig.ctx(), scene.tab->ID());
   return figure;
@@ -173,19 +175,22 @@ Figure checkout(bench::BrowserRig& rig, Tool& tool, int runs) {
   return figure;
 }
 
-// The capture and its text against the capture's protocol calls alone.
-double own_share(bench::BrowserRig& rig, const std::string& path, int runs) {
+// Our own work on a page's accessibility tree, fetched once: parsing,
+// classification, identities and the snapshot text.
+double own_processing(bench::BrowserRig& rig, const std::string& path, int runs) {
   auto scene = open_scene(rig, path);
-  const auto& target = scene.tab->targetID();
-  auto figure = measure("", runs,
-                        [&] {
-                          auto snapshot = or_exit(snapshot::captureSnapshot(scene.bare, target, snapshot::SnapshotDefault),
-                                                  "capturing");
-                          (void)snapshot.Filtered({});
-                        },
-                        [&] { bare_capture(scene.bare, target); });
+  auto nodes = or_exit(snapshot::fetchAXNodes(scene.bare), "fetching the tree");
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    times.push_back(elapsed_ms([&] {
+      auto snapshot = or_exit(snapshot::NewPageSnapshot("http://127.0.0.1/", "Bench", "document", nodes,
+                                                        snapshot::SnapshotDefault),
+                              "building the snapshot");
+      (void)snapshot.Filtered({});
+    }));
+  }
   (void)rig.browser->CloseTab(rig.ctx(), scene.tab->ID());
-  return std::max(0.0, figure.ours - figure.floor);
+  return median(times);
 }
 
 }  // namespace
@@ -203,6 +208,8 @@ int main() {
             "document.getElementById('again')", kRuns),
       checkout(rig, tool, kRuns),
       snapshot_only(rig, tool, "table of 3,000 to act on: snapshot", "/large/table.html?rows=1500", kRuns),
+      click(rig, tool, "table of 3,000 to act on: click", "/large/table.html?rows=1500", R"(button "Archive 700")",
+            "document.querySelectorAll('button')[699]", kRuns, "none"),
       click(rig, tool, "table of 3,000 to act on: click, snapshot", "/large/table.html?rows=1500",
             R"(button "Archive 700")", "document.querySelectorAll('button')[699]", kRuns),
       snapshot_only(rig, tool, "table of 20,000 to act on: snapshot", "/large/table.html", 5),
@@ -214,7 +221,7 @@ int main() {
                                                         {"table of 3,000", "/large/table.html?rows=1500"},
                                                         {"table of 20,000", "/large/table.html"}};
   for (const auto& [what, path] : shares) {
-    fmt::print("our own processing of a snapshot, {}: {:.1f} ms\n", what, own_share(rig, path, 5));
+    fmt::print("our own processing of a snapshot, {}: {:.1f} ms\n", what, own_processing(rig, path, 5));
   }
   (void)rig.browser->Close();
   return 0;

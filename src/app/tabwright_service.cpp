@@ -25,8 +25,9 @@ constexpr Clock::duration kConnectDeadline = 60s;
 constexpr Clock::duration kHeartbeatInterval = 10s;
 constexpr Clock::duration kProbeDeadline = 3s;
 constexpr Clock::duration kTabsDeadline = 5s;
-constexpr fs::perms kDirMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec;
+// The account, the activity spool, the policies and the settings with their
+// tokens live here: the user's alone.
+constexpr fs::perms kDirMode = fs::perms::owner_all;
 
 }  // namespace
 
@@ -43,15 +44,19 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   TRY(initPolicies());
   TRY(initAPI());
   auto logger = TRY(newActivityLogger());
-  mcp_server_ = mcp::NewServer(browser_, settings_, {mcp::WithLogger(std::move(logger)), mcp::WithAuth(authorizerChain())});
+  mcp_server_ = mcp::NewServer(browser_, settings_, {mcp::WithLogger(std::move(logger)), mcp::WithAuth(authorizerChain()), mcp::WithDataDir(data_dir_)});
   TRY(initMCP());
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
   return updates_.start({.data_dir = data_dir_, .emit = emit_});
 }
 
 Status TabwrightService::initDirs() const {
-  TRY(platform::create_dirs(data_dir_, kDirMode));
-  return platform::create_dirs(data_dir_ / "policy", kDirMode);
+  for (const auto& dir : {data_dir_, data_dir_ / "policy"}) {
+    TRY(platform::create_dirs(dir, kDirMode));
+    // Made by an earlier version, or by hand.
+    if (TRY(platform::restrict_to_owner(dir))) logf("{}: was open to other users; now only yours", dir.string());
+  }
+  return {};
 }
 
 Status TabwrightService::initConfig() {

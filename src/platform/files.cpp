@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 
+#include "base/random.h"
+
 namespace ovrin::platform {
 
 namespace {
@@ -50,11 +52,22 @@ Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode
   return {};
 }
 
+Result<bool> restrict_to_owner(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return fail(errno_error("stat", path, errno));
+  const mode_t others = S_IRWXG | S_IRWXO;
+  if ((info.st_mode & others) == 0) return false;
+  if (::chmod(path.c_str(), info.st_mode & 07777 & ~others) != 0) return fail(errno_error("chmod", path, errno));
+  return true;
+}
+
 Status write_file_atomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode) {
+  // A new name of our own, never followed: in a folder others can write to,
+  // a link planted under a guessable name would lead the write elsewhere.
   auto temp = file;
-  temp += fmt::format(".tmp-{}", ::getpid());
+  temp += fmt::format(".tmp-{}", TRY(random_hex(6)));
   {
-    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, to_mode(mode)));
+    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, to_mode(mode)));
     if (!out) return fail(errno_error("open", temp, errno));
     auto written = [&]() -> Status {
       if (::fchmod(out.get(), to_mode(mode)) != 0) return fail(errno_error("chmod", temp, errno));

@@ -12,6 +12,10 @@ namespace ovrin::platform {
 // (whatever the umask says).
 Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode);
 
+// Takes every right of group and others away from path (not following a
+// link); whether it had any.
+Result<bool> restrict_to_owner(const std::filesystem::path& path);
+
 // Replaces a file's content whole: readers see the old file or the new one,
 // never a part, and a crash midway leaves the old one. The file gets exactly
 // mode.

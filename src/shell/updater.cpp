@@ -158,6 +158,9 @@ Status Updater::download_release(const Context& ctx, const Release& release, con
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   const auto cannot_write = [&] { return Error(fmt::format("download update: cannot write {}", file.string())); };
   if (!out) return fail(cannot_write());
+  std::error_code ec;  // everything in the data directory is the user's alone
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+  if (ec) return fail(cannot_write());
   std::int64_t size = 0;
   auto write = [&](std::string_view piece) -> Status {
     size += static_cast<std::int64_t>(piece.size());

@@ -96,16 +96,26 @@ TEST(Program, AFreshHomeGetsItsFilesAndKeepsItsTokenAcrossStarts) {
     token = token_in(home);
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(fs::status(home / "auth.json").permissions() & fs::perms::all, fs::perms(0600));
-    EXPECT_EQ(fs::status(home / "ui.json").permissions() & fs::perms::all, fs::perms(0600));
+    // Another user of the machine reads nothing here.
+    for (const auto& [path, mode] : {std::pair{home, 0700}, {home / "policy", 0700}, {home / "config.yml", 0600},
+                                     {home / "auth.json", 0600}, {home / "ui.json", 0600}}) {
+      EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(mode)) << path;
+    }
     EXPECT_EQ(program.log().find(program.secret()), std::string::npos) << "the secret was logged";
     EXPECT_EQ(program.terminate(), 0);
     EXPECT_FALSE(fs::exists(home / "ui.json"));
   }
   {
+    // As an earlier version left it: open to everyone.
+    fs::permissions(home, fs::perms(0755));
+    fs::permissions(home / "policy", fs::perms(0775));
     auto program = Program::start(home);
     ASSERT_TRUE(program.ready()) << program.log();
     EXPECT_EQ(token_in(home), token);
+    EXPECT_EQ(fs::status(home).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(home / "policy").permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_NE(program.log().find(home.string() + ": was open to other users; now only yours"), std::string::npos)
+        << program.log();
     EXPECT_EQ(program.terminate(), 0);
   }
   for (std::string broken : {R"({"token":""})", "not json"}) {

@@ -8,10 +8,9 @@ namespace ovrin::config {
 
 namespace fs = std::filesystem;
 
-constexpr auto kFileMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                           fs::perms::others_read;
-constexpr auto kFolderMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec;
+// The settings hold tokens (cdp_token): the user's alone.
+constexpr auto kFileMode = fs::perms::owner_read | fs::perms::owner_write;
+constexpr auto kFolderMode = fs::perms::owner_all;
 
 ConfigStore::ConfigStore(Config initial) : current_(std::make_shared<const Config>(std::move(initial))) {}
 

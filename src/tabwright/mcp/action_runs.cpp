@@ -1,11 +1,8 @@
-#include <filesystem>
-
 #include <fmt/format.h>
 
-#include "devtools/base64.h"
-#include "platform/files.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/tab/tab.h"
+#include "tabwright/mcp/screenshot_file.h"
 #include "tabwright/mcp/server.h"
 
 namespace ovrin::mcp {
@@ -131,7 +128,7 @@ ActionOutcome ScreenshotRequest::run(const Context& step, const ActionServices& 
     services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
     return {ActionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
   }
-  auto written = writeScreenshot(Path, *image);
+  auto written = writeScreenshot(Path, *image, services.dataDir);
   services.logRun(step, &tab, head.Reason,
                   Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
   return {ActionResponse{.Target = written.path}, std::move(written.error)};
@@ -148,21 +145,6 @@ ActionOutcome ListRequest::run(const Context& step, const ActionServices& servic
   }
   services.logRun(step, nullptr, head.Reason, Entry{.Action = "list", .Error = error});
   return {std::move(slot), std::move(error)};
-}
-
-ScreenshotFile writeScreenshot(const std::string& path, std::string_view base64) {
-  auto bytes = devtools::base64_decode(base64);
-  if (!bytes) return {path, Error::wrap("decoding screenshot", std::move(bytes).error())};
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) return {path, Error(ec.message())};
-  auto written = platform::write_file_atomic(absolute, *bytes,
-                                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-  if (!written) {
-    return {absolute.string(), Error::wrap(fmt::format("writing screenshot to {}", absolute.string()), std::move(written).error())};
-  }
-  return {absolute.string(), std::nullopt};
 }
 
 }  // namespace ovrin::mcp

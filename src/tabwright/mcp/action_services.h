@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "base/context.h"
@@ -17,6 +18,7 @@ namespace ovrin::mcp {
 struct ActionServices {
   browser::Browser& browser;
   logger::Logger* audit = nullptr;  // none: nothing is recorded
+  std::filesystem::path dataDir = {};  // no screenshot is written in it
 
   // Records the audit entry of one executed action; the URL comes from the
   // tab when the entry has none.

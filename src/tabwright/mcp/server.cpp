@@ -65,6 +65,10 @@ ServerOption WithAuth(Authorizer authorize) {
   return [authorize = std::move(authorize)](Server& s) { s.authorize_ = authorize; };
 }
 
+ServerOption WithDataDir(std::filesystem::path data_dir) {
+  return [data_dir = std::move(data_dir)](Server& s) { s.dataDir_ = data_dir; };
+}
+
 Server::Server(std::shared_ptr<browser::Browser> browser, std::shared_ptr<const config::ConfigStore> settings)
     : browser_(std::move(browser)), settings_(std::move(settings)) {}
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,8 @@ using ServerOption = std::function<void(Server&)>;
 
 ServerOption WithLogger(std::shared_ptr<logger::Logger> logger);
 ServerOption WithAuth(Authorizer authorize);
+// The program's data directory, where no screenshot is ever written.
+ServerOption WithDataDir(std::filesystem::path data_dir);
 
 // The tool server: the one MCP tool over streamable HTTP on a listener, each
 // request checked for the bearer token first.
@@ -66,12 +70,13 @@ class Server {
  private:
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
+  friend ServerOption WithDataDir(std::filesystem::path);
 
   mcp_protocol::ToolResult authorizeAndRun(const Context& call_ctx, const BoundCall& valid);
   Status authorizeCall(const Context& ctx, const BoundCall& bound) const;
   Status authorizeAction(const Context& ctx, const std::string& verb) const;
   // What the actions of a call may use.
-  ActionServices actionServices() const { return {*browser_, logger_.get()}; }
+  ActionServices actionServices() const { return {*browser_, logger_.get(), dataDir_}; }
   std::int64_t maxOutput() const;
   std::int64_t maxWorkers() const;
   // A step of the call: bounded by the timeout setting and by the call.
@@ -94,6 +99,7 @@ class Server {
   std::shared_ptr<const config::ConfigStore> settings_;
   std::shared_ptr<logger::Logger> logger_;
   Authorizer authorize_;
+  std::filesystem::path dataDir_;
 
   std::mutex mu_;
   std::shared_ptr<net::HttpServer> httpSrv_;
@@ -107,14 +113,6 @@ std::string targetOf(const std::string& id, const std::string& desc, const Error
 // An audit entry's data for an action on a tab: the tab id, then what the
 // page did meanwhile (the action's report), when anything.
 std::string entryData(const std::string& tab_id, const std::string& report);
-
-// A screenshot written to a file: the absolute path (the given one when it
-// could not be made absolute) and the error, if any.
-struct ScreenshotFile {
-  std::string path;
-  std::optional<Error> error;
-};
-ScreenshotFile writeScreenshot(const std::string& path, std::string_view base64);
 
 // Whether err ends the whole call: the connection is gone, or the call
 // itself has ended, whatever the error says.

@@ -154,25 +154,24 @@ TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto dir = TempDir::create("ovrin-shots").value();
-  auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  auto written = (dir.path() / "shot.jpg").string();
   auto result = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
-      {{"action":"screenshot","reason":"test"}},{{"action":"screenshot","path":"shot.jpg","reason":"test"}}]}}]}})JSON",
-                                 tab->ID()));
-  std::filesystem::current_path(previous);
+      {{"action":"screenshot","reason":"test"}},{{"action":"screenshot","path":"{}","reason":"test"}},
+      {{"action":"screenshot","path":"shot.jpg","reason":"test"}}]}}]}})JSON",
+                                 tab->ID(), written));
   ASSERT_FALSE(result.is_error) << result.content.front().text;
   ASSERT_EQ(result.content.size(), 2u);
   EXPECT_EQ(result.content[1].mime_type, "image/jpeg");
   auto slots = parse_answer(result.content.front().text).at("tabs").as_array()[0].at("results").as_array();
   EXPECT_EQ(field(slots[0], "target"), "inline");
-  auto written = (dir.path() / "shot.jpg").string();
   EXPECT_EQ(field(slots[1], "target"), written);
+  EXPECT_EQ(field(slots[2], "error"), "writing screenshot to shot.jpg: the path must be absolute");
   std::ifstream file(written, std::ios::binary);
   std::string head(2, '\0');
   file.read(head.data(), 2);
   EXPECT_EQ(head, "\xFF\xD8");
   EXPECT_EQ((std::filesystem::status(written).permissions() & std::filesystem::perms::all),
-            std::filesystem::perms(0644));
+            std::filesystem::perms(0600));
 }
 
 TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {

@@ -61,8 +61,8 @@ TEST(ConfigStore, InitConfigWritesTheInitialRecordIntoNewFolders) {
   Config initial = DefaultConfig();
   ConfigStore store(initial);
   ASSERT_TRUE(store.InitConfig(file).has_value());
-  EXPECT_EQ(mode_of(file), 0644u);
-  EXPECT_EQ(mode_of(file.parent_path()), 0755u);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
   EXPECT_EQ(platform::read_file(file).value(), FormatConfig(initial));
 
   // An existing file is left alone.

@@ -76,12 +76,14 @@ bool EventWait::dispatch(const Event& event) const {
   return false;
 }
 
-Status EventWait::Wait() {
+Status EventWait::Wait() { return Wait(ctx_); }
+
+Status EventWait::Wait(const Context& ctx) {
   if (waited_) return fail("event wait already ran");
   waited_ = true;
   Status outcome;
   for (;;) {
-    auto event = stream_.next(ctx_);
+    auto event = stream_.next(ctx);
     if (!event) {
       outcome = fail(std::move(event).error());
       break;

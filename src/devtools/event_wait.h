@@ -37,6 +37,9 @@ class EventWait {
   // Until a callback returns true, the context ends or the stream closes.
   // Runs once; a second run fails.
   Status Wait();
+  // The same, ending with ctx instead, which may be shorter than the wait's
+  // own: events since the start are handled either way.
+  Status Wait(const Context& ctx);
 
  private:
   EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string session_id,

@@ -33,9 +33,6 @@ constexpr std::string_view kWatcher = R"((() => {
   const restyled = new WeakMap();
   const observed = new WeakSet();
   const options = { subtree: true, childList: true, attributes: true, characterData: true };
-  const navigable = typeof navigation === 'object' && navigation !== null && window.origin !== 'null';
-  let navigations = 0;
-  let leaving = false;
   let total = 0;
   const parentWatch = () => {
     try { return window.parent !== window ? window.parent.__ovrinWatch : undefined; } catch { return undefined; }
@@ -97,7 +94,14 @@ constexpr std::string_view kWatcher = R"((() => {
   const watch = {
     note,
     id: `${Math.random().toString(36).slice(2)}-${started}`,
-    mark: () => ({ watcher: watch.id, tracked: navigable, navigations, leaving, changes: total, elements: size() }),
+    mark: () => ({ watcher: watch.id, changes: total, elements: size() }),
+    // The mark once the tasks queued so far have run (a form's submission is
+    // one); message tasks are not held back in background tabs as timers are.
+    markAfterTasks: () => new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(watch.mark());
+      channel.port2.postMessage(0);
+    }),
     quietWait: (windowMs, tolerated) => {
       const t = now();
       const { weight, newest } = weightSince(t - windowMs);
@@ -114,15 +118,6 @@ constexpr std::string_view kWatcher = R"((() => {
       return now() - latest;
     },
   };
-  if (navigable) {
-    navigation.addEventListener('navigate', (event) => {
-      if (event.hashChange || event.downloadRequest !== null) return;
-      navigations++;
-      leaving = !event.destination.sameDocument;
-    });
-    // An intercepted navigation stays in this document after all.
-    navigation.addEventListener('navigatesuccess', () => { leaving = false; });
-  }
   Object.defineProperty(globalThis, '__ovrinWatch', { value: watch });
   watchRoot(document);
   if (document.documentElement) adopt(document.documentElement);
@@ -147,6 +142,7 @@ Result<json::value> evaluate_in_world(const Page& page, std::int64_t context, js
   const bool on_object = params.contains("objectId");
   if (!on_object) params["contextId"] = context;
   params["returnByValue"] = true;
+  params["awaitPromise"] = true;
   auto reply = TRY(page.Call(on_object ? "Runtime.callFunctionOn" : "Runtime.evaluate", std::move(params)));
   if (const auto* thrown = reply.is_object() ? reply.as_object().if_contains("exceptionDetails") : nullptr) {
     return fail(fmt::format("the page's watcher failed: {}", string_field(*thrown, "text")));
@@ -183,14 +179,9 @@ Status watch_page_activity(const Page& page) {
   return {};
 }
 
-Result<ActivityMark> activity_mark(const Page& page) {
-  auto mark = TRY(ask(page, "watch.mark()"));
-  const auto& tracked = field(mark, "tracked");
-  const auto& leaving = field(mark, "leaving");
+Result<ActivityMark> activity_mark(const Page& page, bool after_tasks) {
+  auto mark = TRY(ask(page, after_tasks ? "watch.markAfterTasks()" : "watch.mark()"));
   return ActivityMark{.watcher = string_field(mark, "watcher"),
-                      .tracks_navigations = tracked.is_bool() && tracked.get_bool(),
-                      .navigations = static_cast<int>(number_field(mark, "navigations")),
-                      .leaving = leaving.is_bool() && leaving.get_bool(),
                       .changes = number_field(mark, "changes"),
                       .elements = number_field(mark, "elements")};
 }

@@ -13,7 +13,7 @@ class Page;
 // The page's own record of what happens to its document, kept by a script
 // that runs in each of the page's documents from its start: a mutation
 // observer notes when and how much changed and when a node's attributes
-// changed, and the Navigation API's event notes that a navigation started.
+// changed.
 // The waits read it with one call each instead of comparing captures of the
 // whole DOM; and since observers and events run in background tabs, where
 // animation frames and timers are held back, so do the waits.
@@ -30,16 +30,13 @@ Status watch_page_activity(const Page& page);
 // What the watcher of the page's current document has seen so far.
 struct ActivityMark {
   std::string watcher;  // this document's watcher
-  // Whether navigations are reported: not in an opaque origin, such as a
-  // data: URL, where the Navigation API sends no events.
-  bool tracks_navigations = false;
-  int navigations = 0;  // started in this document, not counting fragments and downloads
-  bool leaving = false;  // the last one goes to another document
   double changes = 0;   // every change's weight added up
   double elements = 0;  // in the document now
 };
 
-Result<ActivityMark> activity_mark(const Page& page);
+// after_tasks: once the tasks the page has queued so far have run, such as
+// the submission of a form just clicked.
+Result<ActivityMark> activity_mark(const Page& page, bool after_tasks = false);
 
 // How long ago a script last changed the attributes (style, class, ...) of
 // the element or of one of its ancestors, which may have moved it; the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devtools/json_fields.h"
+
 namespace ovrin::browser {
 
 namespace {
@@ -14,7 +16,10 @@ constexpr Clock::duration kSettleBudget = 2s;
 // building its content is not.
 constexpr Clock::duration kSettleWindow = 250ms;
 constexpr double kSettleTolerance = 0.01;
-// Pages whose navigations cannot be told are watched for a URL change.
+// How long the browser's report of a navigation the page requested may lag
+// behind the page's own answer.
+constexpr Clock::duration kNavigationGrace = 30ms;
+// Without the page's answer (a dialog holds its scripts), a URL change tells.
 constexpr Clock::duration kURLChangeBudget = 200ms;
 constexpr Clock::duration kURLChangeInterval = 25ms;
 constexpr Clock::duration kContentBudget = 2s;
@@ -39,10 +44,24 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
 }
 
 PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) const {
-  Before before{.url = page_.URL(ctx), .mark = std::nullopt};
-  if (ask_page) {
-    if (auto mark = devtools::activity_mark(page_.under(ctx))) before.mark = std::move(*mark);
-  }
+  Before before{.url = page_.URL(ctx),
+                .mark = std::nullopt,
+                .navigations = nullptr,
+                .leaves = std::make_shared<bool>(false),
+                .stays = std::make_shared<bool>(false)};
+  if (!ask_page) return before;
+  const auto frame = page_.targetID();
+  auto mainFrame = [frame](const boost::json::object& params) { return devtools::string_field(params, "frameId") == frame; };
+  auto events = page_.under(ctx).WaitEvents(
+      {{"Page.frameRequestedNavigation", [leaves = before.leaves, mainFrame](const boost::json::object& params) {
+          return *leaves = mainFrame(params);
+        }},
+       {"Page.navigatedWithinDocument", [stays = before.stays, mainFrame](const boost::json::object& params) {
+          return *stays = mainFrame(params);
+        }}});
+  if (!events) return before;
+  before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
+  if (auto mark = devtools::activity_mark(page_.under(ctx))) before.mark = std::move(*mark);
   return before;
 }
 
@@ -51,12 +70,17 @@ void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
   waitPageSettle(ctx);
 }
 
-// The page's watcher knows at once whether the action started a navigation;
-// without one, a changed URL within a short watch tells.
+// Once the tasks the action queued in the page have run, a navigation it
+// started has been requested or has replaced the document; a short grace
+// lets the browser's report of it arrive. Without the page's mark, a changed
+// URL within a short watch tells.
 bool PageWaits::navigated(const Context& ctx, const Before& before) const {
-  if (!before.mark || !before.mark->tracks_navigations) return urlChanged(ctx, before.url);
-  auto now = devtools::activity_mark(page_.under(ctx));
-  return now && (now->watcher != before.mark->watcher || now->navigations != before.mark->navigations);
+  if (!before.mark || !before.navigations) return urlChanged(ctx, before.url);
+  auto now = devtools::activity_mark(page_.under(ctx), true);
+  if (now && now->watcher != before.mark->watcher) return true;
+  auto grace = with_timeout(ctx, kNavigationGrace);
+  (void)before.navigations->Wait(grace.ctx);
+  return *before.leaves || *before.stays;
 }
 
 bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) const {
@@ -74,12 +98,12 @@ bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) co
 void PageWaits::waitForContent(const Context& ctx, const Before& before) const {
   auto budget = with_timeout(ctx, kContentBudget);
   const auto page = page_.under(budget.ctx);
-  const std::string left = before.mark ? before.mark->watcher : std::string();
+  // The document being left still shows until the next one arrives.
+  const std::string left = before.mark && *before.leaves ? before.mark->watcher : std::string();
   std::optional<devtools::ActivityMark> first;
   do {
     auto now = devtools::activity_mark(page);
-    if (!now) continue;
-    if (now->leaving && now->watcher == left) continue;  // the old document is still shown
+    if (!now || now->watcher == left) continue;
     if (!first || now->watcher != first->watcher) {
       first = std::move(*now);
       continue;

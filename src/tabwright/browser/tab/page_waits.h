@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,10 +22,15 @@ class PageWaits {
  public:
   explicit PageWaits(const TabPage& page) : page_(page) {}
 
-  // Where the page stood before an action that may navigate.
+  // Where the page stood before an action that may navigate, and the main
+  // frame's navigations since: requested by the page (to another document)
+  // or within the document.
   struct Before {
     std::string url;
     std::optional<devtools::ActivityMark> mark;  // none when taken without asking the page
+    std::shared_ptr<devtools::EventWait> navigations;  // none when events could not be followed
+    std::shared_ptr<bool> leaves;  // a navigation to another document was requested
+    std::shared_ptr<bool> stays;   // one within the document took place
   };
 
   // Up to 2 s for the DOM to stop changing.
@@ -34,8 +40,8 @@ class PageWaits {
   Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
   // ask_page is false while a JavaScript dialog holds the page's scripts.
   Before markNavigation(const Context& ctx, bool ask_page = true) const;
-  // After a click or key: new content when the page navigated, then the
-  // settle wait.
+  // After a click: new content when the page navigated, then the settle
+  // wait.
   void waitNavSettle(const Context& ctx, const Before& before) const;
 
  private:

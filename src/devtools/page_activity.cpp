@@ -1,7 +1,6 @@
 #include "devtools/page_activity.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <fmt/format.h>
 
@@ -125,6 +124,7 @@ constexpr std::string_view kWatcher = R"((() => {
 })())";
 
 constexpr Clock::duration kFirstBackoff = 10ms;
+constexpr Clock::duration kLongestBackoff = 1s;
 constexpr Clock::duration kShortestPoll = 10ms;
 constexpr Clock::duration kLongestPoll = 100ms;
 
@@ -165,7 +165,7 @@ Result<json::value> ask(const Page& page, std::string_view call) {
     }();
     if (answer || !context_gone(answer.error())) return answer;
     TRY(page.context().sleep(backoff));
-    backoff *= 2;
+    backoff = std::min(backoff * 2, kLongestBackoff);
   }
 }
 

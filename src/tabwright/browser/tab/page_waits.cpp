@@ -44,12 +44,17 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
 }
 
 PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) const {
-  Before before{.url = page_.URL(ctx),
+  Before before{.url = {},
                 .mark = std::nullopt,
                 .navigations = nullptr,
                 .leaves = std::make_shared<bool>(false),
                 .stays = std::make_shared<bool>(false)};
-  if (!ask_page) return before;
+  // The URL is only watched when the page's answers cannot be had.
+  const auto withURL = [&] {
+    before.url = page_.URL(ctx);
+    return before;
+  };
+  if (!ask_page) return withURL();
   const auto frame = page_.targetID();
   auto mainFrame = [frame](const boost::json::object& params) { return devtools::string_field(params, "frameId") == frame; };
   auto events = page_.under(ctx).WaitEvents(
@@ -59,9 +64,11 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
        {"Page.navigatedWithinDocument", [stays = before.stays, mainFrame](const boost::json::object& params) {
           return *stays = mainFrame(params);
         }}});
-  if (!events) return before;
+  if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
-  if (auto mark = devtools::activity_mark(page_.under(ctx))) before.mark = std::move(*mark);
+  auto mark = devtools::activity_mark(page_.under(ctx));
+  if (!mark) return withURL();
+  before.mark = std::move(*mark);
   return before;
 }
 

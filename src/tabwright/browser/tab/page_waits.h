@@ -26,7 +26,7 @@ class PageWaits {
   // frame's navigations since: requested by the page (to another document)
   // or within the document.
   struct Before {
-    std::string url;
+    std::string url;  // only when the page could not be asked
     std::optional<devtools::ActivityMark> mark;  // none when taken without asking the page
     std::shared_ptr<devtools::EventWait> navigations;  // none when events could not be followed
     std::shared_ptr<bool> leaves;  // a navigation to another document was requested

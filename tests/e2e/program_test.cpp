@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,15 +268,36 @@ json::array storedLog(const Program& program, std::size_t count) {
   return entries;
 }
 
-TEST(Program, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenAfterAnOutage) {
-  auto chromium = Chromium::start();
-  ASSERT_TRUE(chromium) << chromium.error().message();
-  auto pages = FixtureServer::start();
-  ASSERT_TRUE(pages) << pages.error().message();
-  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  ASSERT_TRUE(prepare_home(home, *chromium));
+// The world a program meets in the tests that drive a browser: the user's
+// Chromium, pages to visit, the account service, and a home whose settings
+// find that browser.
+class ProgramWithBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = Chromium::start();
+    ASSERT_TRUE(started) << started.error().message();
+    chromium.emplace(std::move(*started));
+    auto served = FixtureServer::start();
+    ASSERT_TRUE(served) << served.error().message();
+    pages.emplace(std::move(*served));
+    auto service = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE);
+    ASSERT_TRUE(service) << service.error().message();
+    accounts = std::move(*service);
+    auto made = TempDir::create("ovrin-program");
+    ASSERT_TRUE(made) << made.error().message();
+    dir.emplace(std::move(*made));
+    home = dir->path() / "home";
+    ASSERT_TRUE(prepare_home(home, *chromium));
+  }
+
+  std::optional<Chromium> chromium;
+  std::optional<FixtureServer> pages;
+  std::unique_ptr<AccountService> accounts;
+  std::optional<TempDir> dir;
+  fs::path home;
+};
+
+TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenAfterAnOutage) {
   auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
   ASSERT_TRUE(program.ready()) << program.log();
   ASSERT_EQ(program.call("Connect").status, 200);
@@ -311,17 +334,11 @@ TEST(Program, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenA
 
 // An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
 // does: the TypeScript SDK's stdio client against the running program.
-TEST(Program, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
-  auto chromium = Chromium::start();
-  ASSERT_TRUE(chromium) << chromium.error().message();
-  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  ASSERT_TRUE(prepare_home(home, *chromium));
+TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
   auto program = Program::signedIn(home, *accounts);
   ASSERT_EQ(program.call("Connect").status, 200);
-  auto output = dir.path() / "seen.json";
-  auto log = dir.path() / "node.log";
+  auto output = dir->path() / "seen.json";
+  auto log = dir->path() / "node.log";
   auto node = platform::Process::start(
       {OVRIN_NODE, {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string(), output.string()}, {}, log});
   ASSERT_TRUE(node) << node.error().message();
@@ -408,22 +425,14 @@ std::vector<std::string> keys_of(const json::value& record) {
 // The front end's whole interface on the real program: each method once with
 // good arguments, answering with its record, and with bad ones, answering
 // 400 and a message that names the fault.
-TEST(Program, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOnesWithAMessage) {
-  auto chromium = Chromium::start();
-  ASSERT_TRUE(chromium) << chromium.error().message();
-  auto pages = FixtureServer::start();
-  ASSERT_TRUE(pages) << pages.error().message();
-  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  ASSERT_TRUE(prepare_home(home, *chromium));
+TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOnesWithAMessage) {
   ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
   const auto policy = (home / "policy" / "no-waiting.yaml").string();
   std::ofstream(policy) << "actions:\n  deny: [wait]\n";
   const auto user = OvrinProcess::user_home(home);
   ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
   std::ofstream(user / ".claude.json") << "{}";
-  const auto openers = Openers::create(dir.path());
+  const auto openers = Openers::create(dir->path());
   auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}, {"PATH", openers.path()}});
   ASSERT_TRUE(program.ready()) << program.log();
 

@@ -72,7 +72,7 @@ TEST_F(HijackTest, HandlersContinueFailOrLeaveTheRequestToTheEmptyAnswer) {
 
   ASSERT_TRUE(router.Stop());
   runner.join();
-  EXPECT_FALSE(run_outcome);
+  ASSERT_FALSE(run_outcome);
   EXPECT_TRUE(is<Canceled>(run_outcome.error())) << run_outcome.error().message();
 
   // Interception is off: the request reaches the server.

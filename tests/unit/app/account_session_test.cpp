@@ -9,6 +9,7 @@
 #include "net/http_server.h"
 #include "platform/files.h"
 #include "support/account_service.h"
+#include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -55,7 +56,7 @@ class AccountSessionTest : public ::testing::Test {
 
 TEST_F(AccountSessionTest, SigningInKeepsTheTokenAndFetchesTheUserSigningOutForgetsBoth) {
   EXPECT_FALSE(session_->IsLoggedIn());
-  EXPECT_EQ(session_->requireToken().error().message(), "Sign in to Ovrin in the desktop app to use this tool");
+  EXPECT_EQ(test::error_text(session_->requireToken()), "Sign in to Ovrin in the desktop app to use this tool");
 
   signIn();
   EXPECT_TRUE(session_->IsLoggedIn());

@@ -8,7 +8,7 @@
 #include "devtools/geometry.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
-#include "tabwright/browser/tab/resolved_element.h"
+#include "tabwright/browser/tab/element.h"
 #include "tabwright/browser/tab/tab_page.h"
 
 namespace ovrin::browser {

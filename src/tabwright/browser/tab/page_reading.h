@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "devtools/page_activity.h"
 #include "tabwright/browser/tab/page_waits.h"
-#include "tabwright/browser/tab/resolved_element.h"
+#include "tabwright/browser/tab/element.h"
 #include "tabwright/browser/tab/tab_page.h"
 #include "tabwright/snapshot/output_filter.h"
 #include "tabwright/snapshot/page_snapshot.h"

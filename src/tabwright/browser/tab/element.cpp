@@ -1,4 +1,4 @@
-#include "tabwright/browser/tab/resolved_element.h"
+#include "tabwright/browser/tab/element.h"
 
 #include <fmt/format.h>
 

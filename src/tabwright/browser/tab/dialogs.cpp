@@ -19,12 +19,12 @@ namespace json = boost::json;
 
 // A page may say anything at any length; a report keeps this much of it.
 constexpr std::size_t kMessageLimit = 2000;
-// Downloads noted between two reports; more are dropped.
+// Lines and downloads noted between two reports; a page that raises alerts
+// in a loop only adds to the count of those left out.
+constexpr std::size_t kLineLimit = 20;
 constexpr std::size_t kDownloadLimit = 20;
 
-std::string pageText(const json::object& params, std::string_view key) {
-  return std::string(truncate_utf8(devtools::string_field(params, key), kMessageLimit));
-}
+std::string shown(std::string_view text) { return quote(truncate_utf8(text, kMessageLimit)); }
 
 struct Download {
   std::string guid;
@@ -33,7 +33,7 @@ struct Download {
 };
 
 std::string describeDownload(const Download& download) {
-  auto line = fmt::format("download started: {}", quote(download.name));
+  auto line = fmt::format("download started: {}", shown(download.name));
   if (!download.state.empty()) line += fmt::format(" ({})", download.state);
   return line;
 }
@@ -41,8 +41,8 @@ std::string describeDownload(const Download& download) {
 }  // namespace
 
 std::string describeOpenDialog(const JSDialog& dialog) {
-  auto line = fmt::format("a {} dialog is open: {}", dialog.Type, quote(dialog.Message));
-  if (dialog.Type == "prompt") line += fmt::format(" (default text {})", quote(dialog.DefaultPrompt));
+  auto line = fmt::format("a {} dialog is open: {}", dialog.Type, shown(dialog.Message));
+  if (dialog.Type == "prompt") line += fmt::format(" (default text {})", shown(dialog.DefaultPrompt));
   return line + "; press Enter to accept or Escape to dismiss";
 }
 
@@ -65,20 +65,21 @@ struct TabDialogs::Watcher : devtools::EventSink {
   void on_closed(const Error&) override {}
 
   void opened(const json::object& params) {
-    JSDialog dialog{.Type = pageText(params, "type"),
-                    .Message = pageText(params, "message"),
-                    .DefaultPrompt = pageText(params, "defaultPrompt")};
+    JSDialog dialog{.Type = devtools::string_field(params, "type"),
+                    .Message = devtools::string_field(params, "message"),
+                    .DefaultPrompt = devtools::string_field(params, "defaultPrompt")};
     CancelFunc interrupt;
     bool accept_now = true;
     {
       std::lock_guard lock(mu);
       if (dialog.Type == "alert") {
-        lines.push_back(fmt::format("the page showed an alert: {}", quote(dialog.Message)));
+        note(fmt::format("the page showed an alert: {}", shown(dialog.Message)));
       } else if (dialog.Type == "beforeunload" && leaving) {
-        lines.push_back(fmt::format("accepted the beforeunload dialog to leave the page: {}", quote(dialog.Message)));
+        note(fmt::format("accepted the beforeunload dialog to leave the page: {}", shown(dialog.Message)));
       } else {
         accept_now = false;
         open = std::move(dialog);
+        ++opened_count;
         if (watching) {
           interrupted = true;
           interrupt = watching_cancel;
@@ -94,11 +95,20 @@ struct TabDialogs::Watcher : devtools::EventSink {
     open.reset();
   }
 
+  // Under mu.
+  void note(std::string line) {
+    if (lines.size() < kLineLimit) {
+      lines.push_back(std::move(line));
+    } else {
+      ++lines_left_out;
+    }
+  }
+
   void downloadBegan(const json::object& params) {
     std::lock_guard lock(mu);
     if (downloads.size() >= kDownloadLimit) return;
     downloads.push_back({.guid = devtools::string_field(params, "guid"),
-                         .name = pageText(params, "suggestedFilename"),
+                         .name = devtools::string_field(params, "suggestedFilename"),
                          .state = {}});
   }
 
@@ -117,7 +127,9 @@ struct TabDialogs::Watcher : devtools::EventSink {
 
   std::mutex mu;  // guards everything below
   std::optional<JSDialog> open;
+  std::uint64_t opened_count = 0;  // tells one waiting dialog from the next
   std::vector<std::string> lines;
+  std::size_t lines_left_out = 0;
   std::vector<Download> downloads;
   bool watching = false;
   bool leaving = false;
@@ -161,21 +173,31 @@ bool TabDialogs::Watch::interrupted(const Context& caller) const {
 std::string TabDialogs::takeReport() {
   std::lock_guard lock(watcher_->mu);
   auto lines = std::exchange(watcher_->lines, {});
+  if (auto left_out = std::exchange(watcher_->lines_left_out, 0)) {
+    lines.push_back(fmt::format("and {} more dialogs, accepted", left_out));
+  }
   for (const auto& download : std::exchange(watcher_->downloads, {})) lines.push_back(describeDownload(download));
   if (watcher_->open) lines.push_back(describeOpenDialog(*watcher_->open));
   return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 Status TabDialogs::answer(const Context& ctx, bool accept) {
-  auto dialog = open();
+  std::optional<JSDialog> dialog;
+  std::uint64_t answering = 0;
+  {
+    std::lock_guard lock(watcher_->mu);
+    dialog = watcher_->open;
+    answering = watcher_->opened_count;
+  }
   if (!dialog) return fail("no dialog is open");
   json::object params{{"accept", accept}};
   if (accept && dialog->Type == "prompt") params.emplace("promptText", dialog->DefaultPrompt);
   TRY_WRAP(page_.under(ctx).Call("Page.handleJavaScriptDialog", std::move(params)), "answering the dialog");
   std::lock_guard lock(watcher_->mu);
-  watcher_->open.reset();
-  watcher_->lines.push_back(
-      fmt::format("{} the {} dialog: {}", accept ? "accepted" : "dismissed", dialog->Type, quote(dialog->Message)));
+  // The page may have raised its next dialog already; that one stays open.
+  if (watcher_->opened_count == answering) watcher_->open.reset();
+  watcher_->note(
+      fmt::format("{} the {} dialog: {}", accept ? "accepted" : "dismissed", dialog->Type, shown(dialog->Message)));
   return {};
 }
 

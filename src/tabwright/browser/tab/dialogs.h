@@ -12,7 +12,7 @@
 namespace ovrin::browser {
 
 // A JavaScript dialog of the page: "alert", "confirm", "prompt" or
-// "beforeunload".
+// "beforeunload". The texts are whole; reports cut them.
 struct JSDialog {
   std::string Type;
   std::string Message;

@@ -38,8 +38,9 @@ Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string
   const auto watch = dialogs_.watch(op_ctx, use == DialogUse::leaves);
   if (const auto& open = watch.openAtStart(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
   auto text = op(watch.ctx());
-  // Cut short by a dialog, the action itself took place.
-  if (!text && !watch.interrupted(op_ctx)) return fail(std::move(text).error());
+  // Cut short by a dialog, the action itself took place; a failure of its
+  // own stays one.
+  if (!text && !(is<Canceled>(text.error()) && watch.interrupted(op_ctx))) return fail(std::move(text).error());
   return ActionResult{
       .Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = dialogs_.takeReport(), .Snapshot = {}};
 }

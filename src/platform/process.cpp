@@ -49,8 +49,9 @@ struct ChildSetup {
   std::vector<std::string> env_strings;
   std::vector<char*> argv;
   std::vector<char*> envp;
-  UniqueFd input;  // /dev/null: programs we start never read our stdin
-  UniqueFd log;    // empty keeps our stdout and stderr
+  UniqueFd input;   // the given one, else /dev/null: programs we start never read our stdin
+  UniqueFd output;  // the given one, else none
+  UniqueFd log;     // empty keeps our stdout and stderr
   pid_t parent = 0;
 };
 
@@ -79,6 +80,13 @@ Result<UniqueFd> open_fd(const std::filesystem::path& path, int flags) {
   return fd;
 }
 
+// A copy of the caller's descriptor that closes on exec like ours.
+Result<UniqueFd> duplicate(int fd) {
+  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) return fail(fmt::format("dup {}: {}", fd, errno_text(errno)));
+  return copy;
+}
+
 Result<ChildSetup> prepare(const Command& command) {
   ChildSetup setup;
   setup.program = command.program.string();
@@ -87,7 +95,8 @@ Result<ChildSetup> prepare(const Command& command) {
   setup.env_strings = merged_environment(command.env);
   setup.argv = pointers_to(setup.arg_strings);
   setup.envp = pointers_to(setup.env_strings);
-  setup.input = TRY(open_fd("/dev/null", O_RDONLY));
+  setup.input = command.input >= 0 ? TRY(duplicate(command.input)) : TRY(open_fd("/dev/null", O_RDONLY));
+  if (command.output >= 0) setup.output = TRY(duplicate(command.output));
   if (!command.log_file.empty()) setup.log = TRY(open_fd(command.log_file, O_WRONLY | O_CREAT | O_APPEND));
   setup.parent = ::getpid();
   return setup;
@@ -102,8 +111,9 @@ bool move_fd(int from, int to) {
 
 bool redirect(const ChildSetup& setup) {
   if (!move_fd(setup.input.get(), STDIN_FILENO)) return false;
+  if (setup.output && !move_fd(setup.output.get(), STDOUT_FILENO)) return false;
   if (!setup.log) return true;
-  return move_fd(setup.log.get(), STDOUT_FILENO) && move_fd(setup.log.get(), STDERR_FILENO);
+  return (setup.output || move_fd(setup.log.get(), STDOUT_FILENO)) && move_fd(setup.log.get(), STDERR_FILENO);
 }
 
 // Signals we block or ignore would otherwise stay blocked or ignored in the program.

@@ -22,6 +22,11 @@ struct Command {
   std::vector<std::pair<std::string, std::string>> env = {};
   // Stdout and stderr are appended here; empty keeps ours.
   std::filesystem::path log_file = {};
+  // The program's standard input and output instead (the caller keeps its
+  // own descriptors): one end of a pipe for a program spoken to on them.
+  // -1: input from /dev/null, output to log_file or ours.
+  int input = -1;
+  int output = -1;
 };
 
 // A child program in a process group of its own, so stopping it also stops

@@ -21,6 +21,7 @@
 #include "support/fixture_server.h"
 #include "support/http_client.h"
 #include "support/ovrin_process.h"
+#include "support/piped_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -333,29 +334,111 @@ TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheAct
 }
 
 // An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
-// does: the TypeScript SDK's stdio client against the running program.
-TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowser) {
+// does: the TypeScript SDK's stdio client (mcp_client/bridge.mjs), asked one
+// thing at a time. The bridge's log lines land in log.
+class AgentOverBridge {
+ public:
+  static AgentOverBridge start(const fs::path& home, const fs::path& log) {
+    auto node = PipedProcess::start(
+        {.program = OVRIN_NODE, .args = {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string()}, .log_file = log});
+    EXPECT_TRUE(node) << node.error().message();
+    return AgentOverBridge(std::move(node).value(), log);
+  }
+
+  // What the calls every end-to-end client makes saw.
+  json::object exercise() { return ask(R"({"exercise":true})"); }
+  // The tool's answer to these arguments.
+  json::object call(std::string_view arguments) { return ask(fmt::format(R"({{"call":{}}})", arguments)); }
+  // How often the bridge connected to the program so far.
+  std::size_t connections() const {
+    const auto text = log();
+    std::size_t count = 0;
+    for (auto at = text.find(kConnected); at != std::string::npos; at = text.find(kConnected, at + 1)) ++count;
+    return count;
+  }
+  // Closes the client, and with it the bridge: the client's exit status.
+  std::optional<int> finish() {
+    node_.close_input();
+    return node_.process().wait_exit(60s);
+  }
+  std::string log() const { return platform::read_file(log_).value_or(""); }
+
+ private:
+  static constexpr std::string_view kConnected = "Ovrin MCP stdio bridge connected to http://127.0.0.1:16767/mcp";
+
+  AgentOverBridge(PipedProcess node, fs::path log) : node_(std::move(node)), log_(std::move(log)) {}
+  json::object ask(std::string_view request) {
+    EXPECT_TRUE(node_.send(request));
+    auto line = node_.receive(120s);
+    EXPECT_TRUE(line) << line.error().message() << "\n" << log();
+    auto answer = line ? json::parse(*line).as_object() : json::object{};
+    EXPECT_FALSE(answer.contains("thrown")) << answer << "\n" << log();
+    return answer;
+  }
+
+  PipedProcess node_;
+  fs::path log_;
+};
+
+// The first text of a tool result, and whether it is an error.
+std::string text_of(const json::value& result) { return std::string(result.at("content").at(0).at("text").as_string()); }
+bool is_error(const json::value& result) {
+  return result.as_object().contains("isError") && result.at("isError") == true;
+}
+
+constexpr std::string_view kListTabs = R"({"browser":[{"action":"list","reason":"find the tab"}]})";
+
+TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowserOverOneConnection) {
   auto program = Program::signedIn(home, *accounts);
   ASSERT_EQ(program.call("Connect").status, 200);
-  auto output = dir->path() / "seen.json";
-  auto log = dir->path() / "node.log";
-  auto node = platform::Process::start(
-      {OVRIN_NODE, {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string(), output.string()}, {}, log});
-  ASSERT_TRUE(node) << node.error().message();
-  ASSERT_EQ(node->wait_exit(std::chrono::seconds(120)), 0) << platform::read_file(log).value_or("");
+  auto agent = AgentOverBridge::start(home, dir->path() / "node.log");
 
-  auto seen = json::parse(platform::read_file(output).value()).as_object();
+  auto seen = agent.exercise();
   EXPECT_EQ(seen.at("server").at("name"), "Ovrin Browser");
   auto over_http = json::parse(call_mcp(home, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
   EXPECT_EQ(seen.at("tools"), over_http.at("result").at("tools"));
-  auto text_of = [&](const char* key) { return std::string(seen.at(key).at("content").at(0).at("text").as_string()); };
-  EXPECT_EQ(seen.at("invalid").at("isError"), true);
-  EXPECT_TRUE(text_of("invalid").starts_with("invalid call, nothing was executed:\n{")) << text_of("invalid");
+  EXPECT_TRUE(is_error(seen.at("invalid")));
+  EXPECT_TRUE(text_of(seen.at("invalid")).starts_with("invalid call, nothing was executed:\n{")) << text_of(seen.at("invalid"));
   // The roster of the real browser, through the bridge.
-  EXPECT_FALSE(seen.at("valid").as_object().contains("isError") && seen.at("valid").at("isError") == true) << text_of("valid");
-  EXPECT_NE(text_of("valid").find("\"action\": \"list\""), std::string::npos) << text_of("valid");
-  EXPECT_EQ(text_of("valid").find("\"error\""), std::string::npos) << text_of("valid");
+  EXPECT_FALSE(is_error(seen.at("valid"))) << text_of(seen.at("valid"));
+  EXPECT_NE(text_of(seen.at("valid")).find("\"action\": \"list\""), std::string::npos) << text_of(seen.at("valid"));
+  EXPECT_EQ(text_of(seen.at("valid")).find("\"error\""), std::string::npos) << text_of(seen.at("valid"));
+  // The program's own answer to the invalid call kept the client.
+  EXPECT_FALSE(is_error(agent.call(kListTabs)));
+  EXPECT_EQ(agent.connections(), 1u) << agent.log();
+  EXPECT_EQ(agent.finish(), 0) << agent.log();
   EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST_F(ProgramWithBrowser, TheBridgeOutlivesTheProgramAndTellsTheUserWhatToDo) {
+  auto program = std::make_optional(Program::signedIn(home, *accounts));
+  ASSERT_EQ(program->call("Connect").status, 200);
+  auto agent = AgentOverBridge::start(home, dir->path() / "node.log");
+  EXPECT_FALSE(is_error(agent.call(kListTabs)));
+  EXPECT_EQ(program->terminate(), 0);
+  program.reset();
+  // Once with the client it had, once with none to be had.
+  for (int i = 0; i < 2; ++i) {
+    auto down = agent.call(kListTabs);
+    EXPECT_TRUE(is_error(down));
+    EXPECT_EQ(text_of(down), "Ovrin is not running. Open Ovrin Browser, connect Chrome, and try again.");
+  }
+  // Back with the same home, so the same token and the same signed-in user.
+  program.emplace(Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}}));
+  ASSERT_TRUE(program->ready()) << program->log();
+  ASSERT_EQ(program->call("Connect").status, 200);
+  auto back = agent.call(kListTabs);
+  EXPECT_FALSE(is_error(back)) << text_of(back);
+  EXPECT_NE(text_of(back).find("\"action\": \"list\""), std::string::npos) << text_of(back);
+  EXPECT_EQ(agent.connections(), 2u) << agent.log();
+
+  const auto stranger = dir->path() / "stranger";
+  ASSERT_TRUE(platform::create_dirs(stranger, fs::perms::owner_all));
+  std::ofstream(stranger / "auth.json") << fmt::format(R"({{"token":"{}"}})", std::string(64, '0'));
+  auto refused = AgentOverBridge::start(stranger, dir->path() / "stranger.log").call(kListTabs);
+  EXPECT_TRUE(is_error(refused));
+  EXPECT_EQ(text_of(refused), "Ovrin rejected the auth token. Restart Ovrin and try again.");
+  EXPECT_EQ(program->terminate(), 0);
 }
 
 TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {

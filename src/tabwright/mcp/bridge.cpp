@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/log.h"
 #include "mcp_protocol/stdio_transport.h"
 #include "net/http_client.h"
 #include "tabwright/mcp/tool_definition.h"
@@ -63,9 +64,14 @@ Result<std::shared_ptr<mcp_protocol::McpClient>> Bridge::getClient(const Context
     if (client_) return client_;
   }
   auto made = TRY(newClient(ctx));
-  std::lock_guard lock(mu_);
-  if (!client_) client_ = std::move(made);
-  return client_;
+  {
+    std::lock_guard lock(mu_);
+    if (client_) return client_;  // another call connected meanwhile
+    client_ = made;
+  }
+  // When the bridge (re)connects, for whoever reads the agent client's server log.
+  logf("Ovrin MCP stdio bridge connected to {}", BackendURL);
+  return made;
 }
 
 Result<std::shared_ptr<mcp_protocol::McpClient>> Bridge::newClient(const Context& ctx) const {

@@ -2,12 +2,14 @@
 // came back.
 const tool = "ovrin-browser";
 
+export const callWith = (client, args) => client.callTool({ name: tool, arguments: args });
+
 export async function exercise(client) {
   return {
     server: client.getServerVersion(),
     tools: (await client.listTools()).tools,
-    invalid: await client.callTool({ name: tool, arguments: { tabs: [{ tab: "zz", output: "none" }] } }),
-    valid: await client.callTool({ name: tool, arguments: { browser: [{ reason: "find the tab", action: "list" }] } }),
+    invalid: await callWith(client, { tabs: [{ tab: "zz", output: "none" }] }),
+    valid: await callWith(client, { browser: [{ reason: "find the tab", action: "list" }] }),
   };
 }
 

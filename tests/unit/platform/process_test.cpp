@@ -99,6 +99,30 @@ TEST_F(ProcessTest, ReportsExitCodeEnvironmentAndOutput) {
   EXPECT_THAT(log_text(), HasSubstr("err\n"));
 }
 
+TEST_F(ProcessTest, GivenDescriptorsAreTheProgramsInputAndOutputAndItsErrorsStillReachTheLog) {
+  int to_program[2], from_program[2];
+  ASSERT_EQ(::pipe2(to_program, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(from_program, O_CLOEXEC), 0);
+  UniqueFd write_end(to_program[1]), read_end(from_program[0]);
+  auto process = Process::start({.program = "/bin/sh",
+                                 .args = {"-c", "read line; echo \"got $line\"; echo err >&2"},
+                                 .log_file = log_file(),
+                                 .input = to_program[0],
+                                 .output = from_program[1]});
+  ::close(to_program[0]);
+  ::close(from_program[1]);
+  ASSERT_TRUE(process) << process.error().message();
+
+  ASSERT_EQ(::write(write_end.get(), "hi\n", 3), 3);
+  write_end.reset();
+  EXPECT_EQ(process->wait_exit(20s), 0);
+  char out[32] = {};
+  const auto got = ::read(read_end.get(), out, sizeof out);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(out, static_cast<std::size_t>(got)), "got hi\n");
+  EXPECT_EQ(log_text(), "err\n");
+}
+
 TEST_F(ProcessTest, DescriptorsWithoutCloseOnExecDoNotLeak) {
   UniqueFd inheritable(::open("/dev/null", O_RDONLY));
   ASSERT_TRUE(inheritable);

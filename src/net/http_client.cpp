@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <boost/asio/ip/address.hpp>
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -90,6 +92,24 @@ bool is_network_failure(CURLcode code) {
   }
 }
 
+// Whether url names this machine's loopback interface: localhost, 127.0.0.0/8
+// or ::1.
+bool is_loopback(const std::string& url) {
+  using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+  UrlHandle parsed(curl_url(), curl_url_cleanup);
+  char* host = nullptr;
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    return false;
+  }
+  std::string name = ascii_lower(host);
+  curl_free(host);
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(name, ec);
+  return name == "localhost" || (!ec && address.is_loopback());
+}
+
 Error transfer_error(CURLcode code, const Transfer& transfer, const char* detail) {
   if (transfer.sink_failure) return *transfer.sink_failure;
   if (code == CURLE_ABORTED_BY_CALLBACK) {
@@ -132,6 +152,9 @@ Result<ClientResponse> perform(const Context& ctx, const ClientRequest& request,
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // libcurl takes a proxy from http_proxy or ALL_PROXY even for this machine;
+  // a request to ourselves carries our bearer token and never leaves it.
+  if (is_loopback(request.url)) curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (!request.body.empty() || request.method == "POST") {

@@ -10,31 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "support/http_client.h"
+#include "support/served_http.h"
 #include "support/wait.h"
 
 namespace ovrin::net {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Serves handler on an ephemeral loopback port until destroyed, whatever the
-// test's assertions did.
-class Served {
- public:
-  explicit Served(HttpHandler handler, HttpLimits limits = {}) : server(std::move(handler), limits) {
-    auto listener = TcpListener::open("127.0.0.1", 0);
-    EXPECT_TRUE(listener.has_value());
-    port = listener->port();
-    thread = std::jthread([this, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.serve(std::move(l)).has_value()); });
-  }
-  ~Served() { (void)server.shutdown(Context::background()); }
-
-  HttpServer server;
-  int port = 0;
-
- private:
-  std::jthread thread;
-};
 
 TEST(HttpServer, SlowHandlersDoNotHoldUpOtherConnections) {
   // Every request waits until all of them are in its handler at once: a
@@ -43,7 +25,7 @@ TEST(HttpServer, SlowHandlersDoNotHoldUpOtherConnections) {
   std::mutex mu;
   std::condition_variable cv;
   int inside = 0;
-  Served served([&](const Context&, const HttpRequest&) {
+  test::ServedHttp served([&](const Context&, const HttpRequest&) {
     std::unique_lock lock(mu);
     ++inside;
     cv.notify_all();
@@ -89,14 +71,14 @@ TEST(HttpServer, ShutdownWaitsForRunningRequestsUntilItsDeadlineThenEndsThem) {
 }
 
 TEST(HttpServer, HeadersOverTheLimitAreRefused) {
-  Served served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); });
+  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); });
   auto reply = test::http_call(served.port, {"GET", "/", {{"X-Big", std::string(32 * 1024, 'a')}}, ""}, 10s);
   ASSERT_TRUE(reply.has_value()) << reply.error().message();
   EXPECT_EQ(reply->status, 431);
 }
 
 TEST(HttpServer, AStreamedBodyArrivesChunkedAndWhole) {
-  Served served([](const Context&, const HttpRequest&) {
+  test::ServedHttp served([](const Context&, const HttpRequest&) {
     return HttpResponse{.content_type = "text/plain",
                         .stream = [](const Context&, HttpStream& out) {
                           // The empty piece must not end the body early.
@@ -116,7 +98,7 @@ TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
   std::atomic<bool> finished = false;
   std::atomic<bool> ctx_ended = false;
   std::atomic<bool> write_failed = false;
-  Served served([&](const Context&, const HttpRequest&) {
+  test::ServedHttp served([&](const Context&, const HttpRequest&) {
     return HttpResponse{.stream = [&](const Context& ctx, HttpStream& out) {
       (void)out.write("hello\n");
       auto watch = ctx.on_done([&] { ctx_ended = true; });
@@ -180,7 +162,7 @@ class RawClient {
 // a new client takes the place of the one waiting longest, and a head that
 // does not arrive in time closes its connection.
 TEST(HttpServer, IdleAndSlowPeersCannotStarveRealClients) {
-  Served served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); },
+  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); },
                 {.max_connections = 128, .head_timeout = std::chrono::milliseconds(300)});
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 200; ++i) {
@@ -197,7 +179,7 @@ TEST(HttpServer, IdleAndSlowPeersCannotStarveRealClients) {
 // Only the head is hurried: a kept-alive connection may idle between
 // requests far longer than a head may take.
 TEST(HttpServer, AKeptAliveConnectionMayIdleBetweenRequests) {
-  Served served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
+  test::ServedHttp served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
                 {.head_timeout = std::chrono::milliseconds(100)});
   RawClient client(served.port);
   ASSERT_TRUE(client.send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
@@ -210,7 +192,7 @@ TEST(HttpServer, AKeptAliveConnectionMayIdleBetweenRequests) {
 TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {
   std::atomic<bool> started = false;
   std::atomic<bool> canceled = false;
-  Served served([&](const Context& ctx, const HttpRequest&) {
+  test::ServedHttp served([&](const Context& ctx, const HttpRequest&) {
     started = true;
     canceled = !ctx.sleep(60s).has_value();
     return HttpResponse::text(200, "too late");
@@ -230,7 +212,7 @@ TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {
 }
 
 TEST(HttpServer, AClientWaitingForItsAnswerIsNotTakenForGone) {
-  Served served([&](const Context& ctx, const HttpRequest& request) {
+  test::ServedHttp served([&](const Context& ctx, const HttpRequest& request) {
     auto slept = ctx.sleep(300ms);
     return HttpResponse::text(slept ? 200 : 499, request.target);
   });

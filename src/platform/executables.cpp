@@ -51,11 +51,21 @@ std::optional<fs::path> find_executable(std::string_view name) {
   }
 }
 
-Result<fs::path> current_executable() {
+namespace {
+
+Result<fs::path> read_executable_link() {
   std::error_code ec;
   fs::path path = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(fmt::format("finding this program's executable: {}", ec.message()));
   return path;
 }
+
+// Read as the program starts: once an update has renamed the new build over
+// the file, the link reads "<path> (deleted)".
+const Result<fs::path> g_executable_at_start = read_executable_link();
+
+}  // namespace
+
+Result<fs::path> current_executable() { return g_executable_at_start; }
 
 }  // namespace ovrin::platform

@@ -17,7 +17,8 @@ OperatingSystem current_os();
 // file. None when neither holds.
 std::optional<std::filesystem::path> find_executable(std::string_view name);
 
-// The full path of this program's own executable, links resolved.
+// The full path of this program's own executable as the program started,
+// links resolved: the same after an update replaced the file.
 Result<std::filesystem::path> current_executable();
 
 }  // namespace ovrin::platform

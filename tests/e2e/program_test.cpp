@@ -470,6 +470,33 @@ TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
   EXPECT_EQ(program.terminate(), 0);
 }
 
+// An update renames the new build over the running executable; Claude
+// Desktop must still be pointed at that path, not at the link's
+// "<path> (deleted)".
+TEST(Program, ClaudeDesktopGetsTheProgramsPathEvenAfterAnUpdateReplacedItsFile) {
+  auto dir = TempDir::create("ovrin-program").value();
+  const auto executable = dir.path() / "bin" / "ovrin";
+  ASSERT_TRUE(platform::create_dirs(executable.parent_path(), fs::perms::owner_all));
+  fs::copy_file(OVRIN_EXECUTABLE, executable);
+  const auto home = dir.path() / "home";
+  const auto claude = OvrinProcess::user_home(home) / ".config" / "Claude";
+  ASSERT_TRUE(platform::create_dirs(claude, fs::perms::owner_all));
+  auto program = OvrinProcess::start(executable, home).value();
+  ASSERT_TRUE(program.ready(30s)) << program.log();
+
+  const auto next = dir.path() / "bin" / "ovrin.next";
+  ASSERT_TRUE(platform::write_file_atomic(next, "the next build", fs::perms(0700)));
+  fs::rename(next, executable);
+  ASSERT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", program.pid())).string(), executable.string() + " (deleted)");
+
+  auto installed = program.call("InstallMCPClient", R"(["claude-desktop"])");
+  ASSERT_TRUE(installed && installed->status == 200) << (installed ? installed->body : installed.error().message());
+  auto config = json::parse(platform::read_file(claude / "claude_desktop_config.json").value());
+  EXPECT_EQ(config.at("mcpServers").at("ovrin"), json::parse(fmt::format(R"({{"command":{},"args":["--mcp"]}})",
+                                                                        json::serialize(json::value(executable.string())))));
+  EXPECT_EQ(program.terminate(20s), 0);
+}
+
 // Stand-ins for the programs the service hands things to (the desktop's
 // opener, the browser): each adds a line with its name and arguments to a
 // file, so a test sees what would have opened, and nothing opens.

@@ -1,5 +1,8 @@
 #include "shell/updater.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <fstream>
 
@@ -68,6 +71,27 @@ Status replace_executable(const fs::path& target, const fs::path& source) {
   return platform::write_file_atomic(target, content, mode);
 }
 
+// Whether this process may create files in folder, found by creating one:
+// permission bits alone do not tell (a read-only mount, a root that dropped
+// its override).
+bool may_write_in(const fs::path& folder) {
+  std::string probe = (folder / ".ovrin-write-probe-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+// Why an installation whose folder is not the user's stays as it is. The
+// suggested command names no value from the manifest.
+Error installed_by_package(const Release& release, const fs::path& executable) {
+  return Error(fmt::format(
+      "Ovrin {} is available, but this copy cannot replace itself: {} is not writable, as for an installation "
+      "from a package. Install the new version's package instead (apt install ./ovrin_VERSION_amd64.deb).",
+      release.Version, executable.parent_path().string()));
+}
+
 }  // namespace
 
 std::string_view state_name(UpdateState state) {
@@ -80,6 +104,7 @@ std::string_view state_name(UpdateState state) {
     case UpdateState::verifying: return "verifying";
     case UpdateState::installing: return "installing";
     case UpdateState::ready: return "ready";
+    case UpdateState::by_package: return "by-package";
     case UpdateState::error: break;
   }
   return "error";
@@ -125,7 +150,7 @@ Status Updater::check_and_install(const Context& ctx) {
   std::error_code ignored;
   fs::remove(download, ignored);
   if (!ran) {
-    enter(UpdateState::error);
+    if (state_ != UpdateState::by_package) enter(UpdateState::error);
     emit(kUpdateErrorEvent, json::object{{"message", ran.error().message()}});
   }
   return ran;
@@ -143,6 +168,10 @@ Status Updater::run_cycle(const Context& ctx, const fs::path& download) {
   }
   enter(UpdateState::available);
   emit(kUpdateAvailableEvent, release_json(*release));
+  if (!may_write_in(options_.executable.parent_path())) {
+    enter(UpdateState::by_package);
+    return fail(installed_by_package(*release, options_.executable));
+  }
   enter(UpdateState::downloading);
   TRY(download_release(ctx, *release, download));
   enter(UpdateState::verifying);

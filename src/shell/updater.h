@@ -21,7 +21,20 @@
 namespace ovrin::shell {
 
 // Where the updater is; state_name gives the front end's words ("up-to-date").
-enum class UpdateState { idle, checking, up_to_date, available, downloading, verifying, installing, ready, error };
+// by_package: a newer release is out, but this installation's folder is not
+// the user's to change (a system package): its package manager updates it.
+enum class UpdateState {
+  idle,
+  checking,
+  up_to_date,
+  available,
+  downloading,
+  verifying,
+  installing,
+  ready,
+  by_package,
+  error
+};
 std::string_view state_name(UpdateState state);
 
 // The updater's events, each with one JSON object:
@@ -56,8 +69,9 @@ struct UpdaterOptions {
 // Keeps the program current. A cycle asks the provider for a newer release
 // and, when there is one, downloads it into the download folder, verifies
 // it and installs it at once by renaming a copy over the executable, ending
-// in "ready"; "up-to-date" when there is nothing newer, "error" on any
-// failure. One cycle runs at a time: the periodic check and callers of
+// in "ready"; "up-to-date" when there is nothing newer, "by-package" with
+// nothing downloaded when the executable's folder is not writable, "error"
+// on any other failure. Both failures send the error event with the reason. One cycle runs at a time: the periodic check and callers of
 // check_and_install share it.
 class Updater {
  public:

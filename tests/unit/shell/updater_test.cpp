@@ -300,7 +300,8 @@ class WithoutPermissionOverride {
   __user_cap_data_struct saved_[2] = {};
 };
 
-TEST_F(UpdaterTest, AFolderItMayNotWriteEndsInErrorAndChangesNothing) {
+// A system installation: the program's folder is not the user's.
+TEST_F(UpdaterTest, AFolderItMayNotWriteLeavesTheUpdateToThePackageWithoutDownloading) {
   server->publish_release("0.7.0", new_build());
   auto updater = start_updater();
   ASSERT_TRUE(updater);
@@ -311,9 +312,17 @@ TEST_F(UpdaterTest, AFolderItMayNotWriteEndsInErrorAndChangesNothing) {
     checked = updater->check_and_install(Context::background());
   }
   fs::permissions(program_dir(), fs::perms::owner_all);
-  EXPECT_TRUE(error_text(checked).starts_with("install update: open ")) << error_text(checked);
-  EXPECT_TRUE(error_text(checked).ends_with("Permission denied")) << error_text(checked);
-  EXPECT_EQ(updater->state(), UpdateState::error);
+  EXPECT_EQ(error_text(checked),
+            fmt::format("Ovrin 0.7.0 is available, but this copy cannot replace itself: {} is not writable, as for an "
+                        "installation from a package. Install the new version's package instead (apt install "
+                        "./ovrin_VERSION_amd64.deb).",
+                        program_dir().string()));
+  EXPECT_EQ(updater->state(), UpdateState::by_package);
+  EXPECT_EQ(states(), (std::vector<std::string>{"checking", "available", "by-package"}));
+  auto errors = events_named(kUpdateErrorEvent);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].data.at("message").as_string(), error_text(checked));
+  EXPECT_EQ(server->request_count("/download/ovrin"), 0);
   expect_old_program_in_place();
 }
 

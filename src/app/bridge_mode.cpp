@@ -13,6 +13,9 @@ Status runBridge() {
   auto data_dir = TRY(platform::data_dir());
   auto token = TRY(readAuthToken(data_dir));
   auto signals = TRY(platform::TerminationSignals::watch());
+  // A client that closes our standard output ends serving with that cause in
+  // the log, instead of killing the bridge without a word.
+  platform::ignore_broken_pipes();
   mcp::Bridge bridge;
   bridge.BackendURL = std::string(kMCPURL);
   bridge.AuthToken = std::move(token);

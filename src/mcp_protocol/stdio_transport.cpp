@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,10 +62,12 @@ class MessageQueue {
   bool closed_ = false;
 };
 
-// Whole lines only, one writer at a time.
+// Whole lines only, one writer at a time. The first failed write ends
+// serving (nobody is left to read a reply) and is kept as its result; later
+// replies are dropped.
 class LineWriter {
  public:
-  explicit LineWriter(int fd) : fd_(fd) {}
+  LineWriter(int fd, CancelFunc end_serving) : fd_(fd), end_serving_(std::move(end_serving)) {}
   // A reply may embed raw JSON with line breaks (a tool's input schema);
   // in JSON they can only be whitespace between tokens, since a string
   // cannot hold one unescaped, so dropping them keeps the message one line.
@@ -72,21 +75,29 @@ class LineWriter {
     std::erase_if(line, [](char c) { return c == '\n' || c == '\r'; });
     line += '\n';
     std::lock_guard lock(mu_);
+    if (failure_) return;
     std::string_view rest = line;
     while (!rest.empty()) {
       auto written = ::write(fd_, rest.data(), rest.size());
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
-        logf("stdio: writing a reply: {}", std::strerror(errno));
+        failure_ = Error(fmt::format("stdio: writing a reply: {}", std::strerror(errno)));
+        end_serving_();
         return;
       }
       rest.remove_prefix(static_cast<std::size_t>(written));
     }
   }
+  std::optional<Error> failure() {
+    std::lock_guard lock(mu_);
+    return failure_;
+  }
 
  private:
   const int fd_;
+  const CancelFunc end_serving_;
   std::mutex mu_;
+  std::optional<Error> failure_;
 };
 
 // Reads lines until the input ends or ctx ends; pushes each message.
@@ -129,19 +140,21 @@ Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQue
 }  // namespace
 
 Status serveStdio(const Context& ctx, const McpServer& server, int in_fd, int out_fd, StdioOptions options) {
+  auto serving = with_cancel(ctx);
   MessageQueue queue(options.queue);
-  LineWriter out(out_fd);
+  LineWriter out(out_fd, serving.cancel);
   std::vector<std::jthread> workers;
   for (int i = 0; i < options.workers; ++i) {
     workers.emplace_back([&] {
       while (auto message = queue.pop()) {
-        if (auto reply = server.handle(*message, ctx)) out.write(std::move(*reply));
+        if (auto reply = server.handle(*message, serving.ctx)) out.write(std::move(*reply));
       }
     });
   }
-  auto read = readLines(ctx, in_fd, options.max_line, queue);
+  auto read = readLines(serving.ctx, in_fd, options.max_line, queue);
   queue.close();
   workers.clear();  // joins them once the queue is drained
+  if (auto failed = out.failure()) return fail(std::move(*failed));
   return read;
 }
 

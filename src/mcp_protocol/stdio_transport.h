@@ -18,7 +18,9 @@ struct StdioOptions {
 // per line on out_fd and nothing else there. Messages are handled by a pool
 // of workers, so replies leave in the order they are done. A line past
 // max_line is dropped with a log line. Serves until in_fd closes or ctx
-// ends, then lets the messages read so far finish.
+// ends, then lets the messages read so far finish. A reply that cannot be
+// written (out_fd closed by its reader) ends serving too, and that failure
+// is the result.
 Status serveStdio(const Context& ctx, const McpServer& server, int in_fd, int out_fd, StdioOptions options = {});
 
 }  // namespace ovrin::mcp_protocol

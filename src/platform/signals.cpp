@@ -73,4 +73,6 @@ void TerminationSignals::run() {
   }
 }
 
+void ignore_broken_pipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace ovrin::platform

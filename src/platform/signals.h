@@ -31,4 +31,9 @@ class TerminationSignals {
   std::jthread thread_;
 };
 
+// From now on a write to a pipe nobody reads fails with EPIPE instead of
+// ending the process (SIGPIPE is ignored; programs started later get the
+// default back).
+void ignore_broken_pipes();
+
 }  // namespace ovrin::platform

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,6 +161,48 @@ TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
   EXPECT_NE(empty.log().find("AuthToken is required"), std::string::npos) << empty.log();
 }
 
+
+// However the agent client lets go of `ovrin -mcp`, it ends by itself with a
+// status that says whether anything went wrong, and says why in its log.
+TEST(Program, TheBridgeEndsOnAnInterruptATerminationOrAClosedOutput) {
+  struct Case {
+    std::string_view name;
+    std::function<void(PipedProcess&)> let_go;
+    int status;
+    std::string_view logged;
+  };
+  constexpr std::string_view kPing = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  const Case cases[] = {
+      {"interrupt", [](PipedProcess& bridge) { ::kill(bridge.process().pid(), SIGINT); }, 0, "bridge shutting down"},
+      {"termination", [](PipedProcess& bridge) { ::kill(bridge.process().pid(), SIGTERM); }, 0, "bridge shutting down"},
+      {"closed output",
+       [&](PipedProcess& bridge) {
+         bridge.close_output();
+         EXPECT_TRUE(bridge.send(kPing));
+       },
+       1, "stdio: writing a reply: Broken pipe"},
+  };
+  auto dir = TempDir::create("ovrin-program").value();
+  const auto home = dir.path() / "home";
+  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
+  std::ofstream(home / "auth.json") << R"({"token":"t"})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto log = dir.path() / fmt::format("{}.log", c.name);
+    auto bridge = PipedProcess::start(
+                      {.program = OVRIN_EXECUTABLE, .args = {"-mcp"}, .env = {{"OVRIN_HOME", home.string()}}, .log_file = log})
+                      .value();
+    // Serving: it answers what needs no program.
+    ASSERT_TRUE(bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+    auto pong = bridge.receive(30s);
+    ASSERT_TRUE(pong) << pong.error().message();
+    EXPECT_EQ(json::parse(*pong).at("id"), 1);
+
+    c.let_go(bridge);
+    EXPECT_EQ(bridge.process().wait_exit(30s), c.status);
+    EXPECT_NE(platform::read_file(log).value_or("").find(c.logged), std::string::npos) << platform::read_file(log).value_or("");
+  }
+}
 
 TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   auto chromium = Chromium::start();

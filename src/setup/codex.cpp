@@ -45,9 +45,8 @@ Status Codex::Install(std::string_view url, std::string_view token) {
   toml::table document = TRY(readTOMLConfig(file)).value_or(toml::table{});
   toml::table* list = servers(document);
   if (list == nullptr) list = document.insert_or_assign(kServersTable, toml::table{}).first->second.as_table();
-  list->is_inline(false);  // a section, like the entry under it
   list->insert_or_assign(kServerName, serverEntry(url, token));
-  return writeTOMLConfig(file, document, kNewFileMode);
+  return writeTOMLConfig(file, std::move(document), kNewFileMode);
 }
 
 Status Codex::Uninstall() {
@@ -56,7 +55,7 @@ Status Codex::Uninstall() {
   if (!document) return {};
   toml::table* list = servers(*document);
   if (list == nullptr || list->erase(kServerName) == 0) return {};
-  return writeTOMLConfig(file, *document, kNewFileMode);
+  return writeTOMLConfig(file, std::move(*document), kNewFileMode);
 }
 
 }  // namespace ovrin::setup

@@ -17,6 +17,22 @@ namespace {
 constexpr toml::format_flags kFormat =
     toml::toml_formatter::default_flags & ~toml::format_flags::indentation & ~toml::format_flags::allow_literal_strings;
 
+// Makes every table under table a section, as in an array of tables; a
+// table inside any other array can only be written inline and stays so.
+void makeSections(toml::table& table) {
+  for (auto&& [key, value] : table) {
+    if (auto* child = value.as_table()) {
+      child->is_inline(false);
+      makeSections(*child);
+    } else if (auto* list = value.as_array(); list != nullptr && list->is_array_of_tables()) {
+      for (auto& element : *list) {
+        element.as_table()->is_inline(false);
+        makeSections(*element.as_table());
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Result<std::optional<toml::table>> readTOMLConfig(const fs::path& path) {
@@ -31,14 +47,15 @@ Result<std::optional<toml::table>> readTOMLConfig(const fs::path& path) {
   }
 }
 
-std::string writeTomlDocument(const toml::table& document) {
+std::string writeTomlDocument(toml::table document) {
+  makeSections(document);
   std::ostringstream out;
   out << toml::toml_formatter(document, kFormat) << '\n';
   return std::move(out).str();
 }
 
-Status writeTOMLConfig(const fs::path& path, const toml::table& document, fs::perms new_file_mode) {
-  return writeAtomic(path, writeTomlDocument(document), new_file_mode);
+Status writeTOMLConfig(const fs::path& path, toml::table document, fs::perms new_file_mode) {
+  return writeAtomic(path, writeTomlDocument(std::move(document)), new_file_mode);
 }
 
 }  // namespace ovrin::setup

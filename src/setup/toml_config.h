@@ -14,11 +14,13 @@ namespace ovrin::setup {
 Result<std::optional<toml::table>> readTOMLConfig(const std::filesystem::path& path);
 
 // The document as TOML: keys in ascending order, values first, then each
-// table as a section of its own.
-std::string writeTomlDocument(const toml::table& document);
+// table as a section of its own, at any depth, even one written inline
+// before (a table inside an array of other values stays inline). Both take
+// the document by value: move it in, since a copy of a toml++ table loses
+// how its numbers were written (0xFF comes back as 255).
+std::string writeTomlDocument(toml::table document);
 
 // Writes the whole document back (writeTomlDocument's form), atomically.
-Status writeTOMLConfig(const std::filesystem::path& path, const toml::table& document,
-                       std::filesystem::perms new_file_mode);
+Status writeTOMLConfig(const std::filesystem::path& path, toml::table document, std::filesystem::perms new_file_mode);
 
 }  // namespace ovrin::setup

@@ -28,10 +28,14 @@ when = 1979-05-27T07:32:00Z
 [mcp_servers.other]
 command = "npx"
 args = ["-y", "pkg"]
-env = { A = "b" }
+env = { A = "b", nested = { deep = true } }
 
 [[profiles]]
 name = "p"
+limits = { tokens = 5 }
+
+[tui]
+mixed = [1, { inline = "stays" }]
 )";
 
 TEST(Codex, InstallWritesTheEntryAsSectionsWithTheTimeoutAsAnInteger) {
@@ -74,6 +78,44 @@ TEST(Codex, InstallAndUninstallKeepEveryOtherValue) {
   ASSERT_TRUE(client.Uninstall().has_value());
   EXPECT_EQ(toml::parse(home.read(kConfig)), before);
   EXPECT_FALSE(client.IsMCPInstalled().value());
+}
+
+TEST(Codex, EveryNestedTableOfTheRewrittenFileIsASection) {
+  TempHome home;
+  home.write(kConfig, kUserConfig);
+  ASSERT_TRUE(Codex().Install(kURL, "tok").has_value());
+  EXPECT_EQ(home.read(kConfig),
+            "big = 9223372036854775807\n"
+            "mask = 0xFF\n"
+            "model = \"o3\"\n"
+            "ratio = 1.5\n"
+            "when = 1979-05-27T07:32:00Z\n"
+            "\n"
+            "[mcp_servers.other]\n"
+            "args = [ \"-y\", \"pkg\" ]\n"
+            "command = \"npx\"\n"
+            "\n"
+            "[mcp_servers.other.env]\n"
+            "A = \"b\"\n"
+            "\n"
+            "[mcp_servers.other.env.nested]\n"
+            "deep = true\n"
+            "\n"
+            "[mcp_servers.ovrin]\n"
+            "tool_timeout_sec = 120\n"
+            "url = \"http://127.0.0.1:16767/mcp\"\n"
+            "\n"
+            "[mcp_servers.ovrin.http_headers]\n"
+            "Authorization = \"Bearer tok\"\n"
+            "\n"
+            "[tui]\n"
+            "mixed = [ 1, { inline = \"stays\" } ]\n"  // TOML has no other way inside such an array
+            "\n"
+            "[[profiles]]\n"
+            "name = \"p\"\n"
+            "\n"
+            "[profiles.limits]\n"
+            "tokens = 5\n");
 }
 
 TEST(Codex, InstallingTwiceLeavesOneEntryWithTheCurrentToken) {

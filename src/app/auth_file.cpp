@@ -19,6 +19,12 @@ constexpr std::size_t kTokenBytes = 32;
 
 Result<std::string> readAuthToken(const fs::path& data_dir) {
   const auto file = data_dir / "auth.json";
+  std::error_code unexamined;  // a failure other than absence shows in the read below
+  if (fs::status(file, unexamined).type() == fs::file_type::not_found) {
+    return fail(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, then restart "
+                            "the agent client",
+                            data_dir.string()));
+  }
   auto content = TRY_WRAP(platform::read_file(file), "reading auth.json");
   boost::system::error_code ec;
   auto parsed = boost::json::parse(content, ec);

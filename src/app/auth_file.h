@@ -12,7 +12,8 @@ namespace ovrin::app {
 Result<std::string> readOrCreateAuth(const std::filesystem::path& data_dir);
 
 // The token in auth.json as it stands (possibly empty); a missing,
-// unreadable or invalid file is the error.
+// unreadable or invalid file is the error, a missing one saying to open
+// Ovrin once (it writes the file on its first start).
 Result<std::string> readAuthToken(const std::filesystem::path& data_dir);
 
 // 32 random bytes as 64 lower-case hex characters.

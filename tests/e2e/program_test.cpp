@@ -153,7 +153,11 @@ TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
   // The bridge needs the token the program writes on its first run.
   auto bridge = Program::start(dir.path() / "bridge", {"--mcp"});
   EXPECT_EQ(bridge.wait_exit(), 1);
-  EXPECT_NE(bridge.log().find("reading auth.json: "), std::string::npos) << bridge.log();
+  EXPECT_NE(bridge.log().find(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, "
+                                          "then restart the agent client",
+                                          (dir.path() / "bridge").string())),
+            std::string::npos)
+      << bridge.log();
   ASSERT_TRUE(platform::create_dirs(dir.path() / "empty", fs::perms::owner_all));
   std::ofstream(dir.path() / "empty" / "auth.json") << R"({"token":""})";
   auto empty = Program::start(dir.path() / "empty", {"-mcp"});

@@ -15,6 +15,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"headless", &Options::headless, "Run without a window; the front end's address goes to ui.json in the data directory."},
     {"mcp", &Options::mcp, "Run as an MCP stdio bridge that forwards to the local Ovrin app (used by Claude Desktop)."},
+    {"version", &Options::version, "Print the version and exit."},
 };
 
 }  // namespace
@@ -53,6 +54,11 @@ std::variant<Options, UsageRequest> parseCommandLine(const std::vector<std::stri
 std::string usageText(const std::string& program) {
   std::string text = fmt::format("Usage of {}:\n", program);
   for (const auto& flag : kFlags) text += fmt::format("  -{}\n    \t{}\n", flag.name, flag.help);
+  text +=
+      "\nEnvironment:\n"
+      "  OVRIN_HOME        the data directory (default $XDG_DATA_HOME/Ovrin, ~/.local/share/Ovrin)\n"
+      "  OVRIN_API         the account service's base URL\n"
+      "  OVRIN_UPDATE_URL  the update manifest's URL\n";
   return text;
 }
 

@@ -9,6 +9,7 @@ namespace ovrin::app {
 struct Options {
   bool mcp = false;       // run as the stdio bridge
   bool headless = false;  // no window, even with a display
+  bool version = false;   // print the version and exit
 };
 
 // Asks for the usage text: exit status 0 for -h, 2 for a mistake.

@@ -7,6 +7,7 @@
 #include "app/bridge_mode.h"
 #include "app/command_line.h"
 #include "app/desktop.h"
+#include "app/version.h"
 #include "base/context.h"
 #include "base/log.h"
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     return usage->exit_status;
   }
   const auto& options = std::get<app::Options>(parsed);
+  if (options.version) {
+    fmt::print("ovrin {}\n", app::kVersion);
+    return 0;
+  }
   if (options.mcp) {
     if (auto bridged = app::runBridge(); !bridged && !is<Canceled>(bridged.error())) {
       log_line(bridged.error().message());

@@ -10,6 +10,7 @@
 
 #include "account-service/email_address.h"
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace ovrin::account_service {
 namespace {
@@ -50,6 +51,17 @@ Outcome read_smtp_url(std::string_view value, ServiceOptions& options) {
   return std::nullopt;
 }
 
+// The URL, password included, from a file only its owner reads, so that it
+// is not on a command line every user of the machine can see.
+Outcome read_smtp_url_file(std::string_view value, ServiceOptions& options) {
+  auto content = platform::read_file(std::string(value));
+  if (!content) return fmt::format("--smtp-url-file: {}", content.error().message());
+  const auto url = trim(*content);
+  if (url.find_first_of("\r\n") != std::string_view::npos) return "--smtp-url-file: the file must hold one line";
+  if (read_smtp_url(url, options)) return "--smtp-url-file: the URL must start with smtp:// or smtps://";
+  return std::nullopt;
+}
+
 Outcome read_mail_from(std::string_view value, ServiceOptions& options) {
   auto address = normalize_email(value);
   if (!address) return "--mail-from: not an e-mail address";
@@ -85,6 +97,8 @@ constexpr Option kOptions[] = {
      "user:password@, through which sign-in codes are mailed; without it each code\n"
      "is printed on standard output as \"sign-in code for EMAIL: NNNNNN\"",
      read_smtp_url},
+    {"--smtp-url-file", "FILE", "the same URL read from FILE, to keep its password off the command line",
+     read_smtp_url_file},
     {"--mail-from", "ADDR", "the sender of those mails (required with --smtp-url)", read_mail_from},
     {"--code-lifetime", "SECONDS", "how long a sign-in code stays valid (default 600)", read_code_lifetime},
 };
@@ -115,11 +129,12 @@ Outcome check_combination(const ServiceOptions& options) {
 
 }  // namespace
 
-std::variant<ServiceOptions, UsageRequest> parse_command_line(const std::vector<std::string>& args) {
+std::variant<ServiceOptions, UsageRequest, VersionRequest> parse_command_line(const std::vector<std::string>& args) {
   ServiceOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "-h" || arg == "--help") return UsageRequest{.message = {}, .exit_status = 0};
+    if (arg == "--version") return VersionRequest{};
     const auto equals = arg.find('=');
     const auto name = arg.substr(0, equals);
     const Option* option = find_option(name);
@@ -148,6 +163,7 @@ std::string usage_text(std::string_view program) {
       "activity logs, kept in one SQLite file.\n\nOptions:\n",
       program);
   for (const auto& option : kOptions) text += usage_line(fmt::format("{} {}", option.name, option.value), option.help);
+  text += usage_line("--version", "print the version and exit");
   text += usage_line("-h, --help", "print this help");
   return text;
 }

@@ -25,8 +25,11 @@ struct UsageRequest {
   int exit_status = 2;
 };
 
-// Reads "--name VALUE" and "--name=VALUE" options and -h/--help.
-std::variant<ServiceOptions, UsageRequest> parse_command_line(const std::vector<std::string>& args);
+// Asks for the version to be printed.
+struct VersionRequest {};
+
+// Reads "--name VALUE" and "--name=VALUE" options, -h/--help and --version.
+std::variant<ServiceOptions, UsageRequest, VersionRequest> parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text(std::string_view program);
 

@@ -11,6 +11,7 @@
 #include "account-service/command_line.h"
 #include "account-service/mailer.h"
 #include "account-service/smtp_mailer.h"
+#include "app/version.h"
 #include "base/context.h"
 #include "base/log.h"
 #include "net/http_server.h"
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
     if (!usage->message.empty()) fmt::print(out, "{}\n\n", usage->message);
     fmt::print(out, "{}", usage_text(argv[0]));
     return usage->exit_status;
+  }
+  if (std::holds_alternative<VersionRequest>(parsed)) {
+    fmt::print("ovrin-account-service {}\n", app::kVersion);
+    return 0;
   }
   if (auto ran = run(std::get<ServiceOptions>(parsed)); !ran) {
     log_line(fmt::format("account service: {}", ran.error().message()));

@@ -15,13 +15,17 @@
 #include "account-service/email_address.h"
 #include "account-service/rfc3339.h"
 #include "account-service/sign_in_codes.h"
+#include "platform/files.h"
 #include "support/error_text.h"
+#include "support/temp_dir.h"
 
 namespace ovrin::account_service {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(EmailAddress, NormalizedOrRefused) {
   struct Case {
@@ -158,6 +162,24 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(options.mail_from, "accounts@ovrin.example");
   EXPECT_EQ(options.code_lifetime, 30s);
 
+  // From a file: the line as written, without the newline after it.
+  auto dir = test::TempDir::create("smtp-url").value();
+  const auto url_file = (dir.path() / "smtp-url").string();
+  ASSERT_TRUE(platform::write_file_atomic(url_file, "smtps://user:secret@mail.example:465\n", fs::perms(0600)));
+  auto from_file = parse_command_line({"--db", "a", "--smtp-url-file", url_file, "--mail-from", "a@b.c"});
+  ASSERT_TRUE(std::holds_alternative<ServiceOptions>(from_file)) << std::get<UsageRequest>(from_file).message;
+  EXPECT_EQ(std::get<ServiceOptions>(from_file).smtp_url, "smtps://user:secret@mail.example:465");
+  const auto not_smtp = (dir.path() / "not-smtp").string();
+  const auto two_lines = (dir.path() / "two-lines").string();
+  ASSERT_TRUE(platform::write_file_atomic(not_smtp, "http://user:secret@mail.example\n", fs::perms(0600)));
+  ASSERT_TRUE(platform::write_file_atomic(two_lines, "smtp://user:secret@a.example\nsmtp://b\n", fs::perms(0600)));
+  for (const auto& path : {not_smtp, two_lines, (dir.path() / "missing").string()}) {
+    auto mistake = parse_command_line({"--db", "a", "--smtp-url-file", path, "--mail-from", "a@b.c"});
+    ASSERT_TRUE(std::holds_alternative<UsageRequest>(mistake)) << path;
+    EXPECT_THAT(std::get<UsageRequest>(mistake).message, HasSubstr("--smtp-url-file: "));
+    EXPECT_THAT(std::get<UsageRequest>(mistake).message, Not(HasSubstr("secret")));
+  }
+
   auto defaults = parse_command_line({"--db", "a.sqlite"});
   ASSERT_TRUE(std::holds_alternative<ServiceOptions>(defaults));
   EXPECT_EQ(std::get<ServiceOptions>(defaults).listen_host, "127.0.0.1");
@@ -196,7 +218,10 @@ TEST(CommandLine, MistakesAskForTheUsage) {
   auto help = parse_command_line({"--db", "a", "-h"});
   ASSERT_TRUE(std::holds_alternative<UsageRequest>(help));
   EXPECT_EQ(std::get<UsageRequest>(help).exit_status, 0);
-  for (const char* option : {"--listen", "--db", "--smtp-url", "--mail-from", "--code-lifetime", "--help"}) {
+  // Asked for alone, the version needs no database.
+  EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse_command_line({"--version"})));
+  for (const char* option :
+       {"--listen", "--db", "--smtp-url", "--smtp-url-file", "--mail-from", "--code-lifetime", "--version", "--help"}) {
     EXPECT_THAT(usage_text("ovrin-account-service"), HasSubstr(option));
   }
 }

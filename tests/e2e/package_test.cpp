@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/account_service.h"
+#include "support/chromium_fixture.h"
+#include "support/fixture_server.h"
+#include "support/http_client.h"
+#include "support/ovrin_process.h"
+#include "support/temp_dir.h"
+
+namespace ovrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// A program run to its end: its exit status (none if it outlived the limit
+// and was stopped) and everything it wrote.
+struct Ran {
+  std::optional<int> status;
+  std::string output;
+};
+
+Ran run(const TempDir& scratch, const fs::path& program, std::vector<std::string> args,
+        std::vector<std::pair<std::string, std::string>> env = {}) {
+  static int runs = 0;
+  const auto log = scratch.path() / fmt::format("run-{}.log", ++runs);
+  auto started =
+      platform::Process::start({.program = program, .args = std::move(args), .env = std::move(env), .log_file = log});
+  if (!started) return {std::nullopt, started.error().message()};
+  auto status = started->wait_exit(120s);
+  if (!status) started->stop();
+  return {status, platform::read_file(log).value_or("")};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool is_executable_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && (fs::status(path, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+// The package this build makes (the package.pack test packed it), unpacked
+// with dpkg-deb -x into a root of the test's own.
+class UnpackedPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = TempDir::create("ovrin-package");
+    ASSERT_TRUE(made) << made.error().message();
+    scratch.emplace(std::move(*made));
+    root = scratch->path() / "root";
+    ASSERT_TRUE(fs::exists(OVRIN_PACKAGE_FILE)) << OVRIN_PACKAGE_FILE << " is missing: run the package.pack test";
+    auto unpacked = run(*scratch, OVRIN_DPKG_DEB, {"-x", OVRIN_PACKAGE_FILE, root.string()});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+  }
+
+  // One field of the package's control file.
+  std::string control(std::string_view field) const {
+    auto ran = run(*scratch, OVRIN_DPKG_DEB, {"-f", OVRIN_PACKAGE_FILE, std::string(field)});
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    return lines_of(ran.output).empty() ? "" : lines_of(ran.output).front();
+  }
+
+  std::optional<TempDir> scratch;
+  fs::path root;
+};
+
+// Every match of pattern's one group in text.
+std::vector<std::string> all_matches(std::string_view text, const RE2& pattern) {
+  std::vector<std::string> found;
+  re2::StringPiece rest(text.data(), text.size());
+  for (std::string match; RE2::FindAndConsume(&rest, pattern, &match);) found.push_back(match);
+  return found;
+}
+
+// The package names of a relationship field ("a (>= 1), b | c").
+std::set<std::string> package_names(const std::string& field) {
+  static const RE2 kName(R"((?:^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
+  const auto names = all_matches(field, kName);
+  return {names.begin(), names.end()};
+}
+
+TEST_F(UnpackedPackage, LaysOutTheProgramItsDocumentationAndTheDependenciesOfWhatItLinks) {
+  struct Entry {
+    const char* path;
+    bool executable;
+  };
+  for (const auto& [path, executable] : std::vector<Entry>{
+           {"usr/bin/ovrin", true},
+           {"usr/bin/ovrin-account-service", true},
+           {"usr/share/applications/ovrin.desktop", false},
+           {"usr/share/icons/hicolor/scalable/apps/ovrin.svg", false},
+           {"usr/lib/systemd/user/ovrin.service", false},
+           {"usr/lib/systemd/user/ovrin-account-service.service", false},
+           {"usr/share/man/man1/ovrin.1.gz", false},
+           {"usr/share/man/man1/ovrin-account-service.1.gz", false},
+           {"usr/share/doc/ovrin/user-guide.md", false},
+           {"usr/share/doc/ovrin/copyright", false},
+           {"usr/share/doc/ovrin/changelog.gz", false},
+       }) {
+    EXPECT_TRUE(fs::is_regular_file(root / path)) << path;
+    EXPECT_EQ(is_executable_file(root / path), executable) << path;
+  }
+
+  // Every document the guide links to came along.
+  const auto docs = root / "usr/share/doc/ovrin";
+  const auto guide = platform::read_file(docs / "user-guide.md").value_or("");
+  const auto links = all_matches(guide, RE2(R"(\]\(([^)#:]+)\))"));
+  for (const auto& link : links) EXPECT_TRUE(fs::is_regular_file(docs / link)) << link;
+  EXPECT_GE(links.size(), 3u);
+
+  // The user services start the executables where the package puts them.
+  for (const auto* unit : {"ovrin.service", "ovrin-account-service.service"}) {
+    const auto text = platform::read_file(root / "usr/lib/systemd/user" / unit).value_or("");
+    std::string exec;
+    ASSERT_TRUE(RE2::PartialMatch(text, R"(\nExecStart=(/\S+))", &exec)) << text;
+    EXPECT_TRUE(is_executable_file(root / fs::path(exec).relative_path())) << exec;
+  }
+  EXPECT_NE(platform::read_file(root / "usr/lib/systemd/user/ovrin.service").value_or("").find(" -headless\n"),
+            std::string::npos);
+
+  EXPECT_EQ(control("Package"), "ovrin");
+  EXPECT_EQ(control("Version"), OVRIN_VERSION);
+  EXPECT_NE(control("Maintainer").find('@'), std::string::npos);
+  const auto depends = package_names(control("Depends"));
+  EXPECT_TRUE(package_names(control("Recommends")).contains("chromium"));
+  EXPECT_FALSE(depends.contains("chromium"));
+
+  // Depends names the package of every library the executables link, as the
+  // system's package database knows them.
+  for (const auto* executable : {"usr/bin/ovrin", "usr/bin/ovrin-account-service"}) {
+    auto dynamic = run(*scratch, OVRIN_READELF, {"--dynamic", (root / executable).string()});
+    ASSERT_EQ(dynamic.status, 0) << dynamic.output;
+    std::vector<std::string> patterns;
+    for (const auto& library : all_matches(dynamic.output, RE2(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"))) {
+      patterns.push_back(fmt::format("*/{}/{}", OVRIN_LIBRARY_ARCHITECTURE, library));
+    }
+    ASSERT_FALSE(patterns.empty()) << dynamic.output;
+    if (OVRIN_WINDOW_BUILT && std::string_view(executable) == "usr/bin/ovrin") {
+      EXPECT_NE(dynamic.output.find("libwebkit2gtk-4.1"), std::string::npos);
+    }
+    auto owners = run(*scratch, OVRIN_DPKG_QUERY, [&] {
+      std::vector<std::string> args{"--search"};
+      args.insert(args.end(), patterns.begin(), patterns.end());
+      return args;
+    }());
+    for (const auto& line : lines_of(owners.output)) {
+      // "libcurl4:amd64: /usr/lib/x86_64-linux-gnu/libcurl.so.4"; -dev
+      // packages own only the link-time names.
+      const auto package = line.substr(0, line.find(':'));
+      if (line.starts_with("dpkg-query: ") || package.ends_with("-dev")) continue;
+      EXPECT_TRUE(depends.contains(package)) << executable << " links " << line << "; Depends: " << control("Depends");
+    }
+  }
+
+  // Compressed as Debian wants: no file name or time in the gzip header.
+  const auto changelog = platform::read_file(docs / "changelog.gz").value_or("");
+  ASSERT_GE(changelog.size(), 10u);
+  EXPECT_EQ(changelog.substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(changelog[3] & 0x08, 0) << "the header names the file";
+  EXPECT_EQ(changelog.substr(4, 4), std::string(4, '\0')) << "the header has a time";
+}
+
+TEST_F(UnpackedPackage, TheDesktopEntryTheUserServicesAndThePackagePassTheirValidators) {
+  // Lintian's errors and warnings; a kept warning would be overridden, with
+  // the reason, in the package.
+  auto linted = run(*scratch, OVRIN_LINTIAN, {OVRIN_PACKAGE_FILE});
+  for (const auto& line : lines_of(linted.output)) {
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+  }
+  EXPECT_EQ(linted.status, 0) << linted.output;
+
+  auto desktop = run(*scratch, OVRIN_DESKTOP_FILE_VALIDATE, {(root / "usr/share/applications/ovrin.desktop").string()});
+  EXPECT_EQ(desktop.status, 0) << desktop.output;
+  EXPECT_EQ(desktop.output, "");
+
+  if (std::string_view(OVRIN_SYSTEMD_ANALYZE).empty()) GTEST_SKIP() << "systemd-analyze is not installed";
+  const auto units = root / "usr/lib/systemd/user";
+  auto verified = run(*scratch, OVRIN_SYSTEMD_ANALYZE,
+                      {"verify", "--user", "--man=no", (units / "ovrin.service").string(),
+                       (units / "ovrin-account-service.service").string()},
+                      {{"XDG_RUNTIME_DIR", scratch->path().string()}});
+  if (verified.output.find("Failed to initialize manager") != std::string::npos) {
+    GTEST_SKIP() << "systemd-analyze cannot verify here: " << verified.output;
+  }
+  // It looks for the executables on this system, not in the package: that
+  // they are in the package is all that may be left.
+  static const RE2 kElsewhere(R"(\S+\.service: Command (/\S+) is not executable: No such file or directory)");
+  for (const auto& line : lines_of(verified.output)) {
+    std::string missing;
+    if (RE2::FullMatch(line, kElsewhere, &missing) && is_executable_file(root / fs::path(missing).relative_path())) {
+      continue;
+    }
+    ADD_FAILURE() << line;
+  }
+}
+
+// A home whose settings find the given browser.
+bool prepare_home(const fs::path& home, const Chromium& chromium) {
+  if (!platform::create_dirs(home, fs::perms::owner_all)) return false;
+  return platform::write_file_atomic(home / "config.yml",
+                                     "chrome_data_dir: " + chromium.profile_dir().string() + "\n", fs::perms(0600))
+      .has_value();
+}
+
+TEST_F(UnpackedPackage, TheUnpackedProgramActsInChromiumForASignedInAgent) {
+  const auto ovrin = root / "usr/bin/ovrin";
+  const auto account_service = root / "usr/bin/ovrin-account-service";
+  EXPECT_EQ(run(*scratch, ovrin, {"--version"}).output, fmt::format("ovrin {}\n", OVRIN_VERSION));
+  EXPECT_EQ(run(*scratch, account_service, {"--version"}).output,
+            fmt::format("ovrin-account-service {}\n", OVRIN_VERSION));
+
+  auto chromium = Chromium::start();
+  ASSERT_TRUE(chromium) << chromium.error().message();
+  auto pages = FixtureServer::start();
+  ASSERT_TRUE(pages) << pages.error().message();
+  auto accounts = AccountService::start(account_service);
+  ASSERT_TRUE(accounts) << accounts.error().message();
+  const auto home = scratch->path() / "home";
+  ASSERT_TRUE(prepare_home(home, *chromium));
+
+  auto program = OvrinProcess::start(ovrin, home, {"-headless"}, {{"OVRIN_API", (*accounts)->base_url()}});
+  ASSERT_TRUE(program) << program.error().message();
+  ASSERT_TRUE(program->ready(60s)) << program->log();
+  auto call = [&](std::string_view method, std::string args = "[]") {
+    auto reply = program->call(method, std::move(args));
+    EXPECT_TRUE(reply) << reply.error().message();
+    return reply.value_or(HttpReply{});
+  };
+  ASSERT_EQ(call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
+  auto code = (*accounts)->code_for("ada@example.com");
+  ASSERT_TRUE(code) << code.error().message();
+  ASSERT_EQ(call("VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code)).status, 200);
+  ASSERT_EQ(call("Connect").status, 200) << program->log();
+
+  const auto token = json::parse(platform::read_file(home / "auth.json").value()).at("token").as_string();
+  const auto arguments = fmt::format(R"({{"tabs":[{{"tab":"new","output":"markdown","actions":[)"
+                                     R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
+                                     pages->url("/hello.html"));
+  auto reply = http_call(16767, {.method = "POST",
+                                 .target = "/mcp",
+                                 .headers = {{"Authorization", fmt::format("Bearer {}", token.c_str())},
+                                             {"Content-Type", "application/json"}},
+                                 .body = fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                                     R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
+                                                     arguments)});
+  ASSERT_TRUE(reply) << reply.error().message();
+  const auto answer = json::parse(reply->body);
+  const auto text = answer.at("result").at("content").at(0).at("text").as_string();
+  EXPECT_NE(std::string_view(text).find("Hello from the fixtures"), std::string_view::npos) << reply->body;
+  EXPECT_EQ(program->terminate(20s), 0) << program->log();
+}
+
+}  // namespace
+}  // namespace ovrin::test

@@ -8,10 +8,28 @@ import { showError } from "./notices";
 
 const updateStatusStore = createStore<UpdateStatus>("idle");
 
+// Why the last check failed when the user can act on it: a newer version
+// that this installation leaves to its package manager.
+let byPackage = false;
+let packageUpdate: string | null = null;
+
 const machine = new UpdateStatusMachine({
   onChange: (status) => updateStatusStore.set(status),
-  onUserCheckFailed: () => showError("Error checking for updates"),
+  onUserCheckFailed: () => {
+    showError("Error checking for updates");
+    if (packageUpdate) showError(packageUpdate);
+  },
 });
+
+function noteUpdateByPackage(name: ServiceEventName, data: unknown): void {
+  if (name === "update:state") {
+    byPackage = (data as { state?: unknown } | null)?.state === "by-package";
+    packageUpdate = null;
+  } else if (name === "update:error" && byPackage) {
+    const message = (data as { message?: unknown } | null)?.message;
+    packageUpdate = typeof message === "string" ? message : null;
+  }
+}
 
 const updaterEvents: ServiceEventName[] = [
   "update:state",
@@ -26,6 +44,7 @@ const updaterEvents: ServiceEventName[] = [
 export function followUpdateEvents(): void {
   for (const name of updaterEvents) {
     onServiceEvent(name, (data) => {
+      noteUpdateByPackage(name, data);
       const signal = updateSignal(name, data);
       if (signal) machine.notify(signal);
     });
@@ -48,6 +67,7 @@ export function useUpdateStatus(): UpdateStatus {
 }
 
 export async function checkForUpdate(): Promise<void> {
+  packageUpdate = null;
   machine.userCheckStarted();
   try {
     await service.CheckForUpdate();

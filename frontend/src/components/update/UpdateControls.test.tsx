@@ -66,6 +66,24 @@ describe("update controls", () => {
     await vi.advanceTimersByTimeAsync(3000);
   });
 
+  it("say why when a newer version is left to the package the program came from", async () => {
+    fakeService({ CheckForUpdate: () => null });
+    renderControls();
+    const reason = "Ovrin 0.7.0 is available, but this copy cannot replace itself: /usr/bin is not writable";
+    for (const userStarted of [true, false]) {
+      if (userStarted) fireEvent.click(updateButton());
+      await vi.advanceTimersByTimeAsync(0);
+      await emit("update:state", { state: "checking" });
+      await emit("update:state", { state: "available" });
+      await emit("update:state", { state: "by-package" });
+      await emit("update:error", { message: reason });
+      expect(notices()).toEqual(userStarted ? ["Error checking for updates", reason] : []);
+      screen.queryAllByRole("alert").forEach((n) => fireEvent.click(n.querySelector("button")!));
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(updateButton().textContent).toBe("Check for Updates");
+    }
+  });
+
   it("treat a failing CheckForUpdate call as a failed check", async () => {
     fakeService({ CheckForUpdate: () => Promise.reject(new Error("boom")) });
     renderControls();

@@ -159,6 +159,9 @@ Status show_desktop_window(const std::string& address, const Context& quit) {
   // decimal separator that number parsing elsewhere relies on.
   gtk_disable_setlocale();
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display cannot be opened");
+  // The installed icon (share/icons/hicolor), for desktops that read it from
+  // the window rather than from the desktop entry.
+  gtk_window_set_default_icon_name("ovrin");
   MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   DesktopWindow window(address, *origin, loop.get());
   // Runs on whichever thread ends quit. A source on the loop's context, unlike

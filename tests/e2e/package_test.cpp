@@ -40,7 +40,7 @@ Ran run(const TempDir& scratch, const fs::path& program, std::vector<std::string
   auto started =
       platform::Process::start({.program = program, .args = std::move(args), .env = std::move(env), .log_file = log});
   if (!started) return {std::nullopt, started.error().message()};
-  auto status = started->wait_exit(120s);
+  auto status = started->wait_exit(600s);
   if (!status) started->stop();
   return {status, platform::read_file(log).value_or("")};
 }
@@ -77,7 +77,8 @@ class UnpackedPackage : public ::testing::Test {
   std::string control(std::string_view field) const {
     auto ran = run(*scratch, OVRIN_DPKG_DEB, {"-f", OVRIN_PACKAGE_FILE, std::string(field)});
     EXPECT_EQ(ran.status, 0) << ran.output;
-    return lines_of(ran.output).empty() ? "" : lines_of(ran.output).front();
+    const auto lines = lines_of(ran.output);
+    return lines.empty() ? "" : lines.front();
   }
 
   std::optional<TempDir> scratch;

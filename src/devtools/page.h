@@ -120,6 +120,7 @@ class Page {
 
  private:
   friend class Browser;
+  friend class FrameSessions;
   Page(std::shared_ptr<PageState> state, Context ctx);
 
   std::shared_ptr<PageState> state_;

@@ -146,7 +146,9 @@ Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
     }
   }
   if (!registered_here) return existing(ctx, tab);
-  // Outside the lock; every other user waits for it in existing().
+  // Outside the lock; every other user waits for it in existing(). A frame
+  // that appears from here on is held until interception covers it.
+  tab->frames().follow();
   tab->interception().ensureHijacked(Policy());
   return tab;
 }

@@ -107,6 +107,28 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
   }
 }
 
+TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
+  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  // The frame's site (localhost) is not the page's (127.0.0.1): the browser
+  // renders it in a process of its own, out of reach of the page's session.
+  auto addFrame = [&](const std::string& target) {
+    auto frame = fmt::format("http://localhost:{}/policy/frame.html?target={}", server().port(), target);
+    return outcome(tab, fmt::format(R"(new Promise(done => {{
+        addEventListener('message', event => {{ if (event.data === 'frame done') done('frame done'); }});
+        document.body.appendChild(Object.assign(document.createElement('iframe'), {{src: '{}'}}));
+      }}))",
+                                    frame));
+  };
+  EXPECT_EQ(addFrame(denied()), blocked("GET", "/kinds/frame", fmt::format("host=localhost:{}", target_->port())));
+  EXPECT_FALSE(tab->frames().sessions().empty());
+  EXPECT_EQ(arrived("/kinds/frame"), 0);
+
+  EXPECT_EQ(addFrame(allowed()), "frame done");
+  EXPECT_EQ(arrived("/kinds/frame"), 1);
+}
+
 TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
   enforce(
       "network:\n"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <boost/url/parse.hpp>
+#include <fmt/format.h>
 
 #include "base/log.h"
 #include "base/quote.h"
@@ -26,14 +27,16 @@ policy::Request judgedRequest(const devtools::PausedRequest& paused) {
 
 TabInterception::~TabInterception() {
   std::lock_guard lock(router_mu_);
-  if (router_) router_->Abandon();
-  dropRouter();
+  (void)stopRouters(false);
 }
 
 void TabInterception::ensureHijacked(const policy::PolicyPtr& policy) {
   {
     std::lock_guard lock(router_mu_);
-    if (policy && policy->Network.IsEnabled() && !router_) setupHijackRouter(policy);
+    if (policy && policy->Network.IsEnabled() && !policy_) {
+      policy_ = policy;
+      startRouters();
+    }
   }
   {
     std::lock_guard lock(ready_mu_);
@@ -49,43 +52,76 @@ Status TabInterception::waitHijackReady(const Context& ctx) {
 
 Status TabInterception::resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force) {
   std::lock_guard lock(router_mu_);
-  if (router_) {
-    TRY_WRAP(router_->Stop(), "stopping hijack router");
-    dropRouter();
-  }
+  TRY_WRAP(stopRouters(true), "stopping hijack router");
   auto policy = policy_in_force();
-  if (policy && policy->Network.IsEnabled()) setupHijackRouter(policy);
+  policy_ = policy && policy->Network.IsEnabled() ? policy : nullptr;
+  startRouters();
   return {};
 }
 
 Status TabInterception::stopHijack() {
   std::lock_guard lock(router_mu_);
-  if (!router_) return {};
-  auto stopped = router_->Stop();
-  if (!stopped) router_->Abandon();
-  dropRouter();
-  return stopped;
+  policy_ = nullptr;
+  return stopRouters(true);
 }
 
-void TabInterception::dropRouter() {
-  if (router_run_.joinable()) router_run_.join();
-  router_.reset();
+Status TabInterception::frameAttached(const devtools::Page& frame) {
+  std::lock_guard lock(router_mu_);
+  frames_.insert_or_assign(frame.session_id(), frame);
+  if (!policy_) return {};
+  routers_.insert_or_assign(frame.session_id(), TRY(startRouter(frame, policy_)));
+  return {};
 }
 
-void TabInterception::setupHijackRouter(const policy::PolicyPtr& policy) {
-  auto router = devtools::HijackRouter::New(page_.session());
-  if (!router) {
-    logf("hijack router: {}", router.error().message());
-    return;
+void TabInterception::frameDetached(const std::string& session_id) {
+  std::lock_guard lock(router_mu_);
+  frames_.erase(session_id);
+  auto found = routers_.find(session_id);
+  if (found == routers_.end()) return;
+  found->second.router->Abandon();
+  found->second.run.join();
+  routers_.erase(found);
+}
+
+Status TabInterception::stopRouters(bool disable) {
+  Status first;
+  for (auto& [session, running] : routers_) {
+    if (disable) {
+      if (auto stopped = running.router->Stop(); !stopped && first) first = std::move(stopped);
+    } else {
+      running.router->Abandon();
+    }
+    running.run.join();
   }
+  routers_.clear();
+  return first;
+}
+
+void TabInterception::startRouters() {
+  if (!policy_) return;
+  auto start = [&](const devtools::Page& session) {
+    auto started = startRouter(session, policy_);
+    if (!started) {
+      logf("hijack router: {}", started.error().message());
+      return;
+    }
+    routers_.insert_or_assign(session.session_id(), std::move(*started));
+  };
+  start(page_.session());
+  for (const auto& [session, frame] : frames_) start(frame);
+}
+
+Result<TabInterception::Router> TabInterception::startRouter(const devtools::Page& session,
+                                                             const policy::PolicyPtr& policy) {
+  auto router = TRY(devtools::HijackRouter::New(session));
   for (const auto& pattern : policy->Network.DenyPatterns()) {
-    auto added = (*router)->Add(pattern, [this, policy](devtools::Hijack& hijack) { check(*policy, hijack); });
-    if (!added) logf("hijack router add {}: {}", quote(pattern), added.error().message());
+    TRY_WRAP(router->Add(pattern, [this, policy](devtools::Hijack& hijack) { check(*policy, hijack); }),
+             fmt::format("adding {}", quote(pattern)));
   }
-  router_ = std::move(*router);
-  router_run_ = std::jthread([router = router_.get()] {
-    if (auto ran = router->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
+  std::jthread run([raw = router.get()] {
+    if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
   });
+  return Router{std::move(router), std::move(run)};
 }
 
 void TabInterception::check(const policy::Policy& policy, devtools::Hijack& hijack) {

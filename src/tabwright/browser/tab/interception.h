@@ -2,9 +2,11 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "base/context.h"
@@ -16,13 +18,14 @@
 namespace ovrin::browser {
 
 // Where a tab's network policy enforcement lives: its request interception
-// (a HijackRouter pausing the deny rules' hosts, with its run thread), the
+// (a HijackRouter pausing the deny rules' hosts, with its run thread, on the
+// page's session and on each of its out-of-process frames' sessions), the
 // readiness of that set-up, and the slot through which a request blocked
 // during an operation becomes that operation's error.
 class TabInterception {
  public:
   explicit TabInterception(const TabPage& page) : page_(page) {}
-  // Drops the router without a command: the page is going away.
+  // Drops the routers without a command: the page is going away.
   ~TabInterception();
   TabInterception(const TabInterception&) = delete;
   TabInterception& operator=(const TabInterception&) = delete;
@@ -31,29 +34,44 @@ class TabInterception {
   // marks the tab ready; every other user of the tab waits for that.
   void ensureHijacked(const policy::PolicyPtr& policy);
   Status waitHijackReady(const Context& ctx);
-  // Replaces the router with one for the policy in force, read while the
-  // router is held; none when it has no network rules.
+  // Replaces the routers with ones for the policy in force, read while the
+  // routers are held; none when it has no network rules.
   Status resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force);
   // Stops interception (Fetch.disable), for a tab closed through the program.
   Status stopHijack();
+
+  // A frame of the tab in another process, held until this returns: its
+  // requests are judged like the page's from its first one.
+  Status frameAttached(const devtools::Page& frame);
+  void frameDetached(const std::string& session_id);
 
   void setPolicyErr(Error err);
   void clearPolicyErr();
   std::optional<Error> takePolicyErr();
 
  private:
-  // Under router_mu_: a router for the policy's deny patterns, running.
-  void setupHijackRouter(const policy::PolicyPtr& policy);
+  struct Router {
+    std::unique_ptr<devtools::HijackRouter> router;
+    std::jthread run;
+  };
+
+  // Under router_mu_: a running router on the session for the policy's deny
+  // patterns.
+  Result<Router> startRouter(const devtools::Page& session, const policy::PolicyPtr& policy);
+  // Under router_mu_: routers for the page and every frame, for policy_.
+  void startRouters();
+  // Under router_mu_: stops every router (with Fetch.disable when asked),
+  // the first failure returned.
+  Status stopRouters(bool disable);
   // Judges one paused request; a request that cannot be judged is blocked.
   void check(const policy::Policy& policy, devtools::Hijack& hijack);
-  // Under router_mu_: ends the run loop and forgets the router.
-  void dropRouter();
 
   const TabPage& page_;
 
   std::mutex router_mu_;  // taken before the browser's lock, never after
-  std::unique_ptr<devtools::HijackRouter> router_;
-  std::jthread router_run_;
+  policy::PolicyPtr policy_;  // with network rules, or null
+  std::map<std::string, devtools::Page> frames_;  // by session id
+  std::map<std::string, Router> routers_;          // by session id, the page's included
 
   std::mutex policy_mu_;
   std::optional<Error> policy_err_;

@@ -13,6 +13,7 @@
 #include "tabwright/browser/tab/action_result.h"
 #include "tabwright/browser/tab/dialogs.h"
 #include "tabwright/browser/tab/element_actions.h"
+#include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/interception.h"
 #include "tabwright/browser/tab/page_actions.h"
 #include "tabwright/browser/tab/page_reading.h"
@@ -75,6 +76,7 @@ class Tab {
   Status Close(const Context& ctx) { return worker_.Close(ctx); }
 
   TabInterception& interception() { return interception_; }
+  TabFrames& frames() { return frames_; }
 
   // A raw command on the tab's session; the reply's result as JSON text.
   Result<std::string> CDP(const Context& ctx, std::string_view method, std::string_view params);
@@ -141,6 +143,7 @@ class Tab {
   const ElementActions element_actions_{page_, waits_, reading_};
   TabInterception interception_{page_};
   TabDialogs dialogs_{page_};
+  TabFrames frames_{page_, interception_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };
 

@@ -1,0 +1,169 @@
+#include "devtools/frame_sessions.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "base/log.h"
+#include "devtools/json_fields.h"
+#include "devtools/page_state.h"
+
+namespace ovrin::devtools {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each set-up call on a new frame; the frame is held meanwhile.
+constexpr Clock::duration kFrameCallLimit = 10s;
+
+}  // namespace
+
+// What the run thread and the sink on the reading thread share.
+struct FrameSessions::Shared {
+  explicit Shared(std::string page_session) : page_session(std::move(page_session)) {}
+
+  const std::string page_session;
+  std::mutex mu;  // guards everything below
+  std::condition_variable queued;
+  std::deque<EventPtr> events;        // attach and detach events of our sessions
+  std::map<std::string, Page> frames;  // by session id
+  bool stopped = false;
+};
+
+// Takes the attach and detach events of the page's session and of its
+// frames' sessions on the reading thread, for the run thread.
+struct FrameSessions::Sink : EventSink {
+  explicit Sink(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+
+  void on_event(const EventPtr& event) override {
+    if (event->method != "Target.attachedToTarget" && event->method != "Target.detachedFromTarget") return;
+    {
+      std::lock_guard lock(shared->mu);
+      if (event->session_id != shared->page_session && !shared->frames.contains(event->session_id)) return;
+      shared->events.push_back(event);
+    }
+    shared->queued.notify_one();
+  }
+  void on_closed(const Error&) override { stop(*shared); }
+
+  static void stop(Shared& shared) {
+    {
+      std::lock_guard lock(shared.mu);
+      shared.stopped = true;
+    }
+    shared.queued.notify_all();
+  }
+
+  const std::shared_ptr<Shared> shared;
+};
+
+FrameSessions::FrameSessions(const Page& page, Hooks hooks)
+    : page_(page), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>(page.session_id())) {}
+
+Result<std::unique_ptr<FrameSessions>> FrameSessions::Start(const Page& page, Hooks hooks) {
+  auto connection = TRY(page.state()->connection());
+  std::unique_ptr<FrameSessions> frames(new FrameSessions(page, std::move(hooks)));
+  // Listening first: the frames already there are announced at once.
+  frames->subscription_ = connection->events().add(std::make_shared<Sink>(frames->shared_));
+  frames->thread_ = std::jthread([raw = frames.get()] { raw->run(); });
+  TRY(frames->autoAttach(page));
+  return frames;
+}
+
+FrameSessions::~FrameSessions() {
+  subscription_.reset();
+  Sink::stop(*shared_);
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<Page> FrameSessions::frames() const {
+  std::lock_guard lock(shared_->mu);
+  std::vector<Page> out;
+  for (const auto& [session, frame] : shared_->frames) {
+    if (!frame.attachment_context().done()) out.push_back(frame);
+  }
+  return out;
+}
+
+Status FrameSessions::autoAttach(const Page& session) const {
+  auto bounded = with_timeout(session.context(), kFrameCallLimit);
+  // No filter: the browser holds a new dedicated worker too, filtered out or
+  // not, and only an attached one can be let go.
+  TRY(session.WithContext(bounded.ctx)
+          .Call("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}));
+  return {};
+}
+
+void FrameSessions::run() {
+  for (;;) {
+    EventPtr event;
+    {
+      std::unique_lock lock(shared_->mu);
+      shared_->queued.wait(lock, [&] { return !shared_->events.empty() || shared_->stopped; });
+      if (shared_->stopped) return;
+      event = std::move(shared_->events.front());
+      shared_->events.pop_front();
+    }
+    if (event->method == "Target.attachedToTarget") {
+      attached(*event);
+    } else {
+      detached(*event);
+    }
+  }
+}
+
+void FrameSessions::attached(const Event& event) {
+  const auto& info = object_field(event.params, "targetInfo");
+  auto connection = page_.state()->connection();
+  if (!connection) return;
+  if (string_field(info, "type") != "iframe") return release(**connection, event);
+  Page frame = [&] {
+    std::lock_guard lock(shared_->mu);
+    // A frame's session ends with its parent's.
+    auto parent = shared_->frames.find(event.session_id);
+    const auto& within = parent != shared_->frames.end() ? parent->second : page_;
+    auto state = std::make_shared<PageState>(*connection, within.attachment_context(), string_field(info, "targetId"),
+                                             string_field(event.params, "sessionId"), false, "");
+    Page attached(state, state->attachment.ctx);
+    shared_->frames.emplace(attached.session_id(), attached);
+    return attached;
+  }();
+  if (auto set_up = hooks_.attached(frame); !set_up) {
+    logf("frame {}: kept from running: {}", frame.target_id(), set_up.error().message());
+    return;
+  }
+  if (auto nested = autoAttach(frame); !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
+  auto bounded = with_timeout(frame.context(), kFrameCallLimit);
+  if (auto resumed = frame.WithContext(bounded.ctx).Call("Runtime.runIfWaitingForDebugger"); !resumed) {
+    logf("frame {}: {}", frame.target_id(), resumed.error().message());
+  }
+}
+
+// Not a frame (a dedicated worker): let it run and let it go; the page's
+// own interception covers its requests.
+void FrameSessions::release(Connection& connection, const Event& event) const {
+  const auto session_id = string_field(event.params, "sessionId");
+  auto bounded = with_timeout(page_.context(), kFrameCallLimit);
+  (void)connection.Call(bounded.ctx, session_id, "Runtime.runIfWaitingForDebugger", {});
+  (void)connection.Call(bounded.ctx, event.session_id, "Target.detachFromTarget", {{"sessionId", session_id}});
+}
+
+void FrameSessions::detached(const Event& event) {
+  const auto session_id = string_field(event.params, "sessionId");
+  std::optional<Page> gone;
+  {
+    std::lock_guard lock(shared_->mu);
+    auto found = shared_->frames.find(session_id);
+    if (found == shared_->frames.end()) return;
+    gone = found->second;
+    shared_->frames.erase(found);
+  }
+  gone->state()->attachment.cancel();
+  hooks_.detached(session_id);
+}
+
+}  // namespace ovrin::devtools

@@ -1,14 +1,12 @@
 // What the stdio bridge adds to a tool call: the same call through
-// `ovrin -mcp` and straight over HTTP to the running program (no browser:
-// the call is answered at once that the browser is not connected), and the
-// bridge's resident memory. Starts the real executable with a fresh home and
-// the bridge as its child. Needs port 16767 free.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// `ovrin -mcp` and straight over HTTP to the running program, whose user is
+// signed in at the real account service; no browser, so the program answers
+// at once that the browser is not connected. Prints both medians and p99s,
+// what the bridge adds at each, and the bridge's resident memory. The first
+// call through the bridge also connects it to the program (initialize) and
+// is printed apart. Needs port 16767 free.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +15,11 @@
 
 #include "bench_support.h"
 #include "platform/files.h"
+#include "signed_in.h"
+#include "support/account_service.h"
 #include "support/http_client.h"
 #include "support/ovrin_process.h"
+#include "support/piped_process.h"
 #include "support/temp_dir.h"
 
 namespace ovrin {
@@ -30,57 +31,35 @@ using namespace std::chrono_literals;
 constexpr int kCalls = 200;
 constexpr std::string_view kArguments =
     R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"bench"}]}]})";
-
-// `ovrin -mcp` on a pair of pipes.
-struct BridgeProcess {
-  pid_t pid = -1;
-  int to = -1;    // its standard input
-  int from = -1;  // its standard output
-  std::string buffered;
-
-  static BridgeProcess start(const fs::path& home) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) bench::or_exit(Status(fail("pipe")), "making pipes");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(in[1]);
-      ::close(out[0]);
-      ::setenv("OVRIN_HOME", home.c_str(), 1);
-      ::execl(OVRIN_EXECUTABLE, "ovrin", "-mcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    return {pid, in[1], out[0], {}};
-  }
-  void send(const std::string& line) {
-    auto text = line + "\n";
-    if (::write(to, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::fprintf(stderr, "short write\n");
-  }
-  std::string receive() {
-    char chunk[65536];
-    for (std::size_t end; (end = buffered.find('\n')) == std::string::npos;) {
-      auto got = ::read(from, chunk, sizeof chunk);
-      if (got <= 0) return {};
-      buffered.append(chunk, static_cast<std::size_t>(got));
-    }
-    auto end = buffered.find('\n');
-    auto line = buffered.substr(0, end);
-    buffered.erase(0, end + 1);
-    return line;
-  }
-  void stop() {
-    ::close(to);
-    ::waitpid(pid, nullptr, 0);
-    ::close(from);
-  }
-};
+constexpr std::string_view kExpected = "Browser is not connected";
 
 std::string call_message(int id) {
   return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"ovrin-browser","arguments":{}}}}})",
                      id, kArguments);
+}
+
+// Gives up on any answer but the expected one: figures of another answer
+// (a refusal for want of sign-in, say) would measure the wrong thing.
+void expect_answer(std::string_view answer, std::string_view path) {
+  if (answer.find(kExpected) != std::string_view::npos) return;
+  std::fprintf(stderr, "unexpected answer %s: %.*s\n", std::string(path).c_str(), static_cast<int>(answer.size()),
+               answer.data());
+  std::exit(1);
+}
+
+// `ovrin -mcp` on home, past the agent client's initialize exchange.
+test::PipedProcess start_bridge(const fs::path& home, const fs::path& log) {
+  auto bridge = bench::or_exit(
+      test::PipedProcess::start({.program = OVRIN_EXECUTABLE,
+                                 .args = {"-mcp"},
+                                 .env = {{"OVRIN_HOME", home.string()}},
+                                 .log_file = log}),
+      "starting the bridge");
+  bench::or_exit(bridge.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"),
+                 "initializing the bridge");
+  bench::or_exit(bridge.receive(30s), "the bridge's initialize answer");
+  bench::or_exit(bridge.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), "initializing the bridge");
+  return bridge;
 }
 
 }  // namespace
@@ -88,40 +67,47 @@ std::string call_message(int id) {
 
 int main() {
   using namespace ovrin;
+  auto accounts =
+      bench::or_exit(test::AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
   auto dir = bench::or_exit(test::TempDir::create("ovrin-bridge-bench"), "making a home");
-  auto home = dir.path() / "home";
-  auto program = bench::or_exit(test::OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}), "starting ovrin");
-  if (!program.ready(30s)) bench::or_exit(Status(fail("the program did not start")), "waiting for ovrin");
-  auto token = std::string(boost::json::parse(bench::or_exit(platform::read_file(home / "auth.json"), "reading auth.json"))
-                               .at("token")
-                               .as_string());
+  const auto home = dir.path() / "home";
+  auto program = bench::signed_in_program(home, *accounts);
+  const auto token = std::string(
+      boost::json::parse(bench::or_exit(platform::read_file(home / "auth.json"), "reading auth.json")).at("token").as_string());
 
-  auto bridge = BridgeProcess::start(home);
-  bridge.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
-  (void)bridge.receive();
-  bridge.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+  auto bridge = start_bridge(home, dir.path() / "bridge.log");
+  auto through_bridge = [&](int id) {
+    bench::or_exit(bridge.send(call_message(id)), "sending to the bridge");
+    expect_answer(bench::or_exit(bridge.receive(30s), "the bridge's answer"), "through the bridge");
+  };
+  const double first_call = bench::elapsed_us([&] { through_bridge(1); });
 
-  std::vector<double> through_bridge, over_http;
-  for (int i = 1; i <= kCalls; ++i) {
-    through_bridge.push_back(bench::elapsed_us([&] {
-      bridge.send(call_message(i));
-      if (bridge.receive().find("not connected") == std::string::npos) std::fprintf(stderr, "unexpected bridge answer\n");
-    }));
-    over_http.push_back(bench::elapsed_us([&] {
-      auto reply = test::http_call(16767, {.method = "POST",
-                                           .target = "/mcp",
-                                           .headers = {{"Authorization", "Bearer " + token},
-                                                       {"Content-Type", "application/json"}},
-                                           .body = call_message(i)});
-      if (!reply || reply->body.find("not connected") == std::string::npos) std::fprintf(stderr, "unexpected answer\n");
+  std::vector<double> bridged, direct;
+  for (int i = 2; i < kCalls + 2; ++i) {
+    bridged.push_back(bench::elapsed_us([&] { through_bridge(i); }));
+    direct.push_back(bench::elapsed_us([&] {
+      auto reply = bench::or_exit(test::http_call(16767, {.method = "POST",
+                                                          .target = "/mcp",
+                                                          .headers = {{"Authorization", "Bearer " + token},
+                                                                      {"Content-Type", "application/json"}},
+                                                          .body = call_message(i)}),
+                                  "calling over HTTP");
+      expect_answer(reply.body, "over HTTP");
     }));
   }
-  const double rss = bench::resident_mib(bridge.pid);
-  bridge.stop();
+  const double rss = bench::resident_mib(bridge.process().pid());
+  bridge.close_input();
+  (void)bridge.process().wait_exit(20s);
   (void)program.terminate(20s);
+
+  const double bridged_median = bench::median(bridged), bridged_p99 = bench::percentile(bridged, 0.99);
+  const double direct_median = bench::median(direct), direct_p99 = bench::percentile(direct, 0.99);
   fmt::print("tool call over {} runs: through the bridge median {:.0f} us, p99 {:.0f} us; over HTTP median {:.0f} us, "
-             "p99 {:.0f} us; the bridge adds {:.0f} us at the median; bridge resident memory {:.1f} MiB\n",
-             kCalls, bench::median(through_bridge), bench::percentile(through_bridge, 0.99), bench::median(over_http),
-             bench::percentile(over_http, 0.99), bench::median(through_bridge) - bench::median(over_http), rss);
+             "p99 {:.0f} us\n",
+             kCalls, bridged_median, bridged_p99, direct_median, direct_p99);
+  fmt::print("the bridge adds {:.0f} us at the median and {:.0f} us at the p99; its first call, which connects it to "
+             "the program, took {:.0f} us\n",
+             bridged_median - direct_median, bridged_p99 - direct_p99, first_call);
+  fmt::print("bridge resident memory {:.1f} MiB\n", rss);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "signed_in.h"
 #include "support/account_service.h"
 #include "support/ovrin_process.h"
 #include "support/temp_dir.h"
@@ -23,27 +24,10 @@ using namespace std::chrono_literals;
 
 constexpr int kRuns = 10;
 
-void call_or_exit(const test::OvrinProcess& program, std::string_view method, std::string args) {
-  auto reply = bench::or_exit(program.call(method, std::move(args)), std::string(method));
-  if (reply.status != 200) {
-    std::fprintf(stderr, "%s: %d %s\n", std::string(method).c_str(), reply.status, reply.body.c_str());
-    std::exit(1);
-  }
-}
-
 // A home whose user is signed in and has finished the setup.
 void prepare_home(const fs::path& home, test::AccountService& accounts) {
-  auto program = bench::or_exit(
-      test::OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts.base_url()}}),
-      "starting ovrin");
-  if (!program.ready(30s)) {
-    std::fprintf(stderr, "ovrin did not start:\n%s\n", program.log().c_str());
-    std::exit(1);
-  }
-  call_or_exit(program, "RequestSignInCode", R"(["ada@example.com"])");
-  auto code = bench::or_exit(accounts.code_for("ada@example.com"), "the sign-in code");
-  call_or_exit(program, "VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", code));
-  call_or_exit(program, "MarkSetupCompleted", "[true]");
+  auto program = bench::signed_in_program(home, accounts);
+  bench::call_or_exit(program, "MarkSetupCompleted", "[true]");
   (void)program.terminate(20s);
 }
 

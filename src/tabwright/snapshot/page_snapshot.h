@@ -36,6 +36,10 @@ struct PageSnapshot {
   std::string Title;   // empty for frames
   std::string Origin;  // "scheme://host:port" of URL, lower-cased; empty without a host
   SnapshotMode Mode = SnapshotDefault;
+  // The target of the session through which this document's elements are
+  // reached: a frame rendered in another process, or one inside it. Empty
+  // for the top document and the frames in its process.
+  std::string frameTarget;
 
   AXTree tree;                   // the nodes, their links and the root
   std::vector<std::string> ids;  // element id per node; empty when none
@@ -78,7 +82,7 @@ struct PageSnapshot {
   void formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText, int depth,
                   std::string_view prefix) const;
   void formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth, std::string_view prefix,
-                       bool notCaptured) const;
+                       std::string_view note) const;
   // A row with a column header among its children.
   bool isHeaderRow(NodeIndex node) const;
 

@@ -1,5 +1,6 @@
 #include "tabwright/snapshot/snapshot_capture.h"
 
+#include <span>
 #include <vector>
 
 #include "devtools/json_fields.h"
@@ -64,12 +65,43 @@ void markCrossOrigin(PageSnapshot& snapshot, NodeIndex node, std::string label) 
   recordLabel(snapshot, node, std::move(label));
 }
 
-void descendFrames(const devtools::Page& page, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode,
-                   int depth);
+// Where a capture reads from: the session of the document at hand, and the
+// sessions of the tab's frames that run in other processes.
+struct Sessions {
+  const devtools::Page& here;
+  std::span<const devtools::Page> frames;
+
+  const devtools::Page* frame(std::string_view frameId) const {
+    for (const auto& session : frames) {
+      if (session.target_id() == frameId) return &session;
+    }
+    return nullptr;
+  }
+};
+
+void descendFrames(Sessions sessions, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode, int depth);
+
+// A frame in another process, read on its own session: its tree, and the
+// frames inside it in turn.
+void captureOtherProcess(const devtools::Page& session, Sessions sessions, PageSnapshot& snapshot, NodeIndex node,
+                         FrameInfo frame, std::string label, SnapshotMode mode, int depth) {
+  auto frameTree = session.Call("Page.getFrameTree");
+  if (!frameTree) return markCrossOrigin(snapshot, node, std::move(label));
+  auto nodes = fetchAXNodes(session);
+  if (!nodes) return markCrossOrigin(snapshot, node, std::move(label));
+  auto inner = flattenFrameTree(devtools::field(*frameTree, "frameTree"));
+  auto content = NewPageSnapshot(std::move(frame.url), {}, inner.main.loaderId, *nodes, mode);
+  if (!content) return markCrossOrigin(snapshot, node, std::move(label));
+  content->frameTarget = session.target_id();
+  auto& child = snapshot.childFrames[node] = std::make_unique<PageSnapshot>(std::move(*content));
+  recordLabel(snapshot, node, std::move(label));
+  descendFrames({.here = session, .frames = sessions.frames}, *child, inner, mode, depth + 1);
+}
 
 // One iframe node: its frame's snapshot, or the reason it has none.
-void captureFrame(const devtools::Page& page, PageSnapshot& snapshot, NodeIndex node, const FrameTree& frames,
-                  SnapshotMode mode, int depth) {
+void captureFrame(Sessions sessions, PageSnapshot& snapshot, NodeIndex node, const FrameTree& frames, SnapshotMode mode,
+                  int depth) {
+  const auto& page = sessions.here;
   auto described = page.Call("DOM.describeNode", {{"backendNodeId", snapshot.tree.nodes[node].backendDOMNodeId}});
   if (!described) {
     snapshot.crossOrigin.insert(node);
@@ -80,23 +112,28 @@ void captureFrame(const devtools::Page& page, PageSnapshot& snapshot, NodeIndex 
   FrameInfo frame = lookupFrame(page, frames, frameId);
   std::string label = urlHost(frame.url);
   // A frame rendered in another process has no content document here.
-  if (frameId.empty() || !owner.contains("contentDocument")) return markCrossOrigin(snapshot, node, std::move(label));
+  if (frameId.empty() || !owner.contains("contentDocument")) {
+    if (const auto* session = sessions.frame(frameId)) {
+      return captureOtherProcess(*session, sessions, snapshot, node, std::move(frame), std::move(label), mode, depth);
+    }
+    return markCrossOrigin(snapshot, node, std::move(label));
+  }
   auto nodes = fetchAXNodes(page, frameId);
   if (!nodes) return markCrossOrigin(snapshot, node, std::move(label));
   auto content = NewPageSnapshot(std::move(frame.url), {}, frame.loaderId, *nodes, mode);
   if (!content) return;
+  content->frameTarget = snapshot.frameTarget;
   auto& child = snapshot.childFrames[node] = std::make_unique<PageSnapshot>(std::move(*content));
   recordLabel(snapshot, node, std::move(label));
-  descendFrames(page, *child, frames, mode, depth + 1);
+  descendFrames(sessions, *child, frames, mode, depth + 1);
 }
 
 // Never fails: a frame that cannot be read is marked, not an error.
-void descendFrames(const devtools::Page& page, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode,
-                   int depth) {
+void descendFrames(Sessions sessions, PageSnapshot& snapshot, const FrameTree& frames, SnapshotMode mode, int depth) {
   if (depth >= kMaxFrameDepth) return;
   for (NodeIndex node = 0; node < snapshot.tree.nodes.size(); ++node) {
     const AXNode& n = snapshot.tree.nodes[node];
-    if (n.role == "Iframe" && n.backendDOMNodeId != 0) captureFrame(page, snapshot, node, frames, mode, depth);
+    if (n.role == "Iframe" && n.backendDOMNodeId != 0) captureFrame(sessions, snapshot, node, frames, mode, depth);
   }
 }
 
@@ -111,7 +148,8 @@ Result<json::array> fetchAXNodes(const devtools::Page& page, std::string_view fr
   return std::move(nodes->get_array());
 }
 
-Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode) {
+Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode,
+                                     std::span<const devtools::Page> frameSessions) {
   auto target = TRY_WRAP(page.Call("Target.getTargetInfo", {{"targetId", targetId}}), "getting page info");
   auto frameTree = TRY_WRAP(page.Call("Page.getFrameTree"), "getting frame tree");
   auto frames = flattenFrameTree(devtools::field(frameTree, "frameTree"));
@@ -119,7 +157,7 @@ Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_vie
   const auto& info = devtools::object_field(target, "targetInfo");
   auto snapshot = TRY(NewPageSnapshot(devtools::string_field(info, "url"), devtools::string_field(info, "title"),
                                       frames.main.loaderId, nodes, mode));
-  descendFrames(page, snapshot, frames, mode, 0);
+  descendFrames({.here = page, .frames = frameSessions}, snapshot, frames, mode, 0);
   return snapshot;
 }
 

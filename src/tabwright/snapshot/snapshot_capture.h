@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include <boost/json/array.hpp>
@@ -16,8 +17,10 @@ namespace ovrin::snapshot {
 Result<boost::json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameId = {});
 
 // The tab's main document with the frames inside it, down to ten levels,
-// under the page's context. A frame that cannot be read is marked, never
+// under the page's context; a frame in another process is read through its
+// session among frameSessions. A frame that cannot be read is marked, never
 // an error.
-Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode);
+Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode,
+                                     std::span<const devtools::Page> frameSessions = {});
 
 }  // namespace ovrin::snapshot

@@ -16,6 +16,8 @@ constexpr int kMaxDepth = 10;
 constexpr std::size_t kNameLimit = 160;
 constexpr std::size_t kURLLimit = 40;
 constexpr std::string_view kNotExpandedNote = " (cross-origin, not expanded)";
+// A frame of another site, read through its own session.
+constexpr std::string_view kCrossOriginNote = " (cross-origin)";
 
 // Written as a bare word when the property reads exactly "true", in this order.
 constexpr std::string_view kFlags[] = {"focused",  "checked", "pressed", "disabled",  "readonly",        "required",
@@ -168,7 +170,7 @@ bool PageSnapshot::walkFrame(std::string& out, NodeIndex node, std::string_view 
   auto frame = childFrames.find(node);
   if (crossOrigin.contains(node) || frame == childFrames.end()) {
     if (label.empty()) return false;
-    formatFrameNode(out, node, label, depth, prefix, true);
+    formatFrameNode(out, node, label, depth, prefix, kNotExpandedNote);
     return true;
   }
   std::string childPrefix = fmt::format("{}{}.", prefix, ids[node]);
@@ -176,7 +178,8 @@ bool PageSnapshot::walkFrame(std::string& out, NodeIndex node, std::string_view 
   const PageSnapshot& content = *frame->second;
   // Exclusions name nodes of the top document only.
   if (!content.walkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
-  formatFrameNode(out, node, label, depth, prefix, false);
+  // Marked where the content comes from another process than this document.
+  formatFrameNode(out, node, label, depth, prefix, content.frameTarget == frameTarget ? "" : kCrossOriginNote);
   out += inner;
   return true;
 }
@@ -207,7 +210,7 @@ void PageSnapshot::formatNode(std::string& out, NodeIndex node, std::string_view
 }
 
 void PageSnapshot::formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth,
-                                   std::string_view prefix, bool notCaptured) const {
+                                   std::string_view prefix, std::string_view note) const {
   indent(out, depth);
   if (ids[node].empty()) {
     out += "iframe";
@@ -215,7 +218,7 @@ void PageSnapshot::formatFrameNode(std::string& out, NodeIndex node, std::string
     fmt::format_to(std::back_inserter(out), "[{}{}] iframe", prefix, ids[node]);
   }
   append_quoted(out, " ", normalizeText(label));
-  if (notCaptured) out += kNotExpandedNote;
+  out += note;
   out += '\n';
 }
 

@@ -137,7 +137,7 @@ TEST_F(SnapshotTest, SameOriginFramesShowBeneathTheirIframeWithDottedIds) {
   EXPECT_FALSE(resolve(tab, frame + ".0000000"));
 }
 
-TEST_F(SnapshotTest, AnotherOriginsFrameShowsItsHostOnly) {
+TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
   auto other = FixtureServer::start();
   ASSERT_TRUE(other) << other.error().message();
   // Another host name is another site, which the browser renders in a process of its own.
@@ -145,9 +145,23 @@ TEST_F(SnapshotTest, AnotherOriginsFrameShowsItsHostOnly) {
   auto tab = open("/snapshot/frames.html?other=" + other_url);
   ASSERT_TRUE(tab);
   auto text = snapshot(tab);
-  EXPECT_THAT(text, HasSubstr(fmt::format("iframe \"localhost:{}\" (cross-origin, not expanded)\n", other->port())));
-  // Only the same-origin frame's form shows.
-  EXPECT_EQ(text.find("textbox \"Number\""), text.rfind("textbox \"Number\"")) << text;
+  auto frame = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->port()));
+  // Both frames hold the form; the lines after the other site's iframe are its own.
+  auto inside = text.substr(text.find(frame + "] iframe"));
+  auto number = idOf(inside, "textbox \"Number\"");
+  EXPECT_TRUE(number.starts_with(frame + ".")) << text;
+  EXPECT_NE(idOf(text, "textbox \"Number\""), number);
+
+  auto pay = idOf(inside, "button \"Pay now\"");
+  EXPECT_EQ(tab->Extract(ctx(), true, {.IncludeElementIDs = {pay}}).value_or("<failed>"),
+            R"(<button type="button">Pay now</button>)");
+
+  ASSERT_TRUE(tab->Type(ctx(), number, "4242"));
+  auto clicked = tab->Click(ctx(), pay);
+  ASSERT_TRUE(clicked) << clicked.error().message();
+  EXPECT_EQ(clicked->Desc, "button \"Pay now\"");
+  auto after = snapshot(tab);
+  EXPECT_THAT(after.substr(after.find(frame + "] iframe")), HasSubstr("textbox \"Number\" value=\"4242\""));
   other->stop();
 }
 

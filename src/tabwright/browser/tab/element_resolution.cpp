@@ -21,7 +21,7 @@ constexpr Clock::duration kFindInterval = 250ms;
 
 Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view id) const {
   if (auto known = capturedNode(ctx, id)) {
-    if (auto element = elementOf(ctx, *known, id)) return element;
+    if (auto element = elementOf(ctx, {.node = std::move(*known)}, id)) return element;
   }
   auto node = TRY(findByID(ctx, id));
   if (!node) node = TRY(findByIDRetry(ctx, id));
@@ -29,8 +29,10 @@ Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view
   return elementOf(ctx, *node, id);
 }
 
-Result<Element> PageReading::elementOf(const Context& ctx, const snapshot::AXNode& node, std::string_view id) const {
-  auto el = page_.under(ctx).ElementFromNode(node.backendDOMNodeId);
+Result<Element> PageReading::elementOf(const Context& ctx, const LocatedNode& located, std::string_view id) const {
+  const auto& node = located.node;
+  auto session = sessionOf(ctx, located.frameTarget);
+  auto el = session ? session->ElementFromNode(node.backendDOMNodeId) : Result<devtools::Element>(fail(session.error()));
   if (!el) {
     auto message = fmt::format("element {} just left the page: {}", quote(id), el.error().message());
     return fail(Error::with_cause(std::move(message), std::move(el).error()));
@@ -55,8 +57,11 @@ void PageReading::rememberIDs(std::optional<devtools::ActivityMark> mark, const 
   captured.nodes.reserve(byID.size());
   for (const auto& [id, index] : byID) {
     const auto& node = tree.nodes[index];
-    captured.nodes.emplace(id, snapshot::AXNode{.role = node.role, .name = node.name,
-                                                .backendDOMNodeId = node.backendDOMNodeId});
+    snapshot::AXNode kept;
+    kept.role = node.role;
+    kept.name = node.name;
+    kept.backendDOMNodeId = node.backendDOMNodeId;
+    captured.nodes.emplace(id, std::move(kept));
   }
   captured_ = std::move(captured);
 }
@@ -74,23 +79,26 @@ std::optional<snapshot::AXNode> PageReading::capturedNode(const Context& ctx, st
 Result<Element> PageReading::resolvePrepared(const Context& ctx, std::string_view id,
                                      const std::function<Status(const Element&)>& prepare) const {
   auto element = TRY(resolveElement(ctx, id));
-  auto prepared = prepare(element);
-  if (prepared) return element;
-  if (ctx.done()) return fail(std::move(prepared).error());
-  element = TRY(resolveElement(ctx, id));
-  prepared = prepare(element);
-  if (!prepared) return fail(std::move(prepared).error());
-  return element;
+  auto first = prepare(element);
+  if (first) return element;
+  if (ctx.done()) return fail(std::move(first).error());
+  // A second attempt cut short by the deadline says less than the first.
+  auto cutShort = [&](const Error& err) { return ctx.done() && (is<DeadlineExceeded>(err) || is<Canceled>(err)); };
+  auto again = resolveElement(ctx, id);
+  if (!again) return fail(cutShort(again.error()) ? std::move(first).error() : std::move(again).error());
+  auto second = prepare(*again);
+  if (!second) return fail(cutShort(second.error()) ? std::move(first).error() : std::move(second).error());
+  return again;
 }
 
 // A plain id reads only the main frame's tree; a dotted one needs the
 // frames, so a whole capture.
-Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx, std::string_view id) const {
+Result<std::optional<PageReading::LocatedNode>> PageReading::findByID(const Context& ctx, std::string_view id) const {
   if (id.find('.') != std::string_view::npos) {
-    auto snapshot = TRY(snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), snapshot::SnapshotDefault));
+    auto snapshot = TRY(capture(ctx, snapshot::SnapshotDefault));
     auto found = snapshot.resolveElementID(id);
     if (!found) return std::nullopt;
-    return found->owner->tree.nodes[found->node];
+    return LocatedNode{.node = found->owner->tree.nodes[found->node], .frameTarget = found->owner->frameTarget};
   }
   auto mark = markBeforeCapture(ctx);
   auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.under(ctx)), "getting accessibility tree");
@@ -100,7 +108,16 @@ Result<std::optional<snapshot::AXNode>> PageReading::findByID(const Context& ctx
   rememberIDs(std::move(mark), tree, identities.byID);
   auto found = identities.byID.find(id);
   if (found == identities.byID.end()) return std::nullopt;
-  return std::move(tree.nodes[found->second]);
+  return LocatedNode{.node = std::move(tree.nodes[found->second])};
+}
+
+// The page's session, or the session of its frame in another process.
+Result<devtools::Page> PageReading::sessionOf(const Context& ctx, std::string_view frameTarget) const {
+  if (frameTarget.empty()) return page_.under(ctx);
+  for (const auto& frame : frames_.sessions()) {
+    if (frame.target_id() == frameTarget) return frame.WithContext(ctx);
+  }
+  return fail("its frame is gone");
 }
 
 Result<std::string> PageReading::documentID(const Context& ctx) const {
@@ -108,7 +125,7 @@ Result<std::string> PageReading::documentID(const Context& ctx) const {
   return devtools::string_field(devtools::field(devtools::field(frameTree, "frameTree"), "frame"), "loaderId");
 }
 
-Result<std::optional<snapshot::AXNode>> PageReading::findByIDRetry(const Context& ctx, std::string_view id) const {
+Result<std::optional<PageReading::LocatedNode>> PageReading::findByIDRetry(const Context& ctx, std::string_view id) const {
   const auto give_up = Clock::now() + kFindBudget;
   while (true) {
     TRY(ctx.sleep(kFindInterval));

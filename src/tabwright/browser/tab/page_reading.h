@@ -12,6 +12,7 @@
 #include "devtools/page_activity.h"
 #include "tabwright/browser/tab/page_waits.h"
 #include "tabwright/browser/tab/element.h"
+#include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/tab_page.h"
 #include "tabwright/snapshot/output_filter.h"
 #include "tabwright/snapshot/page_snapshot.h"
@@ -22,7 +23,8 @@ namespace ovrin::browser {
 // Markdown or HTML, and element ids back to live elements.
 class PageReading {
  public:
-  PageReading(const TabPage& page, const PageWaits& waits) : page_(page), waits_(waits) {}
+  PageReading(const TabPage& page, const TabFrames& frames, const PageWaits& waits)
+      : page_(page), frames_(frames), waits_(waits) {}
 
   // The snapshot text in a mode, narrowed by the filter.
   Result<std::string> doSnapshot(const Context& ctx, snapshot::SnapshotMode mode,
@@ -49,10 +51,19 @@ class PageReading {
                                       const snapshot::NodeSet* split) const;
   // The main frame's loader id: element ids belong to one document.
   Result<std::string> documentID(const Context& ctx) const;
+  // An element's node, and the frame in another process it lies in (its
+  // target; empty in the page's process).
+  struct LocatedNode {
+    snapshot::AXNode node;
+    std::string frameTarget = {};
+  };
   // The node of an element id on the page now, or none.
-  Result<std::optional<snapshot::AXNode>> findByID(const Context& ctx, std::string_view id) const;
+  Result<std::optional<LocatedNode>> findByID(const Context& ctx, std::string_view id) const;
   // findByID until the node shows up, for at most 2 seconds.
-  Result<std::optional<snapshot::AXNode>> findByIDRetry(const Context& ctx, std::string_view id) const;
+  Result<std::optional<LocatedNode>> findByIDRetry(const Context& ctx, std::string_view id) const;
+  Result<devtools::Page> sessionOf(const Context& ctx, std::string_view frameTarget) const;
+  // The whole page with its frames, those in other processes included.
+  Result<snapshot::PageSnapshot> capture(const Context& ctx, snapshot::SnapshotMode mode) const;
 
   // The main document's element ids as last captured, with the page's
   // activity mark taken just before: while nothing in the document has
@@ -66,9 +77,10 @@ class PageReading {
   void rememberIDs(std::optional<devtools::ActivityMark> mark, const snapshot::AXTree& tree,
                    const snapshot::TextMap<snapshot::NodeIndex>& byID) const;
   std::optional<snapshot::AXNode> capturedNode(const Context& ctx, std::string_view id) const;
-  Result<Element> elementOf(const Context& ctx, const snapshot::AXNode& node, std::string_view id) const;
+  Result<Element> elementOf(const Context& ctx, const LocatedNode& located, std::string_view id) const;
 
   const TabPage& page_;
+  const TabFrames& frames_;
   const PageWaits& waits_;
   mutable std::optional<CapturedIDs> captured_;  // only touched on the tab's worker
 };

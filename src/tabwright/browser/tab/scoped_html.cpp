@@ -64,6 +64,8 @@ Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::
 Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
                                          const NodeSet* excluded,
                                          const NodeSet* split) const {
+  // A frame in another process is read on its own session.
+  auto session = TRY_WRAP(sessionOf(ctx, owner.frameTarget), "resolving scoped element");
   std::vector<std::string> kept;
   std::vector<snapshot::NodeIndex> pending{node};
   while (!pending.empty()) {
@@ -77,7 +79,7 @@ Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snaps
       const auto& children = owner.tree.children[at];
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
-      auto element = TRY_WRAP(page_.under(ctx).ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
+      auto element = TRY_WRAP(session.ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
       kept.push_back(TRY(element.HTML()));
     }
     if (!kept.empty() && kept.back().empty()) kept.pop_back();

@@ -21,7 +21,7 @@ Result<std::string> PageReading::doSnapshot(const Context& ctx, snapshot::Snapsh
 Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                           const std::vector<std::string>& includeIDs) const {
   auto mark = markBeforeCapture(ctx);
-  auto snapshot = TRY(snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode));
+  auto snapshot = TRY(capture(ctx, mode));
   if (includeIDs.empty() && !snapshot.hasInteractive()) {
     mark = std::nullopt;
     snapshot = TRY(reloadAndCapture(ctx, mode));
@@ -36,7 +36,13 @@ Result<snapshot::PageSnapshot> PageReading::reloadAndCapture(const Context& ctx,
   TRY_WRAP(page.Reload(), "reloading to rebuild accessibility tree");
   (void)page.WaitLoad();
   waits_.waitPageSettle(ctx);
-  return snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode);
+  return capture(ctx, mode);
+}
+
+Result<snapshot::PageSnapshot> PageReading::capture(const Context& ctx, snapshot::SnapshotMode mode) const {
+  auto frames = frames_.sessions();
+  for (auto& frame : frames) frame = frame.WithContext(ctx);
+  return snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode, frames);
 }
 
 }  // namespace ovrin::browser

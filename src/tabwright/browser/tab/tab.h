@@ -137,13 +137,13 @@ class Tab {
 
   const TabPage page_;
   const std::shared_ptr<const config::ConfigStore> settings_;
+  TabInterception interception_{page_};
+  TabFrames frames_{page_, interception_};
   const PageWaits waits_{page_};
-  const PageReading reading_{page_, waits_};
+  const PageReading reading_{page_, frames_, waits_};
   const PageActions page_actions_{page_, waits_, reading_};
   const ElementActions element_actions_{page_, waits_, reading_};
-  TabInterception interception_{page_};
   TabDialogs dialogs_{page_};
-  TabFrames frames_{page_, interception_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };
 

@@ -31,8 +31,10 @@ Status Element::WaitStable(Clock::duration interval, Clock::duration unrestyled)
     TRY(page_.context().sleep(interval));
     auto current = TRY(Shape());
     if (current == previous) {
-      // A watcher that cannot be asked leaves the shapes to decide.
+      // A watcher that cannot be asked leaves the shapes to decide; a wait
+      // that ran out while asking decides nothing.
       auto since = since_restyled(*this);
+      if (!since && page_.context().done()) return fail(std::move(since).error());
       if (!since || *since >= unrestyled) return {};
     }
     previous = std::move(current);

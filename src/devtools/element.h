@@ -54,6 +54,12 @@ class Element {
   // The point to aim at in viewport coordinates, or NoPointerEventsError,
   // InvisibleShapeError or CoveredError.
   Result<Point> Interactable() const;
+  // Whether the page shows this element at a point of its viewport:
+  // InvisibleShapeError or CoveredError when it does not.
+  Status ShownAt(Point point) const;
+  // Where its content box begins in the viewport: for an iframe, where its
+  // document's coordinates start.
+  Result<Point> ContentOrigin() const;
   Status SelectAllText() const;
   // Replaces the selection with text as one input, then fires input and change.
   Status Input(std::string_view text) const;

@@ -25,10 +25,14 @@ Result<Point> Element::Interactable() const {
   if (TRY(check(page_functions::kNoPointerEvents))) return fail(no_pointer_events(*this));
   auto point = TRY(Shape()).OnePointInside();
   if (!point) return fail(invisible_shape(*this));
+  TRY(ShownAt(*point));
+  return *point;
+}
 
+Status Element::ShownAt(Point point) const {
   auto offset = TRY(page_.Eval(page_functions::kScrollOffset));
-  auto found = page_.ElementFromPoint(static_cast<int>(point->x + number_field(offset, "x")),
-                                      static_cast<int>(point->y + number_field(offset, "y")));
+  auto found = page_.ElementFromPoint(static_cast<int>(point.x + number_field(offset, "x")),
+                                      static_cast<int>(point.y + number_field(offset, "y")));
   if (!found) {
     if (has_protocol_message(found.error(), "No node found at given location")) return fail(invisible_shape(*this));
     return fail(std::move(found).error());
@@ -36,7 +40,14 @@ Result<Point> Element::Interactable() const {
   if (!TRY(check(page_functions::kContainsElement, {object_arg(found->object_id())}))) {
     return fail(covered_by(*found));
   }
-  return *point;
+  return {};
+}
+
+Result<Point> Element::ContentOrigin() const {
+  auto box = TRY(page_.Call("DOM.getBoxModel", {{"objectId", object_id()}}));
+  const auto* content = field(field(box, "model"), "content").if_array();
+  if (content == nullptr || content->size() < 2) return fail(invisible_shape(*this));
+  return Point{.x = (*content)[0].to_number<double>(), .y = (*content)[1].to_number<double>()};
 }
 
 Status Element::SelectAllText() const {

@@ -30,7 +30,11 @@ struct FrameSessions::Shared {
   std::mutex mu;  // guards everything below
   std::condition_variable queued;
   std::deque<EventPtr> events;        // attach and detach events of our sessions
-  std::map<std::string, Page> frames;  // by session id
+  struct Attached {
+    Page frame;
+    Page parent;
+  };
+  std::map<std::string, Attached> frames;  // by session id
   bool stopped = false;
 };
 
@@ -83,10 +87,18 @@ FrameSessions::~FrameSessions() {
 std::vector<Page> FrameSessions::frames() const {
   std::lock_guard lock(shared_->mu);
   std::vector<Page> out;
-  for (const auto& [session, frame] : shared_->frames) {
-    if (!frame.attachment_context().done()) out.push_back(frame);
+  for (const auto& [session, attached] : shared_->frames) {
+    if (!attached.frame.attachment_context().done()) out.push_back(attached.frame);
   }
   return out;
+}
+
+std::optional<Page> FrameSessions::parentOf(std::string_view frame_target) const {
+  std::lock_guard lock(shared_->mu);
+  for (const auto& [session, attached] : shared_->frames) {
+    if (attached.frame.target_id() == frame_target) return attached.parent;
+  }
+  return std::nullopt;
 }
 
 Status FrameSessions::autoAttach(const Page& session) const {
@@ -125,11 +137,11 @@ void FrameSessions::attached(const Event& event) {
     std::lock_guard lock(shared_->mu);
     // A frame's session ends with its parent's.
     auto parent = shared_->frames.find(event.session_id);
-    const auto& within = parent != shared_->frames.end() ? parent->second : page_;
+    const auto& within = parent != shared_->frames.end() ? parent->second.frame : page_;
     auto state = std::make_shared<PageState>(*connection, within.attachment_context(), string_field(info, "targetId"),
                                              string_field(event.params, "sessionId"), false, "");
     Page attached(state, state->attachment.ctx);
-    shared_->frames.emplace(attached.session_id(), attached);
+    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within});
     return attached;
   }();
   if (auto set_up = hooks_.attached(frame); !set_up) {
@@ -159,7 +171,7 @@ void FrameSessions::detached(const Event& event) {
     std::lock_guard lock(shared_->mu);
     auto found = shared_->frames.find(session_id);
     if (found == shared_->frames.end()) return;
-    gone = found->second;
+    gone = found->second.frame;
     shared_->frames.erase(found);
   }
   gone->state()->attachment.cancel();

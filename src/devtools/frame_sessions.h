@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,9 @@ class FrameSessions {
 
   // The frames attached now, nested ones included.
   std::vector<Page> frames() const;
+  // The session of the document that holds a frame: the page's or another
+  // frame's; none for a frame not followed.
+  std::optional<Page> parentOf(std::string_view frame_target) const;
 
  private:
   struct Shared;

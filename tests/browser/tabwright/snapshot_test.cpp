@@ -11,6 +11,7 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
+#include "support/error_text.h"
 #include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::test {
@@ -154,14 +155,22 @@ TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
 
   auto pay = idOf(inside, "button \"Pay now\"");
   EXPECT_EQ(tab->Extract(ctx(), true, {.IncludeElementIDs = {pay}}).value_or("<failed>"),
-            R"(<button type="button">Pay now</button>)");
+            R"(<button type="button" onclick="this.textContent = 'Paid'">Pay now</button>)");
+
+  // Something of the page laid over the frame covers what is inside it.
+  eval(tab, R"(document.body.insertAdjacentHTML('beforeend',
+      '<div id="cookies" role="dialog" aria-label="Cookies" style="position:fixed;inset:0;background:#fff"></div>'))");
+  EXPECT_THAT(test::error_text(tab->Click(ctx(), pay)), HasSubstr(R"(is covered by dialog "Cookies")"));
+  eval(tab, "document.getElementById('cookies').remove()");
 
   ASSERT_TRUE(tab->Type(ctx(), number, "4242"));
   auto clicked = tab->Click(ctx(), pay);
   ASSERT_TRUE(clicked) << clicked.error().message();
   EXPECT_EQ(clicked->Desc, "button \"Pay now\"");
-  auto after = snapshot(tab);
-  EXPECT_THAT(after.substr(after.find(frame + "] iframe")), HasSubstr("textbox \"Number\" value=\"4242\""));
+  auto full = snapshot(tab);
+  auto after = full.substr(full.find(frame + "] iframe"));
+  EXPECT_THAT(after, HasSubstr("textbox \"Number\" value=\"4242\""));
+  EXPECT_THAT(after, HasSubstr("button \"Paid\""));
   other->stop();
 }
 

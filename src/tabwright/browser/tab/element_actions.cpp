@@ -59,31 +59,9 @@ Status scrollIntoView(const devtools::Element& el) {
   return {};
 }
 
-Result<devtools::Point> aimAt(const devtools::Element& el, const std::string& sel) {
-  auto point = el.Interactable();
-  if (!point) return fail(translateInteractableErr(std::move(point).error(), sel));
-  return *point;
-}
-
-// Still, enabled, in view and not covered: ready for a click or for typing.
-// The point to aim at.
-Result<devtools::Point> readyForInput(const Context& ctx, const Element& candidate) {
-  const auto bound = candidate.el.WithContext(ctx);
-  const auto sel = candidate.Sel();
-  TRY(waitStill(ctx, bound, sel));
-  TRY(checkEnabled(bound, sel));
-  TRY(scrollIntoView(bound));
-  return aimAt(bound, sel);
-}
-
 Status moveMouse(const devtools::Page& page, devtools::Point point) {
   TRY_WRAP(page.mouse().MoveTo(point), "moving mouse to element");
   return {};
-}
-
-Result<std::string> hoverEl(const Context& ctx, const Element& element, devtools::Point point) {
-  TRY(moveMouse(element.el.page().WithContext(ctx), point));
-  return element.String();
 }
 
 // Typing replaces the text when it can be selected, else inserts at the caret.
@@ -110,6 +88,25 @@ Result<std::string> uploadEl(const Context& ctx, const Element& element, const s
 
 }  // namespace
 
+// Input goes to the page, as a person's would: an element in a frame from
+// another site is aimed at through every iframe above it.
+Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element& candidate) const {
+  const auto bound = candidate.el.WithContext(ctx);
+  TRY(scrollIntoView(bound));
+  auto point = bound.Interactable();
+  if (point) point = frames_.pointOnPage(ctx, bound.page(), *point);
+  if (!point) return fail(translateInteractableErr(std::move(point).error(), candidate.Sel()));
+  return *point;
+}
+
+Result<devtools::Point> ElementActions::readyForInput(const Context& ctx, const Element& candidate) const {
+  const auto bound = candidate.el.WithContext(ctx);
+  const auto sel = candidate.Sel();
+  TRY(waitStill(ctx, bound, sel));
+  TRY(checkEnabled(bound, sel));
+  return aimAt(ctx, candidate);
+}
+
 Result<std::string> ElementActions::doClick(const Context& ctx, const std::string& id) const {
   devtools::Point point;
   auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
@@ -132,12 +129,11 @@ Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& e
 Result<std::string> ElementActions::doHover(const Context& ctx, const std::string& id) const {
   devtools::Point point;
   auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
-    const auto bound = candidate.el.WithContext(ctx);
-    TRY(scrollIntoView(bound));
-    point = TRY(aimAt(bound, candidate.Sel()));
+    point = TRY(aimAt(ctx, candidate));
     return {};
   }));
-  return hoverEl(ctx, element, point);
+  TRY(moveMouse(page_.under(ctx), point));
+  return element.String();
 }
 
 Result<std::string> ElementActions::doType(const Context& ctx, const std::string& id, const std::string& text) const {

@@ -6,6 +6,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/geometry.h"
+#include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
 #include "tabwright/browser/tab/element.h"
@@ -18,8 +19,8 @@ namespace ovrin::browser {
 // real input events.
 class ElementActions {
  public:
-  ElementActions(const TabPage& page, const PageWaits& waits, const PageReading& reading)
-      : page_(page), waits_(waits), reading_(reading) {}
+  ElementActions(const TabPage& page, const TabFrames& frames, const PageWaits& waits, const PageReading& reading)
+      : page_(page), frames_(frames), waits_(waits), reading_(reading) {}
 
   Result<std::string> doClick(const Context& ctx, const std::string& id) const;
   Result<std::string> doHover(const Context& ctx, const std::string& id) const;
@@ -31,8 +32,14 @@ class ElementActions {
 
  private:
   Result<std::string> clickEl(const Context& ctx, const Element& element, devtools::Point point) const;
+  // Still, enabled, in view and not covered, in its frame and on the page:
+  // the point to aim at, as the page sees it.
+  Result<devtools::Point> readyForInput(const Context& ctx, const Element& candidate) const;
+  // In view and not covered: the point to aim at, as the page sees it.
+  Result<devtools::Point> aimAt(const Context& ctx, const Element& candidate) const;
 
   const TabPage& page_;
+  const TabFrames& frames_;
   const PageWaits& waits_;
   const PageReading& reading_;
 };

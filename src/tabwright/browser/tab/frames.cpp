@@ -1,6 +1,10 @@
 #include "tabwright/browser/tab/frames.h"
 
+#include <fmt/format.h>
+
 #include "base/log.h"
+#include "devtools/element.h"
+#include "devtools/json_fields.h"
 
 namespace ovrin::browser {
 
@@ -18,6 +22,25 @@ void TabFrames::follow() {
 
 std::vector<devtools::Page> TabFrames::sessions() const {
   return frames_ ? frames_->frames() : std::vector<devtools::Page>{};
+}
+
+Result<devtools::Point> TabFrames::pointOnPage(const Context& ctx, const devtools::Page& session,
+                                              devtools::Point point) const {
+  std::string frame = session.target_id();
+  while (frame != page_.targetID()) {
+    auto parent = frames_ ? frames_->parentOf(frame) : std::nullopt;
+    if (!parent) return fail(fmt::format("frame {} is no longer followed", frame));
+    const auto holder = parent->WithContext(ctx);
+    auto owner_node = TRY_WRAP(holder.Call("DOM.getFrameOwner", {{"frameId", frame}}), "finding the frame's iframe");
+    auto owner = TRY_WRAP(holder.ElementFromNode(static_cast<int>(devtools::number_field(owner_node, "backendNodeId"))),
+                          "finding the frame's iframe");
+    TRY_WRAP(owner.ScrollIntoViewNoWait(), "scrolling the frame into view");
+    const auto origin = TRY(owner.ContentOrigin());
+    point = {.x = point.x + origin.x, .y = point.y + origin.y};
+    TRY(owner.ShownAt(point));
+    frame = holder.target_id();
+  }
+  return point;
 }
 
 }  // namespace ovrin::browser

@@ -3,7 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/context.h"
+#include "base/error.h"
 #include "devtools/frame_sessions.h"
+#include "devtools/geometry.h"
 #include "tabwright/browser/tab/interception.h"
 #include "tabwright/browser/tab/tab_page.h"
 
@@ -19,6 +22,11 @@ class TabFrames {
   // Starts following the frames, those already there included; once.
   void follow();
   std::vector<devtools::Page> sessions() const;
+  // A point of a document on session (the page's or a frame's) as the tab's
+  // page sees it, once every iframe on the way up has been scrolled into
+  // view and shows the point: CoveredError or InvisibleShapeError when one
+  // does not.
+  Result<devtools::Point> pointOnPage(const Context& ctx, const devtools::Page& session, devtools::Point point) const;
 
  private:
   const TabPage& page_;

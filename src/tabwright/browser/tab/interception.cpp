@@ -50,12 +50,15 @@ Status TabInterception::waitHijackReady(const Context& ctx) {
   return ctx.wait(lock, ready_changed_, [&] { return hijack_ready_; });
 }
 
+// The new policy is in force even when an old router would not stop (its
+// frame just went away, say).
 Status TabInterception::resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force) {
   std::lock_guard lock(router_mu_);
-  TRY_WRAP(stopRouters(true), "stopping hijack router");
+  auto stopped = stopRouters(true);
   auto policy = policy_in_force();
   policy_ = policy && policy->Network.IsEnabled() ? policy : nullptr;
   startRouters();
+  if (!stopped) return fail(Error::wrap("stopping hijack router", std::move(stopped).error()));
   return {};
 }
 
@@ -69,29 +72,28 @@ Status TabInterception::frameAttached(const devtools::Page& frame) {
   std::lock_guard lock(router_mu_);
   frames_.insert_or_assign(frame.session_id(), frame);
   if (!policy_) return {};
-  routers_.insert_or_assign(frame.session_id(), TRY(startRouter(frame, policy_)));
+  routers_.erase(frame.session_id());
+  routers_.emplace(frame.session_id(), TRY(startRouter(frame, policy_)));
   return {};
 }
 
 void TabInterception::frameDetached(const std::string& session_id) {
   std::lock_guard lock(router_mu_);
   frames_.erase(session_id);
-  auto found = routers_.find(session_id);
-  if (found == routers_.end()) return;
-  found->second.router->Abandon();
-  found->second.run.join();
-  routers_.erase(found);
+  routers_.erase(session_id);
+}
+
+TabInterception::Router::~Router() {
+  if (router) router->Abandon();
+  if (run.joinable()) run.join();
 }
 
 Status TabInterception::stopRouters(bool disable) {
   Status first;
-  for (auto& [session, running] : routers_) {
-    if (disable) {
+  if (disable) {
+    for (auto& [session, running] : routers_) {
       if (auto stopped = running.router->Stop(); !stopped && first) first = std::move(stopped);
-    } else {
-      running.router->Abandon();
     }
-    running.run.join();
   }
   routers_.clear();
   return first;
@@ -105,7 +107,8 @@ void TabInterception::startRouters() {
       logf("hijack router: {}", started.error().message());
       return;
     }
-    routers_.insert_or_assign(session.session_id(), std::move(*started));
+    routers_.erase(session.session_id());
+    routers_.emplace(session.session_id(), std::move(*started));
   };
   start(page_.session());
   for (const auto& [session, frame] : frames_) start(frame);
@@ -121,7 +124,7 @@ Result<TabInterception::Router> TabInterception::startRouter(const devtools::Pag
   std::jthread run([raw = router.get()] {
     if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
   });
-  return Router{std::move(router), std::move(run)};
+  return Router(std::move(router), std::move(run));
 }
 
 void TabInterception::check(const policy::Policy& policy, devtools::Hijack& hijack) {

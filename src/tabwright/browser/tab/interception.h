@@ -50,7 +50,14 @@ class TabInterception {
   std::optional<Error> takePolicyErr();
 
  private:
+  // A router with its run thread; letting go of one ends its run first.
   struct Router {
+    Router(std::unique_ptr<devtools::HijackRouter> router, std::jthread run)
+        : router(std::move(router)), run(std::move(run)) {}
+    Router(Router&&) noexcept = default;
+    Router& operator=(Router&&) = delete;
+    ~Router();
+
     std::unique_ptr<devtools::HijackRouter> router;
     std::jthread run;
   };

@@ -1,7 +1,9 @@
 #include "tabwright/filters/section_filter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -45,32 +47,87 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 // Titles compare as page texts are normalized, ignoring case in the Unicode
-// sense (literal, case-folding RE2 matching does exactly that), as written
-// or as read: without permalink marks and, in Markdown, without markup.
+// sense (case-folding RE2 matching does exactly that), as written or as
+// read: without permalink marks and, in Markdown, without markup.
 class TitleMatcher {
  public:
-  TitleMatcher(std::string_view section, HeadingForm form) : wanted_(snapshot::normalizeText(section), options()), form_(form) {}
+  TitleMatcher(std::string_view section, HeadingForm form)
+      : wanted_(snapshot::normalizeText(section)),
+        exact_(wanted_, options(true)),
+        leading_(leadingPattern(wanted_), options(false)),
+        form_(form) {}
 
+  // Whether the title reads as the section.
   bool matches(std::string_view title) const {
-    if (readsAsWanted(snapshot::normalizeText(title))) return true;
-    return form_ == HeadingForm::markdown && readsAsWanted(snapshot::normalizeText(markdownReadingText(title)));
+    return reads(title, [this](std::string_view text) { return RE2::FullMatch(text, exact_); });
+  }
+
+  // Whether the title begins with the section's words: what follows them,
+  // if anything, starts a new word.
+  bool begins(std::string_view title) const {
+    return !wanted_.empty() && reads(title, [this](std::string_view text) { return RE2::PartialMatch(text, leading_); });
   }
 
  private:
-  static RE2::Options options() {
+  static RE2::Options options(bool literal) {
     RE2::Options o;
-    o.set_literal(true);
+    o.set_literal(literal);
     o.set_case_sensitive(false);
     o.set_log_errors(false);  // a section that is no valid UTF-8 just matches nothing
     return o;
   }
-  bool readsAsWanted(std::string_view title) const {
-    return RE2::FullMatch(title, wanted_) || RE2::FullMatch(withoutPermalinkMarks(title), wanted_);
+
+  static std::string leadingPattern(const std::string& wanted) {
+    static const RE2 endsInWord(R"([\pL\pN_]$)");
+    auto pattern = "^" + RE2::QuoteMeta(wanted);
+    return RE2::PartialMatch(wanted, endsInWord) ? pattern + R"((?:$|[^\pL\pN_]))" : pattern;
   }
 
-  RE2 wanted_;
+  template <class Test>
+  bool reads(std::string_view title, const Test& test) const {
+    auto written = snapshot::normalizeText(title);
+    if (test(written) || test(withoutPermalinkMarks(written))) return true;
+    if (form_ != HeadingForm::markdown) return false;
+    auto read = snapshot::normalizeText(markdownReadingText(title));
+    return test(read) || test(withoutPermalinkMarks(read));
+  }
+
+  std::string wanted_;
+  RE2 exact_;
+  RE2 leading_;
   HeadingForm form_;
 };
+
+struct HeadingLine {
+  std::size_t line;
+  Heading heading;
+};
+
+// The one heading that begins with the section's words when none reads as
+// them; headings of the same title count once, the first of them standing
+// for all. None, or several, fail: the message lists those that begin so
+// first.
+Result<HeadingLine> onlyBeginning(const std::vector<HeadingLine>& headings, const TitleMatcher& wanted,
+                                  std::string_view section) {
+  std::vector<std::string> beginning, others;
+  std::unordered_set<std::string_view> seen;
+  std::optional<HeadingLine> found;
+  for (const auto& at : headings) {
+    const auto& title = at.heading.title;
+    if (!wanted.begins(title)) {
+      others.push_back(title);
+    } else if (seen.insert(title).second) {
+      beginning.push_back(title);
+      if (!found) found = at;
+    }
+  }
+  if (beginning.size() == 1) return *found;
+  if (beginning.empty()) {
+    return fail(fmt::format("no heading matching {}; headings: {}", quote(section), fmt::join(others, ", ")));
+  }
+  return fail(fmt::format("no heading matching {}; headings that begin with it: {}; other headings: {}", quote(section),
+                          fmt::join(beginning, ", "), fmt::join(others, ", ")));
+}
 
 }  // namespace
 
@@ -93,9 +150,10 @@ Result<std::string> applySection(std::string_view text, std::string_view section
   if (section.empty()) return std::string(text);
   const TitleMatcher wanted(section, form);
   const auto lines = splitLines(text);
-  std::vector<std::string> titles;
-  std::optional<std::size_t> start;
-  int startLevel = 0;
+  // Headings up to the end of the first that reads as the section; all of
+  // them when none does.
+  std::vector<HeadingLine> headings;
+  std::optional<HeadingLine> start;
   std::size_t end = lines.size();
   bool inFence = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -106,19 +164,21 @@ Result<std::string> applySection(std::string_view text, std::string_view section
     if (inFence) continue;
     auto heading = headingOf(lines[i], form);
     if (!heading) continue;
-    if (!start) {
-      if (wanted.matches(heading->title)) {
-        start = i;
-        startLevel = heading->level;
-      }
-      titles.push_back(std::move(heading->title));
-    } else if (heading->level <= startLevel) {
+    if (start && heading->level <= start->heading.level) {
       end = i;
       break;
     }
+    headings.push_back({.line = i, .heading = std::move(*heading)});
+    if (!start && wanted.matches(headings.back().heading.title)) start = headings.back();
   }
-  if (!start) return fail(fmt::format("no heading matching {}; headings: {}", quote(section), fmt::join(titles, ", ")));
-  return fmt::format("{}", fmt::join(lines.begin() + static_cast<std::ptrdiff_t>(*start),
+  if (!start) {
+    start = TRY(onlyBeginning(headings, wanted, section));
+    auto next = std::find_if(headings.begin(), headings.end(), [&](const HeadingLine& at) {
+      return at.line > start->line && at.heading.level <= start->heading.level;
+    });
+    end = next == headings.end() ? lines.size() : next->line;
+  }
+  return fmt::format("{}", fmt::join(lines.begin() + static_cast<std::ptrdiff_t>(start->line),
                                      lines.begin() + static_cast<std::ptrdiff_t>(end), "\n"));
 }
 

@@ -28,8 +28,10 @@ bool isCodeFence(std::string_view line);
 // The lines from the first heading whose title is section up to the next
 // heading of the same or a higher rank. Titles compare as normalized text
 // without regard to case, as written or as read (without Markdown markup and
-// permalink marks). An empty section keeps the text; no such heading fails,
-// listing the headings there are.
+// permalink marks). When no title is the section, the one heading that
+// begins with its words ("Collection Functions" for "Collection Functions
+// (Arrays or Objects)") is taken. An empty section keeps the text; no such
+// heading, or several, fail, listing the headings there are.
 Result<std::string> applySection(std::string_view text, std::string_view section, HeadingForm form);
 
 }  // namespace ovrin::filters

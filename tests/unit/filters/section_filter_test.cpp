@@ -152,7 +152,42 @@ TEST(SectionFilter, MarkdownHeadingsAreFoundByTheirReadingText) {
     ASSERT_TRUE(got) << c.heading << ": " << got.error().message();
     EXPECT_EQ(*got, text) << c.heading;
   }
-  EXPECT_FALSE(applySection("## Setup guide\n", "setup", HeadingForm::markdown));
+}
+
+// When no heading reads as the section, the one that begins with its words
+// does: people name a heading by the words they see at its start.
+TEST(SectionFilter, TheOnlyHeadingBeginningWithTheWordsMatches) {
+  struct Case {
+    std::string_view text;
+    std::string_view section;
+    HeadingForm form;
+    std::string_view want;  // the section, or the error's message
+  };
+  const Case cases[] = {
+      {"# Manual\n## Collection Functions (Arrays or Objects)\neach\n### map\n## Array Functions\nfirst\n",
+       " collection  FUNCTIONS", HeadingForm::markdown, "## Collection Functions (Arrays or Objects)\neach\n### map"},
+      {"heading[1] \"Manual\"\nheading[2] \"Collection Functions (Arrays or Objects)\"\nbutton \"Run\"\nheading[2] \"Arrays\"\n",
+       "Collection Functions", HeadingForm::snapshot, "heading[2] \"Collection Functions (Arrays or Objects)\"\nbutton \"Run\""},
+      // As read: markup and permalink marks do not count.
+      {"## [\u00b6](#c) **Collection** Functions (Arrays)\nbody\n", "collection functions", HeadingForm::markdown,
+       "## [\u00b6](#c) **Collection** Functions (Arrays)\nbody\n"},
+      // A title that is the section wins over those that begin with it.
+      {"## Usage notes\na\n## Usage\nb\n", "usage", HeadingForm::markdown, "## Usage\nb\n"},
+      // The same title twice is one heading: its first.
+      {"## Options (basic)\na\n## Options (basic)\nb\n", "options", HeadingForm::markdown, "## Options (basic)\na"},
+      {"## C++ (the language)\nx\n## C#\n", "c++", HeadingForm::markdown, "## C++ (the language)\nx"},
+      {"## Setup guide\nx\n", "setup", HeadingForm::markdown, "## Setup guide\nx\n"},
+      // Whole words only.
+      {"## Setup guide\nx\n", "set", HeadingForm::markdown, "no heading matching \"set\"; headings: Setup guide"},
+      {"## Array Functions\n## Objects\n## Array Helpers\n", "array", HeadingForm::markdown,
+       "no heading matching \"array\"; headings that begin with it: Array Functions, Array Helpers; "
+       "other headings: Objects"},
+      {"## Intro\n## Usage\n", "  ", HeadingForm::markdown, "no heading matching \"  \"; headings: Intro, Usage"},
+  };
+  for (const auto& c : cases) {
+    auto got = applySection(c.text, c.section, c.form);
+    EXPECT_EQ(got ? *got : got.error().message(), c.want) << c.section;
+  }
 }
 
 TEST(HeadingTitle, ReadingTextAndPermalinkMarks) {

@@ -6,6 +6,8 @@
 // Accessibility domain kept enabled. Last, the 10,000-row admin table of the
 // tests (a link and a button per row): the whole Snapshot with its settle
 // wait, its size, and the browser's own accessibility tree call beside it.
+// And a page with three iframes of its own site against the same page with
+// three of another site, each rendered in a process of its own.
 // Starts its own headless Chromium.
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +120,30 @@ void largePage(bench::BrowserRig& rig) {
   (void)rig.browser->CloseTab(ctx, tab->ID());
 }
 
+// The same three small frames served from the page's site and from another
+// (localhost: another site, so another process each).
+void crossOriginFrames(bench::BrowserRig& rig) {
+  const auto& ctx = rig.ctx();
+  constexpr int kRuns = 10;
+  auto timed = [&](std::string_view host) {
+    auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url(fmt::format("/bench/three_frames?host={}", host))),
+                       "opening").first;
+    std::vector<double> runs;
+    std::size_t bytes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      runs.push_back(elapsed_ms([&] { bytes = or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
+    }
+    (void)rig.browser->CloseTab(ctx, tab->ID());
+    return std::pair{median(runs), bytes};
+  };
+  auto [same, same_bytes] = timed("127.0.0.1");
+  auto [other, other_bytes] = timed("localhost");
+  fmt::print(
+      "three iframes: same-origin Snapshot {:.1f} ms median ({} bytes), cross-origin {:.1f} ms ({} bytes), ratio "
+      "{:.2f} (runs {})\n",
+      same, same_bytes, other, other_bytes, other / same, kRuns);
+}
+
 }  // namespace
 }  // namespace ovrin
 
@@ -128,6 +154,15 @@ int main() {
   auto& fixtures = rig.fixtures;
   fixtures.add_route("/bench/frame", [](const test::HttpRequest&) {
     return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(5, 0)};
+  });
+  fixtures.add_route("/bench/three_frames", [port = fixtures.port()](const test::HttpRequest& request) {
+    const bool other = request.target.find("host=localhost") != std::string::npos;
+    std::string html = "<!doctype html><title>Frames</title><h1>Checkout</h1>";
+    for (int f = 0; f < 3; ++f) {
+      html += fmt::format("<iframe title='Frame {}' src='http://{}:{}/bench/frame'></iframe>", f,
+                          other ? "localhost" : "127.0.0.1", port);
+    }
+    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = html};
   });
   for (const auto& size : kPages) {
     fixtures.add_route(fmt::format("/bench/list{}", size.items), [items = size.items](const test::HttpRequest&) {
@@ -171,6 +206,7 @@ int main() {
     (void)browser->CloseTab(ctx, tab->ID());
   }
   largePage(rig);
+  crossOriginFrames(rig);
   (void)browser->Close();
   return 0;
 }

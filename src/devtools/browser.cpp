@@ -118,6 +118,11 @@ Result<json::value> Browser::Call(const Context& ctx, std::string_view method, j
   return connection_->Call(ctx, "", method, std::move(params));
 }
 
+Result<json::value> Browser::SessionCall(const Context& ctx, std::string_view session_id, std::string_view method,
+                                        json::object params) {
+  return connection_->Call(ctx, session_id, method, std::move(params));
+}
+
 EventStream Browser::Events(std::optional<std::string> session_id) {
   return EventStream::open(connection_->events(), std::move(session_id));
 }
@@ -139,10 +144,19 @@ Result<Page> Browser::PageFromTarget(const Context& ctx, std::string_view target
   return Page(state, state->attachment.ctx);
 }
 
+Result<Page> Browser::AdoptPage(const Context& ctx, std::string_view target_id, std::string_view session_id) {
+  auto state = TRY(adopt(ctx, target_id, std::string(session_id)));
+  return Page(state, state->attachment.ctx);
+}
+
 Result<std::shared_ptr<PageState>> Browser::attach(const Context& ctx, std::string_view target_id) {
-  auto overlay_id = TRY(random_hex(4));
   auto attached = TRY(Call(ctx, "Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}));
-  auto session_id = string_field(attached, "sessionId");
+  return adopt(ctx, target_id, string_field(attached, "sessionId"));
+}
+
+Result<std::shared_ptr<PageState>> Browser::adopt(const Context& ctx, std::string_view target_id,
+                                                  const std::string& session_id) {
+  auto overlay_id = TRY(random_hex(4));
   auto page = std::make_shared<PageState>(connection_, root_, std::string(target_id), session_id,
                                           options_.cursor_overlay, std::move(overlay_id));
   pages_->watch(page);

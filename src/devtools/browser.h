@@ -39,11 +39,18 @@ class Browser {
 
   // A command without a session.
   Result<boost::json::value> Call(const Context& ctx, std::string_view method, boost::json::object params = {});
+  // A command on a session attached through this connection.
+  Result<boost::json::value> SessionCall(const Context& ctx, std::string_view session_id, std::string_view method,
+                                         boost::json::object params = {});
   // A new tab at about:blank, attached, then navigated to url unless empty.
   Result<Page> CreatePage(const Context& ctx, std::string_view url = {});
   // The page of a target, attached on first use and cached; bound to its
   // attachment context.
   Result<Page> PageFromTarget(const Context& ctx, std::string_view target_id);
+  // The page of a target already attached on session_id (one auto-attach
+  // announced), set up as PageFromTarget would; the session is detached when
+  // that fails.
+  Result<Page> AdoptPage(const Context& ctx, std::string_view target_id, std::string_view session_id);
   // Browser-level events (of no session) or all events when session_id is none.
   EventStream Events(std::optional<std::string> session_id = std::string());
   Result<EventWait> WaitEvents(const Context& ctx, std::string session_id, std::vector<EventCallback> callbacks);
@@ -56,6 +63,8 @@ class Browser {
   Browser(const Context& root, std::shared_ptr<Connection> connection, BrowserOptions options);
 
   Result<std::shared_ptr<PageState>> attach(const Context& ctx, std::string_view target_id);
+  Result<std::shared_ptr<PageState>> adopt(const Context& ctx, std::string_view target_id,
+                                           const std::string& session_id);
   Result<std::shared_ptr<PageState>> enable_and_publish(const Context& ctx, const std::shared_ptr<PageState>& page);
   Status detach(const std::string& session_id);
 

@@ -76,4 +76,10 @@ Result<Element> Page::ElementFromPoint(int x, int y) const {
   return ElementFromNode(static_cast<int>(number_field(reply, "backendNodeId")));
 }
 
+Result<ElementShape::Box> Element::ShownBox() const {
+  auto box = TRY(Shape()).BoundingBox();
+  if (!box) return fail(invisible_shape(*this));
+  return *box;
+}
+
 }  // namespace ovrin::devtools

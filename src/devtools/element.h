@@ -71,6 +71,9 @@ class Element {
 
   // Cropped from the viewport, as JPEG bytes (quality 80 when 0).
   Result<std::string> Screenshot(int quality) const;
+  // The box around the element in its document's viewport; fails for an
+  // element with no visible shape.
+  Result<ElementShape::Box> ShownBox() const;
 
  private:
   // Evaluates a check until it holds, as the wait policy says.

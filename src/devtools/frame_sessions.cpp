@@ -33,6 +33,7 @@ struct FrameSessions::Shared {
   struct Attached {
     Page frame;
     Page parent;
+    bool is_frame;  // else a service worker serving the page
   };
   std::map<std::string, Attached> frames;  // by session id
   bool stopped = false;
@@ -88,7 +89,7 @@ std::vector<Page> FrameSessions::frames() const {
   std::lock_guard lock(shared_->mu);
   std::vector<Page> out;
   for (const auto& [session, attached] : shared_->frames) {
-    if (!attached.frame.attachment_context().done()) out.push_back(attached.frame);
+    if (attached.is_frame && !attached.frame.attachment_context().done()) out.push_back(attached.frame);
   }
   return out;
 }
@@ -96,7 +97,7 @@ std::vector<Page> FrameSessions::frames() const {
 std::optional<Page> FrameSessions::parentOf(std::string_view frame_target) const {
   std::lock_guard lock(shared_->mu);
   for (const auto& [session, attached] : shared_->frames) {
-    if (attached.frame.target_id() == frame_target) return attached.parent;
+    if (attached.is_frame && attached.frame.target_id() == frame_target) return attached.parent;
   }
   return std::nullopt;
 }
@@ -132,7 +133,9 @@ void FrameSessions::attached(const Event& event) {
   const auto& info = object_field(event.params, "targetInfo");
   auto connection = page_.state()->connection();
   if (!connection) return;
-  if (string_field(info, "type") != "iframe") return release(**connection, event);
+  const auto type = string_field(info, "type");
+  const bool is_frame = type == "iframe";
+  if (!is_frame && type != "service_worker") return release(**connection, event);
   Page frame = [&] {
     std::lock_guard lock(shared_->mu);
     // A frame's session ends with its parent's.
@@ -141,22 +144,22 @@ void FrameSessions::attached(const Event& event) {
     auto state = std::make_shared<PageState>(*connection, within.attachment_context(), string_field(info, "targetId"),
                                              string_field(event.params, "sessionId"), false, "");
     Page attached(state, state->attachment.ctx);
-    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within});
+    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within, .is_frame = is_frame});
     return attached;
   }();
   if (auto set_up = hooks_.attached(frame); !set_up) {
     logf("frame {}: kept from running: {}", frame.target_id(), set_up.error().message());
     return;
   }
-  if (auto nested = autoAttach(frame); !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
+  if (auto nested = is_frame ? autoAttach(frame) : Status{}; !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
   auto bounded = with_timeout(frame.context(), kFrameCallLimit);
   if (auto resumed = frame.WithContext(bounded.ctx).Call("Runtime.runIfWaitingForDebugger"); !resumed) {
     logf("frame {}: {}", frame.target_id(), resumed.error().message());
   }
 }
 
-// Not a frame (a dedicated worker): let it run and let it go; the page's
-// own interception covers its requests.
+// A dedicated worker: let it run and let it go; the page's own
+// interception covers its requests.
 void FrameSessions::release(Connection& connection, const Event& event) const {
   const auto session_id = string_field(event.params, "sessionId");
   auto bounded = with_timeout(page_.context(), kFrameCallLimit);

@@ -17,13 +17,14 @@ namespace ovrin::devtools {
 
 // The frames of a page that render in another process, each attached with a
 // session of its own as it appears (auto-attach, flattened), and the frames
-// nested in them likewise. A new frame is held by the browser until its
-// set-up has run, so none of its requests goes out before that; the set stays
-// current as frames come and go.
+// nested in them likewise; also the service workers that serve them, whose
+// requests go out on their own sessions. A new one is held by the browser
+// until its set-up has run, so none of its requests goes out before that;
+// the set stays current as they come and go.
 class FrameSessions {
  public:
   struct Hooks {
-    // On the run thread, before the frame runs. A failure keeps the frame
+    // On the run thread, before the frame or worker runs. A failure keeps the frame
     // held: whatever the set-up was for never lapses.
     std::function<Status(const Page& frame)> attached;
     std::function<void(const std::string& session_id)> detached;
@@ -37,7 +38,7 @@ class FrameSessions {
   FrameSessions(const FrameSessions&) = delete;
   FrameSessions& operator=(const FrameSessions&) = delete;
 
-  // The frames attached now, nested ones included.
+  // The frames attached now, nested ones included; no workers.
   std::vector<Page> frames() const;
   // The session of the document that holds a frame: the page's or another
   // frame's; none for a frame not followed.

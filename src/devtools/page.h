@@ -103,6 +103,8 @@ class Page {
 
   // The viewport as image bytes.
   Result<std::string> Screenshot(ImageFormat format, int quality) const;
+  // A JPEG of a box of the viewport, in CSS pixels; quality 0 for the default.
+  Result<std::string> RegionScreenshot(const ElementShape::Box& box, int quality) const;
   // The whole page, scrolled clip by clip and stitched, as JPEG bytes.
   Result<std::string> ScrollScreenshot(const ScrollScreenshotOptions& options) const;
 

@@ -74,17 +74,19 @@ Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& option
   return encode_jpeg(page_image, options.quality);
 }
 
+Result<std::string> Page::RegionScreenshot(const ElementShape::Box& box, int quality) const {
+  auto viewport = TRY(decode_jpeg(TRY(Screenshot(ImageFormat::jpeg, kPieceQuality))));
+  // The box is in CSS pixels, the capture in device pixels.
+  double css_width = number_of(TRY(Eval(page_functions::kViewportWidth)));
+  double scale = css_width > 0 ? viewport.width / css_width : 1;
+  auto piece = crop(viewport, static_cast<int>(std::lround(box.x * scale)), static_cast<int>(std::lround(box.y * scale)),
+                    static_cast<int>(std::lround(box.width * scale)), static_cast<int>(std::lround(box.height * scale)));
+  return encode_jpeg(piece, quality == 0 ? kDefaultElementQuality : quality);
+}
+
 Result<std::string> Element::Screenshot(int quality) const {
   TRY(ScrollIntoViewNoWait());
-  auto viewport = TRY(decode_jpeg(TRY(page_.Screenshot(ImageFormat::jpeg, kPieceQuality))));
-  auto box = TRY(Shape()).BoundingBox();
-  if (!box) return fail(invisible_shape(*this));
-  // The box is in CSS pixels, the capture in device pixels.
-  double css_width = number_of(TRY(page_.Eval(page_functions::kViewportWidth)));
-  double scale = css_width > 0 ? viewport.width / css_width : 1;
-  auto piece = crop(viewport, static_cast<int>(std::lround(box->x * scale)), static_cast<int>(std::lround(box->y * scale)),
-                    static_cast<int>(std::lround(box->width * scale)), static_cast<int>(std::lround(box->height * scale)));
-  return encode_jpeg(piece, quality == 0 ? kDefaultElementQuality : quality);
+  return page_.RegionScreenshot(TRY(ShownBox()), quality);
 }
 
 }  // namespace ovrin::devtools

@@ -64,7 +64,13 @@ Status Browser::Close() {
   }
   if (!client) return {};
   // Closed before the tabs go, so that what still runs on them fails fast.
-  return client->Close();
+  auto closed = client->Close();
+  std::unique_ptr<devtools::OpenedTargets> opened;
+  {
+    std::lock_guard lock(opened_mu_);
+    opened = std::move(opened_);
+  }
+  return closed;
 }
 
 Result<std::shared_ptr<devtools::Browser>> Browser::getClient() const {

@@ -12,6 +12,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/browser.h"
+#include "devtools/opened_targets.h"
 #include "tabwright/browser/tab/action_result.h"
 #include "tabwright/browser/tab/tab.h"
 #include "tabwright/browser/tab/tab_info.h"
@@ -74,6 +75,11 @@ class Browser {
   std::map<std::string, bool> attachedSnapshot();
   Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
   Result<TabPtr> attachPage(const Context& ctx, devtools::Page page);
+  // From the first attached tab on: popups that attached tabs open are
+  // attached as tabs of their own before they run.
+  void watchOpenedTargets(const Context& ctx, const std::shared_ptr<devtools::Browser>& client);
+  bool adoptOpened(const devtools::OpenedTargets::Opened& opened);
+  bool isOpenedByAttachedTab(const devtools::OpenedTargets::Opened& opened);
   Result<TabPtr> existing(const Context& ctx, TabPtr tab);
   TabPtr registerTab(const std::string& target_id, devtools::Page page);
   Status checkTabLimit(const Context& ctx);
@@ -90,6 +96,9 @@ class Browser {
   mutable std::mutex mu_;  // guards known_, policy_ and the teardown in Close
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
+
+  std::mutex opened_mu_;  // guards opened_; never held while taking mu_
+  std::unique_ptr<devtools::OpenedTargets> opened_;  // null until a tab is attached on this connection
 };
 
 // Checks a URL for opening: about:blank, or http and https only.

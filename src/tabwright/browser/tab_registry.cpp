@@ -147,7 +147,8 @@ Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
   }
   if (!registered_here) return existing(ctx, tab);
   // Outside the lock; every other user waits for it in existing(). A frame
-  // that appears from here on is held until interception covers it.
+  // or popup that appears from here on is held until interception covers it.
+  if (auto client = client_.load()) watchOpenedTargets(ctx, client);
   tab->frames().follow();
   tab->interception().ensureHijacked(Policy());
   return tab;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <boost/json/serialize.hpp>
+#include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
@@ -73,6 +74,20 @@ TEST_F(DialogsTest, AnOpenConfirmHoldsTheTabUntilEnterOrEscapeAnswersIt) {
     EXPECT_EQ(report(tab_->Key(ctx(), c.key)), c.answered);
     EXPECT_EQ(status(), c.status);
   }
+}
+
+TEST_F(DialogsTest, AConfirmRaisedInAnotherSitesFrameHoldsItsTabLikeThePagesOwn) {
+  auto other = FixtureServer::start();
+  ASSERT_TRUE(other) << other.error().message();
+  // Another host name is another site: the frame renders in a process of its own.
+  auto tab = open(fmt::format("/snapshot/frames.html?other=http://localhost:{}/tabwright/frame_dialog.html",
+                              other->port()));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(report(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Leave")"))),
+            R"(a confirm dialog is open: "Leave the wallet?"; press Enter to accept or Escape to dismiss)");
+  EXPECT_EQ(report(tab->Key(ctx(), "Enter")), R"(accepted the confirm dialog: "Leave the wallet?")");
+  EXPECT_THAT(snapshot(tab), HasSubstr(R"(button "Left")"));
+  other->stop();
 }
 
 TEST_F(DialogsTest, APromptAcceptedByEnterKeepsItsDefaultText) {

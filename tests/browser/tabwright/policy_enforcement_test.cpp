@@ -129,6 +129,41 @@ TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   EXPECT_EQ(arrived("/kinds/frame"), 1);
 }
 
+TEST_F(PolicyEnforcementTest, PopupsAndServiceWorkersOfATabAreHeldToItsPolicy) {
+  enforce(kDenyLocalhost);
+  auto tab = open(fmt::format("/policy/opener.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  const auto opener = snapshot(tab);
+  // The popup is attached before it runs, so even its first request is judged.
+  ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open popup")")));
+  ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open away")")));
+  auto popup = [&](std::string_view title) -> std::optional<browser::TabInfo> {
+    auto tabs = browser().Tabs(ctx());
+    if (!tabs) return std::nullopt;
+    for (const auto& info : *tabs) {
+      if (info.Title == title) return info;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_until([&] { return popup("Popup done").has_value(); }, 20s));
+  EXPECT_TRUE(popup("Popup done")->Attached);
+  EXPECT_EQ(arrived("/kinds/popup"), 0);
+  EXPECT_EQ(arrived("/kinds/popup-page"), 0);
+  auto listed = browser().Tab(ctx(), popup("Popup done")->Prefix);
+  ASSERT_TRUE(listed) << listed.error().message();
+  EXPECT_EQ(outcome(*listed, "document.title"), "Popup done");
+
+  EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
+  EXPECT_EQ(arrived("/kinds/service-worker"), 0);
+
+  // The same requests to an allowed host arrive: the ones above were made.
+  ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
+  ASSERT_TRUE(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open popup")")));
+  EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
+  EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
+  EXPECT_EQ(arrived("/kinds/service-worker"), 1);
+}
+
 TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
   enforce(
       "network:\n"

@@ -11,12 +11,16 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/tabwright/tabwright_fixture.h"
+#include "devtools/base64.h"
+#include "devtools/jpeg.h"
 #include "support/error_text.h"
+#include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::test {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -171,6 +175,51 @@ TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
   auto after = full.substr(full.find(frame + "] iframe"));
   EXPECT_THAT(after, HasSubstr("textbox \"Number\" value=\"4242\""));
   EXPECT_THAT(after, HasSubstr("button \"Paid\""));
+  other->stop();
+}
+
+TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilItsFrameLeaves) {
+  auto other = FixtureServer::start();
+  ASSERT_TRUE(other) << other.error().message();
+  // The page's site holds localhost's frame, which holds one of the page's
+  // site again: each a process apart from the document around it.
+  auto card = fmt::format("http://127.0.0.1:{}/snapshot/frame_card.html", other->port());
+  auto tab = open(fmt::format("/snapshot/frames.html?other=http://localhost:{}/snapshot/frame_nest.html?inner={}",
+                              other->port(), card));
+  ASSERT_TRUE(tab);
+  auto text = snapshot(tab);
+  auto outer = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->port()));
+  auto inner = idOf(text, "iframe \"Card\" (cross-origin)\n");
+  auto save = idOf(text, "button \"Save card\"");
+  EXPECT_TRUE(inner.starts_with(outer + ".")) << text;
+  EXPECT_TRUE(save.starts_with(inner + ".")) << text;
+
+  ASSERT_TRUE(tab->Type(ctx(), idOf(text, "textbox \"Card number\""), "4242"));
+  auto clicked = tab->Click(ctx(), save);
+  ASSERT_TRUE(clicked) << clicked.error().message();
+  auto after = snapshot(tab);
+  EXPECT_THAT(after, HasSubstr("textbox \"Card number\" value=\"4242\""));
+  auto saved = idOf(after, "button \"Saved\"");
+
+  // Cut from the page's capture where the button shows: all of it, all blue.
+  auto shot = tab->Screenshot(ctx(), {.Element = saved});
+  ASSERT_TRUE(shot) << shot.error().message();
+  auto image = devtools::decode_jpeg(devtools::base64_decode(*shot).value_or(""));
+  ASSERT_TRUE(image) << image.error().message();
+  EXPECT_NEAR(image->width, 120, 2);
+  EXPECT_NEAR(image->height, 40, 2);
+  const auto centre = (static_cast<std::size_t>(image->height / 2) * image->width + image->width / 2) * 3;
+  EXPECT_LT(image->pixels[centre], 60);
+  EXPECT_GT(image->pixels[centre + 2], 200);
+
+  // The outer frame goes to a third origin: what was inside it is gone, and
+  // its ids say so rather than reach whatever now stands there.
+  eval(tab, fmt::format("document.getElementById('other').src = 'http://127.0.0.1:{}/snapshot/frame_inner.html'",
+                        other->port()));
+  ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Save") == std::string::npos; }, 20s));
+  auto stale = tab->Click(ctx(), saved);
+  ASSERT_FALSE(stale);
+  EXPECT_TRUE(is<browser::NoElement>(stale.error())) << stale.error().message();
   other->stop();
 }
 

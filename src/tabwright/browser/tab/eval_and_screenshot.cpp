@@ -35,10 +35,23 @@ Result<std::string> PageActions::doEval(const Context& ctx, std::string_view exp
   return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
 }
 
+// An element in a frame of another process is cut from the page's capture
+// at its box carried up to the page.
+Result<std::string> PageActions::elementScreenshot(const Context& ctx, std::string_view id) const {
+  auto element = TRY(reading_.resolveElement(ctx, id));
+  const auto el = element.el.WithContext(ctx);
+  if (el.page().target_id() == page_.targetID()) return el.Screenshot(kJpegQuality);
+  TRY(el.ScrollIntoViewNoWait());
+  auto box = TRY(el.ShownBox());
+  auto corner = TRY(frames_.pointOnPage(ctx, el.page(), {.x = box.x, .y = box.y}));
+  box.x = corner.x;
+  box.y = corner.y;
+  return page_.under(ctx).RegionScreenshot(box, kJpegQuality);
+}
+
 Result<std::string> PageActions::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
   if (!options.Element.empty()) {
-    auto element = TRY_WRAP(reading_.resolveElement(ctx, options.Element), "capturing element screenshot");
-    auto image = TRY_WRAP(element.el.WithContext(ctx).Screenshot(kJpegQuality), "capturing element screenshot");
+    auto image = TRY_WRAP(elementScreenshot(ctx, options.Element), "capturing element screenshot");
     return devtools::base64_encode(image);
   }
   if (options.Full) {

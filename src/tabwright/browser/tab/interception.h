@@ -40,8 +40,9 @@ class TabInterception {
   // Stops interception (Fetch.disable), for a tab closed through the program.
   Status stopHijack();
 
-  // A frame of the tab in another process, held until this returns: its
-  // requests are judged like the page's from its first one.
+  // A frame of the tab in another process, or a service worker serving the
+  // tab, held until this returns: its requests are judged like the page's
+  // from its first one.
   Status frameAttached(const devtools::Page& frame);
   void frameDetached(const std::string& session_id);
 

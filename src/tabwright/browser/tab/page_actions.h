@@ -6,6 +6,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/page.h"
+#include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
 #include "tabwright/browser/tab/tab_page.h"
@@ -22,8 +23,8 @@ struct ScreenshotOpts {
 // pauses, scrolling, evaluation and screenshots.
 class PageActions {
  public:
-  PageActions(const TabPage& page, const PageWaits& waits, const PageReading& reading)
-      : page_(page), waits_(waits), reading_(reading) {}
+  PageActions(const TabPage& page, const TabFrames& frames, const PageWaits& waits, const PageReading& reading)
+      : page_(page), frames_(frames), waits_(waits), reading_(reading) {}
 
   Result<std::string> doOpen(const Context& ctx, const std::string& url) const;
   // Back, forward and reload: one page step, then the settle wait.
@@ -40,7 +41,10 @@ class PageActions {
   Result<std::string> doScreenshot(const Context& ctx, const ScreenshotOpts& options) const;
 
  private:
+  Result<std::string> elementScreenshot(const Context& ctx, std::string_view id) const;
+
   const TabPage& page_;
+  const TabFrames& frames_;
   const PageWaits& waits_;
   const PageReading& reading_;
 };

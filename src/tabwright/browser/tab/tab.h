@@ -141,7 +141,7 @@ class Tab {
   TabFrames frames_{page_, interception_};
   const PageWaits waits_{page_};
   const PageReading reading_{page_, frames_, waits_};
-  const PageActions page_actions_{page_, waits_, reading_};
+  const PageActions page_actions_{page_, frames_, waits_, reading_};
   const ElementActions element_actions_{page_, frames_, waits_, reading_};
   TabDialogs dialogs_{page_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go

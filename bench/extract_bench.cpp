@@ -36,6 +36,7 @@ using namespace std::chrono_literals;
 constexpr int kConversions = 20;
 constexpr int kCalls = 10;
 constexpr std::string_view kArticle = "/filters/article.html";
+constexpr std::string_view kArticleBase = "http://127.0.0.1/filters/article.html";
 
 double elapsed_ms(const std::function<void()>& fn) { return bench::elapsed_us(fn) / 1000; }
 
@@ -73,7 +74,7 @@ int main() {
   std::vector<double> conversions;
   std::size_t markdown_bytes = 0;
   for (int run = 0; run < kConversions; ++run) {
-    conversions.push_back(elapsed_ms([&] { markdown_bytes = or_exit(markdown::toMarkdown(html), "converting").size(); }));
+    conversions.push_back(elapsed_ms([&] { markdown_bytes = or_exit(markdown::toMarkdown(html, kArticleBase), "converting").size(); }));
   }
   fmt::print("conversion of the {} byte article to {} bytes of Markdown: median {:.1f} ms, {:.1f} MB/s ({} runs)\n",
              html.size(), markdown_bytes, median(conversions), megabytesPerSecond(html.size(), median(conversions)),

@@ -1,6 +1,6 @@
-// Converting a generated page of about 1 MB to Markdown: time per page and
-// bytes per second, for the whole conversion and for Gumbo's parse alone,
-// which takes most of it.
+// Converting a generated page of about 1 MB to Markdown, its links resolved
+// against a base URL: time per page and bytes per second, for the whole
+// conversion and for Gumbo's parse alone, which takes most of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,7 +48,7 @@ const std::string& sample() {
 
 void ToMarkdown(benchmark::State& state) {
   for (auto _ : state) {
-    auto markdown = ovrin::markdown::toMarkdown(sample());
+    auto markdown = ovrin::markdown::toMarkdown(sample(), "https://example.com/docs/page.html");
     if (!markdown) return state.SkipWithError(markdown.error().message().c_str());
     benchmark::DoNotOptimize(markdown);
   }

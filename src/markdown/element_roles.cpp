@@ -27,8 +27,12 @@ bool style_hides(std::string_view style) {
   return false;
 }
 
+// Hidden from view, or from assistive technology: aria-hidden marks what
+// only decorates (icons, permalink marks, repeated text) for screen readers
+// to skip, and a reader of the Markdown skips it likewise.
 bool hidden_by_attributes(const GumboElement& element) {
   if (attribute(element, "hidden")) return true;
+  if (ascii_lower(trim(attribute(element, "aria-hidden").value_or(""), kCssSpace)) == "true") return true;
   auto style = attribute(element, "style");
   return style && style_hides(*style);
 }
@@ -67,7 +71,7 @@ Role tag_role(const GumboElement& element) {
     case GUMBO_TAG_HEADER: case GUMBO_TAG_HGROUP: case GUMBO_TAG_LEGEND: case GUMBO_TAG_MAIN:
     case GUMBO_TAG_NAV: case GUMBO_TAG_P: case GUMBO_TAG_SECTION: case GUMBO_TAG_SUMMARY:
     case GUMBO_TAG_CAPTION: case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT:
-    case GUMBO_TAG_TR: case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_MULTICOL:
+    case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_MULTICOL:
       return Role::Block;
     case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
     case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6:
@@ -82,6 +86,8 @@ Role tag_role(const GumboElement& element) {
       return Role::Preformatted;
     case GUMBO_TAG_TABLE:
       return Role::Table;
+    case GUMBO_TAG_TR:
+      return Role::TableRow;
     case GUMBO_TAG_HR:
       return Role::Rule;
     case GUMBO_TAG_BR:

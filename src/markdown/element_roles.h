@@ -18,6 +18,7 @@ enum class Role {
   ListItem,      // li
   Preformatted,  // pre, listing, xmp, plaintext
   Table,
+  TableRow,      // tr
   Rule,          // hr
   LineBreak,     // br
   Emphasis,      // em, i

@@ -26,12 +26,18 @@
 // - blockquote: "> " before each of its lines, "> > " when nested.
 // - hr: "* * *".
 // - Quotes and list items nested more than 16 deep add no further prefix.
-// - table: a pipe table when simple: no rowspan or colspan above 1, and no
-//   block content (list, quote, code block, heading, rule, table) in a cell
-//   or the caption; paragraphs and divs in a cell run together on its line.
-//   The first row (thead's, when there is one) is the header, "|" in cells
-//   is escaped, short rows are filled with empty cells, and the caption is a
-//   paragraph above. Other tables: the cells' content as paragraphs.
+// - table: a data table (a thead row or th cells, and no role of
+//   presentation or none) is a pipe table when simple: no rowspan or colspan
+//   above 1, and no block content (list, quote, code block, heading, rule,
+//   table) in a cell or the caption; paragraphs and divs in a cell run
+//   together on its line. The first row (thead's, when there is one) is the
+//   header, "|" in cells is escaped, short rows are filled with empty cells,
+//   and the caption is a paragraph above.
+//   Other tables, layout tables above all, go row by row: a row whose cells
+//   hold no block content, line break or second paragraph is a paragraph of
+//   one line, its non-empty cells joined by " — " so that a form stays with
+//   its meaning (`[xyz]` — character class); another row's cells are
+//   paragraphs, and a table nested in one goes row by row in turn.
 //
 // Inline
 // - em, i: "*"; strong, b: "**". Emphasis within the same emphasis adds
@@ -43,10 +49,13 @@
 // - code, kbd, samp, tt: a code span, its fence longer than any run of
 //   backticks inside; what it holds is plain text. Spans that meet are one.
 // - a with an href: [text](target "title"), written even when empty:
-//   [](target), [text](). A target holding spaces, parentheses, angle
-//   brackets or controls goes within <...>. Targets stay as the page wrote
-//   them, relative ones too. An a without href is its text.
-// - img: ![alt](src "title"); nothing when it has neither alt nor src.
+//   [](target). Targets are resolved against the document's base URL
+//   (LinkTargets): [text](#part) becomes the page's URL with #part, an empty
+//   target the page's URL. A target holding spaces, parentheses, angle
+//   brackets or controls goes within <...>. An a without href, or with a
+//   javascript: one, is its text.
+// - img: ![alt](src "title"), its source resolved likewise; an image without
+//   a source (or with a javascript: one) is its alt text.
 // - br: a backslash at the end of the line. None at the start or end of a
 //   block, where a browser shows no line either.
 //
@@ -68,9 +77,10 @@
 // Left out
 // - head (title, meta, link, style, script), script, style, template,
 //   noscript, iframe, object, embed, video, audio, canvas, svg and other
-//   content a page does not show as text; elements with the hidden attribute
-//   or an inline style of display: none or visibility: hidden; dialog unless
-//   open.
+//   content a page does not show as text; elements with the hidden attribute,
+//   aria-hidden="true" or an inline style of display: none or visibility:
+//   hidden; dialog unless open. (What the page's style sheets hide is taken
+//   out before the HTML gets here, by the page itself.)
 // - Form controls: a button keeps its text, an input button its value, set
 //   apart by spaces; other inputs (hidden ones too), select, option,
 //   textarea, progress and meter show nothing. Labels and legends are text.
@@ -94,6 +104,7 @@
 #include "markdown/dom_walk.h"
 #include "markdown/element_roles.h"
 #include "markdown/html_document.h"
+#include "markdown/link_target.h"
 #include "markdown/markdown.h"
 #include "markdown/markdown_table.h"
 #include "markdown/markdown_writer.h"
@@ -105,6 +116,9 @@ namespace {
 constexpr std::int64_t kMaxListNumber = 999'999'999;
 
 constexpr std::string_view kHtmlSpace = " \t\n\r\f";
+
+// Between the cells of a table row that reads as one line.
+constexpr std::string_view kCellSeparator = " \u2014 ";
 
 // The start attribute as HTML reads an integer: white space, a sign, digits.
 std::int64_t list_start(const GumboElement& list) {
@@ -192,7 +206,7 @@ std::string valid_utf8(std::string text) {
 // on the way out.
 class Converter {
  public:
-  explicit Converter(MarkdownWriter& out) : out_(out) {}
+  Converter(MarkdownWriter& out, const LinkTargets& targets) : out_(out), targets_(targets) {}
 
   void convert(const GumboNode& root) {
     walk(root, [this](const GumboNode& node) { return enter(node); }, [this](const GumboNode&) { leave(); });
@@ -250,6 +264,8 @@ class Converter {
         return false;
       case Role::Table:
         return enter_table(node);
+      case Role::TableRow:
+        return enter_row(node);
       case Role::Rule:
         out_.thematic_break();
         return false;
@@ -266,11 +282,9 @@ class Converter {
         out_.open_code();
         return descend(Exit::Code);
       case Role::Link:
-        out_.open_link(attribute(element, "href").value_or(""), attribute(element, "title").value_or(""));
-        return descend(Exit::Inline);
+        return enter_link(element);
       case Role::Image:
-        out_.image(attribute(element, "alt").value_or(""), attribute(element, "src").value_or(""),
-                   attribute(element, "title").value_or(""));
+        image(element);
         return false;
       case Role::Button:
         out_.space();
@@ -341,10 +355,27 @@ class Converter {
     list.has_items = true;
   }
 
+  bool enter_link(const GumboElement& link) {
+    auto target = targets_.resolve(attribute(link, "href").value_or(""));
+    if (!target) return descend(Exit::Nothing);
+    out_.open_link(*target, attribute(link, "title").value_or(""));
+    return descend(Exit::Inline);
+  }
+
+  void image(const GumboElement& img) {
+    std::string_view alt = attribute(img, "alt").value_or("");
+    std::string_view src = attribute(img, "src").value_or("");
+    auto target = src.empty() ? std::nullopt : targets_.resolve(src);
+    if (!target) return out_.text(alt);
+    out_.image(alt, *target, attribute(img, "title").value_or(""));
+  }
+
+  // Rows of a table that is no pipe table are met by the walk, a table
+  // nested in a cell too.
   bool enter_table(const GumboNode& table) {
     if (!out_.single_line()) {
       TableShape shape = read_table(table);
-      if (shape.simple) {
+      if (shape.data && fits_pipe_table(shape)) {
         write_table(shape);
         return false;
       }
@@ -353,7 +384,7 @@ class Converter {
     return descend(Exit::Block);
   }
 
-  // A simple table's cells hold no tables, so this goes no deeper than one
+  // A pipe table's cells hold no tables, so this goes no deeper than one
   // more walk per cell.
   void write_table(const TableShape& shape) {
     if (shape.caption != nullptr) convert(*shape.caption);
@@ -363,7 +394,7 @@ class Converter {
       auto& cells = rows.emplace_back();
       for (const GumboNode* cell : row) {
         MarkdownWriter cell_out(MarkdownWriter::Flow::OneLine);
-        Converter(cell_out).convert(*cell);
+        Converter(cell_out, targets_).convert(*cell);
         cells.push_back(std::move(cell_out).finish());
         any_text = any_text || !cells.back().empty();
       }
@@ -371,17 +402,37 @@ class Converter {
     if (any_text) out_.lines(pipe_table(rows));
   }
 
+  // A row whose cells fit one line is that line, as a paragraph of its own;
+  // its cells hold no tables, so this too goes one walk deeper at most.
+  bool enter_row(const GumboNode& row) {
+    out_.block_boundary();
+    if (out_.single_line()) return descend(Exit::Block);
+    auto cells = row_cells(row);
+    if (!fits_one_line(cells)) return descend(Exit::Block);
+    MarkdownWriter line(MarkdownWriter::Flow::Line);
+    Converter cells_out(line, targets_);
+    for (const GumboNode* cell : cells) {
+      line.separator(kCellSeparator);
+      cells_out.convert(*cell);
+    }
+    std::string text = std::move(line).finish();
+    if (!text.empty()) out_.lines({text});
+    return false;
+  }
+
   MarkdownWriter& out_;
+  const LinkTargets& targets_;
   std::vector<Exit> exits_;
   std::vector<List> lists_;
 };
 
 }  // namespace
 
-Result<std::string> toMarkdown(std::string_view html) {
+Result<std::string> toMarkdown(std::string_view html, std::string_view base_url) {
   auto document = TRY(HtmlDocument::parse(html));
   MarkdownWriter out;
-  Converter(out).convert(document.root());
+  const LinkTargets targets(base_url);
+  Converter(out, targets).convert(document.root());
   return valid_utf8(std::move(out).finish());
 }
 

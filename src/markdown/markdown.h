@@ -8,9 +8,10 @@
 namespace ovrin::markdown {
 
 // The page's HTML as CommonMark, with pipe tables; the rules it follows are
-// at the top of html_to_markdown.cpp. Any bytes are accepted. It fails only
-// when parsing exceeds its memory or time budget, which only hostile markup
-// does; the error is the cause alone.
-Result<std::string> toMarkdown(std::string_view html);
+// at the top of html_to_markdown.cpp. Link and image targets are resolved
+// against base_url, the document's base URL (empty: left as written). Any
+// bytes are accepted. It fails only when parsing exceeds its memory or time
+// budget, which only hostile markup does; the error is the cause alone.
+Result<std::string> toMarkdown(std::string_view html, std::string_view base_url);
 
 }  // namespace ovrin::markdown

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/text.h"
 #include "markdown/dom_walk.h"
 #include "markdown/element_roles.h"
 #include "markdown/markdown_escape.h"
@@ -34,29 +35,54 @@ bool spans(const GumboElement& cell) {
   return false;
 }
 
-bool holds_blocks(const GumboNode& node) {
+// What content breaks a line: block content always; in a line of its own,
+// also line breaks and a second paragraph.
+enum class Line { Cell, Own };
+
+// Whether what lies inside node (not node itself) breaks a line.
+bool breaks_line(const GumboNode& node, Line line) {
   bool found = false;
-  walk(
-      node,
-      [&](const GumboNode& child) {
-        if (found) return false;
-        if (child.type != GUMBO_NODE_ELEMENT) return false;
-        switch (role_of(child.v.element)) {
-          case Role::Hidden:
-            return false;
-          case Role::Heading: case Role::Quote: case Role::List: case Role::ListItem:
-          case Role::Preformatted: case Role::Table: case Role::Rule:
-            found = true;
-            return false;
-          default:
-            return true;
-        }
-      },
-      [](const GumboNode&) {});
+  int paragraphs = 0;
+  int block_depth = 0;  // of paragraph-like elements entered and not left
+  auto enter = [&](const GumboNode& child) {
+    if (found || child.type != GUMBO_NODE_ELEMENT) return false;
+    switch (role_of(child.v.element)) {
+      case Role::Hidden:
+        return false;
+      case Role::Heading: case Role::Quote: case Role::List: case Role::ListItem: case Role::Preformatted:
+      case Role::Table: case Role::TableRow: case Role::Rule:
+        found = true;
+        return false;
+      case Role::LineBreak:
+        found = line == Line::Own;
+        return false;
+      case Role::Block:
+        paragraphs += block_depth++ == 0 ? 1 : 0;
+        found = line == Line::Own && paragraphs > 1;
+        return !found;
+      default:
+        return true;
+    }
+  };
+  auto leave = [&](const GumboNode& child) {
+    if (child.type == GUMBO_NODE_ELEMENT && role_of(child.v.element) == Role::Block) --block_depth;
+  };
+  const GumboVector* children = children_of(node);
+  for (unsigned i = 0; !found && children != nullptr && i < children->length; ++i) {
+    walk(*static_cast<const GumboNode*>(children->data[i]), enter, leave);
+  }
   return found;
 }
 
-bool fits_a_line(const GumboNode& cell) { return !spans(cell.v.element) && !holds_blocks(cell); }
+// A role attribute that takes the table's semantics away.
+bool lays_out(const GumboElement& table) {
+  std::string role = ascii_lower(trim(attribute(table, "role").value_or(""), " \t\n\r\f"));
+  return role == "presentation" || role == "none";
+}
+
+bool has_header_cell(const std::vector<const GumboNode*>& cells) {
+  return std::any_of(cells.begin(), cells.end(), [](const GumboNode* cell) { return cell->v.element.tag == GUMBO_TAG_TH; });
+}
 
 }  // namespace
 
@@ -82,26 +108,40 @@ TableShape read_table(const GumboNode& table) {
         break;
     }
   }
-  if (shape.caption != nullptr && holds_blocks(*shape.caption)) {
-    shape.simple = false;
-    return shape;
-  }
+  bool header_row = !head.empty();
   head.insert(head.end(), body.begin(), body.end());
   head.insert(head.end(), foot.begin(), foot.end());
+  bool header_cells = false;
   for (const GumboNode* row : head) {
-    std::vector<const GumboNode*> cells;
-    for (const GumboNode* cell : visible_children(*row)) {
-      GumboTag tag = cell->v.element.tag;
-      if (tag != GUMBO_TAG_TD && tag != GUMBO_TAG_TH) continue;
-      if (!fits_a_line(*cell)) {
-        shape.simple = false;
-        return shape;
-      }
-      cells.push_back(cell);
-    }
+    auto cells = row_cells(*row);
+    header_cells = header_cells || has_header_cell(cells);
     if (!cells.empty()) shape.rows.push_back(std::move(cells));
   }
+  shape.data = (header_row || header_cells) && !lays_out(table.v.element);
   return shape;
+}
+
+bool fits_pipe_table(const TableShape& shape) {
+  if (shape.caption != nullptr && breaks_line(*shape.caption, Line::Cell)) return false;
+  for (const auto& row : shape.rows) {
+    for (const GumboNode* cell : row) {
+      if (spans(cell->v.element) || breaks_line(*cell, Line::Cell)) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<const GumboNode*> row_cells(const GumboNode& row) {
+  std::vector<const GumboNode*> cells;
+  for (const GumboNode* cell : visible_children(row)) {
+    GumboTag tag = cell->v.element.tag;
+    if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) cells.push_back(cell);
+  }
+  return cells;
+}
+
+bool fits_one_line(const std::vector<const GumboNode*>& cells) {
+  return std::none_of(cells.begin(), cells.end(), [](const GumboNode* cell) { return breaks_line(*cell, Line::Own); });
 }
 
 std::vector<std::string> pipe_table(const std::vector<std::vector<std::string>>& rows) {

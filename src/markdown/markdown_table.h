@@ -7,17 +7,30 @@
 
 namespace ovrin::markdown {
 
-// A table's cells row by row, header row first, and whether it can be a
-// pipe table: no cell spans rows or columns, and neither a cell nor the
-// caption holds block content (lists, quotes, code blocks, headings, rules,
-// tables). Paragraphs and divs inside a cell run together on its line.
+// A table's visible rows of visible cells, header rows first, and whether
+// it holds data: a header row (thead) or th cells, unless its role says it
+// only lays out the page. Other tables lay out pairs and lists: a form and
+// its meaning, a label and its value.
 struct TableShape {
   const GumboNode* caption = nullptr;
   std::vector<std::vector<const GumboNode*>> rows;
-  bool simple = true;
+  bool data = false;
 };
 
 TableShape read_table(const GumboNode& table);
+
+// Whether a table can be a pipe table: no cell spans rows or columns, and
+// neither a cell nor the caption holds block content (lists, quotes, code
+// blocks, headings, rules, tables). Paragraphs and divs inside a cell run
+// together on its line.
+bool fits_pipe_table(const TableShape& shape);
+
+// The visible cells of a row.
+std::vector<const GumboNode*> row_cells(const GumboNode& row);
+
+// Whether a row's cells read as one line of text: none holds block
+// content, a line break or more than one paragraph.
+bool fits_one_line(const std::vector<const GumboNode*>& cells);
 
 // The lines of a pipe table of cells in Markdown, the first row as header,
 // short rows filled up with empty cells.

@@ -61,6 +61,10 @@ void MarkdownWriter::space() {
   pending_space_ = true;
 }
 
+void MarkdownWriter::separator(std::string_view text) {
+  if (line_ == Line::Content) pending_separator_ = text;
+}
+
 void MarkdownWriter::line_break() {
   if (single_line()) return space();
   ++pending_breaks_;
@@ -208,7 +212,7 @@ void MarkdownWriter::open_heading(int level) {
 }
 
 void MarkdownWriter::close_heading() {
-  if (--headings_ > 0 || flow_ == Flow::OneLine) return space();
+  if (--headings_ > 0 || flow_ != Flow::Blocks) return space();
   bool written = line_ != Line::Closed;
   end_line();
   if (written) escape_heading_end(out_, heading_start_);
@@ -250,7 +254,7 @@ void MarkdownWriter::lines(const std::vector<std::string>& lines) {
   block_boundary();
 }
 
-bool MarkdownWriter::single_line() const { return flow_ == Flow::OneLine || headings_ > 0 || code_depth_ > 0; }
+bool MarkdownWriter::single_line() const { return flow_ != Flow::Blocks || headings_ > 0 || code_depth_ > 0; }
 
 std::string MarkdownWriter::finish() && {
   end_line();
@@ -266,6 +270,11 @@ void MarkdownWriter::begin_content() {
   if (line_ == Line::Closed) start_line();
   if (pending_breaks_ > 0 && line_ == Line::Content) write_breaks();
   pending_breaks_ = 0;
+  if (!pending_separator_.empty() && line_ == Line::Content) {
+    append_text(pending_separator_);
+    pending_space_ = false;
+  }
+  pending_separator_.clear();
   if (pending_space_ && line_ == Line::Content) append_text(" ");
   pending_space_ = false;
   open_wrappers();
@@ -286,7 +295,7 @@ void MarkdownWriter::start_line() {
     container.started = true;
   }
   line_ = Line::Open;
-  line_starts_block_ = !single_line();
+  line_starts_block_ = flow_ == Flow::Line || !single_line();
   pending_space_ = false;
   pending_breaks_ = 0;
   if (!heading_marker_.empty()) {
@@ -303,6 +312,7 @@ void MarkdownWriter::end_line() {
   if (line_ == Line::Open) trim_trailing_spaces(out_);
   line_ = Line::Closed;
   pending_space_ = false;
+  pending_separator_.clear();
   pending_breaks_ = 0;
 }
 

@@ -23,6 +23,7 @@ class MarkdownWriter {
   enum class Flow {
     Blocks,   // a page
     OneLine,  // a table cell
+    Line,     // one line that starts a block, as a table row that reads as a paragraph
   };
   enum class Style { Emphasis, Strong };
 
@@ -33,6 +34,9 @@ class MarkdownWriter {
   void text(std::string_view text);
   // A break between words, as around a button.
   void space();
+  // Text that goes between two pieces of content, as between a row's cells:
+  // written only where content comes before and after it.
+  void separator(std::string_view text);
   // A hard line break (br): a backslash at the end of the line. Breaks at
   // the start or end of a block show nothing.
   void line_break();
@@ -67,8 +71,8 @@ class MarkdownWriter {
   // span), where blocks become word breaks.
   bool single_line() const;
 
-  // The Markdown: a page ends with one newline, a cell or an empty page with
-  // none.
+  // The Markdown: a page ends with one newline, a single line or an empty
+  // page with none.
   std::string finish() &&;
 
  private:
@@ -125,6 +129,7 @@ class MarkdownWriter {
   std::string heading_marker_;
   std::size_t heading_start_ = 0;
   bool pending_space_ = false;
+  std::string pending_separator_;
   std::size_t pending_breaks_ = 0;
   InlinePieces pieces_;  // the paragraph's inline content, written at its end
   std::vector<Wrapper> wrappers_;

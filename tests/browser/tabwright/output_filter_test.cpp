@@ -62,6 +62,9 @@ class OutputFilterTest : public TabwrightTest {
     return out.text;
   }
 
+  // A Markdown link to a fixture page, its target absolute.
+  std::string link(std::string_view text, std::string_view path) const { return fmt::format("[{}]({})", text, url(path)); }
+
   std::shared_ptr<mcp::Server> server_;
   browser::TabPtr tab_;
 };
@@ -127,23 +130,26 @@ TEST_F(OutputFilterTest, SectionThenMatchOnSnapshotLines) {
 
 TEST_F(OutputFilterTest, MarkdownOfTheWholePage) {
   auto markdown = text("markdown");
-  for (const auto* part : {"# Filters page\n", "[Home](/filters/page.html)", "Intro text with *emphasis*.",
-                           "## Pricing\n", "### Details\n", "```\n# Usage\nrun --fast\n```", "[Terms](/filters/terms.html)"}) {
+  for (const auto& part : {std::string("# Filters page\n"), link("Home", "/filters/page.html"),
+                           std::string("Intro text with *emphasis*."), std::string("## Pricing\n"),
+                           std::string("### Details\n"), std::string("```\n# Usage\nrun --fast\n```"),
+                           link("Terms", "/filters/terms.html")}) {
     EXPECT_THAT(markdown, HasSubstr(part)) << markdown;
   }
   auto usage = text("markdown", R"(,"section":"usage")");
   EXPECT_TRUE(usage.starts_with("## Usage\n")) << usage;
-  EXPECT_THAT(usage, HasSubstr("[like this](/filters/run.html)")) << usage;
+  EXPECT_THAT(usage, HasSubstr(link("like this", "/filters/run.html"))) << usage;
 }
 
 TEST_F(OutputFilterTest, MarkdownWithoutNavigationHoldsNoNavigationLinks) {
   auto markdown = text("markdown", R"(,"excludeAXScope":["navigation"])");
   for (const auto* gone : {"Home", "Docs", "Terms"}) EXPECT_THAT(markdown, Not(HasSubstr(gone))) << markdown;
-  for (const auto* kept : {"# Filters page", "Plans start at 5 EUR", "[like this](/filters/run.html)"}) {
+  for (const auto& kept : {std::string("# Filters page"), std::string("Plans start at 5 EUR"),
+                           link("like this", "/filters/run.html")}) {
     EXPECT_THAT(markdown, HasSubstr(kept)) << markdown;
   }
   // A selector that matches nothing still reads the page through the scopes.
-  EXPECT_THAT(text("markdown", R"(,"excludeAXScope":["banner"])"), HasSubstr("[Home](/filters/page.html)"));
+  EXPECT_THAT(text("markdown", R"(,"excludeAXScope":["banner"])"), HasSubstr(link("Home", "/filters/page.html")));
 }
 
 TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "markdown/link_target.h"
 #include "markdown/nesting_limit.h"
 
 namespace ovrin::markdown {
@@ -19,14 +20,15 @@ struct Case {
   std::string markdown;
 };
 
-std::string markdown_of(std::string_view html) {
-  auto markdown = toMarkdown(html);
+// With no base URL, link and image targets stay as the page wrote them.
+std::string markdown_of(std::string_view html, std::string_view base_url = "") {
+  auto markdown = toMarkdown(html, base_url);
   EXPECT_TRUE(markdown.has_value()) << markdown.error().message();
   return markdown.value_or("(failed)");
 }
 
-void expect_markdown(const std::vector<Case>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(markdown_of(c.html), c.markdown) << "for " << c.html;
+void expect_markdown(const std::vector<Case>& cases, std::string_view base_url = "") {
+  for (const auto& c : cases) EXPECT_EQ(markdown_of(c.html, base_url), c.markdown) << "for " << c.html;
 }
 
 // A paragraph showing text as it is.
@@ -140,27 +142,65 @@ TEST(Markdown, RulesAndLineBreaks) {
   });
 }
 
-TEST(Markdown, SimpleTablesArePipeTables) {
+TEST(Markdown, DataTablesArePipeTables) {
   expect_markdown({
       {"<table><thead><tr><th>Name</th><th>Value</th></tr></thead>"
        "<tbody><tr><td>a|b</td><td><b>1</b></td></tr><tr><td>short</td></tr></tbody></table>",
        "| Name | Value |\n| --- | --- |\n| a\\|b | **1** |\n| short |  |\n"},
-      {"<table><tr><td>first row</td><td>heads</td></tr><tr><td>x<br>y</td><td><code>a|b</code></td></tr></table>",
+      // th cells make a data table, in the first row or down the first column.
+      {"<table><tr><th>first row</th><th>heads</th></tr><tr><td>x<br>y</td><td><code>a|b</code></td></tr></table>",
        "| first row | heads |\n| --- | --- |\n| x y | `a\\|b` |\n"},
-      {"<table><caption>Prices</caption><tr><td>x</td><td><p>in p</p><div>and div</div></td></tr></table>",
+      {"<table><tr><th>Name</th><td>Ada</td></tr><tr><th>Born</th><td>1815</td></tr></table>",
+       "| Name | Ada |\n| --- | --- |\n| Born | 1815 |\n"},
+      {"<table><caption>Prices</caption><thead><tr><td>x</td><td><p>in p</p><div>and div</div></td></tr></thead></table>",
        "Prices\n\n| x | in p and div |\n| --- | --- |\n"},
-      {"<ul><li><table><tr><td>a</td></tr></table></li></ul>", "- | a |\n  | --- |\n"},
-      {"<table><tr><td></td></tr></table><p>x</p>", "x\n"},
+      {"<ul><li><table><tr><th>a</th></tr></table></li></ul>", "- | a |\n  | --- |\n"},
+      {"<table><tr><th></th></tr></table><p>x</p>", "x\n"},
   });
 }
 
-TEST(Markdown, OtherTablesBecomeParagraphs) {
+// Tables without a header lay out pairs and lists; a row's cells belong
+// together, so a row that fits a line is one.
+TEST(Markdown, LayoutTablesKeepEachRowOnOneLine) {
   expect_markdown({
-      {"<table><tr><td colspan=\"2\">wide</td></tr><tr><td>a</td><td>b</td></tr></table>", "wide\n\na\n\nb\n"},
+      {"<table border=0><tr><td colspan=2>Forms the engine accepts.</td></tr><tr><td></td></tr>"
+       "<tr><td colspan=2><b>Single characters:</b></td></tr>"
+       "<tr><td><code>.</code></td><td>any character</td></tr>"
+       "<tr><td><code>[xyz]</code></td><td>character class</td></tr></table>",
+       "Forms the engine accepts.\n\n**Single characters:**\n\n`.` \u2014 any character\n\n"
+       "`[xyz]` \u2014 character class\n"},
+      // Empty and hidden cells add no separator.
+      {"<table><tr><td>a</td><td> </td><td hidden>h</td><td>c</td><td></td></tr></table>", "a \u2014 c\n"},
+      // A row reads as a paragraph line: what would open a block is escaped.
+      {"<table><tr><td>1. first</td><td>one</td></tr><tr><td># not a heading</td></tr></table>",
+       "1\\. first \u2014 one\n\n\\# not a heading\n"},
+      {"<table role=presentation><tr><th>label</th><td>value</td></tr></table>", "label \u2014 value\n"},
+      {"<ul><li><table><tr><td>key</td><td>value</td></tr></table></li></ul>", "- key \u2014 value\n"},
+      {"<blockquote><table><tr><td>k1</td><td>v1</td></tr><tr><td>k2</td><td>v2</td></tr></table></blockquote>",
+       "> k1 \u2014 v1\n>\n> k2 \u2014 v2\n"},
+      {"<table><tr><td><a href=\"/x\">x</a></td><td><em>meaning</em></td></tr></table>", "[x](/x) \u2014 *meaning*\n"},
+      {"<h2><table><tr><td>in</td><td>heading</td></tr></table></h2>", "## in heading\n"},
+      // Cells run together within a row that fits a line.
+      {"<table><tr><td>cell<p>para</td><td><div><p>one block</p></div></td></tr></table>",
+       "cell para \u2014 one block\n"},
+  });
+}
+
+TEST(Markdown, RowsThatDoNotFitALineAreParagraphs) {
+  expect_markdown({
+      // Block content, a line break or a second paragraph in a cell.
+      {"<table><tr><td><ul><li>list</li></ul></td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+       "- list\n\nb\n\nc \u2014 d\n"},
+      {"<table><tr><td>a<br>b</td><td>c</td></tr></table>", "a\\\nb\n\nc\n"},
+      {"<table><tr><td>term</td><td><p>one</p><p>two</p></td></tr></table>", "term\n\none\n\ntwo\n"},
+      // A nested table goes row by row too, rather than cell by cell.
+      {"<table><tr><td><table><tr><td>inner</td><td>pair</td></tr><tr><td>second</td><td>pair</td></tr></table></td>"
+       "<td>outer</td></tr></table>",
+       "inner \u2014 pair\n\nsecond \u2014 pair\n\nouter\n"},
+      // A data table that cannot be a pipe table keeps its rows together.
+      {"<table><tr><th>Name</th><th>Value</th></tr><tr><td colspan=2>wide</td></tr><tr><td>a</td><td>1</td></tr></table>",
+       "Name \u2014 Value\n\nwide\n\na \u2014 1\n"},
       {"<table><tr><td rowspan=\"3\">tall</td></tr></table>", "tall\n"},
-      {"<table><tr><td><ul><li>list</li></ul></td><td>b</td></tr></table>", "- list\n\nb\n"},
-      {"<table><tr><td><table><tr><td>inner</td></tr></table></td><td>outer</td></tr></table>",
-       "| inner |\n| --- |\n\nouter\n"},
   });
 }
 
@@ -202,11 +242,109 @@ TEST(Markdown, LinksAndImages) {
       {"<a href=\"/x\"><div>card</div><div>link</div></a>", "[card](/x)\n\n[link](/x)\n"},
       // HTML closes a link where another starts; the first is left empty.
       {"<a href=\"/x\"><a href=\"/y\">inner</a></a>", "[](/x)[inner](/y)\n"},
+      // An image without a source is its alt text.
       {"<img src=\"/i.png\" alt=\"An *image*\" title=\"T\"> <img alt=\"alt only\"> <img src=\"/s.png\"> <img>",
-       "![An \\*image\\*](/i.png \"T\") ![alt only]() ![](/s.png)\n"},
+       "![An \\*image\\*](/i.png \"T\") alt only ![](/s.png)\n"},
       {"<a href=\"/x\"><img src=\"/i.png\" alt=\"pic\"></a>", "[![pic](/i.png)](/x)\n"},
       {"<p>Hello!<a href=\"/x\">link</a></p>", "Hello\\![link](/x)\n"},
   });
+}
+
+// Agents open what they read: every target is absolute, resolved against
+// the document's base URL.
+TEST(Markdown, TargetsResolveAgainstTheBaseURL) {
+  constexpr std::string_view kBase = "https://example.com/docs/guide/page.html?q=1#top";
+  struct TargetCase {
+    std::string href;
+    std::string markdown;  // of <a href="...">t</a>
+  };
+  const TargetCase cases[] = {
+      {"#usage", "[t](https://example.com/docs/guide/page.html?q=1#usage)"},
+      {"", "[t](https://example.com/docs/guide/page.html?q=1)"},
+      {"?page=2", "[t](https://example.com/docs/guide/page.html?page=2)"},
+      {"../x.html", "[t](https://example.com/docs/x.html)"},
+      {"../../../../up.html", "[t](https://example.com/up.html)"},
+      {"/root?y=2#z", "[t](https://example.com/root?y=2#z)"},
+      {"//cdn.example.org/a.js", "[t](https://cdn.example.org/a.js)"},
+      {"  sub/page.html\n", "[t](https://example.com/docs/guide/sub/page.html)"},
+      // Encoded as a browser encodes them before it follows them.
+      {"a b.html", "[t](https://example.com/docs/guide/a%20b.html)"},
+      {"\u00fcber.html", "[t](https://example.com/docs/guide/%C3%BCber.html)"},
+      {"100%.html#a#b", "[t](https://example.com/docs/guide/100%25.html#a%23b)"},
+      {"%7Eada/%2F", "[t](https://example.com/docs/guide/%7Eada/%2F)"},
+      {"/..", "[t](https://example.com/)"},
+      // Absolute targets stay as written.
+      {"https://other.example/x y", "[t](<https://other.example/x y>)"},
+      {"mailto:ada@example.com", "[t](mailto:ada@example.com)"},
+      {"HTTP://EXAMPLE.ORG/A", "[t](HTTP://EXAMPLE.ORG/A)"},
+      // A script target leads nowhere: the text stays, without a link.
+      {"javascript:void(0)", "t"},
+      {" JavaScript:alert(1)", "t"},
+      {"java\nscript:alert(1)", "t"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(markdown_of("<a href=\"" + c.href + "\">t</a>", kBase), c.markdown + "\n") << "for " << c.href;
+  }
+  expect_markdown(
+      {
+          {"<img src=\"img/p.png\" alt=\"P\"> <img src=\"x.png\">",
+           "![P](https://example.com/docs/guide/img/p.png) ![](https://example.com/docs/guide/x.png)\n"},
+          // No source, or a script for one: the alt text.
+          {"<img src=\"\" alt=\"no source\"> <img src=\"javascript:x()\" alt=\"scripted\"> <img src=\"javascript:x()\">",
+           "no source scripted\n"},
+          {"<table><tr><td><a href=\"#each\">each</a></td><td>iterates</td></tr></table>",
+           "[each](https://example.com/docs/guide/page.html?q=1#each) \u2014 iterates\n"},
+      },
+      kBase);
+  // Without a usable base, relative targets stay as the page wrote them.
+  for (std::string_view base : {"", "not a url", "/relative/base.html"}) {
+    EXPECT_EQ(markdown_of("<a href=\"../x.html#f\">t</a> <a href=\"javascript:go()\">s</a>", base),
+              "[t](../x.html#f) s\n")
+        << "for " << base;
+  }
+  EXPECT_EQ(markdown_of("<a href=\"#x\">t</a>", "file:///usr/share/doc/re2/syntax.html"),
+            "[t](file:///usr/share/doc/re2/syntax.html#x)\n");
+}
+
+// RFC 3986's own examples (5.4.1 and 5.4.2), and what browsers add.
+TEST(LinkTargets, ResolveAsRFC3986Says) {
+  struct TargetCase {
+    std::string_view base;
+    std::string_view href;
+    std::optional<std::string> want;
+  };
+  constexpr std::string_view kRFC = "http://a/b/c/d;p?q";
+  const TargetCase cases[] = {
+      {kRFC, "g", "http://a/b/c/g"},          {kRFC, "./g", "http://a/b/c/g"},
+      {kRFC, "g/", "http://a/b/c/g/"},        {kRFC, "/g", "http://a/g"},
+      {kRFC, "//g", "http://g"},              {kRFC, "?y", "http://a/b/c/d;p?y"},
+      {kRFC, "g?y", "http://a/b/c/g?y"},      {kRFC, "#s", "http://a/b/c/d;p?q#s"},
+      {kRFC, "g#s", "http://a/b/c/g#s"},      {kRFC, "g?y#s", "http://a/b/c/g?y#s"},
+      {kRFC, ";x", "http://a/b/c/;x"},        {kRFC, "g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {kRFC, "", "http://a/b/c/d;p?q"},       {kRFC, ".", "http://a/b/c/"},
+      {kRFC, "./", "http://a/b/c/"},          {kRFC, "..", "http://a/b/"},
+      {kRFC, "../g", "http://a/b/g"},         {kRFC, "../..", "http://a/"},
+      {kRFC, "../../g", "http://a/g"},        {kRFC, "../../../g", "http://a/g"},
+      {kRFC, "../../../../g", "http://a/g"},  {kRFC, "/./g", "http://a/g"},
+      {kRFC, "/../g", "http://a/g"},          {kRFC, "g.", "http://a/b/c/g."},
+      {kRFC, "..g", "http://a/b/c/..g"},      {kRFC, "./../g", "http://a/b/g"},
+      {kRFC, "./g/.", "http://a/b/c/g/"},     {kRFC, "g/./h", "http://a/b/c/g/h"},
+      {kRFC, "g/../h", "http://a/b/c/h"},     {kRFC, "g;x=1/../y", "http://a/b/c/y"},
+      {kRFC, "g?y/../x", "http://a/b/c/g?y/../x"},
+      {kRFC, "g#s/../x", "http://a/b/c/g#s/../x"},
+      // The base's fragment never passes on; nothing is decoded.
+      {"http://a/b?q#f", "", "http://a/b?q"},
+      {"http://a/b?q#f", "?y", "http://a/b?y"},
+      {"http://a/b", "%7E/%2F", "http://a/%7E/%2F"},
+      {"http://a", "g", "http://a/g"},
+      // A base without hierarchy takes fragments only.
+      {"about:blank", "#x", "about:blank#x"},
+      {"about:blank", "g", "g"},
+      {"g:h", "javascript:x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LinkTargets(c.base).resolve(c.href), c.want) << c.href << " against " << c.base;
+  }
 }
 
 TEST(Markdown, InvisibleContentIsLeftOut) {
@@ -220,6 +358,9 @@ TEST(Markdown, InvisibleContentIsLeftOut) {
       {"<svg><text>svg</text></svg><iframe src=x>frame</iframe><video>video</video><canvas>c</canvas><p>after</p>",
        "after\n"},
       {"<dialog>closed</dialog><dialog open>open</dialog>", "open\n"},
+      {"<p>a<span aria-hidden=\"true\">\u2605</span><span aria-hidden=\" TRUE \">x</span><span aria-hidden=\"false\">b</span>"
+       "<a aria-hidden=\"true\" href=\"#p\">\u00b6</a></p>",
+       "ab\n"},
   });
 }
 
@@ -272,7 +413,7 @@ TEST(MarkdownEscaping, MarkersCountOnlyAtALineStart) {
       {"<blockquote>&gt; nested look</blockquote>", "> \\> nested look\n"},
       // In a heading or table cell the marker is decided already.
       {"<h2>- not a list</h2>", "## - not a list\n"},
-      {"<table><tr><td># cell</td></tr></table>", "| # cell |\n| --- |\n"},
+      {"<table><tr><th># cell</th></tr></table>", "| # cell |\n| --- |\n"},
   });
 }
 
@@ -313,7 +454,7 @@ TEST(MarkdownHostile, BrokenMarkupConvertsAsABrowserReadsIt) {
       {"<p>unclosed <b>bold <i>both", "unclosed **bold *both***\n"},
       {"<b>mis<i>nested</b> tags</i>", "**mis*nested*** *tags*\n"},
       {"</p></div></body>stray ends", "stray ends\n"},
-      {"<table><tr><td>cell<p>para", "| cell para |\n| --- |\n"},
+      {"<table><tr><td>cell<p>para", "cell para\n"},
       {"<a href='/x'>unterminated", "[unterminated](/x)\n"},
       {"text<!-- unterminated comment", "text\n"},
       {"text<div class=\"unterminated tag", "text\n"},
@@ -348,7 +489,7 @@ TEST(MarkdownHostile, QuadraticTreesFailWithinTheParseBudget) {
   std::string html = "<div>";
   for (int i = 0; i < 3000; ++i) html += "<b id=" + std::to_string(i) + ">";
   html += "</div>" + repeated("<div>x</div>", 30000);
-  auto markdown = toMarkdown(html);
+  auto markdown = toMarkdown(html, "");
   ASSERT_FALSE(markdown.has_value());
   EXPECT_TRUE(markdown.error().message().starts_with("parsing the page")) << markdown.error().message();
 }

@@ -2,6 +2,7 @@
 
 #include "tabwright/snapshot/page_text.h"
 #include "tabwright/browser/tab/page_reading.h"
+#include "tabwright/browser/tab/shown_html.h"
 
 namespace ovrin::browser {
 
@@ -41,7 +42,8 @@ std::string asHTMLText(std::string_view text) {
 
 // The same roots and exclusions as a snapshot's. Exclusions are the top
 // document's, so roots inside frames are read whole.
-Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter) const {
+Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter,
+                                            Markup markup) const {
   auto snapshot = TRY(snapshotWithIDs(ctx, snapshot::SnapshotDefault, filter.IncludeElementIDs));
   auto roots = filter.hasIncludeScope()
                    ? snapshot.includeRootIDs(filter)
@@ -51,7 +53,7 @@ Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::
   std::vector<std::string> kept;
   for (const auto& root : roots) {
     bool top = root.owner == &snapshot;
-    auto html = TRY(collectKeptHTML(ctx, *root.owner, root.node, top ? &excluded : nullptr, top ? &split : nullptr));
+    auto html = TRY(collectKeptHTML(ctx, *root.owner, root.node, top ? &excluded : nullptr, top ? &split : nullptr, markup));
     if (!html.empty()) kept.push_back(std::move(html));
   }
   return fmt::format("{}", fmt::join(kept, "\n"));
@@ -61,9 +63,9 @@ Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::
 // thread's stack reaches. Text runs are taken as text; a node kept whole is
 // read from the live DOM; an ancestor of an excluded node, or a node with no
 // DOM node behind it, stands as its children's kept parts.
-Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
-                                         const NodeSet* excluded,
-                                         const NodeSet* split) const {
+Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner,
+                                                 snapshot::NodeIndex node, const NodeSet* excluded,
+                                                 const NodeSet* split, Markup markup) const {
   // A frame in another process is read on its own session.
   auto session = TRY_WRAP(sessionOf(ctx, owner.frameTarget), "resolving scoped element");
   std::vector<std::string> kept;
@@ -80,7 +82,7 @@ Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snaps
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
       auto element = TRY_WRAP(session.ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
-      kept.push_back(TRY(element.HTML()));
+      kept.push_back(TRY(markup == Markup::asShown ? shownHTML(element) : element.HTML()));
     }
     if (!kept.empty() && kept.back().empty()) kept.pop_back();
   }

@@ -149,6 +149,12 @@ Result<Page> Browser::AdoptPage(const Context& ctx, std::string_view target_id, 
   return Page(state, state->attachment.ctx);
 }
 
+Page Browser::WorkerSession(std::string_view target_id, std::string_view session_id) {
+  auto state = std::make_shared<PageState>(connection_, root_, std::string(target_id), std::string(session_id), false, "");
+  pages_->watch(state);
+  return Page(state, state->attachment.ctx);
+}
+
 Result<std::shared_ptr<PageState>> Browser::attach(const Context& ctx, std::string_view target_id) {
   auto attached = TRY(Call(ctx, "Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}));
   return adopt(ctx, target_id, string_field(attached, "sessionId"));

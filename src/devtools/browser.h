@@ -51,6 +51,9 @@ class Browser {
   // announced), set up as PageFromTarget would; the session is detached when
   // that fails.
   Result<Page> AdoptPage(const Context& ctx, std::string_view target_id, std::string_view session_id);
+  // A worker's session that an auto-attach announced, as a page handle for
+  // its commands; it ends when the session detaches.
+  Page WorkerSession(std::string_view target_id, std::string_view session_id);
   // Browser-level events (of no session) or all events when session_id is none.
   EventStream Events(std::optional<std::string> session_id = std::string());
   Result<EventWait> WaitEvents(const Context& ctx, std::string session_id, std::vector<EventCallback> callbacks);

@@ -33,7 +33,7 @@ Result<std::unique_ptr<OpenedTargets>> OpenedTargets::Start(const Context& ctx, 
                    {{"autoAttach", true},
                     {"waitForDebuggerOnStart", true},
                     {"flatten", true},
-                    {"filter", json::array{{{"type", "page"}}, {{"exclude", true}}}}}));
+                    {"filter", json::array{{{"type", "page"}}, {{"type", "shared_worker"}}, {{"exclude", true}}}}}));
   return opened;
 }
 
@@ -57,15 +57,18 @@ void OpenedTargets::run(const Context& ctx) {
 void OpenedTargets::decide(const Context& ctx, const Event& event) {
   const auto& info = object_field(event.params, "targetInfo");
   Opened opened{.target_id = string_field(info, "targetId"),
+                .type = string_field(info, "type"),
+                .url = string_field(info, "url"),
                 .opener_id = string_field(info, "openerId"),
                 .session_id = string_field(event.params, "sessionId")};
-  const bool kept = hook_(opened);
+  const auto decision = hook_(opened);
+  if (decision == Decision::hold) return;
   auto bounded = with_timeout(ctx, kTargetCallLimit);
   if (auto resumed = browser_.SessionCall(bounded.ctx, opened.session_id, "Runtime.runIfWaitingForDebugger");
-      !resumed && kept) {
+      !resumed) {
     logf("target {}: {}", opened.target_id, resumed.error().message());
   }
-  if (kept) return;
+  if (decision == Decision::adopt) return;
   if (auto let_go = browser_.Call(bounded.ctx, "Target.detachFromTarget", {{"sessionId", opened.session_id}});
       !let_go) {
     logf("target {}: {}", opened.target_id, let_go.error().message());

@@ -11,21 +11,27 @@
 
 namespace ovrin::devtools {
 
-// The browser's new tabs and popups, each attached and held at its start
-// until a hook has decided on it: kept with its set-up done, or let go at
-// once. The tabs there when the watch begins keep an idle session of it
-// until the connection goes: the announcement of one cannot be told from
-// that of an attach of our own, which must stay.
+// The browser's new tabs, popups and shared workers, each attached and held
+// at its start until a hook has decided on it. The tabs there when the watch
+// begins keep an idle session of it until the connection goes: the
+// announcement of one cannot be told from that of an attach of our own,
+// which must stay.
 class OpenedTargets {
  public:
   struct Opened {
     std::string target_id;
+    std::string type;       // "page" or "shared_worker"
+    std::string url;
     std::string opener_id;  // the target that opened a popup; empty otherwise
     std::string session_id;
   };
-  // On the run thread while the target waits: true keeps the session (the
-  // hook owns it from then on), false lets the target go untouched.
-  using Hook = std::function<bool(const Opened&)>;
+  enum class Decision {
+    adopt,    // set up: let it run, the session is the hook's from now on
+    hold,     // its set-up failed: it stays held, so nothing unchecked runs
+    let_go,   // not ours: let it run untouched
+  };
+  // On the run thread while the target waits.
+  using Hook = std::function<Decision(const Opened&)>;
 
   static Result<std::unique_ptr<OpenedTargets>> Start(const Context& ctx, Browser& browser, Hook hook);
   // Stops the run thread; the browser keeps what is attached until the

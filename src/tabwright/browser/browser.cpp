@@ -70,6 +70,7 @@ Status Browser::Close() {
     std::lock_guard lock(opened_mu_);
     opened = std::move(opened_);
   }
+  shared_workers_.clear();
   return closed;
 }
 
@@ -105,6 +106,7 @@ Status Browser::ReloadPolicy(policy::PolicyPtr policy) {
     policy_ = std::move(policy);
     for (const auto& [_, tab] : known_) tabs.push_back(tab);
   }
+  shared_workers_.reset([this] { return Policy(); });
   for (const auto& tab : tabs) TRY(tab->interception().resetHijack([this] { return Policy(); }));
   return {};
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "base/error.h"
 #include "devtools/browser.h"
 #include "devtools/opened_targets.h"
+#include "tabwright/browser/shared_workers.h"
 #include "tabwright/browser/tab/action_result.h"
 #include "tabwright/browser/tab/tab.h"
 #include "tabwright/browser/tab/tab_info.h"
@@ -76,10 +78,16 @@ class Browser {
   Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
   Result<TabPtr> attachPage(const Context& ctx, devtools::Page page);
   // From the first attached tab on: popups that attached tabs open are
-  // attached as tabs of their own before they run.
+  // attached as tabs of their own, and shared workers they use judged, before
+  // they run.
   void watchOpenedTargets(const Context& ctx, const std::shared_ptr<devtools::Browser>& client);
-  bool adoptOpened(const devtools::OpenedTargets::Opened& opened);
+  devtools::OpenedTargets::Decision adoptOpened(const devtools::OpenedTargets::Opened& opened);
+  devtools::OpenedTargets::Decision adoptPopup(const Context& ctx, devtools::Browser& client,
+                                               const devtools::OpenedTargets::Opened& opened);
   bool isOpenedByAttachedTab(const devtools::OpenedTargets::Opened& opened);
+  devtools::OpenedTargets::Decision adoptSharedWorker(const Context& ctx, devtools::Browser& client,
+                                                      const devtools::OpenedTargets::Opened& opened);
+  std::set<std::string> attachedOrigins(const Context& ctx, devtools::Browser& client);
   Result<TabPtr> existing(const Context& ctx, TabPtr tab);
   TabPtr registerTab(const std::string& target_id, devtools::Page page);
   Status checkTabLimit(const Context& ctx);
@@ -97,6 +105,7 @@ class Browser {
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
 
+  SharedWorkers shared_workers_;
   std::mutex opened_mu_;  // guards opened_; never held while taking mu_
   std::unique_ptr<devtools::OpenedTargets> opened_;  // null until a tab is attached on this connection
 };

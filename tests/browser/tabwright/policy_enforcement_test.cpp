@@ -129,7 +129,7 @@ TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   EXPECT_EQ(arrived("/kinds/frame"), 1);
 }
 
-TEST_F(PolicyEnforcementTest, PopupsAndServiceWorkersOfATabAreHeldToItsPolicy) {
+TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   enforce(kDenyLocalhost);
   auto tab = open(fmt::format("/policy/opener.html?target={}", denied()));
   ASSERT_TRUE(tab);
@@ -155,13 +155,17 @@ TEST_F(PolicyEnforcementTest, PopupsAndServiceWorkersOfATabAreHeldToItsPolicy) {
 
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
   EXPECT_EQ(arrived("/kinds/service-worker"), 0);
+  EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
+  EXPECT_EQ(arrived("/kinds/shared-worker"), 0);
 
   // The same requests to an allowed host arrive: the ones above were made.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
   ASSERT_TRUE(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open popup")")));
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
+  EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
   EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
   EXPECT_EQ(arrived("/kinds/service-worker"), 1);
+  EXPECT_EQ(arrived("/kinds/shared-worker"), 1);
 }
 
 TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {

@@ -2,28 +2,9 @@
 
 #include <utility>
 
-#include <boost/url/parse.hpp>
-#include <fmt/format.h>
-
 #include "base/log.h"
-#include "base/quote.h"
-#include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::browser {
-
-namespace {
-
-// The paused request as the policy judges it: its URL parsed (absent when it
-// does not parse), its headers, its body when it has one.
-policy::Request judgedRequest(const devtools::PausedRequest& paused) {
-  policy::Request request{.method = paused.method, .url = std::nullopt, .headers = {}, .body = {}};
-  if (auto parsed = boost::urls::parse_uri(paused.url)) request.url = boost::urls::url(*parsed);
-  for (const auto& [name, value] : paused.headers) request.headers[name].push_back(value);
-  if (!paused.body.empty()) request.body = [&body = paused.body]() -> Result<std::string> { return body; };
-  return request;
-}
-
-}  // namespace
 
 TabInterception::~TabInterception() {
   std::lock_guard lock(router_mu_);
@@ -73,7 +54,7 @@ Status TabInterception::frameAttached(const devtools::Page& frame) {
   frames_.insert_or_assign(frame.session_id(), frame);
   if (!policy_) return {};
   routers_.erase(frame.session_id());
-  routers_.emplace(frame.session_id(), TRY(startRouter(frame, policy_)));
+  routers_.emplace(frame.session_id(), TRY(startRouter(frame)));
   return {};
 }
 
@@ -83,16 +64,11 @@ void TabInterception::frameDetached(const std::string& session_id) {
   routers_.erase(session_id);
 }
 
-TabInterception::Router::~Router() {
-  if (router) router->Abandon();
-  if (run.joinable()) run.join();
-}
-
 Status TabInterception::stopRouters(bool disable) {
   Status first;
   if (disable) {
     for (auto& [session, running] : routers_) {
-      if (auto stopped = running.router->Stop(); !stopped && first) first = std::move(stopped);
+      if (auto stopped = running.Stop(); !stopped && first) first = std::move(stopped);
     }
   }
   routers_.clear();
@@ -102,7 +78,7 @@ Status TabInterception::stopRouters(bool disable) {
 void TabInterception::startRouters() {
   if (!policy_) return;
   auto start = [&](const devtools::Page& session) {
-    auto started = startRouter(session, policy_);
+    auto started = startRouter(session);
     if (!started) {
       logf("hijack router: {}", started.error().message());
       return;
@@ -114,36 +90,8 @@ void TabInterception::startRouters() {
   for (const auto& [session, frame] : frames_) start(frame);
 }
 
-Result<TabInterception::Router> TabInterception::startRouter(const devtools::Page& session,
-                                                             const policy::PolicyPtr& policy) {
-  auto router = TRY(devtools::HijackRouter::New(session));
-  for (const auto& pattern : policy->Network.DenyPatterns()) {
-    TRY_WRAP(router->Add(pattern, [this, policy](devtools::Hijack& hijack) { check(*policy, hijack); }),
-             fmt::format("adding {}", quote(pattern)));
-  }
-  std::jthread run([raw = router.get()] {
-    if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
-  });
-  return Router(std::move(router), std::move(run));
-}
-
-void TabInterception::check(const policy::Policy& policy, devtools::Hijack& hijack) {
-  const auto& paused = hijack.request();
-  auto request = judgedRequest(paused);
-  auto judged = policy.Network.IsAllowed(request);
-  if (!judged) {
-    // Fails closed: what cannot be judged does not leave.
-    logf("policy error: {}", judged.error().message());
-    hijack.FailRequest("BlockedByClient");
-    return;
-  }
-  if (judged->allowed) {
-    hijack.ContinueRequest();
-    return;
-  }
-  auto url = request.url ? std::string(request.url->buffer()) : paused.url;
-  setPolicyErr(ErrBlocked(paused.method, std::move(url), judged->rule->String()));
-  hijack.FailRequest("BlockedByClient");
+Result<PolicyRouter> TabInterception::startRouter(const devtools::Page& session) {
+  return PolicyRouter::Start(session, policy_, [this](Error blocked) { setPolicyErr(std::move(blocked)); });
 }
 
 void TabInterception::setPolicyErr(Error err) {

@@ -7,11 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/context.h"
 #include "base/error.h"
-#include "devtools/hijack_router.h"
+#include "tabwright/browser/policy_router.h"
 #include "tabwright/browser/tab/tab_page.h"
 #include "tabwright/policy/policy.h"
 
@@ -51,35 +50,20 @@ class TabInterception {
   std::optional<Error> takePolicyErr();
 
  private:
-  // A router with its run thread; letting go of one ends its run first.
-  struct Router {
-    Router(std::unique_ptr<devtools::HijackRouter> router, std::jthread run)
-        : router(std::move(router)), run(std::move(run)) {}
-    Router(Router&&) noexcept = default;
-    Router& operator=(Router&&) = delete;
-    ~Router();
-
-    std::unique_ptr<devtools::HijackRouter> router;
-    std::jthread run;
-  };
-
-  // Under router_mu_: a running router on the session for the policy's deny
-  // patterns.
-  Result<Router> startRouter(const devtools::Page& session, const policy::PolicyPtr& policy);
+  // Under router_mu_: a running router on the session for policy_.
+  Result<PolicyRouter> startRouter(const devtools::Page& session);
   // Under router_mu_: routers for the page and every frame, for policy_.
   void startRouters();
   // Under router_mu_: stops every router (with Fetch.disable when asked),
   // the first failure returned.
   Status stopRouters(bool disable);
-  // Judges one paused request; a request that cannot be judged is blocked.
-  void check(const policy::Policy& policy, devtools::Hijack& hijack);
 
   const TabPage& page_;
 
   std::mutex router_mu_;  // taken before the browser's lock, never after
   policy::PolicyPtr policy_;  // with network rules, or null
   std::map<std::string, devtools::Page> frames_;  // by session id
-  std::map<std::string, Router> routers_;          // by session id, the page's included
+  std::map<std::string, PolicyRouter> routers_;          // by session id, the page's included
 
   std::mutex policy_mu_;
   std::optional<Error> policy_err_;

@@ -4,20 +4,17 @@
 // at once that the browser is not connected. Prints both medians and p99s,
 // what the bridge adds at each, and the bridge's resident memory. The first
 // call through the bridge also connects it to the program (initialize) and
-// is printed apart. Needs port 16767 free.
+// is printed apart.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
 #include "bench_support.h"
-#include "platform/files.h"
 #include "signed_in.h"
 #include "support/account_service.h"
-#include "support/http_client.h"
 #include "support/ovrin_process.h"
 #include "support/piped_process.h"
 #include "support/temp_dir.h"
@@ -47,12 +44,13 @@ void expect_answer(std::string_view answer, std::string_view path) {
   std::exit(1);
 }
 
-// `ovrin -mcp` on home, past the agent client's initialize exchange.
-test::PipedProcess start_bridge(const fs::path& home, const fs::path& log) {
+// `ovrin -mcp` on home, forwarding to the tool server on tool_port, past the
+// agent client's initialize exchange.
+test::PipedProcess start_bridge(const fs::path& home, int tool_port, const fs::path& log) {
   auto bridge = bench::or_exit(
       test::PipedProcess::start({.program = OVRIN_EXECUTABLE,
                                  .args = {"-mcp"},
-                                 .env = {{"OVRIN_HOME", home.string()}},
+                                 .env = {{"OVRIN_HOME", home.string()}, {"OVRIN_TOOL_PORT", std::to_string(tool_port)}},
                                  .log_file = log}),
       "starting the bridge");
   bench::or_exit(bridge.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"),
@@ -72,10 +70,8 @@ int main() {
   auto dir = bench::or_exit(test::TempDir::create("ovrin-bridge-bench"), "making a home");
   const auto home = dir.path() / "home";
   auto program = bench::signed_in_program(home, *accounts);
-  const auto token = std::string(
-      boost::json::parse(bench::or_exit(platform::read_file(home / "auth.json"), "reading auth.json")).at("token").as_string());
 
-  auto bridge = start_bridge(home, dir.path() / "bridge.log");
+  auto bridge = start_bridge(home, program.tool_port(), dir.path() / "bridge.log");
   auto through_bridge = [&](int id) {
     bench::or_exit(bridge.send(call_message(id)), "sending to the bridge");
     expect_answer(bench::or_exit(bridge.receive(30s), "the bridge's answer"), "through the bridge");
@@ -86,12 +82,7 @@ int main() {
   for (int i = 2; i < kCalls + 2; ++i) {
     bridged.push_back(bench::elapsed_us([&] { through_bridge(i); }));
     direct.push_back(bench::elapsed_us([&] {
-      auto reply = bench::or_exit(test::http_call(16767, {.method = "POST",
-                                                          .target = "/mcp",
-                                                          .headers = {{"Authorization", "Bearer " + token},
-                                                                      {"Content-Type", "application/json"}},
-                                                          .body = call_message(i)}),
-                                  "calling over HTTP");
+      auto reply = bench::or_exit(program.post_mcp(call_message(i), 30s), "calling over HTTP");
       expect_answer(reply.body, "over HTTP");
     }));
   }

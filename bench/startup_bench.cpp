@@ -1,7 +1,7 @@
 // The program's own weight: time from launch to a tool server that accepts
 // connections (no browser involved), and its resident memory when idle and
 // with 20 attached tabs. Starts the real executable with a fresh home, and a
-// headless Chromium of its own for the tabs. Needs port 16767 free.
+// headless Chromium of its own for the tabs.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,14 +10,12 @@
 #include <string>
 #include <thread>
 
-#include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
 #include "bench_support.h"
 #include "platform/files.h"
 #include "support/chromium_fixture.h"
 #include "support/fixture_server.h"
-#include "support/http_client.h"
 #include "support/ovrin_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -28,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kToolPort = 16767;
 constexpr int kStarts = 10;
 constexpr int kTabs = 20;
 
@@ -51,22 +48,11 @@ fs::path fresh_home(const fs::path& dir, int n, const std::string& config) {
 }
 
 // A tool call over plain HTTP with the program's bearer token.
-void call_tool(const fs::path& home, const std::string& arguments) {
-  auto auth = boost::json::parse(bench::or_exit(platform::read_file(home / "auth.json"), "reading auth.json"));
-  auto token = std::string(auth.at("token").as_string());
+void call_tool(const test::OvrinProcess& program, const std::string& arguments) {
   auto body = fmt::format(
       R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"ovrin-browser","arguments":{}}}}})",
       arguments);
-  auto reply = bench::or_exit(
-      test::http_call(kToolPort,
-                      {.method = "POST",
-                       .target = "/mcp",
-                       .headers = {{"Authorization", "Bearer " + token},
-                                   {"Content-Type", "application/json"},
-                                   {"Accept", "application/json, text/event-stream"}},
-                       .body = body},
-                      std::chrono::seconds(300)),
-      "calling the tool");
+  auto reply = bench::or_exit(program.post_mcp(body), "calling the tool");
   if (reply.status != 200 || reply.body.find("\"isError\":true") != std::string::npos) {
     std::fprintf(stderr, "tool call failed: %d %s\n", reply.status, reply.body.c_str());
     std::exit(1);
@@ -78,10 +64,6 @@ void call_tool(const fs::path& home, const std::string& arguments) {
 
 int main() {
   using namespace ovrin;
-  if (accepts_connections(kToolPort)) {
-    std::fprintf(stderr, "port %d is taken; stop the running ovrin first\n", kToolPort);
-    return 1;
-  }
   auto dir = bench::or_exit(test::TempDir::create("ovrin-startup"), "making a folder");
 
   std::vector<double> starts;
@@ -89,7 +71,7 @@ int main() {
     auto home = fresh_home(dir.path(), i, "");
     const auto launched = Clock::now();
     auto program = bench::or_exit(test::OvrinProcess::start(OVRIN_EXECUTABLE, home), "starting ovrin");
-    if (!test::wait_until([] { return accepts_connections(kToolPort); }, 30s)) {
+    if (!test::wait_until([&] { return accepts_connections(program.tool_port()); }, 30s)) {
       std::fprintf(stderr, "the tool server never listened:\n%s\n", program.log().c_str());
       return 1;
     }
@@ -120,7 +102,7 @@ int main() {
     groups += fmt::format(R"({}{{"tab":"new","output":"none","actions":[{{"reason":"bench","action":"open","url":"{}"}}]}})",
                           i ? "," : "", fixtures.url("/tabwright/page.html"));
   }
-  call_tool(home, fmt::format(R"({{"tabs":[{}]}})", groups));
+  call_tool(program, fmt::format(R"({{"tabs":[{}]}})", groups));
   std::this_thread::sleep_for(2s);
   fmt::print("resident memory with {} attached tabs: {:.1f} MiB\n", kTabs, bench::resident_mib(program.pid()));
   (void)program.terminate(20s);

@@ -58,7 +58,8 @@ std::string usageText(const std::string& program) {
       "\nEnvironment:\n"
       "  OVRIN_HOME        the data directory (default $XDG_DATA_HOME/Ovrin, ~/.local/share/Ovrin)\n"
       "  OVRIN_API         the account service's base URL\n"
-      "  OVRIN_UPDATE_URL  the update manifest's URL\n";
+      "  OVRIN_UPDATE_URL  the update manifest's URL\n"
+      "  OVRIN_TOOL_PORT   the tool server's port on 127.0.0.1 (default 16767)\n";
   return text;
 }
 

@@ -39,6 +39,7 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   settings_ = std::make_shared<config::ConfigStore>();
   browser_ = std::make_shared<browser::Browser>(settings_);
   data_dir_ = TRY(platform::data_dir());
+  tool_endpoint_ = TRY(toolEndpoint());
   TRY(initDirs());
   TRY(initConfig());
   TRY(initPolicies());
@@ -96,7 +97,8 @@ mcp::Authorizer TabwrightService::authorizerChain() const {
 
 Status TabwrightService::initMCP() {
   mcp_server_->AuthToken = TRY(readOrCreateAuth(data_dir_));
-  auto listener = TRY_WRAP(net::TcpListener::open(kMCPHost, kMCPPort), fmt::format("listening on {}", kMCPAddress));
+  auto listener = TRY_WRAP(net::TcpListener::open("127.0.0.1", tool_endpoint_.port),
+                           fmt::format("listening on {}", tool_endpoint_.address()));
   mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(listener)]() mutable {
     if (auto served = server->ListenAndServe(std::move(l)); !served) {
       log_line(fmt::format("MCP server error: {}", served.error().message()));
@@ -194,11 +196,11 @@ Status TabwrightService::SetPolicyEnabled(const std::string& path, bool enabled)
 Status TabwrightService::OpenPolicyDir() const { return platform::open_folder((data_dir_ / "policy").string()); }
 
 Status TabwrightService::InstallMCPClient(const std::string& id) {
-  return mcp_clients_.InstallMCPClient(id, kMCPURL, mcp_server_->AuthToken);
+  return mcp_clients_.InstallMCPClient(id, tool_endpoint_.url(), mcp_server_->AuthToken);
 }
 
 setup::MCPServerInfo TabwrightService::GetMCPServerInfo() const {
-  return {.URL = std::string(kMCPURL), .Token = mcp_server_->AuthToken};
+  return {.URL = tool_endpoint_.url(), .Token = mcp_server_->AuthToken};
 }
 
 config::Config TabwrightService::GetConfig() const { return *settings_->current(); }

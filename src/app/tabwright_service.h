@@ -14,6 +14,7 @@
 #include "app/account_session.h"
 #include "app/event_emitter.h"
 #include "app/policy_set.h"
+#include "app/tool_endpoint.h"
 #include "app/updates.h"
 #include "app/version.h"
 #include "base/context.h"
@@ -25,11 +26,6 @@
 #include "tabwright/mcp/server.h"
 
 namespace ovrin::app {
-
-inline constexpr std::string_view kMCPHost = "127.0.0.1";
-inline constexpr std::uint16_t kMCPPort = 16767;
-inline constexpr std::string_view kMCPAddress = "127.0.0.1:16767";
-inline constexpr std::string_view kMCPURL = "http://127.0.0.1:16767/mcp";
 
 struct ServiceOptions {
   EventEmitter emit;
@@ -113,6 +109,7 @@ class TabwrightService {
   std::shared_ptr<config::ConfigStore> settings_;
   std::shared_ptr<browser::Browser> browser_;
   std::filesystem::path data_dir_;
+  ToolEndpoint tool_endpoint_;
   std::unique_ptr<PolicySet> policies_;
   std::unique_ptr<AccountSession> account_;
   setup::MCPClients mcp_clients_;

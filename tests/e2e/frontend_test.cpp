@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/account_service.h"
 #include "support/chromium_fixture.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/ovrin_process.h"
 #include "support/temp_dir.h"
@@ -29,12 +28,12 @@ TEST(FrontEnd, APersonSignsInSetsUpConnectsWatchesTheAgentAndSignsOut) {
   auto dir = TempDir::create("ovrin-frontend").value();
   const auto home = dir.path() / "home";
   ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
-  std::ofstream(home / "config.yml") << "chrome_data_dir: " << users_browser->profile_dir().string() << "\n";
-  std::ofstream(home / "policy" / "no-waiting.yaml") << "actions:\n  deny: [wait]\n";
+  write_text(home / "config.yml", "chrome_data_dir: " + users_browser->profile_dir().string() + "\n");
+  write_text(home / "policy" / "no-waiting.yaml", "actions:\n  deny: [wait]\n");
   // Claude Code counts as present when its file is.
   const auto user = OvrinProcess::user_home(home);
   ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  std::ofstream(user / ".claude.json") << "{}";
+  write_text(user / ".claude.json", "{}");
 
   auto program = OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
   ASSERT_TRUE(program) << program.error().message();
@@ -47,7 +46,8 @@ TEST(FrontEnd, APersonSignsInSetsUpConnectsWatchesTheAgentAndSignsOut) {
   const auto log = dir.path() / "walkthrough.log";
   auto walkthrough = platform::Process::start({OVRIN_NODE,
                                                {OVRIN_E2E_DIR "/frontend/walkthrough.mjs",
-                                                std::string(program->ui()->at("url").as_string()), home.string(),
+                                                std::string(program->ui()->at("url").as_string()), program->tool_url(),
+                                                home.string(),
                                                 code_file.string(), pages->url("/tabwright/second.html"),
                                                 OVRIN_ARTIFACTS_DIR "/frontend"},
                                                {},

@@ -3,9 +3,9 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/fixture_server.h"
 #include "support/temp_dir.h"
 #include "support/tool_server.h"
-#include "tabwright/mcp/tool_definition.h"
 
 namespace ovrin {
 namespace {
@@ -32,8 +32,8 @@ TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
   auto tools = seen.at("tools").as_array();
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(tools[0].at("name"), "ovrin-browser");
-  EXPECT_EQ(tools[0].at("description").as_string(), mcp::toolDescription());
-  EXPECT_EQ(tools[0].at("inputSchema"), json::parse(mcp::inputSchemaText()));
+  EXPECT_EQ(tools[0].at("description").as_string(), test::fixture_text("mcp/tool_description.txt"));
+  EXPECT_EQ(tools[0].at("inputSchema"), json::parse(test::fixture_text("mcp/tool_schema.json")));
 
   auto text_of = [&](const char* key) { return std::string(seen.at(key).at("content").at(0).at("text").as_string()); };
   EXPECT_EQ(seen.at("invalid").at("isError"), true);

@@ -253,17 +253,12 @@ TEST_F(UnpackedPackage, TheUnpackedProgramActsInChromiumForASignedInAgent) {
   ASSERT_EQ(call("VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code)).status, 200);
   ASSERT_EQ(call("Connect").status, 200) << program->log();
 
-  const auto token = json::parse(platform::read_file(home / "auth.json").value()).at("token").as_string();
   const auto arguments = fmt::format(R"({{"tabs":[{{"tab":"new","output":"markdown","actions":[)"
                                      R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
                                      pages->url("/hello.html"));
-  auto reply = http_call(16767, {.method = "POST",
-                                 .target = "/mcp",
-                                 .headers = {{"Authorization", fmt::format("Bearer {}", token.c_str())},
-                                             {"Content-Type", "application/json"}},
-                                 .body = fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
-                                                     R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
-                                                     arguments)});
+  auto reply = program->post_mcp(fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                             R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
+                                             arguments));
   ASSERT_TRUE(reply) << reply.error().message();
   const auto answer = json::parse(reply->body);
   const auto text = answer.at("result").at("content").at(0).at("text").as_string();

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,12 +17,14 @@
 #include "platform/process.h"
 #include "support/account_service.h"
 #include "support/chromium_fixture.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
 #include "support/http_client.h"
 #include "support/ovrin_process.h"
 #include "support/piped_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "e2e/program_world.h"
 
 namespace ovrin::test {
 namespace {
@@ -34,68 +33,13 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-// The real program, started with a home of its own and without a window;
-// each step's failure is the test's.
-class Program {
- public:
-  static Program start(const fs::path& home, std::vector<std::string> args = {"-headless"},
-                       OvrinProcess::Environment env = {}) {
-    auto process = OvrinProcess::start(OVRIN_EXECUTABLE, home, std::move(args), std::move(env));
-    EXPECT_TRUE(process) << process.error().message();
-    return Program(std::move(*process));
-  }
-  // Started against the account service and signed in there, as a user does
-  // with the mailed code.
-  static Program signedIn(const fs::path& home, AccountService& accounts) {
-    auto program = start(home, {"-headless"}, {{"OVRIN_API", accounts.base_url()}});
-    EXPECT_TRUE(program.ready()) << program.log();
-    program.signIn(accounts);
-    return program;
-  }
-  void signIn(AccountService& accounts) {
-    EXPECT_EQ(call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
-    auto code = accounts.code_for("ada@example.com");
-    ASSERT_TRUE(code) << code.error().message();
-    EXPECT_EQ(call("VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code)).status, 200);
-  }
-
-  bool ready() { return process_.ready(30s); }
-  json::object ui() const { return process_.ui().value(); }
-  int port() const { return process_.port(); }
-  std::string secret() const { return process_.secret(); }
-  HttpReply call(std::string_view method, std::string args = "[]") const {
-    auto reply = process_.call(method, std::move(args));
-    EXPECT_TRUE(reply) << reply.error().message();
-    return reply.value_or(HttpReply{});
-  }
-  std::optional<int> terminate() { return process_.terminate(20s); }
-  std::optional<int> wait_exit() { return process_.wait_exit(30s); }
-  std::string log() const { return process_.log(); }
-
- private:
-  explicit Program(OvrinProcess process) : process_(std::move(process)) {}
-  OvrinProcess process_;
-};
-
-// A data directory whose settings find the given browser.
-bool prepare_home(const fs::path& home, const Chromium& chromium) {
-  if (!platform::create_dirs(home, fs::perms::owner_all)) return false;
-  std::ofstream(home / "config.yml") << "chrome_data_dir: " << chromium.profile_dir().string() << "\n";
-  return true;
-}
-
-std::string token_in(const fs::path& home) {
-  auto parsed = json::parse(platform::read_file(home / "auth.json").value());
-  return std::string(parsed.at("token").as_string());
-}
-
 TEST(Program, AFreshHomeGetsItsFilesAndKeepsItsTokenAcrossStarts) {
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
   std::string token;
   {
-    auto program = Program::start(home);
-    ASSERT_TRUE(program.ready()) << program.log();
+    auto program = start_program(home);
+    ASSERT_TRUE(program.ready(30s)) << program.log();
     EXPECT_TRUE(fs::is_directory(home / "policy"));
     EXPECT_TRUE(fs::exists(home / "config.yml"));
     token = token_in(home);
@@ -104,64 +48,65 @@ TEST(Program, AFreshHomeGetsItsFilesAndKeepsItsTokenAcrossStarts) {
     // Another user of the machine reads nothing here.
     for (const auto& [path, mode] : {std::pair{home, 0700}, {home / "policy", 0700}, {home / "config.yml", 0600},
                                      {home / "auth.json", 0600}, {home / "ui.json", 0600}}) {
-      EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(mode)) << path;
+      EXPECT_EQ(mode_of(path), fs::perms(mode)) << path;
     }
     EXPECT_EQ(program.log().find(program.secret()), std::string::npos) << "the secret was logged";
-    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_EQ(program.terminate(20s), 0);
     EXPECT_FALSE(fs::exists(home / "ui.json"));
   }
   {
     // As an earlier version left it: open to everyone.
     fs::permissions(home, fs::perms(0755));
     fs::permissions(home / "policy", fs::perms(0775));
-    auto program = Program::start(home);
-    ASSERT_TRUE(program.ready()) << program.log();
+    auto program = start_program(home);
+    ASSERT_TRUE(program.ready(30s)) << program.log();
     EXPECT_EQ(token_in(home), token);
-    EXPECT_EQ(fs::status(home).permissions() & fs::perms::all, fs::perms(0700));
-    EXPECT_EQ(fs::status(home / "policy").permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(mode_of(home), fs::perms(0700));
+    EXPECT_EQ(mode_of(home / "policy"), fs::perms(0700));
     EXPECT_NE(program.log().find(home.string() + ": was open to other users; now only yours"), std::string::npos)
         << program.log();
-    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_EQ(program.terminate(20s), 0);
   }
   for (std::string broken : {R"({"token":""})", "not json"}) {
-    std::ofstream(home / "auth.json", std::ios::trunc) << broken;
-    auto program = Program::start(home);
-    ASSERT_TRUE(program.ready()) << program.log();
+    write_text(home / "auth.json", broken);
+    auto program = start_program(home);
+    ASSERT_TRUE(program.ready(30s)) << program.log();
     auto fresh = token_in(home);
     EXPECT_EQ(fresh.size(), 64u) << broken;
     EXPECT_NE(fresh, token);
-    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_EQ(program.terminate(20s), 0);
   }
 }
 
 TEST(Program, ASecondInstanceFailsOnTheTakenPort) {
   auto dir = TempDir::create("ovrin-program").value();
-  auto first = Program::start(dir.path() / "first");
-  ASSERT_TRUE(first.ready()) << first.log();
-  auto second = Program::start(dir.path() / "second");
-  EXPECT_EQ(second.wait_exit(), 1);
-  EXPECT_NE(second.log().find("127.0.0.1:16767"), std::string::npos) << second.log();
-  EXPECT_EQ(first.terminate(), 0);
+  auto first = start_program(dir.path() / "first");
+  ASSERT_TRUE(first.ready(30s)) << first.log();
+  const auto taken = std::to_string(first.tool_port());
+  auto second = start_program(dir.path() / "second", {"-headless"}, {{"OVRIN_TOOL_PORT", taken}});
+  EXPECT_EQ(second.wait_exit(30s), 1);
+  EXPECT_NE(second.log().find("listening on 127.0.0.1:" + taken), std::string::npos) << second.log();
+  EXPECT_EQ(first.terminate(20s), 0);
 }
 
 TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
   auto dir = TempDir::create("ovrin-program").value();
-  auto wrong = Program::start(dir.path() / "wrong", {"-nonsense"});
-  EXPECT_EQ(wrong.wait_exit(), 2);
+  auto wrong = start_program(dir.path() / "wrong", {"-nonsense"});
+  EXPECT_EQ(wrong.wait_exit(30s), 2);
   EXPECT_NE(wrong.log().find("flag provided but not defined: -nonsense"), std::string::npos) << wrong.log();
   EXPECT_NE(wrong.log().find("-mcp"), std::string::npos);
   // The bridge needs the token the program writes on its first run.
-  auto bridge = Program::start(dir.path() / "bridge", {"--mcp"});
-  EXPECT_EQ(bridge.wait_exit(), 1);
+  auto bridge = start_program(dir.path() / "bridge", {"--mcp"});
+  EXPECT_EQ(bridge.wait_exit(30s), 1);
   EXPECT_NE(bridge.log().find(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, "
                                           "then restart the agent client",
                                           (dir.path() / "bridge").string())),
             std::string::npos)
       << bridge.log();
   ASSERT_TRUE(platform::create_dirs(dir.path() / "empty", fs::perms::owner_all));
-  std::ofstream(dir.path() / "empty" / "auth.json") << R"({"token":""})";
-  auto empty = Program::start(dir.path() / "empty", {"-mcp"});
-  EXPECT_EQ(empty.wait_exit(), 1);
+  write_text(dir.path() / "empty" / "auth.json", R"({"token":""})");
+  auto empty = start_program(dir.path() / "empty", {"-mcp"});
+  EXPECT_EQ(empty.wait_exit(30s), 1);
   EXPECT_NE(empty.log().find("AuthToken is required"), std::string::npos) << empty.log();
 }
 
@@ -189,7 +134,7 @@ TEST(Program, TheBridgeEndsOnAnInterruptATerminationOrAClosedOutput) {
   auto dir = TempDir::create("ovrin-program").value();
   const auto home = dir.path() / "home";
   ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
-  std::ofstream(home / "auth.json") << R"({"token":"t"})";
+  write_text(home / "auth.json", R"({"token":"t"})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto log = dir.path() / fmt::format("{}.log", c.name);
@@ -214,18 +159,18 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
   ASSERT_TRUE(prepare_home(home, *chromium));
-  auto program = Program::start(home);
-  ASSERT_TRUE(program.ready()) << program.log();
+  auto program = start_program(home);
+  ASSERT_TRUE(program.ready(30s)) << program.log();
 
-  EXPECT_EQ(program.call("Tabs").body, "[]");
-  EXPECT_EQ(program.call("IsConnected").body, "false");
-  auto connected = program.call("Connect");
+  EXPECT_EQ(call(program, "Tabs").body, "[]");
+  EXPECT_EQ(call(program, "IsConnected").body, "false");
+  auto connected = call(program, "Connect");
   EXPECT_EQ(connected.status, 200) << connected.body;
-  EXPECT_EQ(program.call("IsConnected").body, "true");
-  auto again = program.call("Connect");
+  EXPECT_EQ(call(program, "IsConnected").body, "true");
+  auto again = call(program, "Connect");
   EXPECT_EQ(again.status, 400);
   EXPECT_EQ(json::parse(again.body).at("message"), "already connected");
-  EXPECT_EQ(program.call("GetVersion").body, "\"0.6.0\"");
+  EXPECT_EQ(call(program, "GetVersion").body, "\"0.6.0\"");
 
   // The guard: no secret, a wrong one, another host.
   auto port = program.port();
@@ -254,61 +199,42 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   auto disconnected = events->read_until("data: [null]\n\n");
   ASSERT_TRUE(disconnected) << disconnected.error().message();
   EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;
-  EXPECT_EQ(program.call("IsConnected").body, "false");
-  EXPECT_EQ(program.terminate(), 0);
-}
-
-// The body of the answer of the program's tool server to one message.
-std::string call_mcp(const fs::path& home, std::string message) {
-  auto reply = http_call(16767, {.method = "POST",
-                                 .target = "/mcp",
-                                 .headers = {{"Authorization", "Bearer " + token_in(home)},
-                                             {"Content-Type", "application/json"}},
-                                 .body = std::move(message)});
-  EXPECT_TRUE(reply) << reply.error().message();
-  return reply ? reply->body : "{}";
-}
-
-// The first text of a tools/call answer from the program's tool server.
-std::string call_tool(const fs::path& home, std::string_view arguments) {
-  auto body = call_mcp(home, fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
-                                         R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
-                                         arguments));
-  return std::string(json::parse(body).at("result").at("content").at(0).at("text").as_string());
+  EXPECT_EQ(call(program, "IsConnected").body, "false");
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
   auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
   auto dir = TempDir::create("ovrin-program").value();
   auto home = dir.path() / "home";
-  auto program = Program::signedIn(home, *accounts);
+  auto program = signed_in_program(home, *accounts);
   constexpr std::string_view kWait =
       R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"test"}]}]})";
   constexpr std::string_view kRefused = R"(action "wait" is blocked by policy)";
   constexpr std::string_view kNotConnected = "Browser is not connected. Click connect in the Ovrin app";
-  EXPECT_EQ(call_tool(home, kWait), kNotConnected);
+  EXPECT_EQ(call_tool(program, kWait), kNotConnected);
 
   const auto file = (home / "policy" / "no-listing.yaml").string();
-  std::ofstream(file) << "actions:\n  deny: [wait]\n";
-  EXPECT_TRUE(wait_until([&] { return program.call("GetPolicies").body.find("No Listing") != std::string::npos; }, 10s));
-  EXPECT_EQ(json::parse(program.call("GetPolicies").body),
+  write_text(file, "actions:\n  deny: [wait]\n");
+  EXPECT_TRUE(wait_until([&] { return call(program, "GetPolicies").body.find("No Listing") != std::string::npos; }, 10s));
+  EXPECT_EQ(json::parse(call(program, "GetPolicies").body),
             json::parse(fmt::format(R"([{{"path":{},"displayName":"No Listing","enabled":true}}])",
                                     json::serialize(json::value(file)))));
-  EXPECT_EQ(call_tool(home, kWait), kRefused);
+  EXPECT_EQ(call_tool(program, kWait), kRefused);
 
-  EXPECT_EQ(program.call("SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
-  EXPECT_EQ(call_tool(home, kWait), kNotConnected);
+  EXPECT_EQ(call(program, "SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
+  EXPECT_EQ(call_tool(program, kWait), kNotConnected);
   EXPECT_NE(platform::read_file(home / "config.yml").value().find("enabled: false"), std::string::npos);
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 // The stored activity log through the program, oldest first, once it holds
 // at least count entries.
-json::array storedLog(const Program& program, std::size_t count) {
+json::array storedLog(const OvrinProcess& program, std::size_t count) {
   json::array entries;
   wait_until(
       [&] {
-        auto reply = program.call("GetLog");
+        auto reply = call(program, "GetLog");
         if (reply.status == 200) entries = json::parse(reply.body).at("entries").as_array();
         return entries.size() >= count;
       },
@@ -317,47 +243,18 @@ json::array storedLog(const Program& program, std::size_t count) {
   return entries;
 }
 
-// The world a program meets in the tests that drive a browser: the user's
-// Chromium, pages to visit, the account service, and a home whose settings
-// find that browser.
-class ProgramWithBrowser : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto started = Chromium::start();
-    ASSERT_TRUE(started) << started.error().message();
-    chromium.emplace(std::move(*started));
-    auto served = FixtureServer::start();
-    ASSERT_TRUE(served) << served.error().message();
-    pages.emplace(std::move(*served));
-    auto service = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE);
-    ASSERT_TRUE(service) << service.error().message();
-    accounts = std::move(*service);
-    auto made = TempDir::create("ovrin-program");
-    ASSERT_TRUE(made) << made.error().message();
-    dir.emplace(std::move(*made));
-    home = dir->path() / "home";
-    ASSERT_TRUE(prepare_home(home, *chromium));
-  }
-
-  std::optional<Chromium> chromium;
-  std::optional<FixtureServer> pages;
-  std::unique_ptr<AccountService> accounts;
-  std::optional<TempDir> dir;
-  fs::path home;
-};
-
 TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenAfterAnOutage) {
-  auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
-  ASSERT_TRUE(program.ready()) << program.log();
-  ASSERT_EQ(program.call("Connect").status, 200);
+  auto program = start_program(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
+  ASSERT_TRUE(program.ready(30s)) << program.log();
+  ASSERT_EQ(call(program, "Connect").status, 200);
   const auto list = R"({"browser":[{"action":"list","reason":"look"}]})";
-  EXPECT_EQ(call_tool(home, list), "Sign in to Ovrin in the desktop app to use this tool");
-  EXPECT_EQ(program.call("IsLoggedIn").body, "false");
+  EXPECT_EQ(call_tool(program, list), "Sign in to Ovrin in the desktop app to use this tool");
+  EXPECT_EQ(call(program, "IsLoggedIn").body, "false");
 
-  program.signIn(*accounts);
-  EXPECT_EQ(program.call("IsLoggedIn").body, "true");
+  sign_in(program, *accounts);
+  EXPECT_EQ(call(program, "IsLoggedIn").body, "true");
   const auto page = pages->url("/tabwright/page.html");
-  const auto acted = call_tool(home, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+  const auto acted = call_tool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
                                                 R"({{"action":"open","url":"{}","reason":"read it"}},)"
                                                 R"({{"action":"click","id":"0000000","reason":"press it"}}]}}]}})",
                                                 page));
@@ -373,24 +270,27 @@ TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheAct
 
   // Away, the service holds up nothing; back, it gets what it missed.
   ASSERT_TRUE(accounts->stop());
-  EXPECT_NE(call_tool(home, list).find("\"action\": \"list\""), std::string::npos);
+  EXPECT_NE(call_tool(program, list).find("\"action\": \"list\""), std::string::npos);
   ASSERT_TRUE(accounts->restart());
   entries = storedLog(program, 3);
   ASSERT_EQ(entries.size(), 3u) << json::serialize(entries);
   EXPECT_EQ(entries[2].at("action_name"), "list");
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 // An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
 // does: the TypeScript SDK's stdio client (mcp_client/bridge.mjs), asked one
-// thing at a time. The bridge's log lines land in log.
+// thing at a time, forwarding to the tool server on tool_port. The bridge's
+// log lines land in log.
 class AgentOverBridge {
  public:
-  static AgentOverBridge start(const fs::path& home, const fs::path& log) {
-    auto node = PipedProcess::start(
-        {.program = OVRIN_NODE, .args = {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string()}, .log_file = log});
+  static AgentOverBridge start(const fs::path& home, int tool_port, const fs::path& log) {
+    auto node = PipedProcess::start({.program = OVRIN_NODE,
+                                     .args = {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string()},
+                                     .env = {{"OVRIN_TOOL_PORT", std::to_string(tool_port)}},
+                                     .log_file = log});
     EXPECT_TRUE(node) << node.error().message();
-    return AgentOverBridge(std::move(node).value(), log);
+    return AgentOverBridge(std::move(node).value(), tool_port, log);
   }
 
   // What the calls every end-to-end client makes saw.
@@ -401,7 +301,7 @@ class AgentOverBridge {
   std::size_t connections() const {
     const auto text = log();
     std::size_t count = 0;
-    for (auto at = text.find(kConnected); at != std::string::npos; at = text.find(kConnected, at + 1)) ++count;
+    for (auto at = text.find(connected_); at != std::string::npos; at = text.find(connected_, at + 1)) ++count;
     return count;
   }
   // Closes the client, and with it the bridge: the client's exit status.
@@ -412,9 +312,10 @@ class AgentOverBridge {
   std::string log() const { return platform::read_file(log_).value_or(""); }
 
  private:
-  static constexpr std::string_view kConnected = "Ovrin MCP stdio bridge connected to http://127.0.0.1:16767/mcp";
-
-  AgentOverBridge(PipedProcess node, fs::path log) : node_(std::move(node)), log_(std::move(log)) {}
+  AgentOverBridge(PipedProcess node, int tool_port, fs::path log)
+      : node_(std::move(node)),
+        log_(std::move(log)),
+        connected_(fmt::format("Ovrin MCP stdio bridge connected to http://127.0.0.1:{}/mcp", tool_port)) {}
   json::object ask(std::string_view request) {
     EXPECT_TRUE(node_.send(request));
     auto line = node_.receive(120s);
@@ -426,6 +327,7 @@ class AgentOverBridge {
 
   PipedProcess node_;
   fs::path log_;
+  std::string connected_;  // the line the bridge logs on connecting
 };
 
 // The first text of a tool result, and whether it is an error.
@@ -437,13 +339,13 @@ bool is_error(const json::value& result) {
 constexpr std::string_view kListTabs = R"({"browser":[{"action":"list","reason":"find the tab"}]})";
 
 TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowserOverOneConnection) {
-  auto program = Program::signedIn(home, *accounts);
-  ASSERT_EQ(program.call("Connect").status, 200);
-  auto agent = AgentOverBridge::start(home, dir->path() / "node.log");
+  auto program = signed_in_program(home, *accounts);
+  ASSERT_EQ(call(program, "Connect").status, 200);
+  auto agent = AgentOverBridge::start(home, program.tool_port(), dir->path() / "node.log");
 
   auto seen = agent.exercise();
   EXPECT_EQ(seen.at("server").at("name"), "Ovrin Browser");
-  auto over_http = json::parse(call_mcp(home, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
+  auto over_http = json::parse(call_mcp(program, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
   EXPECT_EQ(seen.at("tools"), over_http.at("result").at("tools"));
   EXPECT_TRUE(is_error(seen.at("invalid")));
   EXPECT_TRUE(text_of(seen.at("invalid")).starts_with("invalid call, nothing was executed:\n{")) << text_of(seen.at("invalid"));
@@ -455,15 +357,16 @@ TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowserOverOneC
   EXPECT_FALSE(is_error(agent.call(kListTabs)));
   EXPECT_EQ(agent.connections(), 1u) << agent.log();
   EXPECT_EQ(agent.finish(), 0) << agent.log();
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 TEST_F(ProgramWithBrowser, TheBridgeOutlivesTheProgramAndTellsTheUserWhatToDo) {
-  auto program = std::make_optional(Program::signedIn(home, *accounts));
-  ASSERT_EQ(program->call("Connect").status, 200);
-  auto agent = AgentOverBridge::start(home, dir->path() / "node.log");
+  auto program = std::make_optional(signed_in_program(home, *accounts));
+  ASSERT_EQ(call(*program, "Connect").status, 200);
+  const int tool_port = program->tool_port();
+  auto agent = AgentOverBridge::start(home, tool_port, dir->path() / "node.log");
   EXPECT_FALSE(is_error(agent.call(kListTabs)));
-  EXPECT_EQ(program->terminate(), 0);
+  EXPECT_EQ(program->terminate(20s), 0);
   program.reset();
   // Once with the client it had, once with none to be had.
   for (int i = 0; i < 2; ++i) {
@@ -471,10 +374,12 @@ TEST_F(ProgramWithBrowser, TheBridgeOutlivesTheProgramAndTellsTheUserWhatToDo) {
     EXPECT_TRUE(is_error(down));
     EXPECT_EQ(text_of(down), "Ovrin is not running. Open Ovrin Browser, connect Chrome, and try again.");
   }
-  // Back with the same home, so the same token and the same signed-in user.
-  program.emplace(Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}}));
-  ASSERT_TRUE(program->ready()) << program->log();
-  ASSERT_EQ(program->call("Connect").status, 200);
+  // Back with the same home, so the same token and the same signed-in user,
+  // on the port the bridge knows.
+  program.emplace(start_program(home, {"-headless"},
+                                {{"OVRIN_API", accounts->base_url()}, {"OVRIN_TOOL_PORT", std::to_string(tool_port)}}));
+  ASSERT_TRUE(program->ready(30s)) << program->log();
+  ASSERT_EQ(call(*program, "Connect").status, 200);
   auto back = agent.call(kListTabs);
   EXPECT_FALSE(is_error(back)) << text_of(back);
   EXPECT_NE(text_of(back).find("\"action\": \"list\""), std::string::npos) << text_of(back);
@@ -482,11 +387,11 @@ TEST_F(ProgramWithBrowser, TheBridgeOutlivesTheProgramAndTellsTheUserWhatToDo) {
 
   const auto stranger = dir->path() / "stranger";
   ASSERT_TRUE(platform::create_dirs(stranger, fs::perms::owner_all));
-  std::ofstream(stranger / "auth.json") << fmt::format(R"({{"token":"{}"}})", std::string(64, '0'));
-  auto refused = AgentOverBridge::start(stranger, dir->path() / "stranger.log").call(kListTabs);
+  write_text(stranger / "auth.json", fmt::format(R"({{"token":"{}"}})", std::string(64, '0')));
+  auto refused = AgentOverBridge::start(stranger, tool_port, dir->path() / "stranger.log").call(kListTabs);
   EXPECT_TRUE(is_error(refused));
   EXPECT_EQ(text_of(refused), "Ovrin rejected the auth token. Restart Ovrin and try again.");
-  EXPECT_EQ(program->terminate(), 0);
+  EXPECT_EQ(program->terminate(20s), 0);
 }
 
 TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
@@ -494,16 +399,16 @@ TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
   auto home = dir.path() / "home";
   const auto user = OvrinProcess::user_home(home);
   ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  std::ofstream(user / ".claude.json") << R"({"numStartups": 12345678901234567890, "ratio": 1.50, "mcpServers": {"other": {"command": "x"}}})";
-  auto program = Program::start(home);
-  ASSERT_TRUE(program.ready()) << program.log();
+  write_text(user / ".claude.json", R"({"numStartups": 12345678901234567890, "ratio": 1.50, "mcpServers": {"other": {"command": "x"}}})");
+  auto program = start_program(home);
+  ASSERT_TRUE(program.ready(30s)) << program.log();
 
-  auto listed = json::parse(program.call("ListMCPClients").body);
+  auto listed = json::parse(call(program, "ListMCPClients").body);
   auto claude_code = std::ranges::find_if(listed.as_array(), [](const auto& c) { return c.at("ID") == "claude-code"; });
   ASSERT_NE(claude_code, listed.as_array().end()) << listed;
   EXPECT_EQ(claude_code->at("MCPInstalled"), false);
 
-  EXPECT_EQ(program.call("InstallMCPClient", R"(["claude-code"])").status, 200);
+  EXPECT_EQ(call(program, "InstallMCPClient", R"(["claude-code"])").status, 200);
   auto written = platform::read_file(user / ".claude.json").value();
   EXPECT_NE(written.find("12345678901234567890"), std::string::npos) << written;
   EXPECT_NE(written.find("1.50"), std::string::npos) << written;
@@ -511,11 +416,11 @@ TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
   EXPECT_EQ(config.at("mcpServers").at("other").at("command"), "x");
   EXPECT_NE(json::serialize(config.at("mcpServers").at("ovrin")).find(token_in(home)), std::string::npos);
 
-  EXPECT_EQ(program.call("UninstallMCPClient", R"(["claude-code"])").status, 200);
+  EXPECT_EQ(call(program, "UninstallMCPClient", R"(["claude-code"])").status, 200);
   config = json::parse(platform::read_file(user / ".claude.json").value());
   EXPECT_FALSE(config.at("mcpServers").as_object().contains("ovrin"));
   EXPECT_TRUE(config.at("mcpServers").as_object().contains("other"));
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 // An update renames the new build over the running executable; Claude
@@ -537,8 +442,8 @@ TEST(Program, ClaudeDesktopGetsTheProgramsPathEvenAfterAnUpdateReplacedItsFile) 
   fs::rename(next, executable);
   ASSERT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", program.pid())).string(), executable.string() + " (deleted)");
 
-  auto installed = program.call("InstallMCPClient", R"(["claude-desktop"])");
-  ASSERT_TRUE(installed && installed->status == 200) << (installed ? installed->body : installed.error().message());
+  auto installed = call(program, "InstallMCPClient", R"(["claude-desktop"])");
+  ASSERT_EQ(installed.status, 200) << installed.body;
   auto config = json::parse(platform::read_file(claude / "claude_desktop_config.json").value());
   EXPECT_EQ(config.at("mcpServers").at("ovrin"), json::parse(fmt::format(R"({{"command":{},"args":["--mcp"]}})",
                                                                         json::serialize(json::value(executable.string())))));
@@ -586,13 +491,13 @@ std::vector<std::string> keys_of(const json::value& record) {
 TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOnesWithAMessage) {
   ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
   const auto policy = (home / "policy" / "no-waiting.yaml").string();
-  std::ofstream(policy) << "actions:\n  deny: [wait]\n";
+  write_text(policy, "actions:\n  deny: [wait]\n");
   const auto user = OvrinProcess::user_home(home);
   ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  std::ofstream(user / ".claude.json") << "{}";
+  write_text(user / ".claude.json", "{}");
   const auto openers = Openers::create(dir->path());
-  auto program = Program::start(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}, {"PATH", openers.path()}});
-  ASSERT_TRUE(program.ready()) << program.log();
+  auto program = start_program(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}, {"PATH", openers.path()}});
+  ASSERT_TRUE(program.ready(30s)) << program.log();
 
   struct Good {
     std::string method;
@@ -602,7 +507,7 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
   auto expect_answers = [&](std::initializer_list<Good> calls) {
     for (const auto& c : calls) {
       SCOPED_TRACE(c.method + " " + c.args);
-      auto reply = program.call(c.method, c.args);
+      auto reply = call(program, c.method, c.args);
       EXPECT_EQ(reply.status, 200) << reply.body;
       EXPECT_EQ(json::parse(reply.body), json::parse(c.answer));
     }
@@ -623,7 +528,7 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"UpdateState", "[]", R"("idle")"},
       {"CheckForUpdate", "[]", "null"},
       {"Disconnect", "[]", "null"},
-      {"GetMCPServerInfo", "[]", fmt::format(R"({{"URL":"http://127.0.0.1:16767/mcp","Token":"{}"}})", token_in(home))},
+      {"GetMCPServerInfo", "[]", fmt::format(R"({{"URL":"{}","Token":"{}"}})", program.tool_url(), token_in(home))},
       {"GetPolicies", "[]", policies(true)},
       {"SetPolicyEnabled", fmt::format("[{},false]", quoted(policy)), "null"},
       {"GetPolicies", "[]", policies(false)},
@@ -643,16 +548,16 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
 
   const std::vector<std::string> config_members = {"CDPToken",  "CDPUrl",  "ChromeDataDir",  "DemoMode", "MaxOutput",
                                                    "MaxWorkers", "Policies", "SetupCompleted", "Timeout"};
-  auto config = json::parse(program.call("GetConfig").body);
+  auto config = json::parse(call(program, "GetConfig").body);
   EXPECT_EQ(keys_of(config), config_members);
   EXPECT_EQ(config.at("SetupCompleted"), true);
-  EXPECT_EQ(keys_of(json::parse(program.call("GetDefaultConfig").body)), config_members);
+  EXPECT_EQ(keys_of(json::parse(call(program, "GetDefaultConfig").body)), config_members);
   config.as_object()["MaxOutput"] = 12345;
   expect_answers({{"SaveConfig", json::serialize(json::array{config}), "null"}});
-  EXPECT_EQ(json::parse(program.call("GetConfig").body).at("MaxOutput"), 12345);
+  EXPECT_EQ(json::parse(call(program, "GetConfig").body).at("MaxOutput"), 12345);
 
   // Signed in and connected, with a tab an agent opened.
-  EXPECT_EQ(program.call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
+  EXPECT_EQ(call(program, "RequestSignInCode", R"(["ada@example.com"])").status, 200);
   auto code = accounts->code_for("ada@example.com");
   ASSERT_TRUE(code) << code.error().message();
   expect_answers({
@@ -665,10 +570,10 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"IsConnected", "[]", "true"},
   });
   const auto page = pages->url("/tabwright/page.html");
-  call_tool(home, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+  call_tool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
                               R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
                               page));
-  auto tabs = json::parse(program.call("Tabs").body).as_array();
+  auto tabs = json::parse(call(program, "Tabs").body).as_array();
   ASSERT_EQ(tabs.size(), 1u) << json::serialize(tabs);
   EXPECT_EQ(keys_of(tabs[0]), (std::vector<std::string>{"Attached", "Prefix", "Title", "URL"}));
   EXPECT_EQ(tabs[0].at("URL").as_string(), page);
@@ -711,11 +616,11 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
   });
   for (const auto& c : bad) {
     SCOPED_TRACE(c.method + " " + c.args);
-    auto reply = program.call(c.method, c.args);
+    auto reply = call(program, c.method, c.args);
     EXPECT_EQ(reply.status, 400) << reply.body;
     EXPECT_EQ(json::parse(reply.body).at("message"), c.message.c_str());
   }
-  auto unknown = program.call("Eval", "[]");
+  auto unknown = call(program, "Eval", "[]");
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(json::parse(unknown.body).at("message"), R"(unknown method "Eval")");
 
@@ -727,7 +632,7 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"IsLoggedIn", "[]", "false"},
       {"GetUser", "[]", "null"},
   });
-  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(program.terminate(20s), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "platform/files.h"
 
@@ -77,6 +78,12 @@ HttpResponse FixtureServer::State::serve_file(std::string_view path) const {
 }
 
 std::filesystem::path fixtures_dir() { return OVRIN_FIXTURES_DIR; }
+
+std::string fixture_text(const std::filesystem::path& relative) {
+  auto text = platform::read_file(fixtures_dir() / relative);
+  EXPECT_TRUE(text) << text.error().message();
+  return text.value_or("");
+}
 
 Result<FixtureServer> FixtureServer::start(const std::filesystem::path& root) {
   auto state = std::make_unique<State>(root);

@@ -23,6 +23,8 @@ using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // tests/fixtures in the source tree.
 std::filesystem::path fixtures_dir();
+// The text of a file under tests/fixtures; a missing one fails the test.
+std::string fixture_text(const std::filesystem::path& relative);
 
 // An HTTP/1.1 server on 127.0.0.1 for pages under test: serves the files
 // under a root folder, plus routes a test adds, and counts what was asked.

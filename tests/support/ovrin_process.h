@@ -19,11 +19,13 @@ namespace ovrin::test {
 // The real ovrin executable, started with a data directory of its own
 // (OVRIN_HOME) and a user home of its own beside it (HOME, with its
 // XDG_CONFIG_HOME), so nothing of the machine's user is read or written; its
-// output in a log file beside them.
+// output in a log file beside them. Its tool server listens on a free port
+// (OVRIN_TOOL_PORT), so a running Ovrin or another test's is no obstacle.
 class OvrinProcess {
  public:
   using Environment = std::vector<std::pair<std::string, std::string>>;
-  // env: more variables, such as the account service's address.
+  // env: more variables, such as the account service's address; an
+  // OVRIN_TOOL_PORT there is kept.
   static Result<OvrinProcess> start(const std::filesystem::path& executable, const std::filesystem::path& home,
                                     std::vector<std::string> args = {"-headless"}, Environment env = {});
   // The user home a program started with data directory home gets.
@@ -39,6 +41,13 @@ class OvrinProcess {
   // A method of the shell interface, with the secret.
   Result<HttpReply> call(std::string_view method, std::string args = "[]") const;
 
+  // The tool server's port, and its URL as agents are given it.
+  int tool_port() const { return tool_port_; }
+  std::string tool_url() const;
+  // The tool server's answer to one MCP message, with the bearer token the
+  // program wrote to auth.json.
+  Result<HttpReply> post_mcp(std::string message, std::chrono::seconds limit = std::chrono::seconds(300)) const;
+
   pid_t pid() const { return process_.pid(); }
   // SIGTERM, then the exit code.
   std::optional<int> terminate(std::chrono::milliseconds limit);
@@ -46,11 +55,12 @@ class OvrinProcess {
   std::string log() const;
 
  private:
-  OvrinProcess(std::filesystem::path home, std::filesystem::path log, platform::Process process)
-      : home_(std::move(home)), log_(std::move(log)), process_(std::move(process)) {}
+  OvrinProcess(std::filesystem::path home, std::filesystem::path log, int tool_port, platform::Process process)
+      : home_(std::move(home)), log_(std::move(log)), tool_port_(tool_port), process_(std::move(process)) {}
 
   std::filesystem::path home_;
   std::filesystem::path log_;
+  int tool_port_ = 0;
   platform::Process process_;
 };
 

@@ -51,8 +51,11 @@ Status ConfigStore::Watch(const fs::path& path, ReloadCallback on_reload) {
   replace(TRY(load(path)));
   watched_ = path;
   on_reload_ = std::move(on_reload);
+  // Held until watcher_ is set: a deletion reported at once finds it there.
+  std::lock_guard lock(watcher_mu_);
   watcher_ = TRY(platform::FolderWatcher::start(path.parent_path(),
                                                 [this](const platform::FolderEvent& e) { on_folder_event(e); }));
+  watching_ = true;
   return {};
 }
 
@@ -60,7 +63,11 @@ void ConfigStore::on_folder_event(const platform::FolderEvent& event) {
   if (event.change == platform::FolderChange::folder_gone) return;
   if (event.name != watched_.filename().string()) return;
   if (event.change == platform::FolderChange::removed) {
-    watcher_->stop();  // a deleted file ends the watch for the rest of the run
+    // A deleted file ends the watch for the rest of the run; from its own
+    // handler, stop does not wait.
+    std::lock_guard lock(watcher_mu_);
+    if (watcher_) watcher_->stop();
+    watching_ = false;
     return;
   }
   if (event.change != platform::FolderChange::written && event.change != platform::FolderChange::moved_in) return;
@@ -74,8 +81,14 @@ void ConfigStore::on_folder_event(const platform::FolderEvent& event) {
 }
 
 void ConfigStore::StopWatching() {
-  if (watcher_) watcher_->stop();
-  watcher_.reset();
+  std::unique_ptr<platform::FolderWatcher> watcher;
+  {
+    std::lock_guard lock(watcher_mu_);
+    watching_ = false;
+    watcher = std::move(watcher_);
+  }
+  // Joined outside the lock, which a running handler may be waiting for.
+  watcher.reset();
 }
 
 }  // namespace ovrin::config

@@ -44,6 +44,9 @@ class ConfigStore {
   Status Save(const std::filesystem::path& path) const;
 
   void StopWatching();
+  // Whether writes to the file are still followed: from Watch until
+  // StopWatching or the file's deletion.
+  bool watching() const { return watching_; }
 
  private:
   Result<Config> load(const std::filesystem::path& path) const;
@@ -54,7 +57,9 @@ class ConfigStore {
 
   std::filesystem::path watched_;
   ReloadCallback on_reload_;
+  std::mutex watcher_mu_;  // guards watcher_ between the caller and the watch's handler
   std::unique_ptr<platform::FolderWatcher> watcher_;
+  std::atomic<bool> watching_ = false;
 };
 
 }  // namespace ovrin::config

@@ -7,8 +7,9 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "platform/files.h"
+#include "support/ports.h"
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
 #include "support/error_text.h"
@@ -83,11 +84,9 @@ TEST_F(RegistryTest, ForeignOriginIsRejectedAndAClosedPortIsUnreachable) {
   EXPECT_TRUE(is<browser::ChromeRejected>(rejected.error())) << rejected.error().message();
   EXPECT_FALSE(evil->IsConnected());
 
-  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
-  auto closed_port = listener.port();
-  listener = net::TcpListener::open("127.0.0.1", 0).value();  // frees the first port
+  auto closed = HeldPort::refusing().value();
   auto nobody = another_browser();
-  nobody->WithURL(fmt::format("{}", closed_port));
+  nobody->WithURL(fmt::format("{}", closed.port()));
   auto unreachable = nobody->Connect(ctx());
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(is<browser::ChromeUnreachable>(unreachable.error())) << unreachable.error().message();
@@ -140,9 +139,8 @@ TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
   auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
   EXPECT_EQ(test::error_text(ftp), "URL scheme ftp is not allowed: only http and https URLs are supported");
 
-  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
-  auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
-  listener = net::TcpListener::open("127.0.0.1", 0).value();
+  auto closed = HeldPort::refusing().value();
+  auto dead = closed.url("/");
   auto failed = browser().OpenTab(ctx(), dead);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().message().starts_with("navigating to " + dead + ": navigation failed: net::ERR_"))

@@ -8,7 +8,8 @@
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
+#include "support/ports.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/server.h"
 
@@ -130,9 +131,8 @@ TEST_F(ToolCallTest, GroupsAnswerInInputOrderWithOneWorkerAndEveryActionIsAudite
 }
 
 TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
-  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
-  auto dead = fmt::format("http://127.0.0.1:{}/", listener.port());
-  listener = net::TcpListener::open("127.0.0.1", 0).value();
+  auto closed = HeldPort::refusing().value();
+  auto dead = closed.url("/");
   auto out = answer(fmt::format(R"JSON({{"tabs":[
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}},{{"action":"back","reason":"test"}}]}},
       {{"tab":"abcdef0","output":"none","actions":[{{"action":"reload","reason":"test"}},{{"action":"back","reason":"test"}}]}}]}})JSON",

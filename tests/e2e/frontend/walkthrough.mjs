@@ -3,12 +3,12 @@
 // actions arrive, switch a policy off, install into Claude Code, sign out.
 // A screenshot of each screen goes into the artifacts folder.
 //
-// node walkthrough.mjs <ui url> <data dir> <code file> <agent page url> <artifacts dir>
+// node walkthrough.mjs <ui url> <tool url> <data dir> <code file> <agent page url> <artifacts dir>
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
-const [uiURL, home, codeFile, agentPage, artifacts] = process.argv.slice(2);
+const [uiURL, toolURL, home, codeFile, agentPage, artifacts] = process.argv.slice(2);
 const email = "ada@example.com";
 const seconds = (n) => n * 1000;
 mkdirSync(artifacts, { recursive: true });
@@ -40,7 +40,7 @@ async function waitForCode() {
 // What an agent does meanwhile: one call of the tool over MCP.
 async function agentCall(args) {
   const { token } = JSON.parse(readFileSync(join(home, "auth.json"), "utf8"));
-  const res = await fetch("http://127.0.0.1:16767/mcp", {
+  const res = await fetch(toolURL, {
     method: "POST",
     headers: {
       Authorization: `Bearer ${token}`,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace ovrin::api {
@@ -19,7 +20,7 @@ class AccountFileTest : public ::testing::Test {
 TEST_F(AccountFileTest, SavesTheTokenForTheUserAloneAndReadsItBack) {
   ASSERT_TRUE(AccountConfig{.DeviceToken = "d3v1c3"}.Save(file_));
   EXPECT_EQ(platform::read_file(file_).value(), "{\n  \"deviceToken\": \"d3v1c3\"\n}");
-  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(test::mode_of(file_), fs::perms(0600));
   EXPECT_EQ(AccountConfig::Load(file_).value().DeviceToken, "d3v1c3");
 
   ASSERT_TRUE(AccountConfig{}.Save(file_));

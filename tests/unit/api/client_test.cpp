@@ -11,6 +11,7 @@
 #include "api/base_url.h"
 #include "api/errors.h"
 #include "net/http_server.h"
+#include "support/ports.h"
 #include "support/scoped_env.h"
 
 namespace ovrin::api {
@@ -208,8 +209,8 @@ net::HttpHandler trickling(std::function<void()> on_request = [] {}) {
 }
 
 TEST_F(ClientTest, NoAnswerInTimeIsAConnectionError) {
-  auto closed_port = net::TcpListener::open("127.0.0.1", 0).value().port();  // closed again at once
-  Client nowhere(fmt::format("http://127.0.0.1:{}/api/v1", closed_port));
+  auto closed = test::HeldPort::refusing().value();
+  Client nowhere(closed.url("/api/v1"));
   auto refused = nowhere.GetUser(ctx());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "connection error");

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "support/account_service.h"
 #include "support/error_text.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -62,7 +63,7 @@ TEST_F(AccountSessionTest, SigningInKeepsTheTokenAndFetchesTheUserSigningOutForg
   EXPECT_TRUE(session_->IsLoggedIn());
   EXPECT_TRUE(session_->requireToken());
   EXPECT_EQ(storedToken().size(), 64u);
-  EXPECT_EQ(fs::status(dir_.path() / "ovrin.json").permissions() & fs::perms::all, fs::perms(0600));
+  EXPECT_EQ(test::mode_of(dir_.path() / "ovrin.json"), fs::perms(0600));
   // The user is fetched beside the sign-in.
   EXPECT_TRUE(test::wait_until([&] { return session_->GetUser().has_value(); }, 20s));
   EXPECT_EQ(session_->GetUser()->user.email, kEmail);

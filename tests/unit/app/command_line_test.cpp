@@ -36,7 +36,7 @@ TEST(CommandLine, UndefinedFlagsAndBadValuesAskForUsage) {
   auto usage = usageText("ovrin");
   EXPECT_NE(usage.find("Run as an MCP stdio bridge that forwards to the local Ovrin app (used by Claude Desktop)."),
             std::string::npos);
-  for (const char* option : {"-headless", "-mcp", "-version", "OVRIN_HOME", "OVRIN_API", "OVRIN_UPDATE_URL"}) {
+  for (const char* option : {"-headless", "-mcp", "-version", "OVRIN_HOME", "OVRIN_API", "OVRIN_UPDATE_URL", "OVRIN_TOOL_PORT"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

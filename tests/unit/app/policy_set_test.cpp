@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 
 #include "platform/files.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tabwright/config/config_file.h"
@@ -44,7 +44,7 @@ class PolicySetTest : public ::testing::Test {
                                                           .changed = [this] { ++changes_; }});
   }
   const fs::path& dir() const { return home_.path(); }
-  void write(const std::string& name, std::string_view text) { std::ofstream(dir() / "policy" / name) << text; }
+  void write(const std::string& name, std::string_view text) { test::write_text(dir() / "policy" / name, text); }
   std::vector<config::PolicyState> saved() {
     auto text = platform::read_file(dir() / "config.yml");
     if (!text) return {};

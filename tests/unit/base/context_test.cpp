@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <future>
 #include <thread>
 
 namespace ovrin {
@@ -32,10 +32,11 @@ TEST(Context, CancelEndsTheContextAndItsChildrenButNotItsParent) {
 
 TEST(Context, DeadlineEndsWithDeadlineExceededAndWakesCallbacks) {
   auto [ctx, cancel] = with_timeout(Context::background(), 30ms);
-  std::atomic<bool> fired = false;
-  auto cb = ctx.on_done([&] { fired = true; });
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(fired);
+  std::promise<void> fired;
+  auto cb = ctx.on_done([&] { fired.set_value(); });
+  // Nothing but the deadline ends it; the bound only keeps a broken timer
+  // from hanging the test.
+  ASSERT_EQ(fired.get_future().wait_for(30s), std::future_status::ready);
   ASSERT_TRUE(ctx.err().has_value());
   EXPECT_TRUE(is<DeadlineExceeded>(*ctx.err()));
   cancel();  // cancel after the deadline keeps the first reason

@@ -1,69 +1,66 @@
 #include "tabwright/config/config_store.h"
 
-#include <sys/stat.h>
-
-#include <condition_variable>
-#include <fstream>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/collector.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "tabwright/config/config_file.h"
+#include "support/wait.h"
 
 namespace ovrin::config {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::mode_of;
+using test::write_text;
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
-void write_text(const fs::path& file, const std::string& text) {
-  std::ofstream(file) << text;
-}
-
-// Counts reload outcomes so a test can wait (bounded) for the next one.
-class Reloads {
+// Reload outcomes as they come: the message, empty for success.
+class Reloads : public test::Collector<std::string> {
  public:
   ConfigStore::ReloadCallback callback() {
-    return [this](const Status& st) {
-      std::lock_guard lock(mu_);
-      outcomes_.push_back(st ? std::string() : st.error().message());
-      cv_.notify_all();
-    };
+    return [this](const Status& st) { add(st ? std::string() : st.error().message()); };
   }
-  // The message of the n-th reload (1-based); empty for success.
-  std::string wait(size_t n) {
-    std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, 20s, [&] { return outcomes_.size() >= n; })) return "<no reload>";
-    return outcomes_[n - 1];
-  }
-  size_t count() {
-    std::lock_guard lock(mu_);
-    return outcomes_.size();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> outcomes_;
+  // The message of the next reload; "<no reload>" if none came.
+  std::string next_outcome() { return next().value_or("<no reload>"); }
 };
 
-TEST(ConfigStore, InitConfigWritesTheInitialRecordIntoNewFolders) {
+TEST(ConfigStore, AFreshFolderGetsTheDefaultsWrittenInTheUsersOwnFile) {
   auto dir = test::TempDir::create("ovrin-test").value();
+  // The default browser folder comes from the user's config home.
+  test::ScopedEnv home("HOME", (dir.path() / "user").c_str());
+  test::ScopedEnv config_home("XDG_CONFIG_HOME", (dir.path() / "user" / ".config").c_str());
+  const auto chrome = dir.path() / "user" / ".config" / "google-chrome";
+
+  const Config initial = DefaultConfig();
+  EXPECT_EQ(initial.ChromeDataDir, chrome.string());
+  EXPECT_EQ(initial.Timeout, 10s);
+  EXPECT_EQ(initial.MaxWorkers, 5);
+  EXPECT_EQ(initial.MaxOutput, 0);
+  EXPECT_TRUE(initial.CDPUrl.empty() && initial.CDPToken.empty() && initial.Policies.empty());
+  EXPECT_FALSE(initial.SetupCompleted || initial.DemoMode);
+
   auto file = dir.path() / "Ovrin" / "config.yml";
-  Config initial = DefaultConfig();
   ConfigStore store(initial);
   ASSERT_TRUE(store.InitConfig(file).has_value());
-  EXPECT_EQ(mode_of(file), 0600u);
-  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
-  EXPECT_EQ(platform::read_file(file).value(), FormatConfig(initial));
+  EXPECT_EQ(platform::read_file(file).value(),
+            "cdp_token: \"\"\n"
+            "cdp_url: \"\"\n"
+            "chrome_data_dir: " + chrome.string() + "\n"
+            "demo_mode: false\n"
+            "max_output: 0\n"
+            "max_workers: 5\n"
+            "policies: []\n"
+            "setup_completed: false\n"
+            "timeout: 10s\n");
+  // It holds tokens: the user's alone.
+  EXPECT_EQ(mode_of(file), fs::perms(0600));
+  EXPECT_EQ(mode_of(file.parent_path()), fs::perms(0700));
 
   // An existing file is left alone.
   write_text(file, "timeout: 30s\n");
@@ -82,22 +79,22 @@ TEST(ConfigStore, WatchLoadsThenReloadsEditsAndKeepsTheRecordOnABadEdit) {
   EXPECT_EQ(store.current()->MaxWorkers, 5);
 
   write_text(file, "timeout: 1m\nmax_workers: 2\n");
-  EXPECT_EQ(reloads.wait(1), "");
+  EXPECT_EQ(reloads.next_outcome(), "");
   EXPECT_EQ(store.current()->Timeout, 1min);
   EXPECT_EQ(store.current()->MaxWorkers, 2);
 
   write_text(file, "timeout: 1m\nmax_workers: -1\n");
-  EXPECT_EQ(reloads.wait(2), "max_workers must be positive, got -1");
+  EXPECT_EQ(reloads.next_outcome(), "max_workers must be positive, got -1");
   EXPECT_EQ(store.current()->MaxWorkers, 2);
 
   write_text(file, "timeout: [\n");
-  EXPECT_NE(reloads.wait(3).find("yaml-cpp: error at line"), std::string::npos);
+  EXPECT_NE(reloads.next_outcome().find("yaml-cpp: error at line"), std::string::npos);
   EXPECT_EQ(store.current()->Timeout, 1min);
 
   // A save is reloaded like any other write.
   store.update([](Config& c) { c.MaxOutput = 100; });
   ASSERT_TRUE(store.Save(file).has_value());
-  EXPECT_EQ(reloads.wait(4), "");
+  EXPECT_EQ(reloads.next_outcome(), "");
   EXPECT_EQ(store.current()->MaxOutput, 100);
 }
 
@@ -125,13 +122,15 @@ TEST(ConfigStore, DeletingTheFileEndsTheWatch) {
   ConfigStore store;
   Reloads reloads;
   ASSERT_TRUE(store.Watch(file, reloads.callback()).has_value());
+  ASSERT_TRUE(store.watching());
   fs::remove(file);
-  // The watcher sees the deletion before the later writes: it reports in order.
   write_text(file, "max_workers: 4\n");
   write_text(other, "x");
   write_text(file, "max_workers: 9\n");
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(reloads.count(), 0u);
+  // The watcher reports in order: it ends at the deletion, before the later
+  // writes, which are never read.
+  ASSERT_TRUE(test::wait_until([&] { return !store.watching(); }, 30s));
+  EXPECT_TRUE(reloads.items().empty());
   EXPECT_EQ(store.current()->MaxWorkers, 3);
 }
 

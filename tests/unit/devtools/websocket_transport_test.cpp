@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -16,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "devtools/websocket_transport.h"
+#include "support/collector.h"
+#include "support/ports.h"
 
 namespace ovrin::devtools {
 namespace {
@@ -82,53 +81,28 @@ Result<std::unique_ptr<WebSocketTransport>> dial(const Peer& peer, WebSocketOpti
   return WebSocketTransport::Dial(bounded().ctx, peer.url(), std::move(options));
 }
 
-// What a started transport hands over, for the test to take in turn.
+// What a started transport hands over, for the test to take in turn: each
+// message, then the reason it ended. Shared with the transport's callbacks,
+// which may outlive the inbox.
 class Inbox {
  public:
-  explicit Inbox(Transport& transport) : state_(std::make_shared<State>()) {
-    transport.start(
-        [state = state_](std::string message) {
-          std::lock_guard lock(state->mu);
-          state->messages.push_back(std::move(message));
-          state->changed.notify_all();
-        },
-        [state = state_](OversizedMessage dropped) {
-          std::lock_guard lock(state->mu);
-          state->dropped.push_back(std::move(dropped));
-        },
-        [state = state_](const Error& why) {
-          std::lock_guard lock(state->mu);
-          state->end = why;
-          state->changed.notify_all();
-        });
+  explicit Inbox(Transport& transport) : arrived_(std::make_shared<Arrivals>()), dropped_(std::make_shared<Dropped>()) {
+    transport.start([arrived = arrived_](std::string message) { arrived->add(std::move(message)); },
+                    [dropped = dropped_](OversizedMessage message) { dropped->add(std::move(message)); },
+                    [arrived = arrived_](const Error& why) { arrived->add(fail(why)); });
   }
 
   // The messages dropped for their size so far, in order.
-  std::vector<OversizedMessage> dropped() const {
-    std::lock_guard lock(state_->mu);
-    return state_->dropped;
-  }
+  std::vector<OversizedMessage> dropped() const { return dropped_->items(); }
 
-  Result<std::string> next() {
-    std::unique_lock lock(state_->mu);
-    if (!state_->changed.wait_for(lock, 30s, [&] { return !state_->messages.empty() || state_->end; })) {
-      return fail("nothing arrived within 30 s");
-    }
-    if (state_->messages.empty()) return fail(*state_->end);
-    auto message = std::move(state_->messages.front());
-    state_->messages.pop_front();
-    return message;
-  }
+  // The next message, or why the transport ended.
+  Result<std::string> next() { return arrived_->next().value_or(fail("nothing arrived in time")); }
 
  private:
-  struct State {
-    std::mutex mu;
-    std::condition_variable changed;
-    std::deque<std::string> messages;
-    std::vector<OversizedMessage> dropped;
-    std::optional<Error> end;
-  };
-  std::shared_ptr<State> state_;
+  using Arrivals = test::Collector<Result<std::string>>;
+  using Dropped = test::Collector<OversizedMessage>;
+  std::shared_ptr<Arrivals> arrived_;
+  std::shared_ptr<Dropped> dropped_;
 };
 
 Status send(Transport& transport, std::string message) {
@@ -216,9 +190,15 @@ TEST(WebSocketTransportTest, MessagePastTheLimitIsDroppedAloneAndTheConnectionGo
   EXPECT_EQ(*echoed, "still here");
 }
 
+// The peer counts the pings it answers; the transport sends the next ping
+// only once the last was answered, so five pings mean four pongs arrived.
 TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped) {
-  Peer answering([](tcp::socket& socket, Peer&) {
+  test::Collector<int> pings;
+  Peer answering([&](tcp::socket& socket, Peer&) {
     websocket::stream<tcp::socket&> ws(socket);
+    ws.control_callback([&](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::ping) pings.add(1);
+    });
     ws.accept();
     beast::flat_buffer buffer;
     beast::error_code ec;
@@ -233,18 +213,19 @@ TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped
     ws.accept();
     self.wait_released();  // never reads, so never answers a ping
   });
-  WebSocketOptions quick{.ping_interval = 50ms, .pong_wait = 200ms};
 
-  auto kept = dial(answering, quick);
+  // A pong may take long on a loaded machine: the deadline that keeps this
+  // peer is generous, and only the silent one ever reaches its own.
+  auto kept = dial(answering, {.ping_interval = 50ms, .pong_wait = 30s});
   ASSERT_TRUE(kept) << kept.error().message();
   Inbox kept_inbox(**kept);
-  std::this_thread::sleep_for(1s);  // many ping rounds
+  ASSERT_TRUE(pings.wait_for_count(5));
   ASSERT_TRUE(send(**kept, "still here"));
   auto echoed = kept_inbox.next();
   ASSERT_TRUE(echoed) << echoed.error().message();
   EXPECT_EQ(*echoed, "still here");
 
-  auto dropped = dial(silent, quick);
+  auto dropped = dial(silent, {.ping_interval = 50ms, .pong_wait = 200ms});
   ASSERT_TRUE(dropped) << dropped.error().message();
   auto read = Inbox(**dropped).next();
   ASSERT_FALSE(read);
@@ -286,11 +267,8 @@ TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
   ASSERT_TRUE(is<HandshakeDeclined>(declined.error()));
   EXPECT_EQ(as<HandshakeDeclined>(declined.error())->status, 403);
 
-  asio::io_context io;
-  tcp::acceptor closed(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-  auto port = closed.local_endpoint().port();
-  closed.close();
-  auto refused = WebSocketTransport::Dial(bounded().ctx, fmt::format("ws://127.0.0.1:{}/", port));
+  auto closed = test::HeldPort::refusing().value();
+  auto refused = WebSocketTransport::Dial(bounded().ctx, fmt::format("ws://127.0.0.1:{}/", closed.port()));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<TransportError>(refused.error()));
   EXPECT_THAT(refused.error().message(), HasSubstr("refused"));

@@ -3,12 +3,42 @@
 #include <gtest/gtest.h>
 
 #include "base/json_writer.h"
-#include "tabwright/mcp/examples.h"
 
 namespace ovrin::mcp {
 namespace {
 
-namespace ex = examples;
+// The examples the messages quote, as agreed: kept here rather than taken
+// from the program's own constants, so a changed example is caught.
+namespace ex {
+constexpr std::string_view kCall =
+    R"({"tabs": [{"tab": "abc1234", "output": "snapshot", "actions": [{"reason": "dismiss the cookie banner", "action": "click", "id": "a3f81c2"}]}]})";
+constexpr std::string_view kGroup =
+    R"({"tab": "abc1234", "output": "snapshot", "actions": [{"reason": "dismiss the cookie banner", "action": "click", "id": "a3f81c2"}]})";
+constexpr std::string_view kListPlacement =
+    R"({"browser": [{"reason": "find the tab the user mentioned", "action": "list"}]})";
+constexpr std::string_view kOpen =
+    R"({"reason": "open the pricing page", "action": "open", "url": "https://example.com/pricing"})";
+constexpr std::string_view kClose = R"({"reason": "done with the search results", "action": "close"})";
+constexpr std::string_view kBack = R"({"reason": "return to the results list", "action": "back"})";
+constexpr std::string_view kForward = R"({"reason": "go forward to the article again", "action": "forward"})";
+constexpr std::string_view kReload = R"({"reason": "refresh the stale listings", "action": "reload"})";
+constexpr std::string_view kClick = R"({"reason": "dismiss the cookie banner", "action": "click", "id": "a3f81c2"})";
+constexpr std::string_view kHover = R"({"reason": "reveal the row actions menu", "action": "hover", "id": "5b29c44"})";
+constexpr std::string_view kType =
+    R"({"reason": "fill the email field", "action": "type", "id": "9c04e1d", "text": "jane@example.com"})";
+constexpr std::string_view kSelect =
+    R"({"reason": "choose the shipping country", "action": "select", "id": "d7e02f3", "option": "United States"})";
+constexpr std::string_view kKey = R"({"reason": "submit the search", "action": "key", "key": "Enter"})";
+constexpr std::string_view kScroll = R"({"reason": "load more results", "action": "scroll", "pixels": 1200})";
+constexpr std::string_view kWait = R"({"reason": "let the results load", "action": "wait", "duration": "2s"})";
+constexpr std::string_view kUpload =
+    R"({"reason": "attach the resume", "action": "upload", "id": "20fa7b8", "files": ["/Users/me/resume.pdf"]})";
+constexpr std::string_view kEval =
+    R"({"reason": "count the result links", "action": "eval", "js": "document.querySelectorAll('a').length"})";
+constexpr std::string_view kScreenshot =
+    R"({"reason": "save the chart for the user", "action": "screenshot", "path": "/Users/me/shots/chart.jpg"})";
+constexpr std::string_view kList = R"({"reason": "find the tab the user mentioned", "action": "list"})";
+}  // namespace ex
 
 // The answer to an invalid call, as compact JSON; fails the test on a valid one.
 std::string invalid(std::string_view arguments) {
@@ -248,6 +278,24 @@ TEST(BindCall, ActionFaultsInTheirSlot) {
     ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
     const auto& slot = std::get<ToolResponse>(bound).Tabs.at(0).Results.at(0);
     EXPECT_EQ(slot.Error, c.error);
+  }
+}
+
+// A key of no verb's record is refused with that verb's own example.
+TEST(BindCall, EveryVerbRefusesAStrangeKeyWithItsOwnExample) {
+  const std::pair<std::string_view, std::string_view> verbs[] = {
+      {"open", ex::kOpen},     {"close", ex::kClose},   {"back", ex::kBack},       {"forward", ex::kForward},
+      {"reload", ex::kReload}, {"click", ex::kClick},   {"hover", ex::kHover},     {"type", ex::kType},
+      {"select", ex::kSelect}, {"key", ex::kKey},       {"scroll", ex::kScroll},   {"wait", ex::kWait},
+      {"upload", ex::kUpload}, {"eval", ex::kEval},     {"screenshot", ex::kScreenshot},
+  };
+  for (const auto& [verb, example] : verbs) {
+    SCOPED_TRACE(verb);
+    auto bound = bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [{"reason": "r", "action": ")" +
+                          std::string(verb) + R"(", "bogus": 1}]}]})");
+    ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
+    EXPECT_EQ(std::get<ToolResponse>(bound).Tabs.at(0).Results.at(0).Error,
+              "unknown field \"bogus\". Example: " + std::string(example));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace ovrin::mcp {
@@ -38,14 +39,14 @@ TEST_F(ScreenshotFileTest, AGoodPathGetsTheImageReadableByTheUserAlone) {
   ASSERT_FALSE(written.error) << written.error->message();
   EXPECT_EQ(written.path, fresh);
   EXPECT_EQ(platform::read_file(fresh).value_or(""), kShotBytes);
-  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms(0600));
+  EXPECT_EQ(test::mode_of(fresh), fs::perms(0600));
 
   const auto older = shots() / "older.jpg";
   ASSERT_TRUE(platform::write_file_atomic(older, kOldShot, fs::perms(0644)));
   written = writeScreenshot(older.string(), kShot, data_dir());
   ASSERT_FALSE(written.error) << written.error->message();
   EXPECT_EQ(platform::read_file(older).value_or(""), kShotBytes);
-  EXPECT_EQ(fs::status(older).permissions() & fs::perms::all, fs::perms(0600));
+  EXPECT_EQ(test::mode_of(older), fs::perms(0600));
 }
 
 TEST_F(ScreenshotFileTest, PathsThatCouldClobberAFileAreRefusedAndNothingIsWritten) {

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "support/error_text.h"
+#include "support/fixture_server.h"
 #include "support/http_client.h"
+#include "support/recording_logger.h"
 #include "support/tool_server.h"
 #include "tabwright/browser/tab/element_errors.h"
-#include "tabwright/mcp/tool_definition.h"
 
 namespace ovrin::mcp {
 namespace {
@@ -21,16 +22,6 @@ using test::http_call;
 using test::HttpCall;
 
 constexpr std::string_view kToken = test::ServedToolServer::kToken;
-
-class CountingLogger : public logger::Logger {
- public:
-  void Log(const Context&, logger::Entry) override {}
-  Status Close() override {
-    ++closes;
-    return {};
-  }
-  std::atomic<int> closes = 0;
-};
 
 // One tool server per test, started by start().
 class ServerTest : public ::testing::Test {
@@ -155,14 +146,15 @@ TEST_F(ServerTest, InitializeNegotiatesTheProtocolVersion) {
   }
 }
 
-TEST_F(ServerTest, ListsTheOneToolWithItsSchemaByteForByte) {
+TEST_F(ServerTest, ListsTheOneToolWithTheAgreedDescriptionAndItsSchemaByteForByte) {
   start();
   auto reply = post(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
-  EXPECT_NE(reply.body.find(R"("inputSchema":)" + inputSchemaText()), std::string::npos);
+  EXPECT_NE(reply.body.find(R"("inputSchema":)" + test::fixture_text("mcp/tool_schema.json")), std::string::npos)
+      << reply.body;
   auto tools = json::parse(reply.body).at("result").at("tools").as_array();
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(tools[0].at("name"), "ovrin-browser");
-  EXPECT_EQ(tools[0].at("description").as_string(), toolDescription());
+  EXPECT_EQ(tools[0].at("description").as_string(), test::fixture_text("mcp/tool_description.txt"));
 }
 
 TEST_F(ServerTest, ToolCallsAnswerInvalidRefusedOrNotConnected) {
@@ -208,17 +200,17 @@ TEST_F(ServerTest, ActionRulesRefuseDeniedVerbsButNeverListOrClose) {
 }
 
 TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
-  auto logger = std::make_shared<CountingLogger>();
+  auto logger = std::make_shared<test::RecordingLogger>();
   auto idle = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
   EXPECT_TRUE(idle->Shutdown(Context::background()).has_value());
-  EXPECT_EQ(logger->closes, 0);
+  EXPECT_EQ(logger->closes(), 0);
 
   start({WithLogger(logger)});
   auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
   served_.reset();  // its own shutdown is the third
-  EXPECT_EQ(logger->closes, 1);
+  EXPECT_EQ(logger->closes(), 1);
 }
 
 TEST(ServerToken, ServingNeedsAToken) {

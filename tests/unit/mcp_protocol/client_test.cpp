@@ -11,6 +11,7 @@
 #include "net/http_client.h"
 #include "net/http_server.h"
 #include "support/echo_mcp_server.h"
+#include "support/ports.h"
 
 namespace ovrin::mcp_protocol {
 namespace {
@@ -52,8 +53,8 @@ TEST_F(McpClientTest, FailuresCarryTheirKind) {
   ASSERT_TRUE(is<net::HttpStatusError>(refused.error()));
   EXPECT_EQ(as<net::HttpStatusError>(refused.error())->status, 401);
 
-  auto port = net::TcpListener::open("127.0.0.1", 0).value().port();  // closed again at once
-  McpClient nowhere({.url = fmt::format("http://127.0.0.1:{}/mcp", port), .headers = {}});
+  auto closed = test::HeldPort::refusing().value();
+  McpClient nowhere({.url = closed.url("/mcp"), .headers = {}});
   auto unreachable = nowhere.Initialize(ctx(), "2025-11-25", "tester", "0.1.0");
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(is<NetworkError>(unreachable.error())) << unreachable.error().message();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace ovrin::platform {
@@ -11,11 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
-}
+using test::mode_of;
 
 TEST(Files, CreateDirsGivesEveryNewFolderTheModeWhateverTheUmask) {
   auto dir = test::TempDir::create("ovrin-test").value();
@@ -23,8 +20,8 @@ TEST(Files, CreateDirsGivesEveryNewFolderTheModeWhateverTheUmask) {
   auto nested = dir.path() / "a" / "b" / "c";
   ASSERT_TRUE(create_dirs(nested, fs::perms(0755)).has_value());
   ::umask(old_umask);
-  EXPECT_EQ(mode_of(dir.path() / "a"), 0755u);
-  EXPECT_EQ(mode_of(nested), 0755u);
+  EXPECT_EQ(mode_of(dir.path() / "a"), fs::perms(0755));
+  EXPECT_EQ(mode_of(nested), fs::perms(0755));
   EXPECT_TRUE(create_dirs(nested, fs::perms(0755)).has_value());  // existing is fine
 }
 
@@ -40,7 +37,7 @@ TEST(Files, WriteAtomicReplacesContentWithExactModeAndLeavesNoTemporary) {
   ASSERT_TRUE(write_file_atomic(file, "first", fs::perms(0644)).has_value());
   ASSERT_TRUE(write_file_atomic(file, "second", fs::perms(0600)).has_value());
   EXPECT_EQ(read_file(file).value(), "second");
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file), fs::perms(0600));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 

@@ -1,51 +1,28 @@
 #include "platform/folder_watcher.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/collector.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace ovrin::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Collects events and lets the test wait (bounded) for the next ones.
-class Recorder {
- public:
-  FolderWatcher::Handler handler() {
-    return [this](const FolderEvent& e) {
-      std::lock_guard lock(mu_);
-      events_.push_back(e);
-      cv_.notify_all();
-    };
-  }
-  bool wait_for(size_t count) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, 20s, [&] { return events_.size() >= count; });
-  }
-  std::vector<FolderEvent> events() {
-    std::lock_guard lock(mu_);
-    return events_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<FolderEvent> events_;
-};
+// The events a watcher reported, for the test to wait for.
+using Recorder = test::Collector<FolderEvent>;
 
 TEST(FolderWatcher, ReportsWritesRenamesAndDeletionsOnceEach) {
   auto dir = test::TempDir::create("ovrin-test").value();
   Recorder recorder;
-  auto watcher = FolderWatcher::start(dir.path(), recorder.handler());
+  auto watcher = FolderWatcher::start(dir.path(), recorder.adder());
   ASSERT_TRUE(watcher.has_value()) << watcher.error().message();
 
   {
@@ -54,15 +31,15 @@ TEST(FolderWatcher, ReportsWritesRenamesAndDeletionsOnceEach) {
     out.flush();
     out << "two";
   }  // one event when the writer closes, not one per write
-  ASSERT_TRUE(recorder.wait_for(1));
+  ASSERT_TRUE(recorder.wait_for_count(1));
   ASSERT_TRUE(write_file_atomic(dir.path() / "b.yml", "x", fs::perms(0644)).has_value());
   fs::remove(dir.path() / "a.yml");
-  ASSERT_TRUE(recorder.wait_for(5));
+  ASSERT_TRUE(recorder.wait_for_count(5));
 
   // The atomic write's temporary file is written and moved out under its own
   // name; what matters is the target's moved_in.
   std::vector<std::pair<std::string, FolderChange>> seen;
-  for (const auto& e : recorder.events()) {
+  for (const auto& e : recorder.items()) {
     if (e.name.find(".tmp-") == std::string::npos) seen.emplace_back(e.name, e.change);
   }
   std::vector<std::pair<std::string, FolderChange>> expected = {
@@ -76,11 +53,11 @@ TEST(FolderWatcher, ReportsTheFolderGoingAway) {
   auto sub = dir.path() / "policy";
   fs::create_directory(sub);
   Recorder recorder;
-  auto watcher = FolderWatcher::start(sub, recorder.handler());
+  auto watcher = FolderWatcher::start(sub, recorder.adder());
   ASSERT_TRUE(watcher.has_value());
   fs::remove(sub);
-  ASSERT_TRUE(recorder.wait_for(1));
-  EXPECT_EQ(recorder.events().back().change, FolderChange::folder_gone);
+  ASSERT_TRUE(recorder.wait_for_count(1));
+  EXPECT_EQ(recorder.items().back().change, FolderChange::folder_gone);
 }
 
 TEST(FolderWatcher, MissingFolderIsAnError) {
@@ -95,7 +72,7 @@ TEST(FolderWatcher, StopFromItsOwnHandlerEndsReporting) {
   Recorder recorder;
   // The handler stops first: once it records, the test may destroy the watcher.
   std::atomic<FolderWatcher*> self{nullptr};
-  auto handler = recorder.handler();
+  auto handler = recorder.adder();
   auto started = FolderWatcher::start(dir.path(), [&](const FolderEvent& e) {
     self.load()->stop();
     handler(e);
@@ -103,11 +80,11 @@ TEST(FolderWatcher, StopFromItsOwnHandlerEndsReporting) {
   ASSERT_TRUE(started.has_value());
   std::unique_ptr<FolderWatcher> watcher = std::move(*started);
   self = watcher.get();
-  std::ofstream(dir.path() / "x") << "1";
-  ASSERT_TRUE(recorder.wait_for(1));
-  std::ofstream(dir.path() / "y") << "2";
+  test::write_text(dir.path() / "x", "1");
+  ASSERT_TRUE(recorder.wait_for_count(1));
+  test::write_text(dir.path() / "y", "2");
   watcher.reset();  // joins the ended thread
-  EXPECT_EQ(recorder.events().size(), 1u);
+  EXPECT_EQ(recorder.items().size(), 1u);
 }
 
 }  // namespace

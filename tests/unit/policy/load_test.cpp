@@ -1,18 +1,13 @@
 #include "tabwright/policy/load.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <fstream>
-
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/context.h"
-#include "platform/unique_fd.h"
+#include "support/files.h"
 #include "support/fixture_server.h"
+#include "support/ports.h"
 #include "support/temp_dir.h"
 #include "tabwright/policy/fetch_url.h"
 
@@ -27,7 +22,7 @@ using ::testing::StartsWith;
 
 constexpr const char* kValidPolicy = "description: Valid\nactions:\n  deny: [upload]\n";
 
-void writeText(const fs::path& file, std::string_view text) { std::ofstream(file) << text; }
+using test::write_text;
 
 std::vector<std::string> descriptions(const std::vector<PolicyPtr>& policies) {
   std::vector<std::string> out;
@@ -37,7 +32,7 @@ std::vector<std::string> descriptions(const std::vector<PolicyPtr>& policies) {
 
 TEST(Load, ReadsAFileAndRecordsItsAbsolutePath) {
   auto dir = test::TempDir::create("ovrin-policy").value();
-  writeText(dir.path() / "p.yml", kValidPolicy);
+  write_text(dir.path() / "p.yml", kValidPolicy);
   auto policy = Load(Context::background(), (dir.path() / "." / "p.yml").string());
   ASSERT_TRUE(policy.has_value()) << policy.error().message();
   EXPECT_EQ(policy->Description, "Valid");
@@ -58,7 +53,7 @@ TEST(Load, ReportsWhichStepOfAFileLoadFailed) {
       {"empty.yml", "", "policy has no rules: expected network or actions configuration"},
   };
   for (const auto& c : cases) {
-    if (c.content != nullptr) writeText(dir.path() / c.name, c.content);
+    if (c.content != nullptr) write_text(dir.path() / c.name, c.content);
     auto policy = Load(Context::background(), (dir.path() / c.name).string());
     ASSERT_FALSE(policy.has_value()) << c.name;
     EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.name;
@@ -67,12 +62,12 @@ TEST(Load, ReportsWhichStepOfAFileLoadFailed) {
 
 TEST(LoadDir, LoadsYmlAndYamlFilesInPathOrderAndNothingElse) {
   auto dir = test::TempDir::create("ovrin-policy").value();
-  writeText(dir.path() / "b.yml", "description: B\nactions:\n  deny: [eval]");
-  writeText(dir.path() / "a.yaml", "description: A\nactions:\n  deny: [eval]");
-  writeText(dir.path() / "c.txt", "not a policy");
-  writeText(dir.path() / "B.YML", "not loaded: names are compared with their letter case");
+  write_text(dir.path() / "b.yml", "description: B\nactions:\n  deny: [eval]");
+  write_text(dir.path() / "a.yaml", "description: A\nactions:\n  deny: [eval]");
+  write_text(dir.path() / "c.txt", "not a policy");
+  write_text(dir.path() / "B.YML", "not loaded: names are compared with their letter case");
   fs::create_directory(dir.path() / "d.yml");
-  writeText(dir.path() / "d.yml" / "e.yml", "not loaded: sub-folders are not searched");
+  write_text(dir.path() / "d.yml" / "e.yml", "not loaded: sub-folders are not searched");
   auto policies = LoadDir(dir.path());
   ASSERT_TRUE(policies.has_value()) << policies.error().message();
   EXPECT_THAT(descriptions(*policies), ElementsAre("A", "B"));
@@ -84,9 +79,9 @@ TEST(LoadDir, YieldsNothingForAnEmptyFolderAndFailsWholeOnOneBadFile) {
   ASSERT_TRUE(none.has_value()) << none.error().message();
   EXPECT_THAT(*none, IsEmpty());
 
-  writeText(dir.path() / "a.yml", kValidPolicy);
-  writeText(dir.path() / "social.yaml", "network:\n  deny:\n    - path: '('");
-  writeText(dir.path() / "z.yml", kValidPolicy);
+  write_text(dir.path() / "a.yml", kValidPolicy);
+  write_text(dir.path() / "social.yaml", "network:\n  deny:\n    - path: '('");
+  write_text(dir.path() / "z.yml", kValidPolicy);
   auto policies = LoadDir(dir.path());
   ASSERT_FALSE(policies.has_value());
   EXPECT_THAT(policies.error().message(), StartsWith(R"(social.yaml: deny rule: invalid path regex "(": )"));
@@ -95,29 +90,6 @@ TEST(LoadDir, YieldsNothingForAnEmptyFolderAndFailsWholeOnOneBadFile) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_THAT(missing.error().message(), StartsWith("reading policy directory: "));
 }
-
-// A listener on 127.0.0.1 that never answers: connections wait in its
-// backlog, so a client hangs until it gives up.
-class SilentListener {
- public:
-  SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (::bind(socket_.get(), generic, size) != 0 || ::listen(socket_.get(), 4) != 0 ||
-        ::getsockname(socket_.get(), generic, &size) != 0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  std::string url() const { return fmt::format("http://127.0.0.1:{}/policy.yml", port_); }
-
- private:
-  platform::UniqueFd socket_;
-  int port_ = 0;
-};
 
 class LoadURL : public ::testing::Test {
  protected:
@@ -168,9 +140,9 @@ TEST_F(LoadURL, RefusesOtherStatusesBadBodiesAndUnsafeAnswers) {
 }
 
 TEST(LoadURLContext, AnEndedContextStopsAHangingFetch) {
-  SilentListener silent;
+  auto silent = test::HeldPort::silent().value();
   auto [ctx, cancel] = with_timeout(Context::background(), 200ms);
-  auto policy = Load(ctx, silent.url());
+  auto policy = Load(ctx, silent.url("/policy.yml"));
   ASSERT_FALSE(policy.has_value());
   EXPECT_TRUE(is<DeadlineExceeded>(policy.error())) << policy.error().message();
   EXPECT_THAT(policy.error().message(), StartsWith("fetching policy: "));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "temp_home.h"
 
 namespace ovrin::setup {
@@ -59,7 +60,7 @@ TEST(Codex, InstallWritesTheEntryAsSectionsWithTheTimeoutAsAnInteger) {
   EXPECT_EQ(entry["tool_timeout_sec"].value<std::int64_t>(), 120);
   EXPECT_EQ(entry["url"].value<std::string>(), kURL);
   EXPECT_EQ(entry["http_headers"]["Authorization"].value<std::string>(), "Bearer tok");
-  EXPECT_EQ((fs::status(home.path() / kConfig).permissions() & fs::perms::mask), fs::perms(0600));
+  EXPECT_EQ(ovrin::test::mode_of(home.path() / kConfig), fs::perms(0600));
   EXPECT_TRUE(client.IsMCPInstalled().value());
 }
 

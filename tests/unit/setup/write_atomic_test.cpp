@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "temp_home.h"
 
 namespace ovrin::setup {
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 
 using test::TempHome;
 
-unsigned modeOf(const fs::path& path) {
-  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
-}
+using ovrin::test::mode_of;
 
 // The names in a folder that are temporary files of a write.
 std::vector<std::string> leftovers(const fs::path& dir) {
@@ -36,7 +35,7 @@ TEST(WriteAtomic, ReplacesTheContentAndKeepsTheFilesMode) {
   fs::permissions(home.path() / "config.json", fs::perms(0640));
   ASSERT_TRUE(writeAtomic(home.path() / "config.json", "new", fs::perms(0644)).has_value());
   EXPECT_EQ(home.read("config.json"), "new");
-  EXPECT_EQ(modeOf(home.path() / "config.json"), 0640u);
+  EXPECT_EQ(mode_of(home.path() / "config.json"), fs::perms(0640));
   EXPECT_TRUE(leftovers(home.path()).empty());
 }
 
@@ -47,7 +46,7 @@ TEST(WriteAtomic, GivesANewFileTheModeAskedForWhateverTheUmask) {
   ::umask(old_umask);
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_EQ(home.read("new.json"), "{}");
-  EXPECT_EQ(modeOf(home.path() / "new.json"), 0600u);
+  EXPECT_EQ(mode_of(home.path() / "new.json"), fs::perms(0600));
 }
 
 TEST(WriteAtomic, AFailedRenameLeavesTheTargetAsItWasAndNoTemporaryFile) {
@@ -71,7 +70,7 @@ TEST(WriteAtomic, WritesThroughALinkAndKeepsTheLink) {
   ASSERT_TRUE(writeAtomic(home.path() / ".claude.json", "new", fs::perms(0644)).has_value());
   EXPECT_TRUE(fs::is_symlink(home.path() / ".claude.json"));
   EXPECT_EQ(home.read("dotfiles/claude.json"), "new");
-  EXPECT_EQ(modeOf(home.path() / "dotfiles/claude.json"), 0600u);
+  EXPECT_EQ(mode_of(home.path() / "dotfiles/claude.json"), fs::perms(0600));
   EXPECT_TRUE(leftovers(home.path() / "dotfiles").empty());
 }
 

@@ -33,32 +33,54 @@ TEST(ComputeIdentities, KeyIsRoleNameAndNearestContainer) {
   auto snapshot = snapshotOf(page, SnapshotDefault);
   EXPECT_EQ(idOf(snapshot, "button", "Save"), "8686e53");
   EXPECT_EQ(idOf(snapshot, "link", "Docs"), "b2baff7");
+  // A look-alike in the same container counts up: the worked example's
+  // occurrence 1.
+  auto twice = snapshotOf(ax("RootWebArea", "Shop", {ax("form", "Login", {ax("button", "Save"), ax("button", "Save")})}),
+                          SnapshotDefault);
+  EXPECT_EQ(twice.ids[2], "8686e53");
+  EXPECT_EQ(twice.ids[3], "07fa795");
   // The mode of the snapshot does not matter.
   EXPECT_EQ(idOf(snapshotOf(page, SnapshotInteractive), "button", "Save"), "8686e53");
   EXPECT_EQ(snapshot.byID.at("8686e53"), snapshot.tree.find("4"));
 }
 
 TEST(ComputeIdentities, LookAlikesCountUpAndShiftWhenOneGoes) {
-  auto two = ax("form", "", {ax("button", "Add to cart"), ax("button", "Add to cart")});
-  auto snapshot = snapshotOf(two, SnapshotDefault);
-  auto k = key("button", "Add to cart", "form:");
-  EXPECT_EQ(snapshot.ids[1], hashID(k, 0, 0));
-  EXPECT_EQ(snapshot.ids[2], hashID(k, 1, 0));
+  auto both = snapshotOf(ax("form", "", {ax("button", "Add to cart"), ax("button", "Add to cart")}), SnapshotDefault);
+  EXPECT_NE(both.ids[1], both.ids[2]);
+  // With the first one gone, the second takes its place and its id.
+  auto one = snapshotOf(ax("form", "", {ax("button", "Add to cart")}), SnapshotDefault);
+  EXPECT_EQ(one.ids[1], both.ids[1]);
 
-  auto one = ax("form", "", {ax("button", "Add to cart")});
-  EXPECT_EQ(snapshotOf(one, SnapshotDefault).ids[1], hashID(k, 0, 0));
+  // In different list items the anchors already differ: a button keeps its
+  // id whatever happens to the other item.
+  auto item = [](std::string product) {
+    return ax("listitem", "", {ax("StaticText", std::move(product)), ax("button", "Add to cart")});
+  };
+  auto listed = snapshotOf(ax("list", "", {item("Shoes"), item("Socks")}), SnapshotDefault);
+  auto socks_only = snapshotOf(ax("list", "", {item("Socks")}), SnapshotDefault);
+  EXPECT_NE(listed.ids[3], listed.ids[6]);
+  EXPECT_EQ(socks_only.ids[3], listed.ids[6]);
+}
 
-  // In different list items the anchors already differ.
-  auto items = ax("list", "",
-                  {ax("listitem", "", {ax("StaticText", "Shoes"), ax("button", "Add to cart")}),
-                   ax("listitem", "", {ax("StaticText", "Socks"), ax("button", "Add to cart")})});
-  auto listed = snapshotOf(items, SnapshotDefault);
-  EXPECT_EQ(listed.ids[3], hashID(key("button", "Add to cart", "listitem:Shoes"), 0, 0));
-  EXPECT_EQ(listed.ids[6], hashID(key("button", "Add to cart", "listitem:Socks"), 0, 0));
+TEST(ComputeIdentities, TheSamePageKeepsItsIdsAndANewDocumentChangesEveryOne) {
+  auto page = ax("RootWebArea", "Shop",
+                 {ax("navigation", "Main", {ax("link", "Home")}), ax("form", "Login", {ax("button", "Save")}),
+                  ax("paragraph", "", {ax("StaticText", "Welcome")})});
+  const auto tree = AXTree::from(test::nodesOf(page));
+  const auto first = computeIdentities(tree, "D1");
+  EXPECT_EQ(computeIdentities(tree, "D1").ids, first.ids);
+  const auto reloaded = computeIdentities(tree, "D2");
+  std::size_t with_ids = 0;
+  for (std::size_t node = 0; node < first.ids.size(); ++node) {
+    if (first.ids[node].empty()) continue;
+    ++with_ids;
+    EXPECT_NE(reloaded.ids[node], first.ids[node]) << "node " << node;
+  }
+  EXPECT_GE(with_ids, 3u);  // the link, the button and the text at least
 }
 
 TEST(ComputeIdentities, ACollisionSaltsTheLaterNode) {
-  // Two keys whose hashes share their first 7 characters.
+  // Two keys whose hashes share their first 7 characters (pinned).
   auto page = ax("RootWebArea", "", {ax("button", "B1073"), ax("button", "B3857")});
   auto snapshot = snapshotOf(page, SnapshotDefault);
   EXPECT_EQ(hashID(key("button", "B3857", ""), 0, 0), "bbb90ee");
@@ -74,7 +96,9 @@ TEST(ComputeIdentities, RenamingTheNearestContainerMovesIdsAnOuterOneDoesNot) {
   auto before = snapshotOf(page("Main", "Support"), SnapshotDefault);
   auto outerRenamed = snapshotOf(page("Primary", "Support"), SnapshotDefault);
   auto innerRenamed = snapshotOf(page("Main", "Assistance"), SnapshotDefault);
-  EXPECT_EQ(idOf(before, "link", "Home"), hashID(key("link", "Home", "navigation:Main"), 0, 0));
+  // What lies beside an element does not count.
+  EXPECT_EQ(idOf(snapshotOf(ax("navigation", "Main", {ax("link", "Home")}), SnapshotDefault), "link", "Home"),
+            idOf(before, "link", "Home"));
   EXPECT_NE(idOf(outerRenamed, "link", "Home"), idOf(before, "link", "Home"));
   EXPECT_EQ(idOf(outerRenamed, "link", "Help"), idOf(before, "link", "Help"));
   EXPECT_NE(idOf(innerRenamed, "link", "Help"), idOf(before, "link", "Help"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/error_text.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace ovrin::storage {
@@ -137,7 +138,7 @@ TEST_F(SqliteTest, ReopenedFileKeepsItsRowsAndMode) {
   ASSERT_TRUE(reopened) << reopened.error().message();
   db_.emplace(std::move(*reopened));
   EXPECT_THAT(names(), ::testing::ElementsAre("kept"));
-  EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(test::mode_of(path()), fs::perms(0600));
 }
 
 TEST(Sqlite, OpeningWhereNoFileCanBeFails) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
+using ::testing::EndsWith;
 
 constexpr auto kCallDeadline = 5s;
 
@@ -81,7 +83,8 @@ TEST_F(CallDeadline, PassingItEndsTheWholeCallAndNothingAfterRuns) {
       {{"action":"eval","js":"'after'","reason":"never reached"}}]}}]}})",
                                  tab, kHang));
   EXPECT_TRUE(result.is_error);
-  EXPECT_EQ(result.content.front().text, "context deadline exceeded");
+  // The deadline's own message, as the step that met it reports it.
+  EXPECT_THAT(result.content.front().text, EndsWith("context deadline exceeded"));
   // The hung step was recorded with its failure; nothing after it ran.
   EXPECT_EQ(logged("eval"), 1u);
 }
@@ -94,7 +97,7 @@ TEST_F(CallDeadline, GroupsWaitingForAWorkerGiveUpWhenItPasses) {
       {{"tab":"{}","output":"none","actions":[{}]}}]}})",
                                  first, kHang, second, kHang));
   EXPECT_TRUE(result.is_error);
-  EXPECT_EQ(result.content.front().text, "context deadline exceeded");
+  EXPECT_THAT(result.content.front().text, EndsWith("context deadline exceeded"));
   // One group held the only worker until the end; the other never started.
   EXPECT_EQ(logged("eval"), 1u);
 }

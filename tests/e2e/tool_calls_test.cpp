@@ -83,10 +83,12 @@ TEST_F(ProgramWithBrowser, ACallDrivesTheBrowserAndReturnsItsImagesInTheOrderOfG
   serve_colour(*pages, "red", "255,0,0");
   serve_colour(*pages, "green", "0,255,0");
   serve_colour(*pages, "blue", "0,0,255");
+  // One group at a time, so each tab is in front when it is captured; which
+  // group runs first is not ordered, the answer's order is.
+  ASSERT_TRUE(prepare_home(home, *chromium, "max_workers: 1\n"));
   auto program = signed_in_program(home, *accounts);
   ASSERT_EQ(call(program, "Connect").status, 200);
 
-  // The second group is shorter and may well finish first.
   const auto result = tool_result(program, fmt::format(R"({{"tabs":[
       {{"tab":"new","output":"markdown","actions":[
         {{"action":"open","url":"{0}","reason":"r"}},{{"action":"screenshot","reason":"r"}},

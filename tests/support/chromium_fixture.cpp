@@ -125,6 +125,8 @@ void Chromium::kill() { process_.stop(std::chrono::milliseconds(0)); }
 
 std::string Chromium::log_text() const { return platform::read_file(log_path(dir_)).value_or(""); }
 
+std::string Chromium::log_tail() const { return tail(log_text(), kLogTailLines); }
+
 void ChromiumTest::SetUp() {
   auto started = Chromium::start();
   ASSERT_TRUE(started) << started.error().message();
@@ -133,7 +135,7 @@ void ChromiumTest::SetUp() {
 
 void ChromiumTest::TearDown() {
   if (HasFailure() && chromium_) {
-    std::cerr << "--- chromium log ends:\n" << tail(chromium_->log_text(), kLogTailLines) << "---\n";
+    std::cerr << "--- chromium log ends:\n" << chromium_->log_tail() << "---\n";
   }
   chromium_.reset();
 }

@@ -30,8 +30,10 @@ class Chromium {
   const std::string& browser_ws_path() const { return browser_ws_path_; }
   // Ends the browser at once, as a crash or the user quitting would.
   void kill();
-  // Everything the browser wrote to stdout and stderr so far.
+  bool running() { return process_.running(); }
+  // Everything the browser wrote to stdout and stderr so far, and its last lines.
   std::string log_text() const;
+  std::string log_tail() const;
 
  private:
   Chromium(TempDir dir, platform::Process process);

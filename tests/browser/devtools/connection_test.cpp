@@ -7,7 +7,8 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
+#include "browser/recording_transport.h"
 #include "devtools/errors.h"
 #include "devtools/page_state.h"
 #include "devtools/protocol_error.h"

@@ -5,7 +5,7 @@
 
 #include <boost/json/parse.hpp>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
@@ -32,11 +32,6 @@ class ElementTest : public DevtoolsTest {
     auto found = page.ElementFromNode(static_cast<int>(devtools::number_field(node->at("node"), "backendNodeId")));
     if (!found) throw std::runtime_error(found.error().message());
     return *found;
-  }
-
-  static json::value eval(const Page& page, std::string_view script) {
-    auto value = page.Eval(script);
-    return value ? *value : json::value("error: " + value.error().message());
   }
 };
 

@@ -5,7 +5,8 @@
 
 #include <boost/json/parse.hpp>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
+#include "browser/recording_transport.h"
 #include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"

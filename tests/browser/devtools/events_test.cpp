@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_state.h"
 

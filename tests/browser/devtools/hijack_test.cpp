@@ -6,7 +6,7 @@
 
 #include <boost/json/parse.hpp>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/hijack_router.h"
 
 namespace ovrin::test {

@@ -3,7 +3,7 @@
 
 #include <boost/json/parse.hpp>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/keyboard.h"
 #include "devtools/keys.h"
 #include "devtools/mouse.h"

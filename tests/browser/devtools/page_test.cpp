@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "support/wait.h"

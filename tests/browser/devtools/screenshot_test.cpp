@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "browser/devtools/devtools_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/element.h"
 #include "devtools/jpeg.h"
 #include "devtools/json_fields.h"

@@ -8,7 +8,7 @@
 
 #include "base/json_writer.h"
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "support/temp_dir.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "support/error_text.h"

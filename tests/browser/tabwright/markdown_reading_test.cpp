@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "support/fenced_answer.h"
 #include "tabwright/mcp/server.h"
 

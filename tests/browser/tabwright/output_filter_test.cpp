@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/server.h"
 

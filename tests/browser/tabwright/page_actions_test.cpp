@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/base64.h"
 #include "support/error_text.h"
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "support/error_text.h"
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"

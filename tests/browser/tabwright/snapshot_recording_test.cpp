@@ -8,7 +8,7 @@
 #include <boost/json/parse.hpp>
 
 #include "base/json_writer.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 
 namespace ovrin::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "devtools/base64.h"
 #include "devtools/jpeg.h"
 #include "support/error_text.h"
@@ -38,11 +38,6 @@ std::vector<std::string> idsIn(std::string_view text) {
 
 class SnapshotTest : public TabwrightTest {
  protected:
-  std::string snapshot(const browser::TabPtr& tab, snapshot::SnapshotMode mode = snapshot::SnapshotDefault) {
-    auto text = tab->Snapshot(ctx(), mode, {});
-    EXPECT_TRUE(text) << text.error().message();
-    return text.value_or("");
-  }
   // Resolving an id to a live element, through the element screenshot.
   Result<std::string> resolve(const browser::TabPtr& tab, std::string id) {
     return tab->Screenshot(ctx(), {.Element = std::move(id)});

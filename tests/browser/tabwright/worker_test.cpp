@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "browser/tabwright/tabwright_fixture.h"
+#include "browser/browser_fixture.h"
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
 #include "support/error_text.h"

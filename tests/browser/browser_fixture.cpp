@@ -1,0 +1,181 @@
+#include "browser/browser_fixture.h"
+
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "browser/devtools_relay.h"
+#include "devtools/json_fields.h"
+#include "support/wait.h"
+
+namespace ovrin::test {
+
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// The suite's browser: one per test process, which runs one suite.
+std::optional<Chromium>& sharedChromium() {
+  static std::optional<Chromium> chromium;
+  return chromium;
+}
+
+std::vector<std::string> pageTargets(devtools::Browser& browser, const Context& ctx) {
+  std::vector<std::string> pages;
+  auto targets = browser.Call(ctx, "Target.getTargets");
+  if (!targets) return pages;
+  for (const auto& info : devtools::field(*targets, "targetInfos").as_array()) {
+    if (devtools::string_field(info, "type") == "page") pages.push_back(devtools::string_field(info, "targetId"));
+  }
+  return pages;
+}
+
+// Leaves the browser as the next test expects it: one blank page, and
+// nothing stored for the origins the server of the test that ended had.
+Status tidy(const std::string& ws_url, int server_port) {
+  auto [ctx, cancel] = with_timeout(Context::background(), 20s);
+  auto browser = TRY(devtools::Browser::Connect(ctx, TRY(devtools::WebSocketTransport::Dial(ctx, ws_url))));
+  const auto left = pageTargets(*browser, ctx);
+  auto blank = TRY(browser->Call(ctx, "Target.createTarget", {{"url", "about:blank"}}));
+  const auto keeper = devtools::string_field(blank, "targetId");
+  for (const auto& page : left) (void)browser->Call(ctx, "Target.closeTarget", {{"targetId", page}});
+  // The storage of a profile is reached through one of its pages.
+  auto keeperPage = TRY(browser->PageFromTarget(ctx, keeper));
+  for (const auto* host : {"127.0.0.1", "localhost"}) {
+    TRY(keeperPage.WithContext(ctx).Call(
+        "Storage.clearDataForOrigin",
+        {{"origin", fmt::format("http://{}:{}", host, server_port)}, {"storageTypes", "all"}}));
+  }
+  // Closing is asynchronous; a page held by a dialog of its own stays.
+  if (!wait_until([&] { return pageTargets(*browser, ctx) == std::vector<std::string>{keeper}; }, 10s)) {
+    return fail("pages of the test stay open");
+  }
+  return {};
+}
+
+}  // namespace
+
+void BrowserTest::TearDownTestSuite() { sharedChromium().reset(); }
+
+void BrowserTest::SetUp() {
+  auto& shared = sharedChromium();
+  if (!shared || !shared->running()) {
+    shared.reset();
+    auto started = Chromium::start();
+    ASSERT_TRUE(started) << started.error().message();
+    shared.emplace(std::move(*started));
+  }
+  auto server = FixtureServer::start();
+  ASSERT_TRUE(server) << server.error().message();
+  server_.emplace(std::move(*server));
+}
+
+void BrowserTest::TearDown() {
+  auto& shared = sharedChromium();
+  if (HasFailure() && shared) std::cerr << "--- chromium log ends:\n" << shared->log_tail() << "---\n";
+  if (server_) server_->stop();
+  test_ctx_.cancel();
+  if (!shared || !server_) return;
+  auto tidied = shared->running() ? tidy(ws_url(), server_->port()) : Status(fail("chromium has ended"));
+  if (!tidied) {
+    std::cerr << "chromium starts afresh for the next test: " << tidied.error().message() << "\n";
+    shared.reset();
+  }
+}
+
+Chromium& BrowserTest::chromium() { return *sharedChromium(); }
+
+std::string BrowserTest::ws_url() {
+  return fmt::format("ws://127.0.0.1:{}{}", chromium().port(), chromium().browser_ws_path());
+}
+
+void DevtoolsTest::SetUp() {
+  BrowserTest::SetUp();
+  if (HasFatalFailure()) return;
+  browser_ = connect(dial());
+}
+
+void DevtoolsTest::TearDown() {
+  browser_.reset();
+  BrowserTest::TearDown();
+}
+
+std::unique_ptr<devtools::Transport> DevtoolsTest::dial(devtools::WebSocketOptions options) {
+  auto transport = devtools::WebSocketTransport::Dial(ctx(), ws_url(), std::move(options));
+  EXPECT_TRUE(transport) << transport.error().message();
+  return transport ? std::move(*transport) : nullptr;
+}
+
+std::unique_ptr<devtools::Browser> DevtoolsTest::connect(std::unique_ptr<devtools::Transport> transport,
+                                                         devtools::BrowserOptions options) {
+  if (!transport) return nullptr;
+  auto browser = devtools::Browser::Connect(ctx(), std::move(transport), options);
+  EXPECT_TRUE(browser) << browser.error().message();
+  return browser ? std::move(*browser) : nullptr;
+}
+
+devtools::Page DevtoolsTest::open(std::string_view path) {
+  auto page = browser_->CreatePage(ctx(), url(path));
+  if (!page) throw std::runtime_error("opening " + std::string(path) + ": " + page.error().message());
+  auto bound = page->WithContext(ctx());
+  if (auto loaded = bound.WaitLoad(); !loaded) throw std::runtime_error("loading: " + loaded.error().message());
+  return bound;
+}
+
+json::value DevtoolsTest::eval(const devtools::Page& page, std::string_view function) {
+  auto value = page.Eval(function);
+  EXPECT_TRUE(value) << function << ": " << value.error().message();
+  return value.value_or(json::value());
+}
+
+void TabwrightTest::SetUp() {
+  BrowserTest::SetUp();
+  if (HasFatalFailure()) return;
+  settings_->update([&](config::Config& config) { config.ChromeDataDir = chromium().profile_dir().string(); });
+  browser_ = another_browser();
+  auto connected = browser_->Connect(ctx());
+  ASSERT_TRUE(connected) << connected.error().message();
+}
+
+void TabwrightTest::TearDown() {
+  if (browser_) {
+    EXPECT_TRUE(browser_->Close());
+  }
+  browser_.reset();
+  BrowserTest::TearDown();
+}
+
+browser::TabPtr TabwrightTest::open(std::string_view path) {
+  auto opened = browser_->OpenTab(ctx(), url(path));
+  EXPECT_TRUE(opened) << opened.error().message();
+  return opened ? opened->first : nullptr;
+}
+
+std::shared_ptr<browser::Browser> TabwrightTest::another_browser() {
+  return std::make_shared<browser::Browser>(settings_);
+}
+
+std::shared_ptr<browser::Browser> TabwrightTest::relayed_browser(const DevtoolsRelay& relay) {
+  auto relayed = another_browser();
+  relayed->WithURL(relay.ws_url());
+  auto connected = relayed->Connect(ctx());
+  EXPECT_TRUE(connected) << connected.error().message();
+  return relayed;
+}
+
+std::string TabwrightTest::eval(const browser::TabPtr& tab, std::string_view js) {
+  auto value = tab->Eval(ctx(), js);
+  EXPECT_TRUE(value) << js << ": " << value.error().message();
+  return value ? value->Desc : "";
+}
+
+std::string TabwrightTest::snapshot(const browser::TabPtr& tab, snapshot::SnapshotMode mode) {
+  auto text = tab->Snapshot(ctx(), mode, {});
+  EXPECT_TRUE(text) << text.error().message();
+  return text.value_or("");
+}
+
+}  // namespace ovrin::test

@@ -1,0 +1,236 @@
+#include "browser/devtools_relay.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+namespace ovrin::test {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace json = boost::json;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+// Above the largest message the program accepts, so the relay never is the
+// one that refuses.
+constexpr std::size_t kLargestMessage = 512 * 1024 * 1024;
+
+struct BrowserEndpoint {
+  tcp::endpoint address;
+  std::string host;  // as the Host header gives it
+  std::string target;
+};
+
+Result<BrowserEndpoint> parse_endpoint(std::string_view url) {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed || parsed->scheme() != "ws") return fail(fmt::format("not a ws:// URL: {}", url));
+  boost::system::error_code ec;
+  auto address = asio::ip::make_address(parsed->host(), ec);
+  if (ec) return fail(fmt::format("not a numeric host: {}", url));
+  return BrowserEndpoint{.address = tcp::endpoint(address, parsed->port_number()),
+                         .host = fmt::format("{}:{}", parsed->host(), parsed->port()),
+                         .target = std::string(parsed->encoded_target())};
+}
+
+// What the relay saw, shared by its links and the test.
+class CommandLog {
+ public:
+  void sent(std::string_view message) {
+    boost::system::error_code ec;
+    auto value = json::parse(message, ec);
+    if (ec || !value.is_object()) return;
+    const auto& object = value.as_object();
+    const auto* id = object.if_contains("id");
+    const auto* method = object.if_contains("method");
+    if (id == nullptr || !id->is_int64() || method == nullptr || !method->is_string()) return;
+    const auto* params = object.if_contains("params");
+    std::lock_guard lock(mu_);
+    commands_.push_back({.id = id->as_int64(),
+                         .method = std::string(method->as_string()),
+                         .params = params != nullptr && params->is_object() ? params->as_object() : json::object{},
+                         .answered = false});
+  }
+
+  // A reply answers the latest command with its id: ids start again with
+  // each connection.
+  void received(std::string_view message) {
+    boost::system::error_code ec;
+    auto value = json::parse(message, ec);
+    if (ec || !value.is_object() || value.as_object().contains("method")) return;
+    const auto* id = value.as_object().if_contains("id");
+    if (id == nullptr || !id->is_int64()) return;
+    {
+      std::lock_guard lock(mu_);
+      for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+        if (it->id == id->as_int64() && !it->answered) {
+          it->answered = true;
+          break;
+        }
+      }
+    }
+    changed_.notify_all();
+  }
+
+  std::vector<RelayedCommand> commands() const {
+    std::lock_guard lock(mu_);
+    return commands_;
+  }
+
+  bool wait_answered(std::string_view method, std::size_t count) const {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, kPatience, [&] {
+      return static_cast<std::size_t>(std::ranges::count_if(commands_, [&](const RelayedCommand& command) {
+               return command.answered && command.method == method;
+             })) >= count;
+    });
+  }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  std::vector<RelayedCommand> commands_;
+};
+
+// One end of a relayed connection: what it reads goes to the other end;
+// what it is handed it writes, one message at a time, in order.
+struct End {
+  explicit End(tcp::socket socket) : ws(std::move(socket)) { ws.read_message_max(kLargestMessage); }
+  websocket::stream<tcp::socket> ws;
+  beast::flat_buffer buffer;
+  std::deque<std::string> outbox;
+};
+
+// The program's connection and the relay's own to the browser. Everything
+// runs on the relay's one I/O thread.
+class Link : public std::enable_shared_from_this<Link> {
+ public:
+  Link(tcp::socket program, asio::io_context& io, const BrowserEndpoint& browser, CommandLog& log)
+      : program_(std::move(program)), browser_(tcp::socket(io)), endpoint_(browser), log_(log) {}
+
+  void start() {
+    program_.ws.async_accept([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->dial()) return self->cut();
+      self->read(self->program_, self->browser_, true);
+      self->read(self->browser_, self->program_, false);
+    });
+  }
+
+ private:
+  // On the I/O thread, blocking it briefly: the browser is on this machine.
+  bool dial() {
+    beast::error_code ec;
+    browser_.ws.next_layer().connect(endpoint_.address, ec);
+    if (!ec) browser_.ws.handshake(endpoint_.host, endpoint_.target, ec);
+    return !ec;
+  }
+
+  void read(End& from, End& to, bool from_program) {
+    from.ws.async_read(from.buffer, [self = shared_from_this(), &from, &to, from_program](beast::error_code ec,
+                                                                                         std::size_t) {
+      if (ec) return self->cut();
+      auto message = beast::buffers_to_string(from.buffer.data());
+      from.buffer.clear();
+      if (from_program) {
+        self->log_.sent(message);
+      } else {
+        self->log_.received(message);
+      }
+      self->pass(to, std::move(message));
+      self->read(from, to, from_program);
+    });
+  }
+
+  void pass(End& to, std::string message) {
+    to.outbox.push_back(std::move(message));
+    if (to.outbox.size() == 1) write(to);
+  }
+
+  void write(End& to) {
+    to.ws.text(true);
+    to.ws.async_write(asio::buffer(to.outbox.front()), [self = shared_from_this(), &to](beast::error_code ec, std::size_t) {
+      if (ec) return self->cut();
+      to.outbox.pop_front();
+      if (!to.outbox.empty()) self->write(to);
+    });
+  }
+
+  // Either side gone: the other is cut too, as a dropped connection would be.
+  void cut() {
+    beast::error_code ignored;
+    program_.ws.next_layer().close(ignored);
+    browser_.ws.next_layer().close(ignored);
+  }
+
+  End program_;
+  End browser_;
+  BrowserEndpoint endpoint_;
+  CommandLog& log_;
+};
+
+}  // namespace
+
+struct DevtoolsRelay::State {
+  explicit State(BrowserEndpoint browser_endpoint) : browser(std::move(browser_endpoint)) {}
+
+  void accept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec) return;
+      std::make_shared<Link>(std::move(socket), io, browser, log)->start();
+      accept();
+    });
+  }
+
+  const BrowserEndpoint browser;
+  CommandLog log;
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::thread thread;
+};
+
+Result<std::unique_ptr<DevtoolsRelay>> DevtoolsRelay::start(std::string_view browser_ws_url) {
+  auto state = std::make_unique<State>(TRY(parse_endpoint(browser_ws_url)));
+  beast::error_code ec;
+  const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
+  state->acceptor.open(loopback.protocol(), ec);
+  if (!ec) state->acceptor.bind(loopback, ec);
+  if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return fail(fmt::format("relay listener: {}", ec.message()));
+  state->accept();
+  state->thread = std::thread([io = &state->io] { io->run(); });
+  return std::unique_ptr<DevtoolsRelay>(new DevtoolsRelay(std::move(state)));
+}
+
+DevtoolsRelay::DevtoolsRelay(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+// The links' pending handlers, and with them the links and their sockets,
+// go with the I/O context once its thread has stopped.
+DevtoolsRelay::~DevtoolsRelay() {
+  state_->io.stop();
+  state_->thread.join();
+}
+
+std::string DevtoolsRelay::ws_url() const {
+  return fmt::format("ws://127.0.0.1:{}{}", state_->acceptor.local_endpoint().port(), state_->browser.target);
+}
+
+std::vector<RelayedCommand> DevtoolsRelay::commands() const { return state_->log.commands(); }
+
+bool DevtoolsRelay::wait_answered(std::string_view method, std::size_t count) const {
+  return state_->log.wait_answered(method, count);
+}
+
+}  // namespace ovrin::test

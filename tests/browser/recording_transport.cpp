@@ -1,0 +1,35 @@
+#include "browser/recording_transport.h"
+
+#include "devtools/transport.h"
+
+namespace ovrin::test {
+
+void RecordingTransport::send(std::string message, SendDone done) {
+  {
+    std::lock_guard lock(mu_);
+    sent_.push_back(message);
+    if (stalled_) {
+      held_.push_back(std::move(done));
+      return;
+    }
+  }
+  inner_->send(std::move(message), std::move(done));
+}
+
+Status RecordingTransport::close() {
+  closed_ = true;
+  std::vector<SendDone> held;
+  {
+    std::lock_guard lock(mu_);
+    held.swap(held_);
+  }
+  for (auto& done : held) done(fail(Error::of<devtools::TransportError>("closed while sending")));
+  return inner_->close();
+}
+
+std::vector<std::string> RecordingTransport::sent() const {
+  std::lock_guard lock(mu_);
+  return sent_;
+}
+
+}  // namespace ovrin::test

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include <fmt/format.h>
-
 #include "base/text.h"
 
 // Reference resolution is RFC 3986's (section 5.2), written out here: the
@@ -51,7 +49,11 @@ std::string percent_encoded(std::string_view text) {
     if (keep) {
       out += c;
     } else {
-      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     }
   }
   return out;

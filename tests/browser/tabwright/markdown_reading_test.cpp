@@ -59,12 +59,15 @@ TEST_F(MarkdownReadingTest, WhatThePageHidesIsNotRead) {
   eval(tab, "window.mutations = 0");
   for (const auto& [reading, filter] : readings) {
     auto text = markdown(tab, filter);
-    for (const auto* shown : {"Visible text", "screen reader text", "shown again", "Also for screen readers",
-                              "End of the text", "![far below]("}) {
-      EXPECT_THAT(text, HasSubstr(shown)) << reading;
+    for (const auto& shown : {std::string("Visible text"), std::string("screen reader text"),
+                              std::string("shown again"), std::string("Also for screen readers"),
+                              std::string("End of the text"), std::string("![far below]("),
+                              // What stays around a hidden part keeps its text as text, its attributes too.
+                              fmt::format("Markup as text: \\<b>bold\\</b> & co. [Kept link]({})", url("/reading/kept.html"))}) {
+      EXPECT_THAT(text, HasSubstr(shown)) << reading << ":\n" << text;
     }
     for (const auto* hidden : {"Skip to content", "Menu link", "Popup text", "hidden attribute text",
-                               "aria hidden text", "Veiled text", "veiled image"}) {
+                               "aria hidden text", "Veiled text", "veiled image", "menu text", "hidden part"}) {
       EXPECT_THAT(text, Not(HasSubstr(hidden))) << reading << ":\n" << text;
     }
   }

@@ -480,6 +480,10 @@ TEST(MarkdownHostile, HugeAttributesAndTextPassThrough) {
   EXPECT_TRUE(markdown.starts_with("[x](" + target + " \"")) << markdown.substr(0, 100);
   std::string text(4 << 20, 'w');
   EXPECT_EQ(markdown_of("<p>" + text + "</p>"), text + "\n");
+  // Resolving a target is linear in it: one that is all to encode, or all to climb.
+  std::string encoded = markdown_of("<a href=\"" + repeated("a \u00e9", 1 << 19) + "\">x</a>", "http://h/d/p");
+  EXPECT_TRUE(encoded.starts_with("[x](http://h/d/a%20%C3%A9a%20%C3%A9")) << encoded.substr(0, 100);
+  EXPECT_EQ(markdown_of("<a href=\"" + repeated("../", 1 << 20) + "g\">x</a>", "http://h/d/p"), "[x](http://h/g)\n");
 }
 
 // Formatting elements that HTML reopens in every later block make Gumbo's

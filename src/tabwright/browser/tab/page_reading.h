@@ -41,20 +41,24 @@ class PageReading {
                                   const std::function<Status(const Element&)>& prepare) const;
 
  private:
-  // Which HTML a reading takes: the page's own, or what it shows
-  // (shown_html.h), for Markdown.
-  enum class Markup { asWritten, asShown };
+  // Which HTML a reading takes: the page's own, or, for Markdown, what it
+  // shows (shown_html.h), its targets to be resolved against baseURL.
+  struct Markup {
+    bool shown = false;
+    std::string baseURL = {};
+  };
 
   // The document's HTML, or what the filter's scopes select.
-  Result<std::string> extractedHTML(const Context& ctx, const snapshot::OutputFilter& filter, Markup markup) const;
+  Result<std::string> extractedHTML(const Context& ctx, const snapshot::OutputFilter& filter,
+                                    const Markup& markup) const;
   // The snapshot with every include id checked.
   Result<snapshot::PageSnapshot> snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                                  const std::vector<std::string>& includeIDs) const;
   Result<snapshot::PageSnapshot> reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const;
-  Result<std::string> scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter, Markup markup) const;
+  Result<std::string> scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter, const Markup& markup) const;
   Result<std::string> collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
                                       const snapshot::NodeSet* excluded, const snapshot::NodeSet* split,
-                                      Markup markup) const;
+                                      const Markup& markup) const;
   // The main frame's loader id: element ids belong to one document.
   Result<std::string> documentID(const Context& ctx) const;
   // An element's node, and the frame in another process it lies in (its

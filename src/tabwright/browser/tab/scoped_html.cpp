@@ -43,7 +43,7 @@ std::string asHTMLText(std::string_view text) {
 // The same roots and exclusions as a snapshot's. Exclusions are the top
 // document's, so roots inside frames are read whole.
 Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter,
-                                            Markup markup) const {
+                                            const Markup& markup) const {
   auto snapshot = TRY(snapshotWithIDs(ctx, snapshot::SnapshotDefault, filter.IncludeElementIDs));
   auto roots = filter.hasIncludeScope()
                    ? snapshot.includeRootIDs(filter)
@@ -65,7 +65,7 @@ Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::
 // DOM node behind it, stands as its children's kept parts.
 Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner,
                                                  snapshot::NodeIndex node, const NodeSet* excluded,
-                                                 const NodeSet* split, Markup markup) const {
+                                                 const NodeSet* split, const Markup& markup) const {
   // A frame in another process is read on its own session.
   auto session = TRY_WRAP(sessionOf(ctx, owner.frameTarget), "resolving scoped element");
   std::vector<std::string> kept;
@@ -82,7 +82,7 @@ Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snaps
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
       auto element = TRY_WRAP(session.ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
-      kept.push_back(TRY(markup == Markup::asShown ? shownHTML(element) : element.HTML()));
+      kept.push_back(TRY(markup.shown ? shownHTML(element, markup.baseURL) : element.HTML()));
     }
     if (!kept.empty() && kept.back().empty()) kept.pop_back();
   }

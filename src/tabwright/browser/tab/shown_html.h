@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "devtools/element.h"
@@ -15,11 +16,11 @@ namespace ovrin::browser {
 // off-canvas menus wait; a box of a pixel at most stays there, being how text
 // meant for screen readers is kept out of sight. An element inside a hidden
 // ancestor, or one hidden from screen readers (aria-hidden), gives nothing;
-// within, the converter leaves out what attributes hide. Link and image targets are made absolute as the
-// browser resolved them, against the base of the element's own document.
-// The page is left as it is: the work is done on a copy in a document of its
-// own, which runs and loads nothing.
-Result<std::string> shownHTML(const devtools::Element& element);
+// within, the converter leaves out what attributes hide. The page is left as
+// it is. Link and image targets stay as written, for the converter to resolve
+// against baseURL, the top document's base; in an element of another
+// document (a frame) they are made absolute as the browser resolved them.
+Result<std::string> shownHTML(const devtools::Element& element, std::string_view baseURL);
 Result<std::string> shownDocumentHTML(const devtools::Page& page);
 
 // The URL that relative links of the page's document resolve against.

@@ -2,9 +2,10 @@
 // written by make_reading_pages.py there): a syntax reference laid out as a
 // two-column table, a JavaScript library's manual, a packaging policy. For
 // each, the size of the Markdown against the text the page shows
-// (document.body.innerText, in UTF-8 bytes), the link and image targets
-// left relative, and the time of the tab's Extract (settle wait, HTML read,
-// conversion). Starts its own headless Chromium.
+// (document.body.innerText, in UTF-8 bytes), with and without the bytes of
+// link and image targets, the targets left relative, and the time of the
+// tab's Extract (settle wait, HTML read, conversion). Starts its own headless
+// Chromium.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,18 +27,25 @@ constexpr int kRuns = 10;
 constexpr std::string_view kPages[] = {"/bench/syntax_reference.html", "/bench/library_manual.html",
                                        "/bench/packaging_policy.html"};
 
-// Targets of Markdown links and images, "](" up to the closing parenthesis,
-// that name no scheme: what an agent could not open as read.
-int relative_targets(std::string_view markdown) {
+// The targets of Markdown links and images, "](" up to the closing
+// parenthesis: their bytes, and how many name no scheme, which an agent
+// could not open as read.
+struct Targets {
+  std::size_t bytes = 0;
   int relative = 0;
+};
+
+Targets targets_of(std::string_view markdown) {
+  Targets found;
   for (auto at = markdown.find("]("); at != std::string_view::npos; at = markdown.find("](", at + 2)) {
     auto target = markdown.substr(at + 2, markdown.find_first_of(") ", at + 2) - at - 2);
+    found.bytes += target.size();
     if (target.starts_with('<')) target.remove_prefix(1);
     auto colon = target.find(':');
     bool scheme = colon != std::string_view::npos && target.find_first_of("/?#") > colon;
-    if (!scheme) ++relative;
+    if (!scheme) ++found.relative;
   }
-  return relative;
+  return found;
 }
 
 }  // namespace
@@ -47,8 +55,8 @@ int main() {
   using namespace ovrin;
   auto rig = bench::start_rig(10min);
   const auto& ctx = rig.ctx();
-  fmt::print("{:<30} {:>10} {:>12} {:>10} {:>7} {:>9} {:>12}\n", "page", "HTML B", "visible B", "Markdown B",
-             "ratio", "relative", "extract ms");
+  fmt::print("{:<24} {:>8} {:>10} {:>11} {:>10} {:>6} {:>12} {:>9} {:>11}\n", "page", "HTML B", "visible B",
+             "Markdown B", "targets B", "ratio", "w/o targets", "relative", "extract ms");
   for (auto path : kPages) {
     auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url(path)), "opening").first;
     auto page = or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
@@ -60,12 +68,14 @@ int main() {
       times.push_back(bench::elapsed_us([&] { markdown = or_exit(tab->Extract(ctx, false, {}), "extracting"); }) / 1000);
     }
     auto visible_bytes = visible.to_number<double>();
-    fmt::print("{:<30} {:>10} {:>12} {:>10} {:>7.2f} {:>9} {:>12.1f}\n", path.substr(7), html.to_number<double>(),
-               visible_bytes, markdown.size(), static_cast<double>(markdown.size()) / visible_bytes,
-               relative_targets(markdown), median(times));
+    auto targets = targets_of(markdown);
+    auto ratio = [&](std::size_t bytes) { return static_cast<double>(bytes) / visible_bytes; };
+    fmt::print("{:<24} {:>8} {:>10} {:>11} {:>10} {:>6.2f} {:>12.2f} {:>9} {:>11.1f}\n", path.substr(7),
+               html.to_number<double>(), visible_bytes, markdown.size(), targets.bytes, ratio(markdown.size()),
+               ratio(markdown.size() - targets.bytes), targets.relative, median(times));
   }
-  fmt::print("(ratio: Markdown bytes per visible byte; relative: link and image targets without a scheme; "
-             "extract: median of {} runs)\n",
+  fmt::print("(ratio: Markdown bytes per visible byte, and without the bytes of link and image targets; relative: "
+             "targets without a scheme; extract: median of {} runs)\n",
              kRuns);
   (void)rig.browser->Close();
   return 0;

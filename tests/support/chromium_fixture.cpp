@@ -32,13 +32,17 @@ std::filesystem::path profile_path(const TempDir& dir) { return dir.path() / "pr
 // The crash handler chromium always starts keeps its database under the
 // home folder; a home of its own keeps the user's untouched and names the
 // handler's command line after our folder, so teardown can find it.
+// localhost, a second site for the pages, is the IPv4 loopback the fixture
+// servers listen on: chromium would try ::1 first, where another program
+// may hold the same port.
 platform::Command chromium_command(const TempDir& dir) {
   auto home = dir.path() / "home";
   return {
       .program = kChromiumBinary,
       .args = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--remote-debugging-port=0", "--user-data-dir=" + profile_path(dir).string(), "about:blank"},
+               "--host-resolver-rules=MAP localhost 127.0.0.1", "--remote-debugging-port=0",
+               "--user-data-dir=" + profile_path(dir).string(), "about:blank"},
       .env = {{"HOME", home.string()},
               {"XDG_CONFIG_HOME", (home / ".config").string()},
               {"XDG_CACHE_HOME", (home / ".cache").string()}},

@@ -133,14 +133,20 @@ TEST_F(PageTest, WindowActivationAndHtml) {
   EXPECT_THAT(*html, HasSubstr("Hello from the fixtures"));
 }
 
+// The pages change every 10 ms and the windows are 500 ms long: only a
+// renderer held still for half a second, which no loaded machine does,
+// would read as quiet.
 TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
+  // Started once the wait can see them, so a wait that did not wait misses items.
   auto settling = open("/devtools/mutating.html");
-  EXPECT_TRUE(settling.WaitDOMStable(300ms, 0));
-  EXPECT_EQ(settling.Eval("() => document.querySelectorAll('li').length")->as_int64(), 10);
+  eval(settling, "() => addItems(20)");
+  EXPECT_TRUE(settling.WaitDOMStable(500ms, 0));
+  EXPECT_EQ(eval(settling, "() => document.querySelectorAll('li').length"), 20);
 
-  auto restless = open("/devtools/mutating.html?forever");
-  auto [short_ctx, cancel] = with_timeout(ctx(), 1500ms);
-  auto never = restless.WithContext(short_ctx).WaitDOMStable(100ms, 0);
+  auto restless = open("/devtools/mutating.html");
+  eval(restless, "() => addItems(Infinity)");
+  auto [short_ctx, cancel] = with_timeout(ctx(), 2500ms);
+  auto never = restless.WithContext(short_ctx).WaitDOMStable(500ms, 0);
   ASSERT_FALSE(never);
   EXPECT_TRUE(is<DeadlineExceeded>(never.error()));
 
@@ -148,8 +154,8 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
   // though the page never stands still.
   auto ticking = open("/devtools/ticking.html");
   EXPECT_TRUE(ticking.WaitDOMStable(250ms, 0.01));
-  auto [tick_ctx, tick_cancel] = with_timeout(ctx(), 1500ms);
-  auto still = ticking.WithContext(tick_ctx).WaitDOMStable(250ms, 0);
+  auto [tick_ctx, tick_cancel] = with_timeout(ctx(), 2500ms);
+  auto still = ticking.WithContext(tick_ctx).WaitDOMStable(500ms, 0);
   ASSERT_FALSE(still);
   EXPECT_TRUE(is<DeadlineExceeded>(still.error()));
 }

@@ -1,5 +1,6 @@
 #include "browser/devtools_relay.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -85,9 +86,10 @@ class CommandLog {
     changed_.notify_all();
   }
 
-  std::vector<RelayedCommand> commands() const {
+  std::vector<RelayedCommand> commands(std::size_t first) const {
     std::lock_guard lock(mu_);
-    return commands_;
+    if (first >= commands_.size()) return {};
+    return {commands_.begin() + static_cast<std::ptrdiff_t>(first), commands_.end()};
   }
 
   bool wait_answered(std::string_view method, std::size_t count) const {
@@ -189,6 +191,7 @@ struct DevtoolsRelay::State {
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec) return;
+      ++connections;
       std::make_shared<Link>(std::move(socket), io, browser, log)->start();
       accept();
     });
@@ -196,6 +199,7 @@ struct DevtoolsRelay::State {
 
   const BrowserEndpoint browser;
   CommandLog log;
+  std::atomic<std::size_t> connections = 0;
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::thread thread;
@@ -227,7 +231,9 @@ std::string DevtoolsRelay::ws_url() const {
   return fmt::format("ws://127.0.0.1:{}{}", state_->acceptor.local_endpoint().port(), state_->browser.target);
 }
 
-std::vector<RelayedCommand> DevtoolsRelay::commands() const { return state_->log.commands(); }
+std::size_t DevtoolsRelay::connections() const { return state_->connections; }
+
+std::vector<RelayedCommand> DevtoolsRelay::commands(std::size_t first) const { return state_->log.commands(first); }
 
 bool DevtoolsRelay::wait_answered(std::string_view method, std::size_t count) const {
   return state_->log.wait_answered(method, count);

@@ -36,8 +36,10 @@ class DevtoolsRelay {
 
   // Where the program connects, in place of the browser's endpoint.
   std::string ws_url() const;
-  // Every command so far, in the order sent.
-  std::vector<RelayedCommand> commands() const;
+  // How many connections the program has opened through the relay.
+  std::size_t connections() const;
+  // The commands so far in the order sent, from the first-th on.
+  std::vector<RelayedCommand> commands(std::size_t first = 0) const;
   // Waits until the browser has answered count commands of method, for at
   // most a patience no loaded machine runs out of; false if it ran out.
   bool wait_answered(std::string_view method, std::size_t count) const;

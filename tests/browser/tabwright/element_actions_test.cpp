@@ -7,8 +7,9 @@
 #include <fmt/format.h>
 
 #include "base/json_writer.h"
-#include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
+#include "browser/tabwright/snapshot_ids.h"
 #include "support/temp_dir.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "support/error_text.h"
@@ -18,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class ElementActionsTest : public TabwrightTest {
  protected:
@@ -147,12 +149,14 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   ASSERT_TRUE(tab);
   auto page = snapshot(tab);
 
-  // The button is replaced while its stillness is being checked: the
-  // second attempt finds the new node under the same id.
-  eval(tab, "rerenderLater(250)");
+  // The button is replaced while the click checks it: the first attempt's
+  // checks fail on the old node, the second finds the new one by the same id.
+  eval(tab, "rerenderOnCheck()");
   auto again = tab->Click(ctx(), idOf(page, R"(button "Again")"));
   ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(eval(tab, "window.rerenders"), "1");
   EXPECT_EQ(eval(tab, "window.clicks"), "1");
+  EXPECT_EQ(eval(tab, "document.getElementById('again').dataset.clicked"), "yes");
 
   const auto gone = idOf(page, R"(button "Going away")");
   eval(tab, "document.getElementById('gone').remove()");
@@ -161,11 +165,123 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   EXPECT_TRUE(is<browser::NoElement>(stale.error()));
   EXPECT_THAT(stale.error().message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
 
-  auto hovered = tab->Hover(ctx(), idOf(page, R"(link "Next page")"));
-  ASSERT_TRUE(hovered) << hovered.error().message();
+  // The next page fetches its content once loaded; the click waits for it.
   auto followed = tab->Click(ctx(), idOf(page, R"(link "Next page")"));
   ASSERT_TRUE(followed) << followed.error().message();
   EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
+}
+
+// Hover aims as a click does (the element's own point, refusing what covers
+// it) but neither waits for stillness nor minds a disabled element, and it
+// never presses a button.
+TEST_F(ElementActionsTest, HoverPutsThePointerOnTheElementWithoutAClicksWaitOrEnabledCheck) {
+  auto tab = open("/actions/refusals.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  struct Case {
+    std::string element;
+    std::string error;
+    std::string pointed;  // the text of the innermost element under the pointer after it
+  };
+  const Case cases[] = {
+      {R"(button "Disabled")", "", "Disabled"},
+      {R"(button "Save")", "", "Save"},
+      // For ever moving: a click gives up on it, a hover does not wait.
+      {R"(button "Forever")", "", ""},
+      {R"(button "Under banner")",
+       R"(element obscured: button "Under banner" is covered by dialog "Cookie consent"; dismiss the blocker first)", ""},
+      {R"(button "Ghost")", R"(element not clickable: button "Ghost"; pointer-events is none)", ""},
+      {R"(button "Tiny")", R"(element not visible: button "Tiny"; no visible shape or outside the viewport)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    // A wait for stillness would run out on the moving button.
+    auto [bounded, cancel] = with_timeout(ctx(), 20s);
+    auto hovered = tab->Hover(bounded, idOf(page, c.element));
+    if (!c.error.empty()) {
+      EXPECT_EQ(test::error_text(hovered), c.error);
+      continue;
+    }
+    ASSERT_TRUE(hovered) << hovered.error().message();
+    EXPECT_EQ(hovered->Action, "hover");
+    EXPECT_EQ(hovered->Desc, c.element);
+    if (!c.pointed.empty()) {
+      EXPECT_EQ(eval(tab, "[...document.querySelectorAll(':hover')].pop().textContent"), c.pointed);
+    }
+  }
+  EXPECT_EQ(eval(tab, "window.pointerEvents"), "0");
+}
+
+TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverReveals) {
+  auto tab = open("/actions/hover.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  EXPECT_THAT(page, Not(HasSubstr(R"(button "Delete")")));
+  auto hovered = tab->Hover(ctx(), idOf(page, R"(button "Invoice 4031")"));
+  ASSERT_TRUE(hovered) << hovered.error().message();
+  EXPECT_NE(eval(tab, "window.scrollY"), "0");
+  EXPECT_EQ(eval(tab, "document.getElementById('invoice').matches(':hover')"), "true");
+  EXPECT_THAT(snapshot(tab), HasSubstr(R"(button "Delete")"));
+}
+
+// Each key of the table is sent with its key, code, key code and location
+// 0, the typing ones as keyDown with their text, the others as rawKeyDown,
+// and the page gets it so.
+TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto opened = relayed->OpenTab(ctx(), url("/actions/keys.html"));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
+  struct Case {
+    std::string name;
+    std::string key;
+    std::string code;
+    int key_code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Enter", "\r", "Enter", 13, "\r"},        {"return", "\r", "Enter", 13, "\r"},
+      {"ESCAPE", "Escape", "Escape", 27, ""},     {"Tab", "\t", "Tab", 9, "\t"},
+      {"backspace", "Backspace", "Backspace", 8, ""}, {"Delete", "Delete", "Delete", 46, ""},
+      {"Space", " ", "Space", 32, " "},           {"ArrowUp", "ArrowUp", "ArrowUp", 38, ""},
+      {"ArrowDown", "ArrowDown", "ArrowDown", 40, ""}, {"ArrowLeft", "ArrowLeft", "ArrowLeft", 37, ""},
+      {"ArrowRight", "ArrowRight", "ArrowRight", 39, ""}, {"Home", "Home", "Home", 36, ""},
+      {"End", "End", "End", 35, ""},              {"PageUp", "PageUp", "PageUp", 33, ""},
+      {"pagedown", "PageDown", "PageDown", 34, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eval(tab, "log.length = 0");
+    const auto before = relay.commands().size();
+    auto pressed = tab->Key(ctx(), c.name);
+    ASSERT_TRUE(pressed) << pressed.error().message();
+    EXPECT_EQ(pressed->Desc, "ok");
+
+    std::vector<boost::json::object> sent;
+    for (const auto& command : relay.commands(before)) {
+      if (command.method == "Input.dispatchKeyEvent") sent.push_back(command.params);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    boost::json::object down{{"type", c.text.empty() ? "rawKeyDown" : "keyDown"}, {"key", c.key}, {"code", c.code},
+                             {"windowsVirtualKeyCode", c.key_code}, {"location", 0}, {"modifiers", 0}};
+    if (!c.text.empty()) {
+      down["text"] = c.text;
+      down["unmodifiedText"] = c.text;
+    }
+    EXPECT_EQ(sent[0], down);
+    EXPECT_EQ(sent[1], (boost::json::object{{"type", "keyUp"}, {"key", c.key}, {"code", c.code},
+                                            {"windowsVirtualKeyCode", c.key_code}, {"location", 0}, {"modifiers", 0}}));
+
+    const auto seen = fmt::format("log.filter(e => e.code === '{}' && e.keyCode === {} && e.location === 0)"
+                                  ".map(e => e.type).join(' ')",
+                                  c.code, c.key_code);
+    // The browser moves the focus on Tab rather than type its character.
+    const bool types = !c.text.empty() && c.code != "Tab";
+    EXPECT_EQ(eval(tab, seen), types ? "keydown keypress keyup" : "keydown keyup");
+  }
 }
 
 }  // namespace

@@ -121,9 +121,11 @@ TEST_F(OutputFilterTest, SectionThenMatchOnSnapshotLines) {
   EXPECT_THAT(pricing, HasSubstr("heading[3] \"Details\"")) << pricing;
   EXPECT_THAT(pricing, HasSubstr("button \"Compare plans\"")) << pricing;
   EXPECT_THAT(pricing, Not(HasSubstr("Usage"))) << pricing;
-  auto buttons = text("snapshot", R"(,"section":"pricing","match":"button")");
-  EXPECT_EQ(buttons.find("\n"), buttons.rfind("\n")) << buttons;  // two lines
-  EXPECT_THAT(buttons, HasSubstr("button \"Buy basic\"")) << buttons;
+  // The section's lines that match, as the section shows them.
+  auto page = text("snapshot");
+  EXPECT_EQ(text("snapshot", R"(,"section":"pricing","match":"button")"),
+            fmt::format("    [{}] button \"Buy basic\"\n    [{}] button \"Compare plans\"", idOf(page, "button \"Buy basic\""),
+                        idOf(page, "button \"Compare plans\"")));
   EXPECT_EQ(output("snapshot", R"(,"section":"Nowhere")").error,
             "snapshot output failed: no heading matching \"Nowhere\"; headings: Filters page, Pricing, Details, Usage");
 }
@@ -148,8 +150,8 @@ TEST_F(OutputFilterTest, MarkdownWithoutNavigationHoldsNoNavigationLinks) {
                            link("like this", "/filters/run.html")}) {
     EXPECT_THAT(markdown, HasSubstr(kept)) << markdown;
   }
-  // A selector that matches nothing still reads the page through the scopes.
-  EXPECT_THAT(text("markdown", R"(,"excludeAXScope":["banner"])"), HasSubstr(link("Home", "/filters/page.html")));
+  // A selector that matches nothing leaves the whole page.
+  EXPECT_EQ(text("markdown", R"(,"excludeAXScope":["banner"])"), text("markdown"));
 }
 
 TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {

@@ -2,6 +2,7 @@
 
 #include "browser/browser_fixture.h"
 #include "devtools/base64.h"
+#include "devtools/jpeg.h"
 #include "support/error_text.h"
 
 namespace ovrin::test {
@@ -83,18 +84,42 @@ TEST_F(PageActionsTest, HistoryMovesAndBackWithoutHistoryIsStillOk) {
   }
 }
 
-TEST_F(PageActionsTest, ScreenshotsAreBase64JpegsOfTheViewportOrTheWholePage) {
-  auto tab = open("/tabwright/scroll.html");
+// The viewport as it shows; the whole page as tall as it is up to a cap of
+// 12000 pixels, which maxHeight lowers or raises (a negative one lifts it).
+TEST_F(PageActionsTest, ScreenshotsShowTheViewportOrThePageUpToItsHeightCap) {
+  server().add_route("/tall.html", [](const HttpRequest&) {
+    return HttpResponse{.content_type = "text/html",
+                        .body = "<!doctype html><body style=\"margin:0\">"
+                                "<div style=\"height:13000px;background:linear-gradient(red,blue)\"></div></body>"};
+  });
+  auto tab = open("/tall.html");
   ASSERT_TRUE(tab);
-  auto decode = [](const Result<std::string>& image) {
-    EXPECT_TRUE(image) << image.error().message();
-    auto bytes = devtools::base64_decode(image.value_or("")).value_or("");
-    EXPECT_TRUE(bytes.starts_with("\xFF\xD8")) << "not a JPEG";
-    return bytes;
+  // A tall viewport: the captures of the whole page take a few steps each.
+  ASSERT_TRUE(tab->CDP(ctx(), "Emulation.setDeviceMetricsOverride",
+                       R"({"width":800,"height":4000,"deviceScaleFactor":1,"mobile":false})"));
+  auto image = [](const Result<std::string>& shot) {
+    EXPECT_TRUE(shot) << shot.error().message();
+    auto decoded = devtools::decode_jpeg(devtools::base64_decode(shot.value_or("")).value_or(""));
+    EXPECT_TRUE(decoded) << "not a JPEG";
+    return decoded.value_or(devtools::RgbImage{});
   };
-  auto viewport = decode(tab->Screenshot(ctx(), {}));
-  auto full = decode(tab->Screenshot(ctx(), {.Full = true, .Element = {}, .MaxHeight = 1200}));
-  EXPECT_GT(full.size(), viewport.size() / 2);
+  auto viewport = image(tab->Screenshot(ctx(), {}));
+  EXPECT_EQ(std::to_string(viewport.width), eval(tab, "innerWidth"));
+  EXPECT_EQ(std::to_string(viewport.height), eval(tab, "innerHeight"));
+
+  // As wide as the viewport without its scroll bar.
+  const auto client_width = eval(tab, "document.documentElement.clientWidth");
+  struct Case {
+    int max_height;
+    int height;
+  };
+  for (const auto& c : {Case{0, 12000}, Case{1200, 1200}, Case{12500, 12500}, Case{-1, 13000}}) {
+    SCOPED_TRACE(c.max_height);
+    auto full = image(tab->Screenshot(ctx(), {.Full = true, .Element = {}, .MaxHeight = c.max_height}));
+    EXPECT_EQ(full.height, c.height);
+    EXPECT_EQ(std::to_string(full.width), client_width);
+  }
+
   auto element = tab->Screenshot(ctx(), {.Full = true, .Element = "abc1234", .MaxHeight = 0});
   ASSERT_FALSE(element);
   EXPECT_TRUE(element.error().message().starts_with("capturing element screenshot: ")) << element.error().message();

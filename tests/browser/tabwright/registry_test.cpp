@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
 #include "platform/files.h"
 #include "support/ports.h"
 #include "support/wait.h"
@@ -41,8 +42,24 @@ class RegistryTest : public TabwrightTest {
 };
 
 TEST_F(RegistryTest, ConnectIsANoOpWhenConnectedAndCloseIsHarmlessTwice) {
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto opened = relayed->OpenTab(ctx(), url("/tabwright/page.html"));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
+  // Connected, it neither dials again nor sends anything, and the tab it
+  // holds stays attached and working.
+  const auto sent = relay.commands().size();
+  EXPECT_TRUE(relayed->Connect(ctx()));
+  EXPECT_EQ(relay.connections(), 1u);
+  EXPECT_EQ(relay.commands().size(), sent);
+  EXPECT_TRUE(tab->live());
+  EXPECT_EQ(relayed->Tab(ctx(), tab->ID()).value_or(nullptr), tab);
+  EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
+
   EXPECT_TRUE(browser().IsConnected());
-  EXPECT_TRUE(browser().Connect(ctx()));
   auto version = browser().Version(ctx());
   ASSERT_TRUE(version) << version.error().message();
   EXPECT_NE(version->find("Chrome"), std::string::npos);

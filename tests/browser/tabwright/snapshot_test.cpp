@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
 #include "devtools/base64.h"
 #include "devtools/jpeg.h"
 #include "support/error_text.h"
@@ -106,14 +108,32 @@ TEST_F(SnapshotTest, APageStillBuildingItsContentIsWaitedFor) {
   EXPECT_THAT(page, HasSubstr(R"(link "Result 15")")) << page;
 }
 
+// The button is away when the id is first looked for, and back only once
+// that look has missed it: the lookup tries again and finds it.
 TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
-  auto tab = open("/snapshot/rerender.html");
-  ASSERT_TRUE(tab);
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto opened = relayed->OpenTab(ctx(), url("/snapshot/rerender.html"));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
   auto text = snapshot(tab, snapshot::SnapshotFull);
   auto button = idOf(text, "button \"Always here\"");
-  eval(tab, "bringBackLater(700)");
-  auto found = resolve(tab, button);
-  EXPECT_TRUE(found) << found.error().message();
+  // The same page through the fixture's own connection, which the lookup does not hold up.
+  auto beside = browser().Tab(ctx(), tab->ID());
+  ASSERT_TRUE(beside) << beside.error().message();
+
+  eval(tab, "takeAway()");
+  const auto before = static_cast<std::size_t>(std::ranges::count_if(relay.commands(), [](const RelayedCommand& command) {
+    return command.method == "Accessibility.getFullAXTree" && command.answered;
+  }));
+  auto found = std::async(std::launch::async, [&] { return resolve(tab, button); });
+  ASSERT_TRUE(relay.wait_answered("Accessibility.getFullAXTree", before + 1));
+  eval(*beside, "bringBack()");
+  auto resolved = found.get();
+  EXPECT_TRUE(resolved) << resolved.error().message();
+
   // A text run's id leads to the element holding the text.
   auto text_run = resolve(tab, idOf(text, "text \"One\""));
   EXPECT_TRUE(text_run) << text_run.error().message();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -9,7 +10,10 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
+#include "support/fenced_answer.h"
+#include "support/files.h"
 #include "support/ports.h"
+#include "support/recording_logger.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/server.h"
 
@@ -18,23 +22,6 @@ namespace {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
-
-class RecordingLogger : public logger::Logger {
- public:
-  void Log(const Context&, logger::Entry entry) override {
-    std::lock_guard lock(mu_);
-    entries_.push_back(std::move(entry));
-  }
-  Status Close() override { return {}; }
-  std::vector<logger::Entry> entries() {
-    std::lock_guard lock(mu_);
-    return entries_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<logger::Entry> entries_;
-};
 
 class ToolCallTest : public TabwrightTest {
  protected:
@@ -47,38 +34,16 @@ class ToolCallTest : public TabwrightTest {
     return server_->handleToolCall(ctx(), json::parse(arguments));
   }
 
-  // The answer's JSON, which sits between the fence lines of the text.
+  // The answer as JSON, its page texts back in their strings.
   json::object answer(std::string_view arguments) {
     auto result = call(arguments);
     EXPECT_FALSE(result.is_error) << result.content.front().text;
-    return parse_answer(result.content.front().text);
+    return parsed(result);
   }
-
-  // Page texts sit raw between fence lines; without the fences the answer
-  // reads as JSON again (for the plain texts of the fixture pages).
-  static json::object parse_answer(std::string text) {
-    auto cut_line = [&](std::string_view marker, int extra_lines) {
-      for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
-        auto end = at + 1;
-        for (int i = 0; i <= extra_lines; ++i) end = text.find('\n', end) + 1;
-        text.erase(at, end - at);
-      }
-    };
-    cut_line("\n---OVRIN_BEGIN nonce=", 0);
-    cut_line("\n---OVRIN_END nonce=", 1);
-    return json::parse(text).as_object();
-  }
-
-  // The fenced page texts of an answer, in the order they stand.
-  static std::vector<std::string> fenced(std::string_view text) {
-    std::vector<std::string> found;
-    for (auto at = text.find("---OVRIN_BEGIN nonce="); at != std::string_view::npos;
-         at = text.find("---OVRIN_BEGIN nonce=", at)) {
-      auto start = text.find('\n', at) + 1;
-      at = text.find("\n---OVRIN_END nonce=", start);
-      found.emplace_back(text.substr(start, at - start));
-    }
-    return found;
+  static json::object parsed(const mcp_protocol::ToolResult& result) {
+    auto object = parse_fenced_answer(result.content.front().text);
+    EXPECT_TRUE(object) << object.error().message();
+    return object.value_or(json::object{});
   }
 
   std::shared_ptr<RecordingLogger> logger_ = std::make_shared<RecordingLogger>();
@@ -150,28 +115,62 @@ TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
   EXPECT_EQ(logger_->entries().size(), 1u);  // only the open ran
 }
 
+// Only an inline screenshot is an image of the answer; one for a file names
+// the file, and a file that cannot be written fails its slot and its audit
+// entry, with nothing written.
 TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto dir = TempDir::create("ovrin-shots").value();
   auto written = (dir.path() / "shot.jpg").string();
+  auto unwritable = (dir.path() / "missing" / "shot.jpg").string();
   auto result = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"screenshot","reason":"test"}},{{"action":"screenshot","path":"{}","reason":"test"}},
-      {{"action":"screenshot","path":"shot.jpg","reason":"test"}}]}}]}})JSON",
-                                 tab->ID(), written));
+      {{"action":"screenshot","path":"shot.jpg","reason":"test"}},{{"action":"screenshot","path":"{}","reason":"test"}}]}}]}})JSON",
+                                 tab->ID(), written, unwritable));
   ASSERT_FALSE(result.is_error) << result.content.front().text;
   ASSERT_EQ(result.content.size(), 2u);
   EXPECT_EQ(result.content[1].mime_type, "image/jpeg");
-  auto slots = parse_answer(result.content.front().text).at("tabs").as_array()[0].at("results").as_array();
+  auto slots = parsed(result).at("tabs").as_array()[0].at("results").as_array();
   EXPECT_EQ(field(slots[0], "target"), "inline");
   EXPECT_EQ(field(slots[1], "target"), written);
   EXPECT_EQ(field(slots[2], "error"), "writing screenshot to shot.jpg: the path must be absolute");
+  EXPECT_EQ(field(slots[3], "target"), unwritable);
+  const auto failed = field(slots[3], "error");
+  EXPECT_TRUE(failed.starts_with("writing screenshot to " + unwritable + ": ")) << failed;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
   std::ifstream file(written, std::ios::binary);
   std::string head(2, '\0');
   file.read(head.data(), 2);
   EXPECT_EQ(head, "\xFF\xD8");
-  EXPECT_EQ((std::filesystem::status(written).permissions() & std::filesystem::perms::all),
-            std::filesystem::perms(0600));
+  EXPECT_EQ(mode_of(written), std::filesystem::perms(0600));
+
+  auto entries = logger_->entries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[3].Target, unwritable);
+  ASSERT_TRUE(entries[3].Error);
+  EXPECT_EQ(entries[3].Error->message(), failed);
+}
+
+// A group's title and url are the tab's once its output is read. A page
+// with nothing to act on is loaded again for its snapshot, and this one's
+// title counts its loads.
+TEST_F(ToolCallTest, AGroupsTitleAndUrlAreReadAfterItsOutput) {
+  auto loads = std::make_shared<std::atomic<int>>(0);
+  server().add_route("/counted.html", [loads](const HttpRequest&) {
+    return HttpResponse{.content_type = "text/html",
+                        .body = fmt::format("<!doctype html><title>Load {}</title><h1>Only text</h1>", ++*loads)};
+  });
+  auto out = answer(fmt::format(R"JSON({{"tabs":[
+      {{"tab":"new","output":"snapshot","actions":[{{"action":"open","url":"{}","reason":"test"}}]}},
+      {{"tab":"new","output":"html","actions":[{{"action":"open","url":"{}","reason":"test"}},
+                                               {{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
+                                url("/counted.html"), url("/tabwright/page.html"), url("/tabwright/second.html")));
+  auto groups = out.at("tabs").as_array();
+  EXPECT_EQ(field(groups[0], "title"), "Load 2");
+  EXPECT_EQ(field(groups[0], "url"), url("/counted.html"));
+  EXPECT_EQ(field(groups[1], "title"), "Second page");
+  EXPECT_EQ(field(groups[1], "url"), url("/tabwright/second.html"));
 }
 
 TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {
@@ -229,13 +228,13 @@ TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
       {{"action":"scroll","reason":"test"}}]}}]}})JSON",
                                 tab->ID(), idOf(snapshot(tab), R"(button "Delete")")));
   // The click's result, the scroll's refusal, the output.
-  EXPECT_EQ(fenced(first.content.front().text), std::vector<std::string>(3, open_confirm));
+  EXPECT_EQ(fenced_texts(first.content.front().text), std::vector<std::string>(3, open_confirm));
 
   auto second = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"key","key":"Enter","reason":"test"}},
       {{"action":"eval","js":"document.getElementById('status').textContent","reason":"test"}}]}}]}})JSON",
                                  tab->ID()));
-  EXPECT_EQ(fenced(second.content.front().text),
+  EXPECT_EQ(fenced_texts(second.content.front().text),
             (std::vector<std::string>{R"(accepted the confirm dialog: "Delete everything?")", "deleted"}));
 
   auto entries = logger_->entries();

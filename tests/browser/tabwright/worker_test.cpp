@@ -2,11 +2,18 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
+#include "browser/tabwright/snapshot_ids.h"
+#include "devtools/json_fields.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
 #include "support/error_text.h"
@@ -122,6 +129,82 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
   EXPECT_TRUE(is<browser::ConnectionError>(version.error()));
   (void)browser().Close();
   EXPECT_FALSE(browser().IsConnected());
+}
+
+// In demo mode a tab comes to the front before each action, once and ahead
+// of the action's own commands, and activate does it once; evaluating,
+// reading and screenshots never do, nor anything with demo mode off.
+TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
+  settings()->update([](config::Config& config) { config.DemoMode = true; });
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto dir = TempDir::create("ovrin-demo");
+  ASSERT_TRUE(dir);
+  const auto attachment = (dir->path() / "notes.txt").string();
+  std::ofstream(attachment) << "notes";
+
+  browser::TabPtr tab;
+  std::string page;
+  const auto id = [&](std::string_view element) { return idOf(page, element); };
+  struct Step {
+    std::string name;
+    std::function<std::string()> run;  // its error, or <ok>
+    std::size_t activations;
+  };
+  const Step steps[] = {
+      {"open a tab",
+       [&] {
+         auto opened = relayed->OpenTab(ctx(), url("/actions/form.html"));
+         if (opened) tab = opened->first;
+         return test::error_text(opened);
+       },
+       1},
+      {"open", [&] { return test::error_text(tab->Open(ctx(), url("/actions/form.html"))); }, 1},
+      {"back", [&] { return test::error_text(tab->Back(ctx())); }, 1},
+      {"forward", [&] { return test::error_text(tab->Forward(ctx())); }, 1},
+      {"reload", [&] { return test::error_text(tab->Reload(ctx())); }, 1},
+      {"wait", [&] { return test::error_text(tab->Wait(ctx(), "10ms")); }, 1},
+      {"scroll", [&] { return test::error_text(tab->Scroll(ctx(), 100)); }, 1},
+      {"scroll a page", [&] { return test::error_text(tab->ScrollPage(ctx(), true)); }, 1},
+      {"snapshot",
+       [&] {
+         auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
+         page = text.value_or("");
+         return test::error_text(text);
+       },
+       0},
+      {"click", [&] { return test::error_text(tab->Click(ctx(), id(R"(button "Search")"))); }, 1},
+      {"hover", [&] { return test::error_text(tab->Hover(ctx(), id(R"(textbox "Name")"))); }, 1},
+      {"type", [&] { return test::error_text(tab->Type(ctx(), id(R"(textbox "Name")"), "demo")); }, 1},
+      {"select", [&] { return test::error_text(tab->Select(ctx(), id(R"(combobox "Country")"), "France")); }, 1},
+      {"upload", [&] { return test::error_text(tab->Upload(ctx(), id(R"(button "Attachment")"), {attachment})); }, 1},
+      {"key", [&] { return test::error_text(tab->Key(ctx(), "Escape")); }, 1},
+      {"activate", [&] { return test::error_text(tab->Activate(ctx())); }, 1},
+      {"eval", [&] { return test::error_text(tab->Eval(ctx(), "1")); }, 0},
+      {"screenshot", [&] { return test::error_text(tab->Screenshot(ctx(), {})); }, 0},
+      {"markdown", [&] { return test::error_text(tab->Extract(ctx(), false, {})); }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto before = relay.commands().size();
+    ASSERT_EQ(step.run(), "<ok>");
+    const auto sent = relay.commands(before);
+    const auto activations = std::ranges::count_if(sent, [&](const RelayedCommand& command) {
+      return command.method == "Target.activateTarget" && devtools::string_field(command.params, "targetId") == tab->targetID();
+    });
+    EXPECT_EQ(static_cast<std::size_t>(activations), step.activations);
+    // A new tab is made before it can be brought forward.
+    if (step.activations == 1 && step.name != "open a tab") {
+      EXPECT_EQ(sent.front().method, "Target.activateTarget");
+    }
+  }
+
+  settings()->update([](config::Config& config) { config.DemoMode = false; });
+  const auto before = relay.commands().size();
+  ASSERT_TRUE(tab->Click(ctx(), id(R"(button "Search")")));
+  for (const auto& command : relay.commands(before)) EXPECT_NE(command.method, "Target.activateTarget");
 }
 
 std::size_t entries_in(const char* dir) {

@@ -89,5 +89,18 @@ TEST_F(ScreenshotFileTest, PathsThatCouldClobberAFileAreRefusedAndNothingIsWritt
   EXPECT_EQ(std::distance(fs::directory_iterator(data_dir()), fs::directory_iterator()), 1);
 }
 
+// A good path in a folder that is not there: the folder is not made, and
+// the write fails with the system's reason.
+TEST_F(ScreenshotFileTest, AMissingFolderIsNotMadeAndTheWriteFailsWithTheSystemsReason) {
+  const auto missing = shots() / "missing" / "chart.jpg";
+  auto written = writeScreenshot(missing.string(), kShot, data_dir());
+  ASSERT_TRUE(written.error);
+  EXPECT_EQ(written.path, missing.string());
+  const auto message = written.error->message();
+  EXPECT_TRUE(message.starts_with("writing screenshot to " + missing.string() + ": ")) << message;
+  EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(shots() / "missing"));
+}
+
 }  // namespace
 }  // namespace ovrin::mcp

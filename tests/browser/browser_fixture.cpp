@@ -1,7 +1,6 @@
 #include "browser/browser_fixture.h"
 
 #include <iostream>
-#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>

@@ -9,8 +9,9 @@
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 
-#include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
+#include "browser/tabwright/snapshot_ids.h"
+#include "support/fenced_answer.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/server.h"
 
@@ -44,16 +45,17 @@ class OutputFilterTest : public TabwrightTest {
   GroupOutput output(std::string_view kind, std::string_view filters = "") {
     auto args = fmt::format(R"({{"tabs":[{{"tab":"{}","output":"{}"{}}}]}})", tab_->ID(), kind, filters);
     auto result = server_->handleToolCall(ctx(), json::parse(args));
-    std::string answer = result.content.front().text;
+    const auto& answer = result.content.front().text;
     EXPECT_FALSE(result.is_error) << answer;
-    auto begin = answer.find("---OVRIN_BEGIN nonce=");
-    if (begin == std::string::npos) {
-      auto parsed = json::parse(answer);
-      const auto* error = parsed.at("tabs").at(0).as_object().if_contains("error");
-      return {.text = {}, .error = error != nullptr ? std::string(error->as_string()) : std::string()};
-    }
-    auto start = answer.find('\n', begin) + 1;
-    return {.text = answer.substr(start, answer.find("\n---OVRIN_END nonce=", start) - start), .error = {}};
+    auto parsed = parse_fenced_answer(answer);
+    EXPECT_TRUE(parsed) << parsed.error().message();
+    const auto whole = parsed.value_or(json::object{{"tabs", json::array{json::object{}}}});
+    const auto& group = whole.at("tabs").at(0).as_object();
+    auto text = [&](std::string_view key) {
+      const auto* found = group.if_contains(key);
+      return found != nullptr ? std::string(found->as_string()) : std::string();
+    };
+    return {.text = text("output"), .error = text("error")};
   }
 
   std::string text(std::string_view kind, std::string_view filters = "") {

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -10,7 +14,9 @@
 #include "browser/browser_fixture.h"
 #include "browser/devtools_relay.h"
 #include "browser/tabwright/snapshot_ids.h"
+#include "devtools/json_fields.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "support/error_text.h"
 
@@ -164,10 +170,46 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   ASSERT_FALSE(stale);
   EXPECT_TRUE(is<browser::NoElement>(stale.error()));
   EXPECT_THAT(stale.error().message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
+}
 
-  // The next page fetches its content once loaded; the click waits for it.
-  auto followed = tab->Click(ctx(), idOf(page, R"(link "Next page")"));
-  ASSERT_TRUE(followed) << followed.error().message();
+// The next page fetches its content once loaded, and the server holds the
+// answer back until the click shows it is still waiting on that page: it
+// asks the page's watcher how much changed (a click that did not wait would
+// have returned instead). It returns with the content there.
+TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) {
+  auto asked = std::make_shared<std::promise<void>>();
+  auto first = std::make_shared<std::once_flag>();
+  auto answer = std::make_shared<std::promise<void>>();
+  server().add_route("/actions/results.json", [asked, first, held = answer->get_future().share()](const HttpRequest&) {
+    std::call_once(*first, [&] { asked->set_value(); });
+    (void)held.wait_for(30s);
+    return HttpResponse{.content_type = "application/json", .body = fixture_text("actions/results.json")};
+  });
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
+  const auto next = idOf(snapshot(tab), R"(link "Next page")");
+
+  auto followed = std::async(std::launch::async, [&] { return tab->Click(ctx(), next); });
+  const bool asked_in_time = asked->get_future().wait_for(30s) == std::future_status::ready;
+  const auto at_request = relay.commands().size();
+  const auto asks_watcher = [&] {
+    return std::ranges::any_of(relay.commands(at_request), [](const RelayedCommand& command) {
+      const auto expression = devtools::string_field(command.params, "expression");
+      return expression.find("watch.mark()") != std::string::npos || expression.find("watch.quietWait(") != std::string::npos;
+    });
+  };
+  bool waiting = false;
+  (void)wait_until([&] { return (waiting = asks_watcher()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
+  answer->set_value();
+  ASSERT_TRUE(asked_in_time);
+  EXPECT_TRUE(waiting) << "the click returned while the next page still fetched its content";
+  auto clicked = followed.get();
+  ASSERT_TRUE(clicked) << clicked.error().message();
   EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
 }
 

@@ -177,17 +177,20 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
 // asks the page's watcher how much changed (a click that did not wait would
 // have returned instead). It returns with the content there.
 TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) {
-  auto asked = std::make_shared<std::promise<void>>();
-  auto first = std::make_shared<std::once_flag>();
-  auto answer = std::make_shared<std::promise<void>>();
-  server().add_route("/actions/results.json", [asked, first, held = answer->get_future().share()](const HttpRequest&) {
-    std::call_once(*first, [&] { asked->set_value(); });
-    (void)held.wait_for(30s);
-    return HttpResponse{.content_type = "application/json", .body = fixture_text("actions/results.json")};
-  });
   auto started = DevtoolsRelay::start(ws_url());
   ASSERT_TRUE(started) << started.error().message();
   const auto& relay = **started;
+  // How many commands the program had sent when the page asked.
+  auto asked = std::make_shared<std::promise<std::size_t>>();
+  auto first = std::make_shared<std::once_flag>();
+  auto answer = std::make_shared<std::promise<void>>();
+  server().add_route("/actions/results.json",
+                     [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
+                       std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
+                       (void)held.wait_for(30s);
+                       return HttpResponse{.content_type = "application/json",
+                                           .body = fixture_text("actions/results.json")};
+                     });
   auto relayed = relayed_browser(relay);
   auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
   ASSERT_TRUE(opened) << opened.error().message();
@@ -195,8 +198,9 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   const auto next = idOf(snapshot(tab), R"(link "Next page")");
 
   auto followed = std::async(std::launch::async, [&] { return tab->Click(ctx(), next); });
-  const bool asked_in_time = asked->get_future().wait_for(30s) == std::future_status::ready;
-  const auto at_request = relay.commands().size();
+  auto asked_at = asked->get_future();
+  const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
+  const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
   const auto asks_watcher = [&] {
     return std::ranges::any_of(relay.commands(at_request), [](const RelayedCommand& command) {
       const auto expression = devtools::string_field(command.params, "expression");

@@ -174,8 +174,9 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
 
 // The next page fetches its content once loaded, and the server holds the
 // answer back until the click shows it is still waiting on that page: it
-// asks the page's watcher how much changed (a click that did not wait would
-// have returned instead). It returns with the content there.
+// asks the page's watcher how much changed since, or whether it is quiet (a
+// click that did not wait would have returned instead). It returns with the
+// content there.
 TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) {
   auto started = DevtoolsRelay::start(ws_url());
   ASSERT_TRUE(started) << started.error().message();
@@ -204,7 +205,7 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   const auto asks_watcher = [&] {
     return std::ranges::any_of(relay.commands(at_request), [](const RelayedCommand& command) {
       const auto expression = devtools::string_field(command.params, "expression");
-      return expression.find("watch.mark()") != std::string::npos || expression.find("watch.quietWait(") != std::string::npos;
+      return expression.starts_with("(watch => watch.mark())") || expression.starts_with("(watch => watch.quietWait(");
     });
   };
   bool waiting = false;

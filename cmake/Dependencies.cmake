@@ -12,6 +12,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 
 if(OVRIN_TESTS OR OVRIN_BENCH)
   find_package(GTest REQUIRED)

@@ -52,7 +52,7 @@ Status runDesktop(const Options& options) {
   const auto emit = [&shell](std::string_view name, const boost::json::value& data) { (void)shell->emit(name, data); };
   // A signal, or a restart into an update, ends the run.
   auto quit = with_cancel(signals->context());
-  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel}),
+  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel, .front_end_port = shell->port()}),
            "error starting service TabwrightService");
   registerServiceMethods(*shell, service);
   // Written with the window too: scripts find the service interface there.

@@ -40,6 +40,8 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   browser_ = std::make_shared<browser::Browser>(settings_);
   data_dir_ = TRY(platform::data_dir());
   tool_endpoint_ = TRY(toolEndpoint());
+  browser_->SetOwnSurface(std::make_shared<const browser::OwnSurface>(
+      std::vector<std::uint16_t>{tool_endpoint_.port, options.front_end_port}, data_dir_));
   TRY(initDirs());
   TRY(initConfig());
   TRY(initPolicies());

@@ -30,6 +30,7 @@ namespace ovrin::app {
 struct ServiceOptions {
   EventEmitter emit;
   std::function<void()> quit = {};  // asks the program to shut down
+  std::uint16_t front_end_port = 0;  // the front end's server, kept from agents like the tool server
 };
 
 // The desktop service: owns the data directory, the settings, the tool

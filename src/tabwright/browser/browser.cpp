@@ -87,6 +87,10 @@ Result<std::string> Browser::Version(const Context& ctx) {
   return devtools::string_field(*reply, "product");
 }
 
+void Browser::SetOwnSurface(OwnSurfacePtr surface) {
+  own_surface_.store(surface ? std::move(surface) : std::make_shared<const OwnSurface>());
+}
+
 policy::PolicyPtr Browser::Policy() const {
   std::lock_guard lock(mu_);
   return policy_;

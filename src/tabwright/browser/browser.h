@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "devtools/browser.h"
 #include "devtools/opened_targets.h"
+#include "tabwright/browser/own_surface.h"
 #include "tabwright/browser/shared_workers.h"
 #include "tabwright/browser/tab/action_result.h"
 #include "tabwright/browser/tab/tab.h"
@@ -64,6 +65,11 @@ class Browser {
   // interception for it; the first tab that fails ends the walk.
   Status ReloadPolicy(policy::PolicyPtr policy);
 
+  // What of Ovrin agents must not reach. Set while running, since the front
+  // end's port is known only once its server has started; never null.
+  void SetOwnSurface(OwnSurfacePtr surface);
+  OwnSurfacePtr ownSurface() const { return own_surface_.load(); }
+
   const std::shared_ptr<const config::ConfigStore>& settings() const { return settings_; }
 
  private:
@@ -101,6 +107,7 @@ class Browser {
   int max_tabs_ = 0;
 
   std::atomic<std::shared_ptr<devtools::Browser>> client_;
+  std::atomic<OwnSurfacePtr> own_surface_{std::make_shared<const OwnSurface>()};
   mutable std::mutex mu_;  // guards known_, policy_ and the teardown in Close
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;

@@ -72,7 +72,7 @@ Request typicalRequest(std::string method, std::string body) {
 
 void run(benchmark::State& state, const Policy& policy, Request request) {
   auto first = policy.Network.IsAllowed(request);
-  if (!first || !first->allowed || first->rule == nullptr || first->rule->Host != "*.news.example") {
+  if (!first || !first->allowed || first->rule == nullptr || first->rule->Host() != "*.news.example") {
     state.SkipWithError("the request is not judged the way this benchmark means to measure");
     return;
   }

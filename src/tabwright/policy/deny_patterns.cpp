@@ -1,18 +1,49 @@
-#include <algorithm>
+#include "tabwright/policy/deny_patterns.h"
+
+#include <set>
 
 #include "tabwright/policy/policy.h"
 
 namespace ovrin::policy {
 
-std::vector<std::string> NetworkPolicy::DenyPatterns() const {
-  std::vector<std::string> patterns;
-  for (const auto& rule : DenyList) {
-    if (rule.Host.empty()) return {"*"};  // a rule for any host: the browser must pause everything
-    patterns.push_back("*://" + rule.Host + "/*");
+namespace {
+
+const std::vector<std::string> kEverything = {"*"};
+
+// The browser leaves a default port out of the URL it reports.
+bool isDefaultPort(const std::string& port) { return port == "80" || port == "443" || port == "21"; }
+
+void addPatterns(std::set<std::string>& patterns, const HostPattern& pattern) {
+  std::vector<std::string> spellings = {pattern.host};
+  // The browser keeps a trailing dot in the URL; judging removes it.
+  if (!pattern.host.starts_with('[')) spellings.push_back(pattern.host + ".");
+  bool onePort = !pattern.port.empty() && pattern.port.find_first_of("*?") == std::string::npos;
+  for (const auto& host : spellings) {
+    if (!onePort || isDefaultPort(pattern.port)) patterns.insert("*://" + host + "/*");
+    patterns.insert("*://" + host + ":" + (onePort ? pattern.port : "*") + "/*");
   }
-  std::sort(patterns.begin(), patterns.end());
-  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
-  return patterns;
+  // The browser writes an IPv4-mapped IPv6 host as [::ffff:7f00:1]; judging
+  // reads it as the IPv4 address.
+  if (canMatchIpv4(pattern)) patterns.insert("*://[::ffff:*");
+}
+
+}  // namespace
+
+std::vector<std::string> denyPatternsOf(const std::vector<Rule>& rules) {
+  std::set<std::string> patterns;
+  for (const auto& rule : rules) {
+    if (!rule.hasHost() || rule.hostShape() == HostShape::Any) return kEverything;
+    addPatterns(patterns, rule.hostPattern());
+    if (patterns.size() > kMaxDenyPatterns) return kEverything;
+  }
+  return {patterns.begin(), patterns.end()};
+}
+
+std::vector<std::string> NetworkPolicy::DenyPatterns() const {
+  // Rules not compiled cannot be narrowed: pause everything, which judging
+  // then refuses.
+  if (!denyIndex_.built(DenyList)) return DenyList.empty() ? std::vector<std::string>{} : kEverything;
+  return denyPatterns_;
 }
 
 }  // namespace ovrin::policy

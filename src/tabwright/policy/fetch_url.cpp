@@ -10,7 +10,7 @@ Result<std::string> fetchURL(const Context& ctx, const std::string& url) {
                                               .url = url,
                                               .headers = {},
                                               .body = {},
-                                              .max_body = kFetchSizeLimit,
+                                              .max_body = kPolicySizeLimit,
                                               .follow_redirects = true}));
   if (response.status != 200) return fail(response.status_text);
   return std::move(response.body);

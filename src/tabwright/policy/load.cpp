@@ -15,8 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+Error tooLarge(const fs::path& file) {
+  return Error(fmt::format("policy file {} is larger than {} MiB", file.string(), kPolicySizeLimit >> 20));
+}
+
 Result<Policy> loadFromFile(const fs::path& file) {
+  std::error_code size_ec;  // a size that cannot be read is left to the read to report
+  if (auto size = fs::file_size(file, size_ec); !size_ec && size > kPolicySizeLimit) return fail(tooLarge(file));
   auto text = TRY_WRAP(platform::read_file(file), "reading policy file");
+  if (text.size() > kPolicySizeLimit) return fail(tooLarge(file));  // it grew while being read
   Policy policy = TRY(parsePolicy(text, "reading policy file"));
   TRY(policy.Validate());
   std::error_code ec;

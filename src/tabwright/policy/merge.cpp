@@ -17,6 +17,13 @@ Result<PolicyPtr> Merge(const std::vector<PolicyPtr>& policies) {
 
   Policy merged;
   merged.Version = policies.front()->Version;
+  std::size_t deny = 0, allow = 0;
+  for (const auto& policy : policies) {
+    deny += policy->Network.DenyList.size();
+    allow += policy->Network.AllowList.size();
+  }
+  merged.Network.DenyList.reserve(deny);
+  merged.Network.AllowList.reserve(allow);
   for (const auto& policy : policies) {
     append(merged.Network.DenyList, policy->Network.DenyList);
     append(merged.Network.AllowList, policy->Network.AllowList);

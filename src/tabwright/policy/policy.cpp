@@ -1,10 +1,13 @@
 #include "tabwright/policy/policy.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/quote.h"
-#include "tabwright/policy/action_names.h"
 #include "base/text.h"
+#include "tabwright/policy/action_names.h"
+#include "tabwright/policy/deny_patterns.h"
 
 namespace ovrin::policy {
 
@@ -30,6 +33,20 @@ Status validateActions(const ActionsPolicy& actions) {
 
 bool NetworkPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
 
+Status NetworkPolicy::Compile() {
+  denyIndex_ = {};
+  allowIndex_ = {};
+  TRY_WRAP(compileRules(DenyList), "deny rule");
+  TRY_WRAP(compileRules(AllowList), "allow rule");
+  denyIndex_ = RuleIndex(DenyList);
+  allowIndex_ = RuleIndex(AllowList);
+  denyPatterns_ = denyPatternsOf(DenyList);
+  auto hasBodyPattern = [](const Rule& rule) { return rule.hasBodyPattern(); };
+  needsBody_ = std::any_of(DenyList.begin(), DenyList.end(), hasBodyPattern) ||
+               std::any_of(AllowList.begin(), AllowList.end(), hasBodyPattern);
+  return {};
+}
+
 bool ActionsPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
 
 Status Policy::Validate() {
@@ -40,8 +57,7 @@ Status Policy::Validate() {
   if (Network.DenyList.empty() && !Network.AllowList.empty()) Network.DenyList = {Rule{}};
   if (Actions.DenyList.empty() && !Actions.AllowList.empty()) Actions.DenyList = {"*"};
 
-  TRY_WRAP(compileRules(Network.DenyList), "deny rule");
-  TRY_WRAP(compileRules(Network.AllowList), "allow rule");
+  TRY(Network.Compile());
   for (auto* list : {&Actions.DenyList, &Actions.AllowList}) {
     for (auto& name : *list) name = normalizeActionName(name);
   }

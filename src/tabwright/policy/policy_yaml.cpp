@@ -47,24 +47,25 @@ Result<std::vector<std::string>> decodeNames(const std::string& where, const YAM
 }
 
 Result<Rule> decodeRule(const std::string& where, const YAML::Node& node) {
-  Rule rule;
-  if (node.IsNull()) return rule;
+  if (node.IsNull()) return Rule();
   if (!node.IsMap()) return fail(fmt::format("{}: expected a mapping", where));
-  const std::pair<std::string_view, std::string Rule::*> kKeys[] = {
-      {"method", &Rule::Method}, {"host", &Rule::Host},     {"path", &Rule::Path},
-      {"query", &Rule::Query},   {"header", &Rule::Header}, {"body", &Rule::Body},
+  const std::pair<std::string_view, std::string Rule::Patterns::*> kKeys[] = {
+      {"method", &Rule::Patterns::Method}, {"host", &Rule::Patterns::Host},     {"path", &Rule::Patterns::Path},
+      {"query", &Rule::Patterns::Query},   {"header", &Rule::Patterns::Header}, {"body", &Rule::Patterns::Body},
   };
+  Rule::Patterns patterns;
   auto values = byLowerKey(node);
   for (const auto& [key, field] : kKeys) {
     auto value = values.find(std::string(key));
-    if (value != values.end()) rule.*field = TRY(decodeText(fmt::format("{}.{}", where, key), value->second));
+    if (value != values.end()) patterns.*field = TRY(decodeText(fmt::format("{}.{}", where, key), value->second));
   }
-  return rule;
+  return Rule(std::move(patterns));
 }
 
 Result<std::vector<Rule>> decodeRules(const std::string& where, const YAML::Node& node) {
   if (!node.IsSequence()) return fail(fmt::format("{}: expected a list of rules", where));
   std::vector<Rule> rules;
+  rules.reserve(node.size());
   for (size_t i = 0; i < node.size(); ++i) rules.push_back(TRY(decodeRule(fmt::format("{}[{}]", where, i), node[i])));
   return rules;
 }

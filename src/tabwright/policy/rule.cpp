@@ -1,31 +1,44 @@
 #include "tabwright/policy/rule.h"
 
-#include <string_view>
-
 #include <fmt/format.h>
 #include <re2/re2.h>
 
 #include "base/quote.h"
+#include "tabwright/policy/request_fields.h"
 
 namespace ovrin::policy {
 
-namespace {
+// A compiled pattern; RE2 matching is safe from many threads at once.
+using Matcher = std::shared_ptr<const re2::RE2>;
 
-// The six patterns in the order they are compiled, printed and matched.
-struct Field {
-  std::string_view name;
-  std::string_view kind;  // how a bad pattern is described
-  std::string Rule::*pattern;
-  Matcher Rule::*matcher;
+struct Rule::Details {
+  std::string method, path, query, header, body;  // as written
+  Matcher methodRegex, pathRegex, queryRegex, headerRegex, bodyRegex;  // absent for empty patterns
+  std::string hostKey;    // the canonical host part, when it is not the host as written
+  std::string portWildcard;  // a port pattern with wildcards ("80*")
+
+  bool empty() const {
+    return method.empty() && path.empty() && query.empty() && header.empty() && body.empty() && hostKey.empty() &&
+           portWildcard.empty();
+  }
 };
 
-constexpr Field kFields[] = {
-    {"method", "regex", &Rule::Method, &Rule::methodRegex},
-    {"host", "pattern", &Rule::Host, &Rule::hostRegex},
-    {"path", "regex", &Rule::Path, &Rule::pathRegex},
-    {"query", "regex", &Rule::Query, &Rule::queryRegex},
-    {"header", "regex", &Rule::Header, &Rule::headerRegex},
-    {"body", "regex", &Rule::Body, &Rule::bodyRegex},
+namespace {
+
+// The regex patterns in the order they are compiled, printed and matched.
+struct RegexField {
+  std::string_view name;
+  std::string Rule::Patterns::*written;
+  std::string Rule::Details::*pattern;
+  Matcher Rule::Details::*matcher;
+};
+
+constexpr RegexField kMethod{"method", &Rule::Patterns::Method, &Rule::Details::method, &Rule::Details::methodRegex};
+constexpr RegexField kAfterHost[] = {
+    {"path", &Rule::Patterns::Path, &Rule::Details::path, &Rule::Details::pathRegex},
+    {"query", &Rule::Patterns::Query, &Rule::Details::query, &Rule::Details::queryRegex},
+    {"header", &Rule::Patterns::Header, &Rule::Details::header, &Rule::Details::headerRegex},
+    {"body", &Rule::Patterns::Body, &Rule::Details::body, &Rule::Details::bodyRegex},
 };
 
 Result<Matcher> compileRegex(const std::string& regex) {
@@ -36,72 +49,131 @@ Result<Matcher> compileRegex(const std::string& regex) {
   return compiled;
 }
 
-// Without an escape character, these would let a pattern smuggle regex
-// syntax (alternation, anchors) into the translation.
-Status validateHostPattern(std::string_view pattern) {
-  if (pattern.find_first_of("|\\^$") == std::string_view::npos) return {};
-  return fail(fmt::format(
-      "invalid host pattern in policy: {}. Regular expressions are not supported. Only wildcard characters * and ? "
-      "are supported",
-      quote(pattern)));
-}
-
-// * is any run of characters, ? exactly one, everything else itself; the
-// whole host must match.
-std::string wildcardToRegex(std::string_view pattern) {
-  std::string regex = "(?s)^";
-  std::string literal;
-  for (char c : pattern) {
-    if (c != '*' && c != '?') {
-      literal += c;
-      continue;
-    }
-    regex += RE2::QuoteMeta(literal);
-    literal.clear();
-    regex += c == '*' ? ".*" : ".";
-  }
-  regex += RE2::QuoteMeta(literal);
-  regex += '$';
-  return regex;
-}
-
-Result<Matcher> compileField(std::string_view name, const std::string& pattern) {
-  if (name == "method") return compileRegex("(?i)" + pattern);
-  if (name == "host") {
-    TRY(validateHostPattern(pattern));
-    return compileRegex(wildcardToRegex(pattern));
-  }
-  return compileRegex(pattern);
-}
-
-Status compileRule(Rule& rule) {
-  for (const auto& field : kFields) {
-    const std::string& pattern = rule.*field.pattern;
-    if (pattern.empty()) {
-      rule.*field.matcher = nullptr;
-      continue;
-    }
-    rule.*field.matcher =
-        TRY_WRAP(compileField(field.name, pattern), fmt::format("invalid {} {} {}", field.name, field.kind, quote(pattern)));
-  }
+Status compileField(Rule::Details& details, const RegexField& field) {
+  const std::string& pattern = details.*field.pattern;
+  details.*field.matcher = nullptr;
+  if (pattern.empty()) return {};
+  std::string regex = field.name == "method" ? "(?i)" + pattern : pattern;
+  details.*field.matcher =
+      TRY_WRAP(compileRegex(regex), fmt::format("invalid {} regex {}", field.name, quote(pattern)));
   return {};
 }
 
+bool finds(const Matcher& matcher, std::string_view input) {
+  return !matcher || RE2::PartialMatch(input, *matcher);
+}
+
+const std::string kNone;
+
 }  // namespace
 
+Rule::Rule(Patterns patterns) : host_(std::move(patterns.Host)) {
+  Details details;
+  details.method = std::move(patterns.Method);
+  details.path = std::move(patterns.Path);
+  details.query = std::move(patterns.Query);
+  details.header = std::move(patterns.Header);
+  details.body = std::move(patterns.Body);
+  if (!details.empty()) details_ = std::make_shared<const Details>(std::move(details));
+}
+
+std::string_view Rule::Method() const { return details_ ? details_->method : kNone; }
+std::string_view Rule::Path() const { return details_ ? details_->path : kNone; }
+std::string_view Rule::Query() const { return details_ ? details_->query : kNone; }
+std::string_view Rule::Header() const { return details_ ? details_->header : kNone; }
+std::string_view Rule::Body() const { return details_ ? details_->body : kNone; }
+
 std::string Rule::String() const {
+  const std::pair<std::string_view, std::string_view> fields[] = {
+      {"method", Method()}, {"host", Host()},     {"path", Path()},
+      {"query", Query()},   {"header", Header()}, {"body", Body()},
+  };
   std::string text;
-  for (const auto& field : kFields) {
-    const std::string& pattern = this->*field.pattern;
+  for (const auto& [name, pattern] : fields) {
     if (pattern.empty()) continue;
     if (!text.empty()) text += ' ';
-    text += fmt::format("{}={}", field.name, pattern);
+    text += fmt::format("{}={}", name, pattern);
   }
   return text.empty() ? "deny all" : text;
 }
 
+Status Rule::compile() {
+  compiled_ = false;
+  Details details = details_ ? *details_ : Details{};
+  details.hostKey.clear();
+  details.portWildcard.clear();
+  TRY(compileField(details, kMethod));
+  port_ = 0;
+  shape_ = HostShape::Any;
+  if (!host_.empty()) {
+    auto pattern = TRY_WRAP(parseHostPattern(host_), fmt::format("invalid host pattern {}", quote(host_)));
+    shape_ = pattern.shape;
+    if (pattern.host != host_) details.hostKey = std::move(pattern.host);
+    if (pattern.port.find_first_of("*?") != std::string::npos) {
+      details.portWildcard = std::move(pattern.port);
+    } else if (!pattern.port.empty()) {
+      port_ = static_cast<std::uint16_t>(std::stoul(pattern.port));
+    }
+  }
+  for (const auto& field : kAfterHost) TRY(compileField(details, field));
+  details_ = details.empty() ? nullptr : std::make_shared<const Details>(std::move(details));
+  compiled_ = true;
+  return {};
+}
+
+std::string_view Rule::hostKey() const {
+  if (details_ && !details_->hostKey.empty()) return details_->hostKey;
+  return host_;
+}
+
+HostPattern Rule::hostPattern() const {
+  HostPattern pattern{.shape = shape_, .host = std::string(hostKey()), .port = {}};
+  if (details_ && !details_->portWildcard.empty()) pattern.port = details_->portWildcard;
+  if (port_ != 0) pattern.port = std::to_string(port_);
+  return pattern;
+}
+
+bool Rule::hasBodyPattern() const { return details_ && details_->bodyRegex; }
+
+bool Rule::portMatches(const RequestFields& fields) const {
+  if (details_ && !details_->portWildcard.empty()) {
+    return fields.port && wildcardMatch(details_->portWildcard, std::to_string(*fields.port));
+  }
+  return port_ == 0 || fields.port == port_;
+}
+
+bool Rule::hostMatches(const RequestFields& fields) const {
+  if (host_.empty()) return true;
+  if (shape_ != HostShape::Any) {
+    if (!fields.host) return false;
+    std::string_view host = *fields.host;
+    std::string_view key = hostKey();
+    switch (shape_) {
+      case HostShape::Exact:
+        if (host != key) return false;
+        break;
+      case HostShape::Suffix:
+        // "*.example.com": one label or more before ".example.com".
+        if (host.size() <= key.size() - 1 || !host.ends_with(key.substr(1))) return false;
+        break;
+      default:
+        if (!wildcardMatch(key, host)) return false;
+    }
+  }
+  return portMatches(fields);
+}
+
+// The cheap inputs are tried first.
+bool Rule::Matches(RequestFields& fields) const {
+  if (!details_) return hostMatches(fields);
+  const Details& d = *details_;
+  return finds(d.methodRegex, fields.method) && hostMatches(fields) && finds(d.pathRegex, fields.path) &&
+         finds(d.queryRegex, fields.query) && (!d.headerRegex || finds(d.headerRegex, fields.headerBlock())) &&
+         finds(d.bodyRegex, fields.body);
+}
+
 Status compileRules(std::vector<Rule>& rules) {
-  for (auto& rule : rules) TRY(compileRule(rule));
+  for (auto& rule : rules) TRY(rule.compile());
   return {};
 }
 

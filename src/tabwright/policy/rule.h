@@ -1,44 +1,82 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
-
-namespace re2 {
-class RE2;
-}
+#include "tabwright/policy/host_pattern.h"
 
 namespace ovrin::policy {
 
-// A compiled pattern; RE2 matching is safe from many threads at once.
-using Matcher = std::shared_ptr<const re2::RE2>;
+class RequestFields;
 
-// One network rule: up to six patterns, each with its compiled matcher once
-// compileRules has run. A rule with no pattern matches every request.
-struct Rule {
-  std::string Method;  // regular expression, letter case ignored
-  std::string Host;    // wildcard pattern (* and ?) over the whole host
-  std::string Path;    // regular expressions, unanchored, case-sensitive
-  std::string Query;
-  std::string Header;
-  std::string Body;
+// One network rule: up to six patterns, kept as written, each compiled once
+// compile has run. A rule with no pattern matches every request.
+//
+// Blocklists hold many thousands of rules with only a host, so a rule holds
+// the host pattern itself and everything else (other patterns, their RE2
+// matchers, a host whose canonical form differs from how it was written)
+// only when present, shared between copies.
+class Rule {
+ public:
+  // The patterns as written; empty ones are absent.
+  struct Patterns {
+    std::string Method;  // regular expression, letter case ignored
+    std::string Host;    // host (canonicalised), * and ? as wildcards, optional :port
+    std::string Path;    // regular expressions, unanchored, case-sensitive
+    std::string Query;
+    std::string Header;
+    std::string Body;
+  };
 
-  // Absent for empty patterns.
-  Matcher methodRegex;
-  Matcher hostRegex;
-  Matcher pathRegex;
-  Matcher queryRegex;
-  Matcher headerRegex;
-  Matcher bodyRegex;
+  // What a rule holds beyond a plain host pattern (rule.cpp).
+  struct Details;
+
+  Rule() = default;
+  explicit Rule(Patterns patterns);
+
+  std::string_view Method() const;
+  std::string_view Host() const { return host_; }
+  std::string_view Path() const;
+  std::string_view Query() const;
+  std::string_view Header() const;
+  std::string_view Body() const;
 
   // "method=POST host=*.example.com", or "deny all" for a rule with no pattern.
   std::string String() const;
+
+  // Compiles the patterns, replacing what an earlier compile made; the
+  // first bad pattern fails.
+  Status compile();
+  bool compiled() const { return compiled_; }
+
+  // After compile: how the host pattern finds hosts, and its canonical host
+  // part ("*.example.com"); an empty host part for a rule without host.
+  bool hasHost() const { return !host_.empty(); }
+  HostShape hostShape() const { return shape_; }
+  std::string_view hostKey() const;
+  HostPattern hostPattern() const;
+
+  bool hasBodyPattern() const;
+
+  // Whether every pattern present finds its input (after compile).
+  bool Matches(RequestFields& fields) const;
+
+ private:
+  bool hostMatches(const RequestFields& fields) const;
+  bool portMatches(const RequestFields& fields) const;
+
+  std::string host_;                        // as written
+  std::shared_ptr<const Details> details_;  // absent for a rule with only a plain host
+  std::uint16_t port_ = 0;                  // 0: every port, unless a port wildcard is set
+  HostShape shape_ = HostShape::Any;
+  bool compiled_ = false;
 };
 
-// Compiles every rule's non-empty patterns in list order, replacing the
-// matchers a rule had; the first bad pattern fails.
+// Compiles every rule in list order; the first bad pattern fails.
 Status compileRules(std::vector<Rule>& rules);
 
 }  // namespace ovrin::policy

@@ -119,7 +119,7 @@ TEST_F(LoadURL, FetchesThePolicyAndKeepsTheURLAsItsPath) {
 
 TEST_F(LoadURL, RefusesOtherStatusesBadBodiesAndUnsafeAnswers) {
   serve("/broken.yml", {.body = "network: [unclosed"});
-  serve("/huge.yml", {.body = std::string(kFetchSizeLimit + 1, '#')});
+  serve("/huge.yml", {.body = std::string(kPolicySizeLimit + 1, '#')});
   serve("/local", {.status = 302, .headers = {{"Location", "file:///etc/passwd"}}});
   struct Case {
     std::string source;
@@ -128,7 +128,7 @@ TEST_F(LoadURL, RefusesOtherStatusesBadBodiesAndUnsafeAnswers) {
   const Case cases[] = {
       {url("/absent.yml"), "fetching policy: 404 Not Found"},
       {url("/broken.yml"), "reading policy: "},
-      {url("/huge.yml"), fmt::format("fetching policy: response body is larger than {} bytes", kFetchSizeLimit)},
+      {url("/huge.yml"), fmt::format("fetching policy: response body is larger than {} bytes", kPolicySizeLimit)},
       {url("/local"), "fetching policy: Unsupported protocol"},
       {"http://[bad", "fetching policy: "},
   };

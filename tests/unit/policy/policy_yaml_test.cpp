@@ -28,8 +28,8 @@ TEST(PolicyYaml, MatchesKeysInAnyLetterCaseAndIgnoresUnknownOnes) {
   EXPECT_EQ(policy->Version, "1");
   EXPECT_EQ(policy->Description, "Block uploads");
   ASSERT_EQ(policy->Network.DenyList.size(), 1u);
-  EXPECT_EQ(policy->Network.DenyList[0].Method, "POST|PUT");
-  EXPECT_EQ(policy->Network.DenyList[0].Host, "*.filehost.example");
+  EXPECT_EQ(policy->Network.DenyList[0].Method(), "POST|PUT");
+  EXPECT_EQ(policy->Network.DenyList[0].Host(), "*.filehost.example");
   EXPECT_THAT(policy->Network.AllowList, IsEmpty());
   EXPECT_THAT(policy->Actions.DenyList, ElementsAre("upload"));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tabwright/policy/rule.h"
+
+namespace ovrin::policy {
+
+// The Fetch URL patterns that pause every request some of these compiled
+// deny rules could match (NetworkPolicy::DenyPatterns says which).
+std::vector<std::string> denyPatternsOf(const std::vector<Rule>& rules);
+
+}  // namespace ovrin::policy

@@ -1,13 +1,20 @@
 // Judgements per second of a realistic merged policy, as the request
-// interception makes them while the browser holds a request paused.
+// interception makes them while the browser holds a request paused; and
+// blocklists of up to 100,000 hosts: judgement time by list size, memory per
+// rule, loading a file, merging and the Fetch patterns.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "base/context.h"
+#include "platform/files.h"
+#include "tabwright/policy/load.h"
 #include "tabwright/policy/merge.h"
 #include "tabwright/policy/policy_yaml.h"
 
@@ -96,6 +103,115 @@ void BM_IsAllowed_BodyRule100KB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_IsAllowed_BodyRule100KB);
+
+// A blocklist file as users download them: one host per rule, exact names
+// ("h123.tracker.example") or whole domains ("*.h123.tracker.example").
+std::string blocklistYaml(std::int64_t hosts, bool suffixes) {
+  std::string yaml = "description: blocklist\nnetwork:\n  deny:\n";
+  yaml.reserve(static_cast<std::size_t>(hosts) * 40);
+  for (std::int64_t i = 0; i < hosts; ++i) {
+    yaml += fmt::format("    - host: '{}h{}.tracker{}.example'\n", suffixes ? "*." : "", i, i % 97);
+  }
+  return yaml;
+}
+
+PolicyPtr blocklist(std::int64_t hosts, bool suffixes) {
+  if (hosts == 0) return policyFrom("network:\n  deny:\n    - {host: only.example, path: /never}\n");
+  return policyFrom(blocklistYaml(hosts, suffixes));
+}
+
+// A request to a host the list does not name, under a few labels so that
+// every suffix is looked up, and one to a listed host.
+void judgeBlocklist(benchmark::State& state, bool suffixes) {
+  auto policy = blocklist(state.range(0), suffixes);
+  auto missed = typicalRequest("GET", "");
+  missed.url = boost::urls::url("https://cdn.static.www.news.example:8443/a.js");
+  auto hit = typicalRequest("GET", "");
+  hit.url = boost::urls::url(fmt::format("https://{}h{}.tracker{}.example/p", suffixes ? "a.b." : "",
+                                         state.range(0) / 2, state.range(0) / 2 % 97));
+  auto first = policy->Network.IsAllowed(hit);
+  if (!first || first->allowed != (state.range(0) == 0)) {
+    state.SkipWithError("the listed host is not judged as listed");
+    return;
+  }
+  bool which = false;
+  for (auto _ : state) {
+    auto judgement = policy->Network.IsAllowed(which ? hit : missed);
+    benchmark::DoNotOptimize(judgement);
+    which = !which;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_IsAllowed_ExactHosts(benchmark::State& state) { judgeBlocklist(state, false); }
+BENCHMARK(BM_IsAllowed_ExactHosts)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_IsAllowed_SuffixHosts(benchmark::State& state) { judgeBlocklist(state, true); }
+BENCHMARK(BM_IsAllowed_SuffixHosts)->Arg(100000);
+
+// Heap in use, large blocks (which malloc maps on their own) included.
+std::size_t heapInUse() {
+  auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The heap a validated policy holds, by rule, once the text it came from is
+// gone.
+void BM_MemoryPerRule(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string yaml = blocklistYaml(state.range(0), false);
+    malloc_trim(0);
+    auto before = heapInUse();
+    Policy policy = *parsePolicy(yaml, "reading policy");
+    if (!policy.Validate()) std::exit(1);
+    yaml = {};
+    auto after = heapInUse();
+    state.counters["bytes_per_rule"] =
+        static_cast<double>(after - before) / static_cast<double>(policy.Network.DenyList.size());
+    state.counters["sizeof_rule"] = sizeof(Rule);
+    benchmark::DoNotOptimize(policy);
+  }
+}
+BENCHMARK(BM_MemoryPerRule)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Load from a file: reading, YAML, validation and the index, as every reload
+// of the policy folder does it.
+void BM_LoadFile(benchmark::State& state) {
+  auto file = std::filesystem::temp_directory_path() / fmt::format("policy_bench_{}.yml", ::getpid());
+  if (!platform::write_file_atomic(file, blocklistYaml(state.range(0), false), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) std::exit(1);
+  state.counters["file_mib"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+  for (auto _ : state) {
+    auto policy = Load(Context::background(), file.string());
+    if (!policy) state.SkipWithError(policy.error().message().c_str());
+    benchmark::DoNotOptimize(policy);
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Merge of a blocklist with a small policy of allow rules: a copy of every
+// rule and another validation.
+void BM_Merge(benchmark::State& state) {
+  auto list = blocklist(state.range(0), false);
+  auto allowed = policyFrom("network:\n  allow:\n    - host: h1.tracker1.example\n");
+  for (auto _ : state) {
+    auto merged = Merge({list, allowed});
+    if (!merged) state.SkipWithError(merged.error().message().c_str());
+    benchmark::DoNotOptimize(merged);
+  }
+}
+BENCHMARK(BM_Merge)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a router asks for every tab it sets up.
+void BM_DenyPatterns(benchmark::State& state) {
+  auto list = blocklist(state.range(0), false);
+  for (auto _ : state) {
+    auto patterns = list->Network.DenyPatterns();
+    state.counters["patterns"] = static_cast<double>(patterns.size());
+    benchmark::DoNotOptimize(patterns);
+  }
+}
+BENCHMARK(BM_DenyPatterns)->Arg(100)->Arg(100000);
 
 }  // namespace
 }  // namespace ovrin::policy

@@ -3,9 +3,9 @@
 #include <map>
 
 #include <fmt/format.h>
-#include <yaml-cpp/yaml.h>
 
 #include "base/text.h"
+#include "tabwright/policy/yaml_tree.h"
 
 namespace ovrin::policy {
 
@@ -13,24 +13,26 @@ namespace {
 
 // The mapping's values by lower-cased key; a later spelling of a key wins.
 // Null values count as absent.
-std::map<std::string, YAML::Node> byLowerKey(const YAML::Node& mapping) {
-  std::map<std::string, YAML::Node> values;
-  for (const auto& item : mapping) {
-    if (item.first.IsScalar() && !item.second.IsNull()) values[ascii_lower(item.first.Scalar())] = item.second;
+std::map<std::string, const YamlNode*> byLowerKey(const YamlNode& mapping) {
+  std::map<std::string, const YamlNode*> values;
+  for (std::size_t i = 0; i + 1 < mapping.children.size(); i += 2) {
+    const YamlNode& key = mapping.children[i];
+    const YamlNode& value = mapping.children[i + 1];
+    if (key.IsScalar() && !value.IsNull()) values[ascii_lower(key.text)] = &value;
   }
   return values;
 }
 
-Result<std::string> decodeText(const std::string& where, const YAML::Node& node) {
+Result<std::string> decodeText(const std::string& where, const YamlNode& node) {
   if (!node.IsScalar()) return fail(fmt::format("{}: expected a text", where));
-  return node.Scalar();
+  return node.text;
 }
 
 // A list of texts, or one text holding a comma-separated list.
-Result<std::vector<std::string>> decodeNames(const std::string& where, const YAML::Node& node) {
+Result<std::vector<std::string>> decodeNames(const std::string& where, const YamlNode& node) {
   std::vector<std::string> names;
   if (node.IsScalar()) {
-    std::string_view text = node.Scalar();
+    std::string_view text = node.text;
     if (text.empty()) return names;
     for (size_t start = 0;;) {
       size_t comma = text.find(',', start);
@@ -40,13 +42,14 @@ Result<std::vector<std::string>> decodeNames(const std::string& where, const YAM
     }
   }
   if (!node.IsSequence()) return fail(fmt::format("{}: expected a list of texts", where));
-  for (size_t i = 0; i < node.size(); ++i) {
-    names.push_back(node[i].IsNull() ? std::string() : TRY(decodeText(fmt::format("{}[{}]", where, i), node[i])));
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    const YamlNode& item = node.children[i];
+    names.push_back(item.IsNull() ? std::string() : TRY(decodeText(fmt::format("{}[{}]", where, i), item)));
   }
   return names;
 }
 
-Result<Rule> decodeRule(const std::string& where, const YAML::Node& node) {
+Result<Rule> decodeRule(const std::string& where, const YamlNode& node) {
   if (node.IsNull()) return Rule();
   if (!node.IsMap()) return fail(fmt::format("{}: expected a mapping", where));
   const std::pair<std::string_view, std::string Rule::Patterns::*> kKeys[] = {
@@ -57,40 +60,42 @@ Result<Rule> decodeRule(const std::string& where, const YAML::Node& node) {
   auto values = byLowerKey(node);
   for (const auto& [key, field] : kKeys) {
     auto value = values.find(std::string(key));
-    if (value != values.end()) patterns.*field = TRY(decodeText(fmt::format("{}.{}", where, key), value->second));
+    if (value != values.end()) patterns.*field = TRY(decodeText(fmt::format("{}.{}", where, key), *value->second));
   }
   return Rule(std::move(patterns));
 }
 
-Result<std::vector<Rule>> decodeRules(const std::string& where, const YAML::Node& node) {
+Result<std::vector<Rule>> decodeRules(const std::string& where, const YamlNode& node) {
   if (!node.IsSequence()) return fail(fmt::format("{}: expected a list of rules", where));
   std::vector<Rule> rules;
-  rules.reserve(node.size());
-  for (size_t i = 0; i < node.size(); ++i) rules.push_back(TRY(decodeRule(fmt::format("{}[{}]", where, i), node[i])));
+  rules.reserve(node.children.size());
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    rules.push_back(TRY(decodeRule(fmt::format("{}[{}]", where, i), node.children[i])));
+  }
   return rules;
 }
 
 // A section with deny and allow lists: the network rules or the action names.
 template <class Section, class DecodeList>
-Result<Section> decodeSection(std::string_view name, const YAML::Node& node, DecodeList decodeList) {
+Result<Section> decodeSection(std::string_view name, const YamlNode& node, DecodeList decodeList) {
   if (!node.IsMap()) return fail(fmt::format("{}: expected a mapping", name));
   Section section;
   for (const auto& [key, value] : byLowerKey(node)) {
-    if (key == "deny") section.DenyList = TRY(decodeList(fmt::format("{}.deny", name), value));
-    if (key == "allow") section.AllowList = TRY(decodeList(fmt::format("{}.allow", name), value));
+    if (key == "deny") section.DenyList = TRY(decodeList(fmt::format("{}.deny", name), *value));
+    if (key == "allow") section.AllowList = TRY(decodeList(fmt::format("{}.allow", name), *value));
   }
   return section;
 }
 
-Result<Policy> decodePolicy(const YAML::Node& root) {
+Result<Policy> decodePolicy(const YamlNode& root) {
   Policy policy;
   if (root.IsNull()) return policy;
   if (!root.IsMap()) return fail("expected a mapping at the top level");
   for (const auto& [key, value] : byLowerKey(root)) {
-    if (key == "version") policy.Version = TRY(decodeText(key, value));
-    if (key == "description") policy.Description = TRY(decodeText(key, value));
-    if (key == "network") policy.Network = TRY(decodeSection<NetworkPolicy>(key, value, decodeRules));
-    if (key == "actions") policy.Actions = TRY(decodeSection<ActionsPolicy>(key, value, decodeNames));
+    if (key == "version") policy.Version = TRY(decodeText(key, *value));
+    if (key == "description") policy.Description = TRY(decodeText(key, *value));
+    if (key == "network") policy.Network = TRY(decodeSection<NetworkPolicy>(key, *value, decodeRules));
+    if (key == "actions") policy.Actions = TRY(decodeSection<ActionsPolicy>(key, *value, decodeNames));
   }
   return policy;
 }
@@ -98,12 +103,7 @@ Result<Policy> decodePolicy(const YAML::Node& root) {
 }  // namespace
 
 Result<Policy> parsePolicy(std::string_view yaml, std::string_view syntaxErrorPrefix) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(std::string(yaml));
-  } catch (const YAML::Exception& e) {
-    return fail(Error::wrap(syntaxErrorPrefix, Error(e.what())));
-  }
+  auto root = TRY_WRAP(parseYaml(yaml), syntaxErrorPrefix);
   auto policy = TRY_WRAP(decodePolicy(root), "parsing policy");
   return policy;
 }

@@ -60,6 +60,24 @@ TEST(Load, ReportsWhichStepOfAFileLoadFailed) {
   }
 }
 
+// A file past the limit is refused before it is read, and the error names it.
+TEST(Load, RefusesAFileLargerThanThePolicyLimit) {
+  auto dir = test::TempDir::create("ovrin-policy").value();
+  auto huge = dir.path() / "huge.yml";
+  auto fits = dir.path() / "fits.yml";
+  write_text(huge, kValidPolicy);
+  fs::resize_file(huge, kPolicySizeLimit + 1);  // sparse: the test writes nothing big
+  std::string padded = std::string(kValidPolicy) + "#";
+  padded.resize(kPolicySizeLimit, '#');
+  write_text(fits, padded);
+
+  auto refused = Load(Context::background(), huge.string());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), fmt::format("policy file {} is larger than 32 MiB", huge.string()));
+  auto loaded = Load(Context::background(), fits.string());
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().message();
+}
+
 TEST(LoadDir, LoadsYmlAndYamlFilesInPathOrderAndNothingElse) {
   auto dir = test::TempDir::create("ovrin-policy").value();
   write_text(dir.path() / "b.yml", "description: B\nactions:\n  deny: [eval]");

@@ -1,5 +1,6 @@
 #include "tabwright/policy/policy_yaml.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,52 @@ TEST(PolicyYaml, RefusesTextThatIsNotYamlAndValuesOfTheWrongShape) {
     auto policy = parsePolicy(c.yaml, "reading policy");
     ASSERT_FALSE(policy.has_value()) << c.yaml;
     EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.yaml;
+  }
+}
+
+TEST(PolicyYaml, ReadsAliasesNullsAndQuotingAsYamlDoes) {
+  auto policy = parsePolicy(
+      "version: ~\n"
+      "description: 'null'\n"
+      "network:\n"
+      "  deny:\n"
+      "    - &tracker {host: t.example, path: null}\n"
+      "    - *tracker\n"
+      "    -\n"
+      "  allow: &none\n"
+      "actions:\n"
+      "  deny: [\"~\", ~]\n"
+      "---\n"
+      "description: the second document is not read\n",
+      "reading policy");
+  ASSERT_TRUE(policy.has_value()) << policy.error().message();
+  EXPECT_EQ(policy->Version, "");
+  EXPECT_EQ(policy->Description, "null");
+  ASSERT_EQ(policy->Network.DenyList.size(), 3u);
+  EXPECT_EQ(policy->Network.DenyList[0].String(), "host=t.example");
+  EXPECT_EQ(policy->Network.DenyList[1].String(), "host=t.example");
+  EXPECT_EQ(policy->Network.DenyList[2].String(), "deny all");
+  EXPECT_THAT(policy->Network.AllowList, IsEmpty());
+  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("~", ""));
+}
+
+// A few bytes must not cost the program its memory or its stack.
+TEST(PolicyYaml, RefusesDocumentsThatExpandOrNestWithoutBound) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  for (char level = 'b'; level <= 'h'; ++level) {
+    std::string below = fmt::format("*{}", static_cast<char>(level - 1));
+    bomb += fmt::format("{0}: &{0} [{1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}]\n", level, below);
+  }
+  const std::pair<std::string, const char*> cases[] = {
+      {bomb, "reading policy: aliases expand the document too far"},
+      {std::string(100000, '[') + std::string(100000, ']'), "reading policy: nested deeper than 64 levels"},
+      {"network: *missing", "reading policy: an alias names no anchor before it"},
+      {"network:\n  deny: [\n", "reading policy: line "},
+  };
+  for (const auto& [yaml, error] : cases) {
+    auto policy = parsePolicy(yaml, "reading policy");
+    ASSERT_FALSE(policy.has_value()) << yaml.substr(0, 80);
+    EXPECT_THAT(policy.error().message(), StartsWith(error)) << yaml.substr(0, 80);
   }
 }
 

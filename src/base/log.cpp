@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/text.h"
+
 namespace ovrin {
 namespace {
 
@@ -44,7 +46,8 @@ std::string local_time_prefix() {
 
 void log_line(std::string_view message) {
   std::string line = local_time_prefix();
-  line += message;
+  // Messages quote files' and pages' bytes; the log stays UTF-8 whatever they hold.
+  line += valid_utf8(std::string(message));
   if (!line.ends_with('\n')) line += '\n';
   LogState& s = state();
   std::lock_guard lock(s.mu);

@@ -10,8 +10,9 @@ namespace ovrin {
 
 // Writes one diagnostic line to standard error as Go's standard log does:
 // "2006/01/02 15:04:05 message\n" in local time, adding the newline unless
-// the message ends with one. Each line is a single write, so lines from
-// several threads never interleave.
+// the message ends with one. Bytes that are not UTF-8 are written as U+FFFD.
+// Each line is a single write, so lines from several threads never
+// interleave.
 void log_line(std::string_view message);
 
 template <class... A>

@@ -50,6 +50,21 @@ Utf8Char decode_utf8(std::string_view s) {
   return {code, lead.size, true};
 }
 
+std::string valid_utf8(std::string text) {
+  std::string valid;
+  bool changed = false;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decode_utf8(std::string_view(text).substr(i));
+    if (!c.valid && !changed) {
+      valid.assign(text, 0, i);
+      changed = true;
+    }
+    if (changed) valid.append(c.valid ? std::string_view(text).substr(i, c.size) : std::string_view("\uFFFD"));
+    i += c.size;
+  }
+  return changed ? valid : text;
+}
+
 std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes) {
   if (s.size() <= max_bytes) return s;
   // A character has at most three continuation bytes; past that it is not

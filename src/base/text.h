@@ -18,6 +18,10 @@ struct Utf8Char {
 // Decodes the start of s, which must not be empty.
 Utf8Char decode_utf8(std::string_view s);
 
+// text with each byte that does not begin a valid UTF-8 sequence replaced
+// by U+FFFD.
+std::string valid_utf8(std::string text);
+
 // s cut to at most max_bytes without splitting a character: the cut moves
 // back over up to three continuation bytes.
 std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);

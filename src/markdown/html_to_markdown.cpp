@@ -185,23 +185,6 @@ std::string preformatted_text(const GumboNode& pre) {
   return text;
 }
 
-// Gumbo writes some character references past U+10FFFF (&#5555555555;) as
-// bytes that are not UTF-8; each bad byte becomes U+FFFD.
-std::string valid_utf8(std::string text) {
-  std::string valid;
-  bool changed = false;
-  for (std::size_t i = 0; i < text.size();) {
-    Utf8Char c = decode_utf8(std::string_view(text).substr(i));
-    if (!c.valid && !changed) {
-      valid.assign(text, 0, i);
-      changed = true;
-    }
-    if (changed) valid.append(c.valid ? std::string_view(text).substr(i, c.size) : std::string_view("\uFFFD"));
-    i += c.size;
-  }
-  return changed ? valid : text;
-}
-
 // The tree walk: each element's role becomes writer calls on the way in and
 // on the way out.
 class Converter {
@@ -433,6 +416,8 @@ Result<std::string> toMarkdown(std::string_view html, std::string_view base_url)
   MarkdownWriter out;
   const LinkTargets targets(base_url);
   Converter(out, targets).convert(document.root());
+  // Gumbo writes some character references past U+10FFFF (&#5555555555;)
+  // as bytes that are not UTF-8.
   return valid_utf8(std::move(out).finish());
 }
 

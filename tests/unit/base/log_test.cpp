@@ -46,6 +46,10 @@ TEST(Log, WritesEachMessageAsOneDatedLine) {
       {"", "\n"},
       {"already ends\n", "already ends\n"},
       {"first\nsecond", "first\nsecond\n"},
+      // A corrupt file's or a page's bytes quoted in a message.
+      {"bad \xFF byte", "bad \uFFFD byte\n"},
+      {"cut \xE2\x82 and overlong \xC0\xAF", "cut \uFFFD\uFFFD and overlong \uFFFD\uFFFD\n"},
+      {"kept \u20AC \U0001F600", "kept \u20AC \U0001F600\n"},
   };
   for (const auto& c : cases) {
     CapturedLines captured;

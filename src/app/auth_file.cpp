@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/json_writer.h"
+#include "base/log.h"
 #include "base/random.h"
 #include "platform/files.h"
 
@@ -42,9 +43,16 @@ Status writeAuthFile(const fs::path& file, const std::string& token) {
 
 Result<std::string> readOrCreateAuth(const fs::path& data_dir) {
   auto file = data_dir / "auth.json";
-  if (auto token = readAuthToken(data_dir); token && !token->empty()) return *token;
+  std::error_code unexamined;  // as in readAuthToken
+  const bool existed = fs::status(file, unexamined).type() != fs::file_type::not_found;
+  auto current = readAuthToken(data_dir);
+  if (current && !current->empty()) return *current;
   auto token = TRY(generateToken());
   TRY(writeAuthFile(file, token));
+  // Agent clients set up with the old token are refused from now on: say why.
+  if (existed) {
+    logf("replaced {} with a new token: {}", file.string(), current ? "it held no token" : current.error().message());
+  }
   return token;
 }
 

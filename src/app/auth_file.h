@@ -8,7 +8,8 @@
 namespace ovrin::app {
 
 // The bearer token agents present to the tool server: the one in auth.json
-// when it holds one, else a fresh one written there.
+// when it holds one, else a fresh one written there, which is logged when it
+// replaces a file that was there.
 Result<std::string> readOrCreateAuth(const std::filesystem::path& data_dir);
 
 // The token in auth.json as it stands (possibly empty); a missing,

@@ -33,10 +33,20 @@ bool has_scheme(std::string_view text) {
 Result<std::string> discoverWSURLFromDir(const std::filesystem::path& dir) {
   auto content = platform::read_file(dir / "DevToolsActivePort");
   if (!content) return fail(Error::with_cause("could not find Chrome data directory", std::move(content).error()));
-  std::string_view text = trim(*content);
+  return parseDevToolsActivePort(*content);
+}
+
+Result<std::string> parseDevToolsActivePort(std::string_view content) {
+  std::string_view text = trim(content);
   auto newline = text.find('\n');
   if (newline == std::string_view::npos) return fail("unexpected DevToolsActivePort format");
-  return "ws://127.0.0.1:" + std::string(trim(text.substr(0, newline))) + std::string(trim(text.substr(newline + 1)));
+  auto port = trim(text.substr(0, newline));
+  auto path = trim(text.substr(newline + 1));
+  // Anything but a port would put its own host into the URL ("1@host").
+  if (!all_digits(port) || port.size() > 5 || !path.starts_with('/')) {
+    return fail("unexpected DevToolsActivePort format");
+  }
+  return "ws://127.0.0.1:" + std::string(port) + std::string(path);
 }
 
 Result<std::string> normalizeURL(std::string_view input) {

@@ -49,6 +49,11 @@ TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
   }
   std::ofstream(dir.path() / "DevToolsActivePort", std::ios::trunc) << "9222\n";
   EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path())), "unexpected DevToolsActivePort format");
+  // A first line that is not a port would name another host, or a port on it.
+  for (std::string_view content : {"1@evil.test\n/devtools/browser/1f2e", "9222@evil.test:80\n/x", "92a2\n/x",
+                                   "\n/devtools/browser/1f2e", "922222\n/x", "9222\nevil.test/x", "9222\n\n"}) {
+    EXPECT_EQ(test::error_text(parseDevToolsActivePort(content)), "unexpected DevToolsActivePort format") << content;
+  }
   EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path() / "missing")), "could not find Chrome data directory");
 }
 

@@ -8,7 +8,9 @@
 #include "markdown/markdown.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto markdown = ovrin::markdown::toMarkdown(std::string_view(reinterpret_cast<const char*>(data), size));
+  // A base URL with a path and a query, so relative targets are resolved.
+  auto markdown = ovrin::markdown::toMarkdown(std::string_view(reinterpret_cast<const char*>(data), size),
+                                              "https://shop.test/dir/page.html?q=1");
   if (!markdown || markdown->empty()) return 0;
   if (markdown->back() != '\n') __builtin_trap();
   for (std::string_view rest = *markdown; !rest.empty();) {

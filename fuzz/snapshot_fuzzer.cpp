@@ -17,7 +17,7 @@
 namespace {
 
 namespace json = boost::json;
-using namespace ovrin::browser;
+using namespace ovrin::snapshot;
 
 constexpr const char* kRoles[] = {"RootWebArea",  "generic",   "none",          "button",
                                   "link",         "textbox",   "combobox",      "option",

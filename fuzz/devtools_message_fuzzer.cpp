@@ -1,0 +1,16 @@
+// Any message from the browser gives a reply, an event or an error, and any
+// first bytes of a dropped message an id or none, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "devtools/transport.h"
+#include "devtools/wire.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ovrin::devtools;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)parse_message(text);
+  (void)reply_id_from_head(text.substr(0, kOversizedHeadBytes));
+  return 0;
+}

@@ -32,8 +32,11 @@ json::value take_member(json::object& object, std::string_view key) {
 
 Error reply_error(const json::value& error) {
   if (!error.is_object()) return protocol_error(0, json::serialize(error), "");
-  auto code = static_cast<std::int64_t>(number_field(error, "code"));
-  return protocol_error(code, string_field(error, "message"), string_field(error, "data"));
+  // A code past the integers' range, which only a broken peer sends, counts as none.
+  double code = number_field(error, "code");
+  bool fits = code >= -0x1p63 && code < 0x1p63;
+  return protocol_error(fits ? static_cast<std::int64_t>(code) : 0, string_field(error, "message"),
+                        string_field(error, "data"));
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ TEST(WireTest, RepliesEventsAndErrorsAreToldApart) {
   EXPECT_FALSE(parse_message("[1]"));
 }
 
+// A code that no integer holds (found by fuzzing: the conversion was undefined).
+TEST(WireTest, AnErrorCodePastTheIntegersCountsAsNone) {
+  for (std::string_view code : {"-3.27778e+107", "9.3e18", "1e400"}) {
+    auto failed = parse_message(R"({"id":3,"error":{"code":)" + std::string(code) + R"(,"message":"m"}})");
+    ASSERT_TRUE(failed && failed->error) << code;
+    EXPECT_EQ(as<ProtocolError>(*failed->error)->code, 0) << code;
+  }
+  auto fractional = parse_message(R"({"id":3,"error":{"code":-32000.0,"message":"m"}})");
+  ASSERT_TRUE(fractional && fractional->error);
+  EXPECT_EQ(as<ProtocolError>(*fractional->error)->code, -32000);
+}
+
 TEST(WireTest, DeepRepliesParse) {
   // DOM.describeNode with depth -1 nests far past Boost.JSON's default of 32.
   std::string deep = R"({"id":1,"result":)";

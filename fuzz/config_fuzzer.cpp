@@ -1,11 +1,13 @@
 // Any config.yml gives settings or an error, never a crash, and settings
-// written back read back the same.
+// from a UTF-8 file (YAML is text) written back read back the same.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "tabwright/config/config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   defaults.ChromeDataDir = "/home/user/.config/chromium";
   defaults.Timeout = kDefaultTimeout;
   defaults.MaxWorkers = kDefaultMaxWorkers;
-  auto config = ParseConfig(std::string_view(reinterpret_cast<const char*>(data), size), defaults, "config.yml");
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto config = ParseConfig(text, defaults, "config.yml");
   if (!config) return 0;
   (void)config->Validate();
+  if (ovrin::valid_utf8(std::string(text)) != text) return 0;
   auto again = ParseConfig(FormatConfig(*config), defaults, "config.yml");
   if (!again || *again != *config) std::abort();
   return 0;

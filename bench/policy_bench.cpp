@@ -178,7 +178,8 @@ BENCHMARK(BM_MemoryPerRule)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillis
 // of the policy folder does it.
 void BM_LoadFile(benchmark::State& state) {
   auto file = std::filesystem::temp_directory_path() / fmt::format("policy_bench_{}.yml", ::getpid());
-  if (!platform::write_file_atomic(file, blocklistYaml(state.range(0), false), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) std::exit(1);
+  auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  if (!platform::write_file_atomic(file, blocklistYaml(state.range(0), false), mode)) std::exit(1);
   state.counters["file_mib"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
   for (auto _ : state) {
     auto policy = Load(Context::background(), file.string());

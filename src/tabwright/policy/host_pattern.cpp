@@ -68,7 +68,8 @@ std::optional<Split> splitPort(std::string_view written) {
 std::optional<std::string> canonicalPort(std::string_view port) {
   if (port.empty()) return std::nullopt;
   if (std::all_of(port.begin(), port.end(), [](char c) { return c == '*'; })) return std::string();
-  bool digitsOrWildcards = std::all_of(port.begin(), port.end(), [](char c) { return isWildcard(c) || (c >= '0' && c <= '9'); });
+  bool digitsOrWildcards =
+      std::all_of(port.begin(), port.end(), [](char c) { return isWildcard(c) || (c >= '0' && c <= '9'); });
   if (!digitsOrWildcards) return std::nullopt;
   if (hasWildcard(port)) return std::string(port);
   unsigned number = 0;
@@ -146,8 +147,6 @@ Result<HostPattern> parseHostPattern(std::string_view written) {
   pattern.shape = shapeOf(pattern.host);
   return pattern;
 }
-
-std::string_view suffixOf(const HostPattern& pattern) { return std::string_view(pattern.host).substr(2); }
 
 bool canMatchIpv4(const HostPattern& pattern) {
   if (pattern.shape == HostShape::Any) return true;

@@ -26,9 +26,6 @@ struct HostPattern {
 // host, an address or a wildcard pattern of one.
 Result<HostPattern> parseHostPattern(std::string_view written);
 
-// The suffix a Suffix pattern stands for: "example.com" of "*.example.com".
-std::string_view suffixOf(const HostPattern& pattern);
-
 // Whether some IPv4 address matches the host part.
 bool canMatchIpv4(const HostPattern& pattern);
 

@@ -25,20 +25,19 @@ struct Rule::Details {
 
 namespace {
 
-// The regex patterns in the order they are compiled, printed and matched.
+// The regex patterns, compiled in this order around the host.
 struct RegexField {
   std::string_view name;
-  std::string Rule::Patterns::*written;
   std::string Rule::Details::*pattern;
   Matcher Rule::Details::*matcher;
 };
 
-constexpr RegexField kMethod{"method", &Rule::Patterns::Method, &Rule::Details::method, &Rule::Details::methodRegex};
+constexpr RegexField kMethod{"method", &Rule::Details::method, &Rule::Details::methodRegex};
 constexpr RegexField kAfterHost[] = {
-    {"path", &Rule::Patterns::Path, &Rule::Details::path, &Rule::Details::pathRegex},
-    {"query", &Rule::Patterns::Query, &Rule::Details::query, &Rule::Details::queryRegex},
-    {"header", &Rule::Patterns::Header, &Rule::Details::header, &Rule::Details::headerRegex},
-    {"body", &Rule::Patterns::Body, &Rule::Details::body, &Rule::Details::bodyRegex},
+    {"path", &Rule::Details::path, &Rule::Details::pathRegex},
+    {"query", &Rule::Details::query, &Rule::Details::queryRegex},
+    {"header", &Rule::Details::header, &Rule::Details::headerRegex},
+    {"body", &Rule::Details::body, &Rule::Details::bodyRegex},
 };
 
 Result<Matcher> compileRegex(const std::string& regex) {
@@ -98,7 +97,6 @@ std::string Rule::String() const {
 }
 
 Status Rule::compile() {
-  compiled_ = false;
   Details details = details_ ? *details_ : Details{};
   details.hostKey.clear();
   details.portWildcard.clear();
@@ -117,7 +115,6 @@ Status Rule::compile() {
   }
   for (const auto& field : kAfterHost) TRY(compileField(details, field));
   details_ = details.empty() ? nullptr : std::make_shared<const Details>(std::move(details));
-  compiled_ = true;
   return {};
 }
 

@@ -51,7 +51,6 @@ class Rule {
   // Compiles the patterns, replacing what an earlier compile made; the
   // first bad pattern fails.
   Status compile();
-  bool compiled() const { return compiled_; }
 
   // After compile: how the host pattern finds hosts, and its canonical host
   // part ("*.example.com"); an empty host part for a rule without host.
@@ -73,7 +72,6 @@ class Rule {
   std::shared_ptr<const Details> details_;  // absent for a rule with only a plain host
   std::uint16_t port_ = 0;                  // 0: every port, unless a port wildcard is set
   HostShape shape_ = HostShape::Any;
-  bool compiled_ = false;
 };
 
 // Compiles every rule in list order; the first bad pattern fails.

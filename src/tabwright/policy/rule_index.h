@@ -24,7 +24,7 @@ class RuleIndex {
   // The first rule in list order that matches, or null.
   const Rule* First(const std::vector<Rule>& rules, RequestFields& fields) const;
 
-  // Whether it was built for a list of that many compiled rules.
+  // Whether it was built for a list of that many rules.
   bool built(const std::vector<Rule>& rules) const { return built_ && size_ == rules.size(); }
 
  private:

@@ -130,8 +130,8 @@ TEST(IsAllowed, HostsMatchInCanonicalFormHoweverEitherIsSpelled) {
       // A name that begins like an address is a name.
       {"  deny: [{host: '127.0.0.1'}]", "GET", "http://127.0.0.1.evil/", {}, true, ""},
       {"  deny: [{host: '*.evil.example'}]", "GET", "http://1.2.3.4.evil.example/", {}, false, "host=*.evil.example"},
-      {"  deny: [{host: '1.2.3.4.evil.example:81', path: ^/x$}]", "GET", "http://u@1.2.3.4.evil.example:81/x?q", {}, false,
-       "host=1.2.3.4.evil.example:81 path=^/x$"},
+      {"  deny: [{host: '1.2.3.4.evil.example:81', path: ^/x$}]", "GET", "http://u@1.2.3.4.evil.example:81/x?q", {},
+       false, "host=1.2.3.4.evil.example:81 path=^/x$"},
       {"  allow: [{host: '1.2.3.4'}]", "GET", "http://1.2.3.4.evil.example/", {}, false, "deny all"},
       {"  deny: [{host: '127.0.0.1'}]", "GET", "http://[::1]/", {}, true, ""},
       {"  deny: [{host: '*.denied.test'}]", "GET", "http://denied.test./", {}, true, ""},

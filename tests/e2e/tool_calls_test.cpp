@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "devtools/base64.h"
+#include "base/text.h"
 #include "devtools/jpeg.h"
 #include "e2e/program_world.h"
 #include "support/fenced_answer.h"
@@ -29,6 +31,19 @@ using ::testing::EndsWith;
 std::string field(const json::value& record, std::string_view key) {
   const auto* found = record.as_object().if_contains(key);
   return found != nullptr && found->is_string() ? std::string(found->get_string()) : "";
+}
+
+// A URL as a query's value.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
 }
 
 // The answer's text, read as JSON with its fenced page texts as strings.
@@ -177,6 +192,41 @@ TEST_F(ProgramWithBrowser, AHungStepFailsInItsSlotAtTheTimeoutOfTheSettingsAndTh
                           .at(0);
   EXPECT_EQ(slot_errors(waited), std::vector<std::string>{""});
   EXPECT_EQ(field(waited.at("results").at(0), "target"), "6s");
+  EXPECT_EQ(program.terminate(20s), 0);
+}
+
+// The front end and the tool endpoint are the program's own: a user's tab on
+// the front end is no tab for agents, and neither is opened for one.
+TEST_F(ProgramWithBrowser, TheFrontEndAndTheToolEndpointAreNoPagesForAgents) {
+  auto program = signed_in_program(home, *accounts);
+  ASSERT_EQ(call(program, "Connect").status, 200);
+  const auto ui = program.ui();
+  ASSERT_TRUE(ui && ui->contains("url")) << (ui ? json::serialize(*ui) : ui.error().message());
+  const auto front_end = std::string(ui->at("url").as_string());
+  auto shown = http_call(chromium->port(), {.method = "PUT", .target = "/json/new?" + escaped(front_end), .headers = {}, .body = ""});
+  ASSERT_TRUE(shown && shown->status == 200) << (shown ? shown->body : shown.error().message());
+  const auto target = json::parse(shown->body);
+  ASSERT_TRUE(target.is_object() && target.as_object().contains("id")) << shown->body;
+  const auto front_tab = ascii_lower(std::string(target.at("id").as_string()).substr(0, 7));
+
+  const auto answer = answer_of(tool_result(program, fmt::format(R"JSON({{"tabs":[
+      {{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"location.hash","reason":"r"}}]}},
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}},
+      {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}}],
+      "browser":[{{"action":"list","reason":"r"}}]}})JSON",
+                                                                 front_tab, front_end, program.tool_url())));
+  ASSERT_TRUE(answer.contains("tabs") && answer.contains("browser")) << json::serialize(answer);
+  const auto& groups = answer.at("tabs").as_array();
+  ASSERT_EQ(groups.size(), 3u) << json::serialize(answer);
+  EXPECT_EQ(field(groups[0], "error"),
+            fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", front_tab));
+  for (const auto* group : {&groups[1], &groups[2]}) {
+    EXPECT_EQ(slot_errors(*group),
+              std::vector<std::string>{"that address is one of Ovrin's own pages; agents cannot open it"});
+  }
+  EXPECT_EQ(slot_errors(groups[0]), std::vector<std::string>{"skipped"});
+  // The roster is empty: the front end's tab was the only one.
+  EXPECT_FALSE(answer.at("browser").at(0).as_object().contains("tabs")) << json::serialize(answer);
   EXPECT_EQ(program.terminate(20s), 0);
 }
 

@@ -88,7 +88,7 @@ Result<std::string> Browser::Version(const Context& ctx) {
 }
 
 void Browser::SetOwnSurface(OwnSurfacePtr surface) {
-  own_surface_.store(surface ? std::move(surface) : std::make_shared<const OwnSurface>());
+  own_surface_->store(surface ? std::move(surface) : std::make_shared<const OwnSurface>());
 }
 
 policy::PolicyPtr Browser::Policy() const {

@@ -68,7 +68,7 @@ class Browser {
   // What of Ovrin agents must not reach. Set while running, since the front
   // end's port is known only once its server has started; never null.
   void SetOwnSurface(OwnSurfacePtr surface);
-  OwnSurfacePtr ownSurface() const { return own_surface_.load(); }
+  OwnSurfacePtr ownSurface() const { return own_surface_->load(); }
 
   const std::shared_ptr<const config::ConfigStore>& settings() const { return settings_; }
 
@@ -107,7 +107,9 @@ class Browser {
   int max_tabs_ = 0;
 
   std::atomic<std::shared_ptr<devtools::Browser>> client_;
-  std::atomic<OwnSurfacePtr> own_surface_{std::make_shared<const OwnSurface>()};
+  // Shared with the tabs, which may outlive the browser.
+  const std::shared_ptr<std::atomic<OwnSurfacePtr>> own_surface_ =
+      std::make_shared<std::atomic<OwnSurfacePtr>>(std::make_shared<const OwnSurface>());
   mutable std::mutex mu_;  // guards known_, policy_ and the teardown in Close
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <system_error>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include "base/text.h"
@@ -13,12 +14,27 @@
 namespace ovrin::browser {
 
 namespace fs = std::filesystem;
-namespace urls = boost::urls;
 
 namespace {
 
 // Schemes whose URL carries another one, and which count as that one's origin.
 constexpr std::array<std::string_view, 3> kWrappingSchemes = {"blob:", "filesystem:", "view-source:"};
+// Schemes a browser parses with an authority however many slashes follow,
+// a backslash counting as one.
+constexpr std::array<std::string_view, 6> kSpecialSchemes = {"http", "https", "ws", "wss", "ftp", "file"};
+
+// The URL as a browser reads it before parsing: without surrounding spaces
+// and controls, without tabs and line breaks anywhere.
+std::string prepared(std::string_view url) {
+  auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!url.empty() && is_blank(url.front())) url.remove_prefix(1);
+  while (!url.empty() && is_blank(url.back())) url.remove_suffix(1);
+  std::string out;
+  for (char c : url) {
+    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  }
+  return out;
+}
 
 std::string_view unwrap(std::string_view url) {
   for (bool peeled = true; peeled;) {
@@ -33,16 +49,58 @@ std::string_view unwrap(std::string_view url) {
   return url;
 }
 
-bool isThisMachine(const urls::url_view& url) {
-  auto host = net::canonicalHost(url.host());
-  return host && net::isLocalHost(*host);
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned value = 0;
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr == text.data() + i + 3) {
+      out.push_back(static_cast<char>(value));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
 }
 
-std::uint16_t portOf(const urls::url_view& url) {
-  if (url.has_port() && !url.port().empty()) return url.port_number();
-  auto scheme = ascii_lower(url.scheme());
+// A special URL's authority, from what follows "scheme:": leading slashes
+// skipped, backslashes read as slashes.
+std::string authorityOf(std::string_view after_scheme) {
+  std::string text(after_scheme);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  auto start = text.find_first_not_of('/');
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_first_of("/?#", start) - start);
+}
+
+// The host and port of an authority, its user information dropped (up to
+// the last '@', as a browser does); nullopt for a port that is no number.
+struct HostPort {
+  std::string host;
+  std::optional<std::uint32_t> port;  // none when not written
+};
+
+std::optional<HostPort> hostPortOf(std::string_view authority) {
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos) {
+    return HostPort{std::string(authority), std::nullopt};
+  }
+  HostPort out{std::string(authority.substr(0, colon)), std::nullopt};
+  auto digits = authority.substr(colon + 1);
+  if (digits.empty()) return out;
+  std::uint32_t port = 0;
+  auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (ec != std::errc() || stop != digits.data() + digits.size() || port > 65535) return std::nullopt;
+  out.port = port;
+  return out;
+}
+
+std::uint32_t defaultPort(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
   return 0;
 }
 
@@ -88,15 +146,37 @@ OwnSurface::OwnSurface(std::vector<std::uint16_t> ports, fs::path data_dir) : da
 }
 
 bool OwnSurface::covers(std::string_view url) const {
-  auto parsed = urls::parse_uri(unwrap(url));
-  if (!parsed) return false;
-  if (ascii_lower(parsed->scheme()) == "file") {
-    // The file name as the system will see it: up to a NUL, if any.
-    auto path = parsed->path();
-    return holdsFile(fs::path(path.substr(0, path.find('\0'))));
+  const auto text = prepared(url);
+  const auto inner = unwrap(text);
+  const auto colon = inner.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto scheme = ascii_lower(inner.substr(0, colon));
+  if (std::ranges::find(kSpecialSchemes, scheme) == kSpecialSchemes.end()) return false;
+  if (scheme == "file") return coversFile(inner.substr(colon + 1));
+  auto host_port = hostPortOf(authorityOf(inner.substr(colon + 1)));
+  if (!host_port) return false;
+  auto host = net::canonicalHost(percentDecoded(host_port->host));
+  if (!host || !net::isLocalHost(*host)) return false;
+  auto port = host_port->port.value_or(defaultPort(scheme));
+  return std::ranges::binary_search(ports_, port);
+}
+
+// What follows "file:": an optional "//host", then the path up to a query
+// or fragment. The file name is what the system will see: decoded, up to a
+// NUL if any.
+bool OwnSurface::coversFile(std::string_view after_scheme) const {
+  std::string text(after_scheme);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string_view rest = text;
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_of("/?#")));
   }
-  if (!parsed->has_authority() || !isThisMachine(*parsed)) return false;
-  return std::ranges::binary_search(ports_, portOf(*parsed));
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  auto path = percentDecoded(rest);
+  path = path.substr(0, path.find('\0'));
+  if (!path.starts_with('/')) path.insert(0, "/");
+  return holdsFile(fs::path(path));
 }
 
 bool OwnSurface::holdsFile(const fs::path& file) const {

@@ -34,6 +34,8 @@ class OwnSurface {
   const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
+  bool coversFile(std::string_view after_scheme) const;
+
   std::vector<std::uint16_t> ports_;
   std::filesystem::path data_dir_;
 };

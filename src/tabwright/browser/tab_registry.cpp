@@ -82,7 +82,9 @@ Result<std::vector<TabInfo>> Browser::Tabs(const Context& ctx) {
   auto attached = attachedSnapshot();
   std::vector<TabInfo> roster;
   roster.reserve(targets.size());
+  const auto own = ownSurface();
   for (auto& target : targets) {
+    if (own->covers(target.url)) continue;
     auto found = attached.find(target.id);
     roster.push_back(TabInfo{.Prefix = prefixOf(target.id),
                              .Title = std::move(target.title),
@@ -96,13 +98,14 @@ Result<TabPtr> Browser::Tab(const Context& ctx, std::string_view id) {
   auto prefix = ascii_lower(trim(id));
   if (prefix.size() != kTabIDLength) return fail(fmt::format("tab prefix must be 7 chars, got {}", quote(prefix)));
   auto targets = TRY(enumerateTargets(ctx));
-  std::vector<std::string> matches;
+  std::vector<const Target*> matches;
   for (const auto& target : targets) {
-    if (target.id.size() >= kTabIDLength && prefixOf(target.id) == prefix) matches.push_back(target.id);
+    if (target.id.size() >= kTabIDLength && prefixOf(target.id) == prefix) matches.push_back(&target);
   }
   if (matches.empty()) return fail(fmt::format("tab not found: {}", prefix));
   if (matches.size() > 1) return fail(fmt::format("ambiguous tab id {}: matches {} tabs", prefix, matches.size()));
-  return attach(ctx, matches.front());
+  if (ownSurface()->covers(matches.front()->url)) return fail(ErrOwnPageTab(prefix));
+  return attach(ctx, matches.front()->id);
 }
 
 // A registered tab as others may use it: live, with its interception set up.
@@ -113,7 +116,8 @@ Result<TabPtr> Browser::existing(const Context& ctx, TabPtr tab) {
 }
 
 TabPtr Browser::registerTab(const std::string& target_id, devtools::Page page) {
-  auto tab = std::make_shared<browser::Tab>(target_id, std::move(page), settings_);
+  auto tab = std::make_shared<browser::Tab>(target_id, std::move(page), settings_,
+                                            [surface = own_surface_] { return surface->load(); });
   tab->start();
   known_[target_id] = tab;
   return tab;
@@ -168,6 +172,7 @@ Status Browser::checkTabLimit(const Context& ctx) {
 
 Result<std::pair<TabPtr, ActionResult>> Browser::OpenTab(const Context& ctx, std::string_view url) {
   TRY(checkURL(url));
+  TRY(refuseOwnAddress(*ownSurface(), url));
   TRY(checkTabLimit(ctx));
   auto client = TRY(getClient());
   auto created = client->CreatePage(ctx);

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "devtools/base64.h"
 #include "platform/files.h"
+#include "tabwright/browser/own_surface.h"
 
 namespace ovrin::mcp {
 
@@ -24,11 +25,6 @@ Result<bool> startsAsJpeg(const fs::path& file) {
   return in.gcount() == static_cast<std::streamsize>(sizeof head) && std::string_view(head, sizeof head) == kJpegMarker;
 }
 
-bool isInside(const fs::path& path, const fs::path& folder) {
-  auto rest = path.lexically_relative(folder);
-  return !rest.empty() && *rest.begin() != "..";
-}
-
 // Where the screenshot may go: the path with its links resolved, or why not.
 Result<fs::path> screenshotTarget(const std::string& given, const fs::path& data_dir) {
   // The system would end the name at a NUL, past the checks below.
@@ -40,11 +36,7 @@ Result<fs::path> screenshotTarget(const std::string& given, const fs::path& data
   std::error_code ec;
   auto target = fs::weakly_canonical(path, ec);
   if (ec) return fail(ec.message());
-  if (!data_dir.empty()) {
-    auto protected_dir = fs::weakly_canonical(data_dir, ec);
-    if (ec) return fail(ec.message());
-    if (isInside(target, protected_dir)) return fail("that is inside Ovrin's data directory");
-  }
+  if (browser::OwnSurface({}, data_dir).holdsFile(path)) return fail("that is inside Ovrin's data directory");
   if (!fs::exists(target, ec)) return target;
   if (!fs::is_regular_file(target, ec)) return fail("something other than a file is there");
   if (!TRY(startsAsJpeg(target))) return fail("a file that is not a JPEG is there");

@@ -195,9 +195,14 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
       return command.method == "Target.activateTarget" && devtools::string_field(command.params, "targetId") == tab->targetID();
     });
     EXPECT_EQ(static_cast<std::size_t>(activations), step.activations);
-    // A new tab is made before it can be brought forward.
+    // A new tab is made before it can be brought forward; an existing one
+    // is brought forward once it is known not to show one of Ovrin's pages.
     if (step.activations == 1 && step.name != "open a tab") {
-      EXPECT_EQ(sent.front().method, "Target.activateTarget");
+      const auto first = std::ranges::find_if(
+          sent, [](const RelayedCommand& command) { return command.method != "Target.getTargetInfo"; });
+      ASSERT_NE(first, sent.end());
+      EXPECT_EQ(first->method, "Target.activateTarget");
+      EXPECT_NE(first, sent.begin());
     }
   }
 

@@ -43,12 +43,15 @@ TEST_F(OwnSurfaceTest, CoversPagesOfThisMachineOnOwnPorts) {
                           "http://LOCALHOST.:40123/#token=x", "http://app.localhost:40123/", "http://127.9.9.9:40123/",
                           "http://[::1]:40123/", "http://[::ffff:127.0.0.1]:40123/", "http://0.0.0.0:40123/",
                           "http://user:pw@127.0.0.1:40123/", "blob:http://127.0.0.1:40123/0b1c",
-                          "view-source:http://127.0.0.1:40123/", "http://127.1:40123/", "http://2130706433:16767/"}) {
+                          "view-source:http://127.0.0.1:40123/", "http://127.1:40123/", "http://2130706433:16767/",
+                          "http:127.0.0.1:40123", "http:\\\\127.0.0.1:40123\\x", " http://127.0.0.1:40\t123/ ",
+                          "http://%31%32%37.0.0.1:40123/", "http://127.0.0.1:040123/^|{}", "HTTP://a@b@127.0.0.1:40123/"}) {
     EXPECT_TRUE(surface_.covers(url)) << url;
   }
   for (const auto* url : {"http://127.0.0.1:8080/", "http://127.0.0.1/", "http://example.test:40123/",
                           "http://10.0.0.1:16767/", "about:blank", "chrome://newtab/", "not a url", "",
-                          "http://127.0.0.1:40124/"}) {
+                          "http://127.0.0.1:40124/", "http://127.0.0.1:99999/", "http://127.0.0.1@example.test:40123/",
+                          "mailto:me@127.0.0.1:40123"}) {
     EXPECT_FALSE(surface_.covers(url)) << url;
   }
 }
@@ -59,7 +62,9 @@ TEST_F(OwnSurfaceTest, CoversFileURLsThatLeadIntoTheDataDirectory) {
                           fmt::format("file://{}/policy/%2e%2e/auth.json", data),
                           fmt::format("file://{}/x/../../Ovrin/auth.json", data), fileURL(other_ / "dir-link" / "auth.json"),
                           fileURL(other_ / "file-link"), fileURL(other_ / "hard-link"), fileURL(data_ / "not-yet.json"),
-                          fmt::format("file://{}/auth.json%00.txt", data)}) {
+                          fmt::format("file://{}/auth.json%00.txt", data), fmt::format("file:{}/auth.json", data),
+                          fmt::format("file://localhost{}/auth.json?x#y", data), fmt::format("FILE:///{}/auth.json", data),
+                          fmt::format("file:\\\\\\{}\\auth.json", data), fmt::format("file://{}/%61uth.json", data)}) {
     EXPECT_TRUE(surface_.covers(url)) << url;
   }
   EXPECT_FALSE(surface_.covers(fileURL(other_ / "notes.txt")));

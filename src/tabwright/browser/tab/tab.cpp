@@ -14,8 +14,11 @@ namespace ovrin::browser {
 
 namespace json = boost::json;
 
-Tab::Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings)
-    : page_(std::move(target_id), std::move(page)), settings_(std::move(settings)) {}
+Tab::Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings,
+         OwnPages::Source own_surface)
+    : page_(std::move(target_id), std::move(page)),
+      settings_(std::move(settings)),
+      own_pages_(page_, std::move(own_surface)) {}
 
 std::string prefixOf(std::string_view target_id) { return ascii_lower(target_id.substr(0, kTabIDLength)); }
 
@@ -77,18 +80,21 @@ Result<TabInfo> Tab::Info(const Context& ctx) {
 
 Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
   TRY(checkURL(url));
+  TRY(refuseOwnAddress(*own_pages_.surface(), url));
   return act(ctx, "open", DialogUse::leaves,
              [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
 }
 
 Result<ActionResult> Tab::Back(const Context& ctx) {
-  return act(ctx, "back", DialogUse::leaves, [this](const Context& op_ctx) {
+  return act(ctx, "back", DialogUse::leaves, [this](const Context& op_ctx) -> Result<std::string> {
+    TRY(own_pages_.refuseHistoryStep(op_ctx, -1));
     return page_actions_.doNavigate(op_ctx, "navigating back", &devtools::Page::NavigateBack);
   });
 }
 
 Result<ActionResult> Tab::Forward(const Context& ctx) {
-  return act(ctx, "forward", DialogUse::leaves, [this](const Context& op_ctx) {
+  return act(ctx, "forward", DialogUse::leaves, [this](const Context& op_ctx) -> Result<std::string> {
+    TRY(own_pages_.refuseHistoryStep(op_ctx, 1));
     return page_actions_.doNavigate(op_ctx, "navigating forward", &devtools::Page::NavigateForward);
   });
 }
@@ -179,6 +185,7 @@ Result<ActionResult> Tab::Select(const Context& ctx, std::string_view id, std::s
 }
 
 Result<ActionResult> Tab::Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
+  TRY(refuseOwnFiles(*own_pages_.surface(), paths));
   return act(ctx, "upload", DialogUse::refused, [this, id = std::string(id), paths](const Context& op_ctx) {
     return element_actions_.doUpload(op_ctx, id, paths);
   });

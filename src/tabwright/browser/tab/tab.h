@@ -15,6 +15,7 @@
 #include "tabwright/browser/tab/element_actions.h"
 #include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/interception.h"
+#include "tabwright/browser/tab/own_pages.h"
 #include "tabwright/browser/tab/page_actions.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
@@ -38,8 +39,10 @@ std::string prefixOf(std::string_view target_id);
 // its outcome.
 class Tab {
  public:
-  // The worker is not running yet: start() begins it.
-  Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings);
+  // The worker is not running yet: start() begins it. own_surface tells
+  // what of Ovrin its operations keep away from.
+  Tab(std::string target_id, devtools::Page page, std::shared_ptr<const config::ConfigStore> settings,
+      OwnPages::Source own_surface);
   Tab(const Tab&) = delete;
   Tab& operator=(const Tab&) = delete;
 
@@ -54,12 +57,18 @@ class Tab {
   // Runs op on the worker and waits for its answer, the caller's end or the
   // tab's closing, whichever comes first. A request blocked by the network
   // policy while op ran becomes its error; a lost connection reads as one.
+  // While the tab shows one of Ovrin's own pages, before op or after it,
+  // op's answer is that refusal: what it read or did there is not given out.
   template <class Op>
   auto enqueue(const Context& ctx, Op op) -> std::invoke_result_t<Op, const Context&> {
     return worker_.enqueue(ctx, [this, op = std::move(op)](const Context& op_ctx) {
+      using Answer = std::invoke_result_t<Op, const Context&>;
+      if (own_pages_.shown(op_ctx)) return Answer(fail(ErrOwnPageTab(ID())));
       interception_.clearPolicyErr();
       auto out = op(op_ctx);
-      if (auto blocked = interception_.takePolicyErr()) return decltype(out)(fail(newConnError(std::move(*blocked))));
+      auto blocked = interception_.takePolicyErr();
+      if (own_pages_.shown(op_ctx)) return Answer(fail(ErrOwnPageTab(ID())));
+      if (blocked) return Answer(fail(newConnError(std::move(*blocked))));
       return newConnError(std::move(out));
     });
   }
@@ -137,6 +146,7 @@ class Tab {
 
   const TabPage page_;
   const std::shared_ptr<const config::ConfigStore> settings_;
+  const OwnPages own_pages_;
   TabInterception interception_{page_};
   TabFrames frames_{page_, interception_};
   const PageWaits waits_{page_};

@@ -1,0 +1,219 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "browser/browser_fixture.h"
+#include "browser/tabwright/snapshot_ids.h"
+#include "devtools/json_fields.h"
+#include "support/error_text.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+#include "tabwright/browser/tab/own_pages.h"
+
+// Ovrin's own pages (a server of the test's playing the front end) are not
+// for agents, however the browser came to show them.
+namespace ovrin::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class OwnPagesTest : public TabwrightTest {
+ protected:
+  void SetUp() override {
+    TabwrightTest::SetUp();
+    own_.emplace(FixtureServer::start().value());
+    own_->add_route("/", [](const HttpRequest&) {
+      return HttpResponse{.content_type = "text/html",
+                          .body = "<title>Ovrin</title><button>Policies off</button><p id=secret>s3cret</p>"};
+    });
+    data_.emplace(TempDir::create("own-pages").value());
+    show_own(own_->port());
+    auto user = devtools::Browser::Connect(ctx(), devtools::WebSocketTransport::Dial(ctx(), ws_url()).value());
+    ASSERT_TRUE(user) << user.error().message();
+    user_ = std::move(*user);
+  }
+  void TearDown() override {
+    if (user_) (void)user_->Close();
+    TabwrightTest::TearDown();
+  }
+
+  // Makes the server on port Ovrin's own.
+  void show_own(int port) {
+    browser().SetOwnSurface(std::make_shared<const browser::OwnSurface>(
+        std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)}, data_->path()));
+  }
+  std::string own_url(std::string_view path = "/") const { return own_->url(path); }
+
+  // A tab the user opens and navigates in the browser, not through Ovrin.
+  devtools::Page user_opens(const std::string& url) {
+    auto page = user_->CreatePage(ctx());
+    EXPECT_TRUE(page) << page.error().message();
+    user_goes(*page, url);
+    return *page;
+  }
+  // Returns once the new document is the page's: a swap of documents on one
+  // site reports the navigation before the page answers again.
+  void user_goes(const devtools::Page& page, const std::string& url) {
+    auto went = page.WithContext(ctx()).NavigateWithResult(url);
+    EXPECT_TRUE(went) << went.error().message();
+    EXPECT_TRUE(wait_until([&] { return page.WithContext(ctx()).Call("Page.getNavigationHistory").has_value(); },
+                           std::chrono::seconds(10)));
+  }
+  void user_goes_back(const devtools::Page& page) {
+    auto read = page.WithContext(ctx()).Call("Page.getNavigationHistory");
+    ASSERT_TRUE(read) << read.error().message();
+    const auto& history = *read;
+    const auto index = static_cast<std::size_t>(devtools::number_field(history, "currentIndex"));
+    const auto& entry = devtools::field(history, "entries").as_array().at(index - 1);
+    auto went = page.WithContext(ctx()).Call("Page.navigateToHistoryEntry",
+                                             {{"entryId", devtools::field(entry, "id")}});
+    EXPECT_TRUE(went) << went.error().message();
+    ASSERT_TRUE(wait_until([&] { return browser_url(page) == devtools::string_field(entry, "url"); }, std::chrono::seconds(10)));
+  }
+  std::string browser_url(const devtools::Page& page) {
+    auto info = page.WithContext(ctx()).Call("Target.getTargetInfo", {{"targetId", page.target_id()}});
+    return info ? devtools::string_field(devtools::object_field(*info, "targetInfo"), "url") : "";
+  }
+
+  static void expect_own_page(const Error& err, std::string_view message) {
+    EXPECT_TRUE(is<browser::OwnPageRefused>(err)) << err.message();
+    EXPECT_EQ(err.message(), message);
+  }
+
+  std::optional<FixtureServer> own_;
+  std::optional<TempDir> data_;
+  std::unique_ptr<devtools::Browser> user_;
+};
+
+bool listed(const std::vector<browser::TabInfo>& roster, const std::string& id) {
+  return std::ranges::any_of(roster, [&](const auto& tab) { return tab.Prefix == id; });
+}
+
+TEST_F(OwnPagesTest, TabsShowingThemAreNotListedAndTheirIdsAreRefused) {
+  const auto front = user_opens(own_url("/#token=s3cret"));
+  const auto by_name = user_opens(fmt::format("http://localhost:{}/", own_->port()));
+  const auto ordinary = user_opens(url("/tabwright/page.html"));
+  auto roster = browser().Tabs(ctx());
+  ASSERT_TRUE(roster) << roster.error().message();
+  EXPECT_TRUE(listed(*roster, browser::prefixOf(ordinary.target_id())));
+  const std::pair<const devtools::Page*, std::string> owns[] = {
+      {&front, own_url("/#token=s3cret")}, {&by_name, fmt::format("http://localhost:{}/", own_->port())}};
+  for (const auto& [own, shown] : owns) {
+    const auto id = browser::prefixOf(own->target_id());
+    EXPECT_FALSE(listed(*roster, id));
+    const auto refusal = fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", id);
+    auto tab = browser().Tab(ctx(), id);
+    ASSERT_FALSE(tab);
+    expect_own_page(tab.error(), refusal);
+    auto closed = browser().CloseTab(ctx(), id);
+    ASSERT_FALSE(closed);
+    expect_own_page(closed.error(), refusal);
+    EXPECT_EQ(browser_url(*own), shown);  // still there, untouched
+  }
+}
+
+TEST_F(OwnPagesTest, OpeningOneIsRefusedBeforeAnythingLoads) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  const auto before = browser().Tabs(ctx()).value().size();
+  const auto port = own_->port();
+  for (const auto& address : {own_url("/"), fmt::format("http://localhost:{}/x", port),
+                              fmt::format("http://127.1:{}/", port), fmt::format("HTTP://127.0.0.1:{}", port)}) {
+    const auto refusal = "that address is one of Ovrin's own pages; agents cannot open it";
+    auto opened = browser().OpenTab(ctx(), address);
+    ASSERT_FALSE(opened) << address;
+    expect_own_page(opened.error(), refusal);
+    auto moved = tab->Open(ctx(), address);
+    ASSERT_FALSE(moved) << address;
+    expect_own_page(moved.error(), refusal);
+  }
+  EXPECT_EQ(own_->request_count("/"), 0);
+  EXPECT_EQ(own_->request_count("/x"), 0);
+  EXPECT_EQ(browser().Tabs(ctx()).value().size(), before);
+  EXPECT_EQ(tab->PageURL(ctx()), url("/tabwright/page.html"));
+}
+
+TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
+  // Back: the user had the front end in this tab before the page.
+  const auto behind = user_opens(own_url("/"));
+  user_goes(behind, url("/tabwright/page.html"));
+  auto tab = browser().Tab(ctx(), browser::prefixOf(behind.target_id()));
+  ASSERT_TRUE(tab) << tab.error().message();
+  auto back = (*tab)->Back(ctx());
+  ASSERT_FALSE(back);
+  expect_own_page(back.error(), "going back would show one of Ovrin's own pages; agents cannot open it");
+  EXPECT_EQ((*tab)->PageURL(ctx()), url("/tabwright/page.html"));
+
+  // Forward: the user went back from the front end to the page.
+  const auto ahead = user_opens(url("/tabwright/page.html"));
+  user_goes(ahead, own_url("/"));
+  user_goes_back(ahead);
+  auto forward_tab = browser().Tab(ctx(), browser::prefixOf(ahead.target_id()));
+  ASSERT_TRUE(forward_tab) << forward_tab.error().message();
+  auto forward = (*forward_tab)->Forward(ctx());
+  ASSERT_FALSE(forward);
+  expect_own_page(forward.error(), "going forward would show one of Ovrin's own pages; agents cannot open it");
+  EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
+  EXPECT_EQ(own_->request_count("/"), 2);  // the user's two visits only
+
+  // Ordinary history still moves.
+  ASSERT_TRUE((*forward_tab)->Open(ctx(), url("/tabwright/second.html")));
+  ASSERT_TRUE((*forward_tab)->Back(ctx()));
+  EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
+}
+
+// However an attached tab came to show one (here the surface grows to take
+// in its server), no operation reads or acts on it, and each names the tab.
+TEST_F(OwnPagesTest, AnAttachedTabShowingOneIsNotActedOn) {
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  show_own(server().port());
+  const auto refusal = fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", tab->ID());
+  expect_own_page(tab->Eval(ctx(), "document.title").error(), refusal);
+  expect_own_page(tab->Snapshot(ctx(), snapshot::SnapshotDefault, {}).error(), refusal);
+  expect_own_page(tab->Extract(ctx(), false, {}).error(), refusal);
+  expect_own_page(tab->Screenshot(ctx(), {}).error(), refusal);
+  expect_own_page(tab->Click(ctx(), "1").error(), refusal);
+  expect_own_page(tab->Key(ctx(), "Enter").error(), refusal);
+  expect_own_page(tab->Reload(ctx()).error(), refusal);
+  expect_own_page(tab->Info(ctx()).error(), refusal);
+  expect_own_page(browser().Tab(ctx(), tab->ID()).error(), refusal);
+  EXPECT_FALSE(listed(browser().Tabs(ctx()).value(), tab->ID()));
+
+  show_own(own_->port());
+  EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
+}
+
+// The data directory holds the tokens: no file of it reaches a page, by its
+// name or through a link.
+TEST_F(OwnPagesTest, UploadRefusesTheDataDirectorysFilesAndLinksIntoIt) {
+  auto tab = open("/actions/form.html");
+  ASSERT_TRUE(tab);
+  const auto attachment = idOf(snapshot(tab), R"(button "Attachment")");
+  const auto data = data_->path();
+  std::ofstream(data / "auth.json") << R"({"token":"s3cret"})";
+  auto elsewhere = TempDir::create("own-pages-upload").value();
+  const auto links = elsewhere.path();
+  std::filesystem::create_symlink(data / "auth.json", links / "token.txt");
+  std::filesystem::create_directory_symlink(data, links / "folder");
+  std::ofstream(links / "notes.txt") << "twelve bytes";
+
+  for (const auto& file : {data / "auth.json", links / "token.txt", links / "folder" / "auth.json",
+                           data / "policy" / ".." / "auth.json"}) {
+    auto uploaded = tab->Upload(ctx(), attachment, {(links / "notes.txt").string(), file.string()});
+    ASSERT_FALSE(uploaded) << file;
+    EXPECT_EQ(uploaded.error().message(),
+              fmt::format("{} is inside Ovrin's data directory; it cannot be uploaded", file.string()));
+  }
+  EXPECT_THAT(eval(tab, "window.log.join('|')"), Not(HasSubstr("files:")));
+  auto ordinary = tab->Upload(ctx(), attachment, {(links / "notes.txt").string()});
+  ASSERT_TRUE(ordinary) << ordinary.error().message();
+  EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
+}
+
+}  // namespace
+}  // namespace ovrin::test

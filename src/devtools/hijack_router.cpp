@@ -1,7 +1,6 @@
 #include "devtools/hijack_router.h"
 
 #include "devtools/base64.h"
-#include "devtools/glob.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_state.h"
 
@@ -37,32 +36,21 @@ PausedRequest paused_request(const json::value& params) {
 
 }  // namespace
 
-HijackRouter::HijackRouter(const Page& page, EventStream paused)
-    : page_(page), run_(with_cancel(page.context())), paused_(std::move(paused)) {}
+HijackRouter::HijackRouter(const Page& page, EventStream paused, HijackHandler handler)
+    : page_(page), run_(with_cancel(page.context())), paused_(std::move(paused)), handler_(std::move(handler)) {}
 
-Result<std::unique_ptr<HijackRouter>> HijackRouter::New(const Page& page) {
+Result<std::unique_ptr<HijackRouter>> HijackRouter::Start(const Page& page, const std::vector<std::string>& patterns,
+                                                         HijackHandler handler) {
   auto connection = TRY(page.state()->connection());
   auto paused = EventStream::open(connection->events(), page.session_id());
-  return std::unique_ptr<HijackRouter>(new HijackRouter(page, std::move(paused)));
+  std::unique_ptr<HijackRouter> router(new HijackRouter(page, std::move(paused), std::move(handler)));
+  json::array enabled;
+  for (const auto& pattern : patterns) enabled.push_back(json::object{{"urlPattern", pattern}});
+  TRY(page.Call("Fetch.enable", {{"patterns", std::move(enabled)}}));
+  return router;
 }
 
 HijackRouter::~HijackRouter() { run_.cancel(); }
-
-std::vector<HijackRouter::Route> HijackRouter::routes() const {
-  std::lock_guard lock(mu_);
-  return routes_;
-}
-
-Status HijackRouter::Add(std::string pattern, HijackHandler handler) {
-  json::array patterns;
-  {
-    std::lock_guard lock(mu_);
-    routes_.push_back(Route{std::move(pattern), std::move(handler)});
-    for (const auto& route : routes_) patterns.push_back(json::object{{"urlPattern", route.pattern}});
-  }
-  TRY(page_.Call("Fetch.enable", {{"patterns", std::move(patterns)}}));
-  return {};
-}
 
 Status HijackRouter::Run() {
   for (;;) {
@@ -93,23 +81,15 @@ void HijackRouter::Abandon() {
 // The answers' errors are dropped: the request is gone or the router stopped.
 void HijackRouter::handle(const Event& event) {
   auto request = paused_request(event.params);
+  Hijack hijack(request);
+  handler_(hijack);
   auto page = page_.WithContext(run_.ctx);
-  for (const auto& route : routes()) {
-    if (!glob_match(route.pattern, request.url)) continue;
-    Hijack hijack(request);
-    route.handler(hijack);
-    switch (hijack.decision_) {
-      case Hijack::Decision::continue_request:
-        (void)page.Call("Fetch.continueRequest", {{"requestId", request.request_id}});
-        return;
-      case Hijack::Decision::fail_request:
-        (void)page.Call("Fetch.failRequest", {{"requestId", request.request_id}, {"errorReason", hijack.error_reason_}});
-        return;
-      case Hijack::Decision::none:
-        break;
-    }
+  if (hijack.decision_ == Hijack::Decision::continue_request) {
+    (void)page.Call("Fetch.continueRequest", {{"requestId", request.request_id}});
+    return;
   }
-  (void)page.Call("Fetch.fulfillRequest", {{"requestId", request.request_id}, {"responseCode", 200}});
+  const auto reason = hijack.decision_ == Hijack::Decision::fail_request ? hijack.error_reason_ : "BlockedByClient";
+  (void)page.Call("Fetch.failRequest", {{"requestId", request.request_id}, {"errorReason", reason}});
 }
 
 }  // namespace ovrin::devtools

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +22,7 @@ struct PausedRequest {
   std::string body;
 };
 
-// One handler's look at a paused request and its decision.
+// The handler's look at a paused request and its decision.
 class Hijack {
  public:
   explicit Hijack(const PausedRequest& request) : request_(request) {}
@@ -48,22 +47,21 @@ class Hijack {
 
 using HijackHandler = std::function<void(Hijack&)>;
 
-// Intercepts a page's requests whose URLs match the added patterns. Each
-// paused request runs on a task of its own through the handlers in order,
-// until one continues or fails it; a request that no handler decided is
-// answered with an empty 200 response, so it never stays paused.
+// Intercepts a page's requests whose URLs match any of its patterns and
+// hands each, on a task of its own, to its one handler, which decides. A
+// request the handler leaves undecided is failed, so none stays paused.
 class HijackRouter {
  public:
-  // Subscribes to the page's paused requests; nothing is paused until Add.
-  static Result<std::unique_ptr<HijackRouter>> New(const Page& page);
+  // Subscribes to the session's paused requests, then turns interception on
+  // for every pattern at once ('*' any run, '?' one character).
+  static Result<std::unique_ptr<HijackRouter>> Start(const Page& page, const std::vector<std::string>& patterns,
+                                                     HijackHandler handler);
 
   // Ends the request tasks and joins them; Run must have returned.
   ~HijackRouter();
   HijackRouter(const HijackRouter&) = delete;
   HijackRouter& operator=(const HijackRouter&) = delete;
 
-  // Pauses requests matching pattern too ('*' any run, '?' one character).
-  Status Add(std::string pattern, HijackHandler handler);
   // Handles paused requests until Stop or the end of the event stream.
   Status Run();
   // Ends Run and turns interception off.
@@ -72,21 +70,13 @@ class HijackRouter {
   void Abandon();
 
  private:
-  struct Route {
-    std::string pattern;
-    HijackHandler handler;
-  };
-
-  HijackRouter(const Page& page, EventStream paused);
+  HijackRouter(const Page& page, EventStream paused, HijackHandler handler);
   void handle(const Event& paused);
-  std::vector<Route> routes() const;
 
   Page page_;
   CancelableContext run_;
   EventStream paused_;
-
-  mutable std::mutex mu_;
-  std::vector<Route> routes_;
+  const HijackHandler handler_;
 
   TaskGroup tasks_;  // last: joined before the rest goes
 };

@@ -1,10 +1,8 @@
 #include "tabwright/browser/policy_router.h"
 
 #include <boost/url/parse.hpp>
-#include <fmt/format.h>
 
 #include "base/log.h"
-#include "base/quote.h"
 #include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::browser {
@@ -26,18 +24,18 @@ void judge(const policy::Policy& policy, const PolicyRouter::OnBlocked& on_block
   const auto& paused = hijack.request();
   auto request = judgedRequest(paused);
   auto judged = policy.Network.IsAllowed(request);
-  if (!judged) {
-    // Fails closed: what cannot be judged does not leave.
-    logf("policy error: {}", judged.error().message());
-    hijack.FailRequest("BlockedByClient");
-    return;
-  }
-  if (judged->allowed) {
+  if (judged && judged->allowed) {
     hijack.ContinueRequest();
     return;
   }
   auto url = request.url ? std::string(request.url->buffer()) : paused.url;
-  on_blocked(ErrBlocked(paused.method, std::move(url), judged->rule->String()));
+  if (!judged) {
+    // Fails closed: what cannot be judged does not leave.
+    logf("policy error: {}", judged.error().message());
+    on_blocked(ErrBlocked(paused.method, std::move(url), "request cannot be judged"));
+  } else {
+    on_blocked(ErrBlocked(paused.method, std::move(url), judged->rule->String()));
+  }
   hijack.FailRequest("BlockedByClient");
 }
 
@@ -45,12 +43,9 @@ void judge(const policy::Policy& policy, const PolicyRouter::OnBlocked& on_block
 
 Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::PolicyPtr policy,
                                          OnBlocked on_blocked) {
-  auto router = TRY(devtools::HijackRouter::New(session));
-  for (const auto& pattern : policy->Network.DenyPatterns()) {
-    TRY_WRAP(router->Add(pattern,
-                         [policy, on_blocked](devtools::Hijack& hijack) { judge(*policy, on_blocked, hijack); }),
-             fmt::format("adding {}", quote(pattern)));
-  }
+  auto router = TRY(devtools::HijackRouter::Start(
+      session, policy->Network.DenyPatterns(),
+      [policy, on_blocked](devtools::Hijack& hijack) { judge(*policy, on_blocked, hijack); }));
   std::jthread run([raw = router.get()] {
     if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
   });

@@ -6,7 +6,10 @@
 
 #include <boost/json/parse.hpp>
 
+#include <fmt/format.h>
+
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
 #include "devtools/hijack_router.h"
 
 namespace ovrin::test {
@@ -38,15 +41,13 @@ class HijackTest : public DevtoolsTest {
   }
 };
 
-TEST_F(HijackTest, HandlersContinueFailOrLeaveTheRequestToTheEmptyAnswer) {
+// One handler decides for every pattern; what it leaves undecided is failed,
+// never answered in the server's place.
+TEST_F(HijackTest, TheHandlerContinuesOrFailsAndAnUndecidedRequestFails) {
   auto page = open("/devtools/blank.html");
-  auto created = HijackRouter::New(page);
-  ASSERT_TRUE(created) << created.error().message();
-  auto& router = **created;
-
   std::mutex mu;
   std::vector<std::string> seen;
-  ASSERT_TRUE(router.Add("*/api/*", [&](Hijack& hijack) {
+  auto started = HijackRouter::Start(page, {"*/api/blocked", "*/api/p?ssed", "*/api/undecided"}, [&](Hijack& hijack) {
     const auto& request = hijack.request();
     {
       std::lock_guard lock(mu);
@@ -54,15 +55,16 @@ TEST_F(HijackTest, HandlersContinueFailOrLeaveTheRequestToTheEmptyAnswer) {
     }
     if (request.url.ends_with("/blocked")) hijack.FailRequest("BlockedByClient");
     if (request.url.ends_with("/passed")) hijack.ContinueRequest();
-  }));
-  ASSERT_TRUE(router.Add("*/api/b?ocked", [](Hijack& hijack) { hijack.ContinueRequest(); }));
+  });
+  ASSERT_TRUE(started) << started.error().message();
+  auto& router = **started;
 
   Status run_outcome;
   std::jthread runner([&] { run_outcome = router.Run(); });
 
   EXPECT_EQ(fetch(page, "/api/blocked"), "failed: Failed to fetch");
   EXPECT_EQ(fetch(page, "/api/passed"), "200 OK:" + std::to_string(std::string("real /api/passed").size()));
-  EXPECT_EQ(fetch(page, "/api/undecided"), "200 OK:null") << "an empty answer stands in";
+  EXPECT_EQ(fetch(page, "/api/undecided"), "failed: Failed to fetch");
   EXPECT_EQ(server().request_count("/api/blocked"), 0);
   EXPECT_EQ(server().request_count("/api/undecided"), 0);
   {
@@ -80,12 +82,32 @@ TEST_F(HijackTest, HandlersContinueFailOrLeaveTheRequestToTheEmptyAnswer) {
   EXPECT_EQ(server().request_count("/api/blocked"), 1);
 }
 
-TEST_F(HijackTest, NothingIsPausedBeforeAPatternIsAdded) {
-  auto page = open("/devtools/blank.html");
-  auto created = HijackRouter::New(page);
+// Turning interception on costs one command whatever the number of patterns,
+// and what no pattern matches is never paused.
+TEST_F(HijackTest, EveryPatternIsEnabledAtOnceAndOnlyTheyPause) {
+  auto relay = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(relay) << relay.error().message();
+  auto transport = devtools::WebSocketTransport::Dial(ctx(), (*relay)->ws_url());
+  ASSERT_TRUE(transport) << transport.error().message();
+  auto relayed = connect(std::move(*transport));
+  auto created = relayed->CreatePage(ctx(), url("/devtools/blank.html"));
   ASSERT_TRUE(created) << created.error().message();
+  auto page = created->WithContext(ctx());
+
+  std::vector<std::string> patterns;
+  for (int i = 0; i < 1000; ++i) patterns.push_back(fmt::format("*://host{}.test/*", i));
+  auto started = HijackRouter::Start(page, patterns, [](Hijack& hijack) { hijack.ContinueRequest(); });
+  ASSERT_TRUE(started) << started.error().message();
   // No run loop: a paused request would hang this fetch until the test's deadline.
   EXPECT_EQ(fetch(page, "/api/passed"), "200 OK:" + std::to_string(std::string("real /api/passed").size()));
+
+  std::vector<boost::json::object> enables;
+  for (const auto& command : (*relay)->commands()) {
+    if (command.method == "Fetch.enable") enables.push_back(command.params);
+  }
+  ASSERT_EQ(enables.size(), 1u);
+  EXPECT_EQ(enables[0].at("patterns").as_array().size(), patterns.size());
+  (*started)->Abandon();
 }
 
 }  // namespace

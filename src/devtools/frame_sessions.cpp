@@ -20,6 +20,13 @@ namespace {
 // Each set-up call on a new frame; the frame is held meanwhile.
 constexpr Clock::duration kFrameCallLimit = 10s;
 
+std::optional<FrameSessions::Kind> kindOf(std::string_view type) {
+  if (type == "iframe") return FrameSessions::Kind::frame;
+  if (type == "service_worker") return FrameSessions::Kind::service_worker;
+  if (type == "worker") return FrameSessions::Kind::dedicated_worker;
+  return std::nullopt;
+}
+
 }  // namespace
 
 // What the run thread and the sink on the reading thread share.
@@ -33,7 +40,7 @@ struct FrameSessions::Shared {
   struct Attached {
     Page frame;
     Page parent;
-    bool is_frame;  // else a service worker serving the page
+    Kind kind;
   };
   std::map<std::string, Attached> frames;  // by session id
   bool stopped = false;
@@ -89,7 +96,7 @@ std::vector<Page> FrameSessions::frames() const {
   std::lock_guard lock(shared_->mu);
   std::vector<Page> out;
   for (const auto& [session, attached] : shared_->frames) {
-    if (attached.is_frame && !attached.frame.attachment_context().done()) out.push_back(attached.frame);
+    if (attached.kind == Kind::frame && !attached.frame.attachment_context().done()) out.push_back(attached.frame);
   }
   return out;
 }
@@ -97,7 +104,7 @@ std::vector<Page> FrameSessions::frames() const {
 std::optional<Page> FrameSessions::parentOf(std::string_view frame_target) const {
   std::lock_guard lock(shared_->mu);
   for (const auto& [session, attached] : shared_->frames) {
-    if (attached.is_frame && attached.frame.target_id() == frame_target) return attached.parent;
+    if (attached.kind == Kind::frame && attached.frame.target_id() == frame_target) return attached.parent;
   }
   return std::nullopt;
 }
@@ -133,9 +140,8 @@ void FrameSessions::attached(const Event& event) {
   const auto& info = object_field(event.params, "targetInfo");
   auto connection = page_.state()->connection();
   if (!connection) return;
-  const auto type = string_field(info, "type");
-  const bool is_frame = type == "iframe";
-  if (!is_frame && type != "service_worker") return release(**connection, event);
+  const auto kind = kindOf(string_field(info, "type"));
+  if (!kind) return release(**connection, event);
   Page frame = [&] {
     std::lock_guard lock(shared_->mu);
     // A frame's session ends with its parent's.
@@ -144,22 +150,23 @@ void FrameSessions::attached(const Event& event) {
     auto state = std::make_shared<PageState>(*connection, within.attachment_context(), string_field(info, "targetId"),
                                              string_field(event.params, "sessionId"), false, "");
     Page attached(state, state->attachment.ctx);
-    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within, .is_frame = is_frame});
+    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within, .kind = *kind});
     return attached;
   }();
-  if (auto set_up = hooks_.attached(frame); !set_up) {
+  if (auto set_up = hooks_.attached(frame, *kind); !set_up) {
     logf("frame {}: kept from running: {}", frame.target_id(), set_up.error().message());
     return;
   }
-  if (auto nested = is_frame ? autoAttach(frame) : Status{}; !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
+  // A worker may start workers of its own.
+  if (auto nested = *kind != Kind::service_worker ? autoAttach(frame) : Status{}; !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
   auto bounded = with_timeout(frame.context(), kFrameCallLimit);
   if (auto resumed = frame.WithContext(bounded.ctx).Call("Runtime.runIfWaitingForDebugger"); !resumed) {
     logf("frame {}: {}", frame.target_id(), resumed.error().message());
   }
 }
 
-// A dedicated worker: let it run and let it go; the page's own
-// interception covers its requests.
+// Anything else (a shared worker is followed by the browser's own watch):
+// let it run and let it go.
 void FrameSessions::release(Connection& connection, const Event& event) const {
   const auto session_id = string_field(event.params, "sessionId");
   auto bounded = with_timeout(page_.context(), kFrameCallLimit);

@@ -18,15 +18,17 @@ namespace ovrin::devtools {
 // The frames of a page that render in another process, each attached with a
 // session of its own as it appears (auto-attach, flattened), and the frames
 // nested in them likewise; also the service workers that serve them, whose
-// requests go out on their own sessions. A new one is held by the browser
-// until its set-up has run, so none of its requests goes out before that;
-// the set stays current as they come and go.
+// requests go out on their own sessions, and the dedicated workers of them
+// all, nested ones included. A new one is held by the browser until its
+// set-up has run, so nothing of it goes out before that; the set stays
+// current as they come and go.
 class FrameSessions {
  public:
+  enum class Kind { frame, service_worker, dedicated_worker };
   struct Hooks {
-    // On the run thread, before the frame or worker runs. A failure keeps the frame
+    // On the run thread, before the frame or worker runs. A failure keeps it
     // held: whatever the set-up was for never lapses.
-    std::function<Status(const Page& frame)> attached;
+    std::function<Status(const Page& session, Kind kind)> attached;
     std::function<void(const std::string& session_id)> detached;
   };
 

@@ -110,7 +110,7 @@ Status Browser::ReloadPolicy(policy::PolicyPtr policy) {
     policy_ = std::move(policy);
     for (const auto& [_, tab] : known_) tabs.push_back(tab);
   }
-  shared_workers_.reset([this] { return Policy(); });
+  shared_workers_.reset([this] { return SharedWorkers::Enforcement{Policy(), ownSurface()}; });
   for (const auto& tab : tabs) TRY(tab->interception().resetHijack([this] { return Policy(); }));
   return {};
 }

@@ -89,7 +89,7 @@ Decision Browser::adoptSharedWorker(const Context& ctx, devtools::Browser& clien
   const auto origin = originOf(opened.url);
   if (origin.empty() || !attachedOrigins(ctx, client).contains(origin)) return Decision::let_go;
   if (auto judged = shared_workers_.add(client.WorkerSession(opened.target_id, opened.session_id),
-                                         [this] { return Policy(); });
+                                         [this] { return SharedWorkers::Enforcement{Policy(), ownSurface()}; });
       !judged) {
     logf("shared worker {}: kept from running: {}", opened.target_id, judged.error().message());
     return Decision::hold;

@@ -1,8 +1,11 @@
 #include "tabwright/browser/policy_router.h"
 
+#include <algorithm>
+
 #include <boost/url/parse.hpp>
 
 #include "base/log.h"
+#include "tabwright/browser/handshake_rules.h"
 #include "tabwright/browser/tab/element_errors.h"
 
 namespace ovrin::browser {
@@ -19,37 +22,71 @@ policy::Request judgedRequest(const devtools::PausedRequest& paused) {
   return request;
 }
 
-// Judges one paused request; a request that cannot be judged is blocked.
-void judge(const policy::Policy& policy, const PolicyRouter::OnBlocked& on_blocked, devtools::Hijack& hijack) {
+// Judges one paused request: Ovrin's own pages first, then the policy; a
+// request that cannot be judged is blocked.
+void judge(const policy::Policy* policy, const OwnSurface& own, const PolicyRouter::OnBlocked& on_blocked,
+           devtools::Hijack& hijack) {
   const auto& paused = hijack.request();
+  auto block = [&](std::string url, std::string_view rule) {
+    on_blocked(ErrBlocked(paused.method, std::move(url), std::string(rule)));
+    hijack.FailRequest("BlockedByClient");
+  };
+  if (own.covers(paused.url)) return block(paused.url, kOwnPagesRule);
+  if (!policy || !policy->Network.IsEnabled()) return hijack.ContinueRequest();
   auto request = judgedRequest(paused);
-  auto judged = policy.Network.IsAllowed(request);
-  if (judged && judged->allowed) {
-    hijack.ContinueRequest();
-    return;
-  }
+  auto judged = policy->Network.IsAllowed(request);
+  if (judged && judged->allowed) return hijack.ContinueRequest();
   auto url = request.url ? std::string(request.url->buffer()) : paused.url;
   if (!judged) {
     // Fails closed: what cannot be judged does not leave.
     logf("policy error: {}", judged.error().message());
-    on_blocked(ErrBlocked(paused.method, std::move(url), "request cannot be judged"));
-  } else {
-    on_blocked(ErrBlocked(paused.method, std::move(url), judged->rule->String()));
+    return block(std::move(url), "request cannot be judged");
   }
-  hijack.FailRequest("BlockedByClient");
+  block(std::move(url), judged->rule->String());
+}
+
+// What the browser must pause: the own surface's patterns and the policy's.
+std::vector<std::string> pausedPatterns(const policy::Policy* policy, const OwnSurface& own) {
+  auto patterns = own.patterns();
+  if (policy && policy->Network.IsEnabled()) {
+    auto denied = policy->Network.DenyPatterns();
+    patterns.insert(patterns.end(), denied.begin(), denied.end());
+  }
+  if (std::ranges::find(patterns, "*") != patterns.end()) return {"*"};
+  std::ranges::sort(patterns);
+  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+  return patterns;
+}
+
+Result<std::unique_ptr<devtools::HandshakeBlock>> blockHandshakes(const devtools::Page& session,
+                                                                  const policy::PolicyPtr& policy,
+                                                                  const OwnSurface& own,
+                                                                  const PolicyRouter::OnBlocked& on_blocked) {
+  auto rules = std::make_shared<const HandshakeRules>(policy.get(), own);
+  if (rules->empty()) return nullptr;
+  // The handshake is not ours to hold, only to report: the browser has
+  // failed it by the same rules.
+  return devtools::HandshakeBlock::Start(
+      session, rules->browserRules(),
+      [rules, on_blocked](const std::string& url) {
+        if (auto rule = rules->blockedBy(url)) on_blocked(ErrBlocked("GET", url, *rule));
+      });
 }
 
 }  // namespace
 
-Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::PolicyPtr policy,
-                                         OnBlocked on_blocked) {
+Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,
+                                         OnBlocked on_blocked, Covers covers) {
+  auto handshakes = TRY_WRAP(blockHandshakes(session, policy, *own, on_blocked), "blocking WebSocket handshakes");
+  if (covers == Covers::handshakes) return PolicyRouter(std::move(handshakes), nullptr, {});
+  const auto patterns = pausedPatterns(policy.get(), *own);
+  if (patterns.empty()) return PolicyRouter(std::move(handshakes), nullptr, {});
   auto router = TRY(devtools::HijackRouter::Start(
-      session, policy->Network.DenyPatterns(),
-      [policy, on_blocked](devtools::Hijack& hijack) { judge(*policy, on_blocked, hijack); }));
+      session, patterns, [policy, own, on_blocked](devtools::Hijack& hijack) { judge(policy.get(), *own, on_blocked, hijack); }));
   std::jthread run([raw = router.get()] {
     if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
   });
-  return PolicyRouter(std::move(router), std::move(run));
+  return PolicyRouter(std::move(handshakes), std::move(router), std::move(run));
 }
 
 PolicyRouter::~PolicyRouter() {
@@ -57,6 +94,13 @@ PolicyRouter::~PolicyRouter() {
   if (run_.joinable()) run_.join();
 }
 
-Status PolicyRouter::Stop() { return router_->Stop(); }
+Status PolicyRouter::Stop() {
+  Status first;
+  if (router_) first = router_->Stop();
+  if (handshakes_) {
+    if (auto lifted = handshakes_->Stop(); !lifted && first) first = std::move(lifted);
+  }
+  return first;
+}
 
 }  // namespace ovrin::browser

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "devtools/page.h"
+#include "tabwright/browser/own_surface.h"
 #include "tabwright/browser/policy_router.h"
 #include "tabwright/policy/policy.h"
 
@@ -18,15 +19,19 @@ namespace ovrin::browser {
 // followed until it ends or the connection goes.
 class SharedWorkers {
  public:
-  // The policy in force, read under the set's lock so that a reload and a
-  // new worker cannot cross.
-  using PolicyInForce = std::function<policy::PolicyPtr()>;
+  // What a worker is held to: the policy in force (or none) and Ovrin's own
+  // surface.
+  struct Enforcement {
+    policy::PolicyPtr policy;
+    OwnSurfacePtr own_surface;
+  };
+  // Read under the set's lock, so that a reload and a new worker cannot cross.
+  using InForce = std::function<Enforcement()>;
 
-  // Judges the worker's requests from now on; no policy with network rules,
-  // nothing to judge yet.
-  Status add(const devtools::Page& worker, const PolicyInForce& policy_in_force);
-  // Puts the policy in force (or none) on every worker still running.
-  void reset(const PolicyInForce& policy_in_force);
+  // Judges the worker's requests from now on.
+  Status add(const devtools::Page& worker, const InForce& in_force);
+  // Puts what is in force on every worker still running.
+  void reset(const InForce& in_force);
   // Lets go of every worker without a command: the connection has gone.
   void clear();
 
@@ -36,8 +41,8 @@ class SharedWorkers {
     std::optional<PolicyRouter> router;
   };
 
-  // Under mu_: a router for policy on the worker, unless it has no network rules.
-  static Result<std::optional<PolicyRouter>> judge(const devtools::Page& worker, const policy::PolicyPtr& policy);
+  // Under mu_: a router on the worker for what is in force.
+  static Result<PolicyRouter> judge(const devtools::Page& worker, const Enforcement& enforcement);
 
   std::mutex mu_;
   std::map<std::string, Worker> workers_;  // by session id

@@ -16,11 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every path kinds.html and actions.html ask the target origin for.
-constexpr std::string_view kKindPaths[] = {"/kinds/script.js", "/kinds/style.css", "/kinds/image.png",
-                                           "/kinds/font.woff2", "/kinds/fetch",     "/kinds/xhr",
-                                           "/kinds/beacon",     "/kinds/redirected", "/kinds/frame",
-                                           "/kinds/worker"};
+// Every path kinds.html asks the target origin for, each a kind of request.
+constexpr std::string_view kKindPaths[] = {
+    "/kinds/script.js", "/kinds/style.css",  "/kinds/image.png", "/kinds/font.woff2",  "/kinds/fetch",
+    "/kinds/xhr",       "/kinds/beacon",     "/kinds/redirected", "/kinds/frame",      "/kinds/frame-websocket",
+    "/kinds/worker",    "/kinds/worker-websocket", "/kinds/websocket", "/kinds/event-source", "/kinds/preload",
+    "/kinds/prefetch",  "/kinds/iframe",     "/kinds/form",       "/kinds/ping"};
 
 // Pages served on 127.0.0.1 ask a second server for things; that server,
 // reached as localhost, is the one the policies deny, and it counts what
@@ -100,9 +101,14 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
   auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Load two")"));
   EXPECT_EQ(test::error_text(clicked), blocked("GET", "/kinds/second.js"));
   EXPECT_EQ(test::error_text(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
+  // A WebSocket handshake, which the browser fails before it leaves, is
+  // reported like any other request.
+  ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));
+  EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"),
+            fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/socket (rule: host=localhost:*)", target_->port()));
   // The next action starts with an empty slot.
   EXPECT_TRUE(tab->Scroll(ctx(), 10));
-  for (auto path : {"/kinds/page", "/kinds/first.js", "/kinds/second.js", "/kinds/away"}) {
+  for (auto path : {"/kinds/page", "/kinds/first.js", "/kinds/second.js", "/kinds/away", "/kinds/socket"}) {
     EXPECT_EQ(arrived(path), 0) << path;
   }
 }
@@ -125,8 +131,11 @@ TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   EXPECT_FALSE(tab->frames().sessions().empty());
   EXPECT_EQ(arrived("/kinds/frame"), 0);
 
+  EXPECT_EQ(arrived("/kinds/frame-websocket"), 0);
+
   EXPECT_EQ(addFrame(allowed()), "frame done");
   EXPECT_EQ(arrived("/kinds/frame"), 1);
+  EXPECT_EQ(arrived("/kinds/frame-websocket"), 1);
 }
 
 TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
@@ -198,6 +207,72 @@ TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
   // only the form's arrival counts here.
   (void)send("keep");
   EXPECT_EQ(arrived("/kinds/form"), 1);
+}
+
+// Bodies the browser hands over in pieces (large or binary ones) are
+// judged whole; a request that cannot be judged at all does not leave.
+TEST_F(PolicyEnforcementTest, LargeAndBinaryBodiesAreJudgedAndWhatCannotBeJudgedIsBlocked) {
+  enforce(
+      "network:\n"
+      "  deny:\n"
+      "    - host: 'localhost:*'\n"
+      "  allow:\n"
+      "    - method: GET\n"
+      "      host: 'localhost:*'\n"
+      "    - method: POST\n"
+      "      host: 'localhost:*'\n"
+      "      body: keep\n");
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  struct Case {
+    int size;
+    std::string_view marker;
+    bool binary;
+    bool sent;
+  };
+  const Case cases[] = {
+      {1 << 20, "keep", false, true}, {1 << 20, "drop", false, false}, {4096, "keep", true, true}, {4096, "drop", true, false}};
+  int sent = 0;
+  for (const auto& c : cases) {
+    auto js = fmt::format("postBytes({}, '{}', {})", c.size, c.marker, c.binary);
+    EXPECT_EQ(outcome(tab, js), c.sent ? "sent" : blocked("POST", "/kinds/post", "host=localhost:*")) << js;
+    sent += c.sent ? 1 : 0;
+  }
+  EXPECT_EQ(arrived("/kinds/post"), sent);
+
+  // The browser leaves '|' as it is in a query, where no URL parser takes it:
+  // the request's URL cannot be read, so it is blocked though its GET is allowed.
+  EXPECT_EQ(outcome(tab, "fetch(`${target}/kinds/fetch?a|b`, {mode: 'no-cors'}).then(() => 'sent', () => 'failed')"),
+            fmt::format("request blocked by policy: GET {}/kinds/fetch?a|b (rule: request cannot be judged)", denied()));
+  EXPECT_EQ(outcome(tab, "fetch(`${target}/kinds/fetch?a`, {mode: 'no-cors'}).then(() => 'sent', () => 'failed')"), "sent");
+  EXPECT_EQ(arrived("/kinds/fetch"), 1);
+}
+
+TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
+  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto frame = fmt::format("http://localhost:{}/policy/frame_opener.html?target={}", server().port(), denied());
+  ASSERT_EQ(outcome(tab, fmt::format(R"(new Promise(done => {{
+      const iframe = Object.assign(document.createElement('iframe'), {{src: '{}'}});
+      iframe.onload = () => done('loaded');
+      document.body.appendChild(iframe);
+    }}))",
+                                     frame)),
+            "loaded");
+  ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Open from frame") != std::string::npos; }, 10s));
+  ASSERT_TRUE(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open from frame")")));
+  auto popup = [&]() -> std::optional<browser::TabInfo> {
+    auto tabs = browser().Tabs(ctx());
+    if (!tabs) return std::nullopt;
+    for (const auto& info : *tabs) {
+      if (info.Title == "Popup done") return info;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_until([&] { return popup().has_value(); }, 20s));
+  EXPECT_TRUE(popup()->Attached);
+  EXPECT_EQ(arrived("/kinds/popup"), 0);
 }
 
 TEST_F(PolicyEnforcementTest, ADenyAllWithAnAllowListLetsOnlyTheListedHosts) {

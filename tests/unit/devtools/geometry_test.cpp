@@ -4,6 +4,7 @@
 #include <boost/json/parse.hpp>
 
 #include "devtools/geometry.h"
+#include "devtools/glob.h"
 
 namespace ovrin::devtools {
 namespace {
@@ -31,6 +32,28 @@ TEST(ShapeTest, AimsAtTheFirstQuadOfOnePixelOrMore) {
   EXPECT_EQ(box->y, 5);
   EXPECT_EQ(box->width, 15);
   EXPECT_EQ(box->height, 25);
+}
+
+TEST(GlobTest, MatchesWholeUrls) {
+  struct Case {
+    const char* pattern;
+    const char* url;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"*", "https://a.test/x", true},
+      {"*://a.test/*", "https://a.test/path?q=1", true},
+      {"*://a.test/*", "https://b.test/a.test/", false},
+      {"*://a.test/*", "https://a.test", false},
+      {"https://a.test/?", "https://a.test/x", true},
+      {"https://a.test/?", "https://a.test/xy", false},
+      {"*a*b*c", "xxaxxbxxc", true},
+      {"*a*b*c", "xxaxxcxxb", false},
+      {R"(https://a.test/\*)", "https://a.test/*", true},
+      {R"(https://a.test/\*)", "https://a.test/x", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.url), c.matches) << c.pattern << " " << c.url;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace ovrin::browser {
 void TabFrames::follow() {
   if (frames_) return;
   auto started = devtools::FrameSessions::Start(
-      page_.session(), {.attached = [this](const devtools::Page& frame) { return interception_.frameAttached(frame); },
+      page_.session(), {.attached = [this](const devtools::Page& session, devtools::FrameSessions::Kind kind) {
+                          return interception_.frameAttached(session, kind);
+                        },
                         .detached = [this](const std::string& session) { interception_.frameDetached(session); }});
   if (!started) {
     logf("tab {}: frames in other processes are not followed: {}", page_.targetID(), started.error().message());

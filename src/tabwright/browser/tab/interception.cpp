@@ -6,6 +6,14 @@
 
 namespace ovrin::browser {
 
+namespace {
+
+policy::PolicyPtr withNetworkRules(policy::PolicyPtr policy) {
+  return policy && policy->Network.IsEnabled() ? std::move(policy) : nullptr;
+}
+
+}  // namespace
+
 TabInterception::~TabInterception() {
   std::lock_guard lock(router_mu_);
   (void)stopRouters(false);
@@ -14,8 +22,9 @@ TabInterception::~TabInterception() {
 void TabInterception::ensureHijacked(const policy::PolicyPtr& policy) {
   {
     std::lock_guard lock(router_mu_);
-    if (policy && policy->Network.IsEnabled() && !policy_) {
-      policy_ = policy;
+    if (!enforcing_) {
+      enforcing_ = true;
+      policy_ = withNetworkRules(policy);
       startRouters();
     }
   }
@@ -36,31 +45,35 @@ Status TabInterception::waitHijackReady(const Context& ctx) {
 Status TabInterception::resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force) {
   std::lock_guard lock(router_mu_);
   auto stopped = stopRouters(true);
-  auto policy = policy_in_force();
-  policy_ = policy && policy->Network.IsEnabled() ? policy : nullptr;
-  startRouters();
+  policy_ = withNetworkRules(policy_in_force());
+  if (enforcing_) startRouters();
   if (!stopped) return fail(Error::wrap("stopping hijack router", std::move(stopped).error()));
   return {};
 }
 
 Status TabInterception::stopHijack() {
   std::lock_guard lock(router_mu_);
+  enforcing_ = false;
   policy_ = nullptr;
   return stopRouters(true);
 }
 
-Status TabInterception::frameAttached(const devtools::Page& frame) {
+Status TabInterception::frameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind) {
+  // A dedicated worker's requests go out through its page's session.
+  const auto covers = kind == devtools::FrameSessions::Kind::dedicated_worker
+                          ? PolicyRouter::Covers::handshakes
+                          : PolicyRouter::Covers::requests_and_handshakes;
   std::lock_guard lock(router_mu_);
-  frames_.insert_or_assign(frame.session_id(), frame);
-  if (!policy_) return {};
-  routers_.erase(frame.session_id());
-  routers_.emplace(frame.session_id(), TRY(startRouter(frame)));
+  followed_.insert_or_assign(session.session_id(), Followed{session, covers});
+  if (!enforcing_) return {};
+  routers_.erase(session.session_id());
+  routers_.emplace(session.session_id(), TRY(startRouter(session, covers)));
   return {};
 }
 
 void TabInterception::frameDetached(const std::string& session_id) {
   std::lock_guard lock(router_mu_);
-  frames_.erase(session_id);
+  followed_.erase(session_id);
   routers_.erase(session_id);
 }
 
@@ -76,9 +89,8 @@ Status TabInterception::stopRouters(bool disable) {
 }
 
 void TabInterception::startRouters() {
-  if (!policy_) return;
-  auto start = [&](const devtools::Page& session) {
-    auto started = startRouter(session);
+  auto start = [&](const devtools::Page& session, PolicyRouter::Covers covers) {
+    auto started = startRouter(session, covers);
     if (!started) {
       logf("hijack router: {}", started.error().message());
       return;
@@ -86,12 +98,13 @@ void TabInterception::startRouters() {
     routers_.erase(session.session_id());
     routers_.emplace(session.session_id(), std::move(*started));
   };
-  start(page_.session());
-  for (const auto& [session, frame] : frames_) start(frame);
+  start(page_.session(), PolicyRouter::Covers::requests_and_handshakes);
+  for (const auto& [id, followed] : followed_) start(followed.session, followed.covers);
 }
 
-Result<PolicyRouter> TabInterception::startRouter(const devtools::Page& session) {
-  return PolicyRouter::Start(session, policy_, [this](Error blocked) { setPolicyErr(std::move(blocked)); });
+Result<PolicyRouter> TabInterception::startRouter(const devtools::Page& session, PolicyRouter::Covers covers) {
+  return PolicyRouter::Start(session, policy_, own_surface_(), [this](Error blocked) { setPolicyErr(std::move(blocked)); },
+                             covers);
 }
 
 void TabInterception::setPolicyErr(Error err) {

@@ -10,39 +10,44 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "devtools/frame_sessions.h"
+#include "tabwright/browser/own_surface.h"
 #include "tabwright/browser/policy_router.h"
 #include "tabwright/browser/tab/tab_page.h"
 #include "tabwright/policy/policy.h"
 
 namespace ovrin::browser {
 
-// Where a tab's network policy enforcement lives: its request interception
-// (a HijackRouter pausing the deny rules' hosts, with its run thread, on the
-// page's session and on each of its out-of-process frames' sessions), the
-// readiness of that set-up, and the slot through which a request blocked
-// during an operation becomes that operation's error.
+// Where a tab's network enforcement lives: a PolicyRouter, with or without
+// a policy, on the page's session and on each session of it that the tab's
+// frames follow (frames in other processes, service and dedicated workers),
+// the readiness of that set-up, and the slot through which a request
+// blocked during an operation becomes that operation's error.
 class TabInterception {
  public:
-  explicit TabInterception(const TabPage& page) : page_(page) {}
+  using OwnSurfaceSource = std::function<OwnSurfacePtr()>;
+
+  TabInterception(const TabPage& page, OwnSurfaceSource own_surface)
+      : page_(page), own_surface_(std::move(own_surface)) {}
   // Drops the routers without a command: the page is going away.
   ~TabInterception();
   TabInterception(const TabInterception&) = delete;
   TabInterception& operator=(const TabInterception&) = delete;
 
-  // Sets up interception for the policy unless the tab has it already, then
-  // marks the tab ready; every other user of the tab waits for that.
+  // Sets up interception for the policy (or none) unless the tab has it
+  // already, then marks the tab ready; every other user of the tab waits
+  // for that.
   void ensureHijacked(const policy::PolicyPtr& policy);
   Status waitHijackReady(const Context& ctx);
   // Replaces the routers with ones for the policy in force, read while the
-  // routers are held; none when it has no network rules.
+  // routers are held.
   Status resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force);
-  // Stops interception (Fetch.disable), for a tab closed through the program.
+  // Stops interception, for a tab closed through the program.
   Status stopHijack();
 
-  // A frame of the tab in another process, or a service worker serving the
-  // tab, held until this returns: its requests are judged like the page's
-  // from its first one.
-  Status frameAttached(const devtools::Page& frame);
+  // A session the tab's frames follow, held until this returns: what it
+  // sends is judged like the page's from the first.
+  Status frameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind);
   void frameDetached(const std::string& session_id);
 
   void setPolicyErr(Error err);
@@ -50,20 +55,27 @@ class TabInterception {
   std::optional<Error> takePolicyErr();
 
  private:
+  struct Followed {
+    devtools::Page session;
+    PolicyRouter::Covers covers;
+  };
+
   // Under router_mu_: a running router on the session for policy_.
-  Result<PolicyRouter> startRouter(const devtools::Page& session);
-  // Under router_mu_: routers for the page and every frame, for policy_.
+  Result<PolicyRouter> startRouter(const devtools::Page& session, PolicyRouter::Covers covers);
+  // Under router_mu_: routers for the page and every followed session.
   void startRouters();
-  // Under router_mu_: stops every router (with Fetch.disable when asked),
+  // Under router_mu_: stops every router (with its commands when asked),
   // the first failure returned.
   Status stopRouters(bool disable);
 
   const TabPage& page_;
+  const OwnSurfaceSource own_surface_;
 
   std::mutex router_mu_;  // taken before the browser's lock, never after
+  bool enforcing_ = false;    // from the first set-up until the tab is closed
   policy::PolicyPtr policy_;  // with network rules, or null
-  std::map<std::string, devtools::Page> frames_;  // by session id
-  std::map<std::string, PolicyRouter> routers_;          // by session id, the page's included
+  std::map<std::string, Followed> followed_;      // by session id
+  std::map<std::string, PolicyRouter> routers_;  // by session id, the page's included
 
   std::mutex policy_mu_;
   std::optional<Error> policy_err_;

@@ -147,7 +147,7 @@ class Tab {
   const TabPage page_;
   const std::shared_ptr<const config::ConfigStore> settings_;
   const OwnPages own_pages_;
-  TabInterception interception_{page_};
+  TabInterception interception_{page_, [this] { return own_pages_.surface(); }};
   TabFrames frames_{page_, interception_};
   const PageWaits waits_{page_};
   const PageReading reading_{page_, frames_, waits_};

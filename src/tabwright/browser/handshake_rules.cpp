@@ -1,0 +1,116 @@
+#include "tabwright/browser/handshake_rules.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "devtools/glob.h"
+#include "net/canonical_host.h"
+#include "tabwright/browser/policy_router.h"
+
+namespace ovrin::browser {
+
+namespace {
+
+// A rule's host pattern as host and port patterns: no port means every
+// port. '?' (one character) widens to '*', which the browser's patterns
+// know; a pattern without wildcards is compared in its canonical spelling.
+std::pair<std::string, std::string> hostAndPort(std::string_view pattern) {
+  std::string_view host = pattern, port = "*";
+  if (auto colon = pattern.rfind(':'); colon != std::string_view::npos) {
+    const bool bracketed = pattern.starts_with('[') && pattern.find(']') < colon;
+    if (bracketed || pattern.find(':') == colon) {
+      host = pattern.substr(0, colon);
+      port = pattern.substr(colon + 1);
+    }
+  }
+  auto widen = [](std::string_view text) {
+    std::string out = ascii_lower(text);
+    std::replace(out.begin(), out.end(), '?', '*');
+    return out;
+  };
+  std::string canonical = widen(host);
+  if (canonical.find('*') == std::string::npos) {
+    if (auto spelled = net::canonicalHost(host)) canonical = std::move(*spelled);
+  }
+  return {std::move(canonical), port.empty() ? "*" : widen(port)};
+}
+
+// A plain character of a URLPattern component.
+std::string escaped(std::string_view glob) {
+  std::string out;
+  for (char c : glob) {
+    if (c != '*' && std::string_view("\\:(){}?+[]/#").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool hasOnlyHost(const policy::Rule& rule) {
+  return !rule.Host.empty() && rule.Method.empty() && rule.Path.empty() && rule.Query.empty() &&
+         rule.Header.empty() && rule.Body.empty();
+}
+
+}  // namespace
+
+HandshakeRules::HandshakeRules(const policy::Policy* policy, const OwnSurface& own) {
+  for (auto port : own.ports()) entries_.push_back({"*", std::to_string(port), true, std::string(kOwnPagesRule)});
+  if (policy && policy->Network.IsEnabled()) addPolicy(policy->Network);
+}
+
+void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
+  for (const auto& rule : network.AllowList) {
+    if (!hasOnlyHost(rule)) continue;
+    auto [host, port] = hostAndPort(rule.Host);
+    entries_.push_back({std::move(host), std::move(port), false, rule.String()});
+  }
+  entries_.push_back({"*.", "*", true, "a host spelled otherwise than canonically"});
+  entries_.push_back({"[::ffff:*]", "*", true, "a host spelled otherwise than canonically"});
+  std::set<std::pair<std::string, std::string>> denied;
+  for (const auto& rule : network.DenyList) {
+    if (rule.Host.empty()) {
+      entries_.push_back({"*", "*", true, rule.String()});
+      return;
+    }
+    denied.insert(hostAndPort(rule.Host));
+  }
+  if (denied.size() > kMaxHandshakeHosts) {
+    entries_.push_back(
+        {"*", "*", true, fmt::format("any WebSocket while more than {} hosts are denied", kMaxHandshakeHosts)});
+    return;
+  }
+  for (const auto& rule : network.DenyList) {
+    auto [host, port] = hostAndPort(rule.Host);
+    if (denied.erase({host, port}) == 1) entries_.push_back({std::move(host), std::move(port), true, rule.String()});
+  }
+}
+
+std::vector<devtools::HandshakeRule> HandshakeRules::browserRules() const {
+  std::vector<devtools::HandshakeRule> rules;
+  rules.reserve(entries_.size());
+  for (const auto& entry : entries_) {
+    rules.push_back({.url_pattern = fmt::format("ws{{s}}?://{}:{}/*", escaped(entry.host), escaped(entry.port)),
+                     .block = entry.block});
+  }
+  return rules;
+}
+
+// The browser reports the URL in its canonical form, as it matched it.
+std::optional<std::string> HandshakeRules::blockedBy(std::string_view url) const {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed) return entries_.empty() ? std::nullopt : std::optional<std::string>("a WebSocket URL that cannot be read");
+  const std::string host(parsed->encoded_host_address());
+  const std::string port(parsed->port());
+  for (const auto& entry : entries_) {
+    if (!devtools::glob_match(entry.host, host) || !devtools::glob_match(entry.port, port)) continue;
+    if (!entry.block) return std::nullopt;
+    return entry.rule;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ovrin::browser

@@ -51,8 +51,8 @@ std::string escaped(std::string_view glob) {
 }
 
 bool hasOnlyHost(const policy::Rule& rule) {
-  return !rule.Host.empty() && rule.Method.empty() && rule.Path.empty() && rule.Query.empty() &&
-         rule.Header.empty() && rule.Body.empty();
+  return !rule.Host().empty() && rule.Method().empty() && rule.Path().empty() && rule.Query().empty() &&
+         rule.Header().empty() && rule.Body().empty();
 }
 
 }  // namespace
@@ -65,18 +65,18 @@ HandshakeRules::HandshakeRules(const policy::Policy* policy, const OwnSurface& o
 void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
   for (const auto& rule : network.AllowList) {
     if (!hasOnlyHost(rule)) continue;
-    auto [host, port] = hostAndPort(rule.Host);
+    auto [host, port] = hostAndPort(rule.Host());
     entries_.push_back({std::move(host), std::move(port), false, rule.String()});
   }
   entries_.push_back({"*.", "*", true, "a host spelled otherwise than canonically"});
   entries_.push_back({"[::ffff:*]", "*", true, "a host spelled otherwise than canonically"});
   std::set<std::pair<std::string, std::string>> denied;
   for (const auto& rule : network.DenyList) {
-    if (rule.Host.empty()) {
+    if (rule.Host().empty()) {
       entries_.push_back({"*", "*", true, rule.String()});
       return;
     }
-    denied.insert(hostAndPort(rule.Host));
+    denied.insert(hostAndPort(rule.Host()));
   }
   if (denied.size() > kMaxHandshakeHosts) {
     entries_.push_back(
@@ -84,7 +84,7 @@ void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
     return;
   }
   for (const auto& rule : network.DenyList) {
-    auto [host, port] = hostAndPort(rule.Host);
+    auto [host, port] = hostAndPort(rule.Host());
     if (denied.erase({host, port}) == 1) entries_.push_back({std::move(host), std::move(port), true, rule.String()});
   }
 }

@@ -31,14 +31,17 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
-HttpRequest to_request(http::request<http::string_body>&& message) {
+// The request as its head tells it, before the body.
+HttpRequest head_of(const http::request<http::string_body>& message, std::string head) {
   HttpRequest request;
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
   for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
-  request.body = std::move(message.body());
+  request.head = std::move(head);
   return request;
 }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Status, content type and headers of response on message.
 template <class Body>
@@ -83,6 +86,31 @@ using WriteDone = std::function<void(beast::error_code)>;
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (iequals(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> HttpRequest::exact_header(std::string_view name) const {
+  constexpr std::string_view kLineEnd = "\r\n";
+  // After the request line, a field per line up to the empty one; the parser
+  // has checked the form already.
+  auto first_end = head.find(kLineEnd);
+  if (first_end == std::string::npos) return std::nullopt;
+  auto rest = std::string_view(head).substr(first_end + kLineEnd.size());
+  for (auto end = rest.find(kLineEnd); end != std::string_view::npos && end > 0; end = rest.find(kLineEnd)) {
+    auto line = rest.substr(0, end);
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && !is_blank(line.front()) && iequals(line.substr(0, colon), name)) {
+      auto value = colon + 1;
+      while (value < line.size() && is_blank(line[value])) ++value;
+      // A line that begins with a blank continues the field.
+      while (end + kLineEnd.size() < rest.size() && is_blank(rest[end + kLineEnd.size()])) {
+        end = rest.find(kLineEnd, end + kLineEnd.size());
+        if (end == std::string_view::npos) return std::nullopt;
+      }
+      return rest.substr(value, end - value);
+    }
+    rest.remove_prefix(end + kLineEnd.size());
   }
   return std::nullopt;
 }
@@ -145,6 +173,7 @@ class Session;
 struct HttpServer::Impl {
   HttpHandler handler;
   HttpLimits limits;
+  HttpHeadCheck check;
   asio::io_context ioc;
   std::optional<tcp::acceptor> acceptor;
   CancelableContext root = with_cancel(Context::background());
@@ -159,10 +188,11 @@ struct HttpServer::Impl {
 
   TaskGroup workers;  // last: joined before the I/O context goes
 
-  Impl(HttpHandler h, HttpLimits l) : handler(std::move(h)), limits(l) {}
+  Impl(HttpHandler h, HttpLimits l, HttpHeadCheck c) : handler(std::move(h)), limits(l), check(std::move(c)) {}
 
   void accept();
   void on_accept(tcp::socket socket);
+  std::optional<HttpResponse> run_check(const HttpRequest& head);
   HttpResponse run_handler(const Context& ctx, const HttpRequest& request);
   bool run_stream(const HttpStreamBody& body, const Context& ctx, HttpStream& out);
   void request_started() {
@@ -179,8 +209,13 @@ struct HttpServer::Impl {
     return stopping;
   }
   void close_sessions(bool idle_only);
-  bool evict_longest_waiting();
+  bool evict_one();
 };
+
+// How readily a connection gives its place up to a new one, most readily
+// first: one that was refused, one that has not sent a whole request head
+// yet, one kept alive between requests; one with a request under way never.
+enum class Standing { refused, fresh, kept_alive, engaged };
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -188,15 +223,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // A new connection: its request head is due at once.
   void start() {
-    waiting_since_ = Clock::now();
+    stand(Standing::fresh);
     read_head();
   }
 
   bool busy() const { return busy_; }
-  // Nothing under way for the peer: no request being read past its head, none
-  // being handled.
-  bool waiting() const { return waiting_; }
-  Clock::time_point waiting_since() const { return waiting_since_; }
+  Standing standing() const { return standing_; }
+  Clock::time_point standing_since() const { return standing_since_; }
 
   void close() {
     beast::error_code ec;
@@ -208,8 +241,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // A kept-alive connection may idle until the next request's first byte;
   // from then on its head is due.
   void await_next_request() {
-    waiting_ = true;
-    waiting_since_ = Clock::now();
+    stand(Standing::kept_alive);
     if (buffer_.size() > 0) return read_head();  // pipelined
     stream_.expires_after(server_->limits.read_timeout);
     stream_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -219,36 +251,69 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  void stand(Standing standing) {
+    standing_ = standing;
+    standing_since_ = Clock::now();
+  }
+
   void read_head() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_->limits.max_header));
     parser_->body_limit(server_->limits.max_body);
+    head_.clear();
     stream_.expires_after(server_->limits.head_timeout);
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->on_read(ec);
-      self->waiting_ = false;
-      self->stream_.expires_after(self->server_->limits.read_timeout);
-      http::async_read(self->stream_, self->buffer_, *self->parser_,
-                       [self](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    parse_head();
+  }
+
+  // Feeds the parser what has arrived and reads more until the head is
+  // whole, keeping the head's bytes as they came.
+  void parse_head() {
+    while (buffer_.size() > 0) {
+      beast::error_code ec;
+      auto used = parser_->put(buffer_.data(), ec);
+      head_.append(static_cast<const char*>(buffer_.data().data()), used);
+      buffer_.consume(used);
+      if (ec == http::error::body_limit) return refuse(HttpResponse::text(413, "request body too large\n"));
+      if (ec == http::error::header_limit) return refuse(HttpResponse::text(431, "request header fields too large\n"));
+      if (ec && ec != http::error::need_more) return close();
+      if (parser_->is_header_done()) return on_head();
+      if (ec || used == 0) break;
+    }
+    stream_.async_read_some(buffer_.prepare(kRead), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      self->buffer_.commit(n);
+      self->parse_head();
+    });
+  }
+
+  // Nothing of the body is read before the check has let the request on, so
+  // a peer the check refuses holds no place while it sends it.
+  void on_head() {
+    auto head = head_of(parser_->get(), std::move(head_));
+    if (auto refusal = server_->run_check(head)) return refuse(std::move(*refusal));
+    stand(Standing::engaged);
+    request_ = std::move(head);
+    stream_.expires_after(server_->limits.read_timeout);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->on_read(ec);
     });
   }
 
   void on_read(beast::error_code ec) {
-    if (ec == http::error::body_limit) return refuse(413, "request body too large\n");
-    if (ec == http::error::header_limit) return refuse(431, "request header fields too large\n");
+    if (ec == http::error::body_limit) return refuse(HttpResponse::text(413, "request body too large\n"));
     if (ec) return close();
-    waiting_ = false;
     auto message = parser_->release();
     bool keep_alive = message.keep_alive();
     bool head_only = message.method() == http::verb::head;
+    request_.body = std::move(message.body());
     busy_ = true;
     ++requests_;
     stream_.expires_never();
     server_->request_started();
     auto [request_ctx, hung_up] = with_cancel(server_->root.ctx);
     watch_for_hangup(std::move(hung_up));
-    server_->workers.spawn([self = shared_from_this(), ctx = std::move(request_ctx),
-                            request = to_request(std::move(message)), keep_alive, head_only]() mutable {
+    server_->workers.spawn([self = shared_from_this(), ctx = std::move(request_ctx), request = std::move(request_),
+                            keep_alive, head_only]() mutable {
       auto response = self->server_->run_handler(ctx, request);
       if (response.stream) return self->stream(std::move(response));
       asio::post(self->stream_.get_executor(), [self, response = std::move(response), keep_alive, head_only]() mutable {
@@ -257,21 +322,27 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  // The peer may still be sending what we refused: read and drop it for a
-  // while after answering, so it gets to read the answer instead of a reset.
-  void refuse(int status, std::string body) {
-    refused_ = true;
-    write(HttpResponse::text(status, std::move(body)), false, false);
+  // The answer, then the close; the peer may still be sending what was
+  // refused: that is read and dropped for a while after answering (see
+  // linger), with no renewal however it trickles.
+  void refuse(HttpResponse response) {
+    stand(Standing::refused);
+    bool head_only = parser_->is_header_done() && parser_->get().method() == http::verb::head;
+    write(std::move(response), false, false, head_only);
   }
 
-  void drain_then_close() {
+  void linger_then_close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(std::chrono::seconds(2));
+    stream_.expires_after(server_->limits.linger);
+    drop_until_closed();
+  }
+
+  void drop_until_closed() {
     auto scratch = std::make_shared<std::array<char, 16384>>();
     stream_.async_read_some(asio::buffer(*scratch), [self = shared_from_this(), scratch](beast::error_code ec, std::size_t) {
       if (ec) return self->close();
-      self->drain_then_close();
+      self->drop_until_closed();
     });
   }
 
@@ -354,7 +425,7 @@ class Session : public std::enable_shared_from_this<Session> {
     http::async_write(stream_, *message, [self = shared_from_this(), message, counted](beast::error_code ec, std::size_t) {
       self->busy_ = false;
       if (counted) self->server_->request_finished();
-      if (!ec && self->refused_) return self->drain_then_close();
+      if (!ec && self->standing_ == Standing::refused) return self->linger_then_close();
       if (ec || !message->keep_alive()) return self->close();
       self->await_next_request();
     });
@@ -365,15 +436,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   static constexpr std::size_t kFirstRead = 4096;
+  static constexpr std::size_t kRead = 16384;
 
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::string head_;      // the head's bytes so far
+  HttpRequest request_;   // its head checked, its body being read
   HttpServer::Impl* server_;  // outlives every session: sessions live in its I/O context
-  bool busy_ = false;
-  bool waiting_ = true;
-  Clock::time_point waiting_since_;
+  bool busy_ = false;  // a request being handled or answered
+  Standing standing_ = Standing::fresh;
+  Clock::time_point standing_since_;
   std::uint64_t requests_ = 0;  // requests read so far: a hang-up watch belongs to one
-  bool refused_ = false;
   bool stream_writing_ = false;
   bool stream_broken_ = false;
   std::optional<bool> stream_end_;  // asked for; whether the body was produced whole
@@ -494,7 +567,7 @@ void HttpServer::Impl::accept() {
 
 void HttpServer::Impl::on_accept(tcp::socket socket) {
   std::erase_if(sessions, [](const auto& s) { return s.expired(); });
-  if (is_stopping() || (sessions.size() >= limits.max_connections && !evict_longest_waiting())) {
+  if (is_stopping() || (sessions.size() >= limits.max_connections && !evict_one())) {
     beast::error_code ec;
     socket.close(ec);
     return;
@@ -504,23 +577,36 @@ void HttpServer::Impl::on_accept(tcp::socket socket) {
   session->start();
 }
 
-// Idle or slow peers cannot hold every place: the one that has waited
-// longest with nothing under way gives its place up.
-bool HttpServer::Impl::evict_longest_waiting() {
-  auto longest = sessions.end();
+// Idle, slow or refused peers cannot hold every place: the one readiest to
+// go gives its place up (see Standing), and of those the longest standing.
+bool HttpServer::Impl::evict_one() {
+  auto chosen_at = sessions.end();
   std::shared_ptr<Session> chosen;
+  auto before = [](const Session& a, const Session& b) {
+    return std::pair(a.standing(), a.standing_since()) < std::pair(b.standing(), b.standing_since());
+  };
   for (auto it = sessions.begin(); it != sessions.end(); ++it) {
     auto session = it->lock();
-    if (!session || !session->waiting()) continue;
-    if (!chosen || session->waiting_since() < chosen->waiting_since()) {
+    if (!session || session->standing() == Standing::engaged) continue;
+    if (!chosen || before(*session, *chosen)) {
       chosen = std::move(session);
-      longest = it;
+      chosen_at = it;
     }
   }
   if (!chosen) return false;
   chosen->close();
-  sessions.erase(longest);
+  sessions.erase(chosen_at);
   return true;
+}
+
+std::optional<HttpResponse> HttpServer::Impl::run_check(const HttpRequest& head) {
+  if (!check) return std::nullopt;
+  try {
+    return check(head);
+  } catch (const std::exception& e) {
+    log_line(fmt::format("http: request check failed: {}", e.what()));
+    return HttpResponse::text(500, "internal server error\n");
+  }
 }
 
 HttpResponse HttpServer::Impl::run_handler(const Context& ctx, const HttpRequest& request) {
@@ -548,8 +634,8 @@ void HttpServer::Impl::close_sessions(bool idle_only) {
   }
 }
 
-HttpServer::HttpServer(HttpHandler handler, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(handler), limits)) {}
+HttpServer::HttpServer(HttpHandler handler, HttpLimits limits, HttpHeadCheck check)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(check))) {}
 
 HttpServer::~HttpServer() {
   impl_->root.cancel();

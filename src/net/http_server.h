@@ -21,11 +21,17 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
   std::string method = {};
   std::string target = {};  // path and query, as sent
-  HttpHeaders headers = {};
+  HttpHeaders headers = {};  // values without the spaces and tabs around them
   std::string body = {};
+  std::string head = {};  // the bytes of the head as they arrived, through its empty line
 
   // The first header of that name, compared without regard to case.
   std::optional<std::string_view> header(std::string_view name) const;
+  // The same header's value as sent: from after the colon and the spaces or
+  // tabs that follow it to the end of its line, nothing trimmed (a value
+  // folded over several lines keeps its line breaks). For secrets, which
+  // must match byte for byte.
+  std::optional<std::string_view> exact_header(std::string_view name) const;
 };
 
 // Where a streamed response's body goes. Used from one thread at a time.
@@ -59,18 +65,29 @@ struct HttpResponse {
 // nobody else. ctx ends when the peer hangs up or the server is shut down for good.
 using HttpHandler = std::function<HttpResponse(const Context& ctx, const HttpRequest& request)>;
 
+// Judges a request by its head (no body yet) as soon as the head has
+// arrived, before any of the body is read: an answer refuses the request, is
+// sent at once and closes the connection; none lets it on to the handler.
+// Runs on the server's I/O thread, so it must be quick and never wait.
+using HttpHeadCheck = std::function<std::optional<HttpResponse>(const HttpRequest& head)>;
+
 // What a peer can cost the server.
 struct HttpLimits {
   std::size_t max_body = 4 * 1024 * 1024;  // larger bodies get 413 before they are read
   std::size_t max_header = 16 * 1024;      // larger header blocks get 431
-  // At the limit a new connection takes the place of the one that has waited
-  // longest without a request under way; with none such, it is closed.
+  // At the limit a new connection takes the place of one without a request
+  // under way: a refused one first, then one that has not sent a whole head
+  // yet, then one kept alive between requests, the longest waiting of its
+  // kind; with none such, it is closed.
   std::size_t max_connections = 128;
   // A new connection's whole request head, or the rest of a later request's
   // head after its first byte, must arrive within this.
   std::chrono::milliseconds head_timeout{5000};
-  std::chrono::seconds read_timeout{60};   // to receive a body, or to wait for the next request
+  std::chrono::seconds read_timeout{60};   // to receive a whole body, or to wait for the next request
   std::chrono::seconds write_timeout{60};
+  // After a refusal, what the peer still sends is read and dropped for this
+  // long in all, so it gets to read the answer instead of a reset.
+  std::chrono::milliseconds linger{2000};
 };
 
 // An open TCP listening socket, not yet served.
@@ -100,7 +117,7 @@ class TcpListener {
 // request being handled.
 class HttpServer {
  public:
-  explicit HttpServer(HttpHandler handler, HttpLimits limits = {});
+  explicit HttpServer(HttpHandler handler, HttpLimits limits = {}, HttpHeadCheck check = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

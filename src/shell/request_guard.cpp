@@ -1,11 +1,8 @@
 #include "shell/request_guard.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 
-#include <fmt/format.h>
-
+#include "base/digest.h"
 #include "base/random.h"
 #include "base/text.h"
 
@@ -18,33 +15,22 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 
 }  // namespace
 
-RequestGuard::RequestGuard(std::string secret, std::uint16_t port)
-    : secret_(std::move(secret)),
-      host_ip_(fmt::format("127.0.0.1:{}", port)),
-      host_name_(fmt::format("localhost:{}", port)) {}
+RequestGuard::RequestGuard(std::string secret, const net::TcpListener& listener)
+    : secret_(std::move(secret)), host_(listener) {}
 
 bool RequestGuard::same_origin(const net::HttpRequest& request) const {
-  auto host = request.header("Host");
-  if (!host) return false;
-  auto host_lower = ascii_lower(*host);
-  if (host_lower != host_ip_ && host_lower != host_name_) return false;
+  if (!host_.named_by(request)) return false;
   auto origin = request.header("Origin");
-  if (!origin) return true;
-  auto origin_lower = ascii_lower(*origin);
-  return origin_lower == "http://" + host_ip_ || origin_lower == "http://" + host_name_;
+  return !origin || host_.is_own_origin(*origin);
 }
 
 bool RequestGuard::bearer_matches(const net::HttpRequest& request) const {
-  auto authorization = request.header("Authorization");
+  auto authorization = request.exact_header("Authorization");
   if (!authorization) return false;
   constexpr std::string_view kScheme = "bearer ";
   if (authorization->size() < kScheme.size() || ascii_lower(authorization->substr(0, kScheme.size())) != kScheme) return false;
-  return secret_matches(authorization->substr(kScheme.size()));
-}
-
-bool RequestGuard::secret_matches(std::string_view token) const {
   // Only the length, which is no secret, may show in the time taken.
-  return token.size() == secret_.size() && CRYPTO_memcmp(token.data(), secret_.data(), secret_.size()) == 0;
+  return equal_in_constant_time(authorization->substr(kScheme.size()), secret_);
 }
 
 Result<std::string> new_secret() {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "net/http_server.h"
+#include "net/loopback_host.h"
 
 namespace ovrin::shell {
 
@@ -13,24 +13,21 @@ namespace ovrin::shell {
 // this machine that were handed the run's secret.
 class RequestGuard {
  public:
-  // secret must be a valid_secret.
-  RequestGuard(std::string secret, std::uint16_t port);
+  // secret must be a valid_secret; listener is the one the server serves.
+  RequestGuard(std::string secret, const net::TcpListener& listener);
 
   // Host names this server by its loopback address or "localhost" with its
   // port, so a foreign name rebound to 127.0.0.1 gets nowhere; an Origin,
   // when present, is this server's own.
   bool same_origin(const net::HttpRequest& request) const;
 
-  // The request carries "Authorization: Bearer <secret>".
+  // The request carries "Authorization: Bearer <secret>", the secret exactly
+  // as sent.
   bool bearer_matches(const net::HttpRequest& request) const;
 
  private:
-  // token is the secret, compared in constant time.
-  bool secret_matches(std::string_view token) const;
-
   std::string secret_;
-  std::string host_ip_;    // "127.0.0.1:PORT"
-  std::string host_name_;  // "localhost:PORT"
+  net::LoopbackHost host_;
 };
 
 // A fresh secret: 32 random bytes as 64 hex characters.

@@ -40,6 +40,14 @@ HttpResponse unauthorized() {
   return response;
 }
 
+// Whether the head announces a body.
+bool has_body(const HttpRequest& head) {
+  auto length = head.header("Content-Length");
+  return head.header("Transfer-Encoding") || (length && *length != "0");
+}
+
+bool is_api(const boost::urls::segments_view& segments) { return !segments.empty() && segments.front() == "api"; }
+
 Result<boost::json::array> parse_arguments(std::string_view method, std::string_view body) {
   boost::system::error_code ec;
   auto value = boost::json::parse(body, ec);
@@ -63,9 +71,10 @@ Result<std::unique_ptr<ServiceServer>> ServiceServer::start(ServiceServerOptions
 ServiceServer::ServiceServer(std::string secret, net::TcpListener listener, EventStreamOptions events)
     : secret_(std::move(secret)),
       port_(listener.port()),
-      guard_(secret_, port_),
+      guard_(secret_, listener),
       events_(events),
-      http_([this](const Context& ctx, const HttpRequest& request) { return respond(ctx, request); }) {
+      http_([this](const Context& ctx, const HttpRequest& request) { return respond(ctx, request); }, {},
+            [this](const HttpRequest& head) { return check(head); }) {
   serving_ = std::jthread([this, listener = std::move(listener)]() mutable {
     if (auto served = http_.serve(std::move(listener)); !served) logf("service server: {}", served.error().message());
   });
@@ -95,15 +104,26 @@ std::shared_ptr<const Method> ServiceServer::find_method(std::string_view name) 
   return found == methods_.end() ? nullptr : found->second;
 }
 
-HttpResponse ServiceServer::respond(const Context& ctx, const HttpRequest& request) {
-  if (!guard_.same_origin(request)) return message_answer(403, "forbidden: foreign host or origin");
-  auto target = boost::urls::parse_origin_form(request.target);
+std::optional<HttpResponse> ServiceServer::check(const HttpRequest& head) const {
+  if (!guard_.same_origin(head)) return message_answer(403, "forbidden: foreign host or origin");
+  auto target = boost::urls::parse_origin_form(head.target);
   if (!target) return message_answer(400, "malformed request target");
-  auto segments = target->segments();
-  if (segments.empty() || segments.front() != "api") return serve_frontend_file(request.method, target->path());
-  bool events = segments.size() == 2 && segments.back() == "events";
+  // The front end's files are only read: a body would be read for nothing.
+  if (!is_api(target->segments())) {
+    if (has_body(head)) return message_answer(413, "a request for a file takes no body");
+    return std::nullopt;
+  }
   // Only in a header: a secret in an address ends up in logs and histories.
-  if (!guard_.bearer_matches(request)) return unauthorized();
+  if (!guard_.bearer_matches(head)) return unauthorized();
+  return std::nullopt;
+}
+
+HttpResponse ServiceServer::respond(const Context& ctx, const HttpRequest& request) {
+  // The head's check has found the target well formed.
+  auto target = *boost::urls::parse_origin_form(request.target);
+  auto segments = target.segments();
+  if (!is_api(segments)) return serve_frontend_file(request.method, target.path());
+  bool events = segments.size() == 2 && segments.back() == "events";
   if (segments.size() != 2) return message_answer(404, "not found");
   if (events) return request.method == "GET" ? event_stream() : method_not_allowed("GET");
   if (request.method != "POST") return method_not_allowed("POST");

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,9 +33,9 @@ struct ServiceServerOptions {
 //   GET  /api/events     the service's events as Server-Sent Events
 // The front end's files need no secret: the page learns it from its address's
 // fragment, which never reaches a server. Every /api request needs it as a
-// bearer token; the event stream, which browsers open without headers, also
-// takes it as the query parameter "token". Requests naming another host or
-// coming from another origin are refused, the front end's included.
+// bearer token. Requests naming another host or coming from another origin
+// are refused, the front end's included. All of that is judged on a
+// request's head, before its body is read.
 class ServiceServer {
  public:
   static Result<std::unique_ptr<ServiceServer>> start(ServiceServerOptions options = {});
@@ -70,6 +71,8 @@ class ServiceServer {
   void register_method(std::string name, Method method);
   std::shared_ptr<const Method> find_method(std::string_view name) const;
 
+  // The host, origin and secret checks: a refusal, or none.
+  std::optional<net::HttpResponse> check(const net::HttpRequest& head) const;
   net::HttpResponse respond(const Context& ctx, const net::HttpRequest& request);
   net::HttpResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
   net::HttpResponse event_stream();

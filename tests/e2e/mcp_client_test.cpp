@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/fixture_server.h"
+#include "support/slow_body_attack.h"
 #include "support/temp_dir.h"
 #include "support/tool_server.h"
 
@@ -11,10 +12,11 @@ namespace ovrin {
 namespace {
 
 namespace json = boost::json;
+using namespace std::chrono_literals;
 
-// The TypeScript SDK's client, which nobody here wrote, against the server.
-TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
-  test::ServedToolServer served(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()));
+// What the TypeScript SDK's client, which nobody here wrote, saw of the
+// server (see spine.mjs); fails the test when the client fails.
+json::object spine_of(const test::ServedToolServer& served) {
   auto dir = test::TempDir::create("ovrin-e2e").value();
   auto output = dir.path() / "seen.json";
   auto log = dir.path() / "node.log";
@@ -23,11 +25,22 @@ TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
                                          std::string(test::ServedToolServer::kToken), output.string()},
                                         {},
                                         log});
-  ASSERT_TRUE(node.has_value()) << node.error().message();
-  auto exit = node->wait_exit(std::chrono::seconds(120));
-  ASSERT_EQ(exit, 0) << platform::read_file(log).value_or("");
+  EXPECT_TRUE(node.has_value()) << node.error().message();
+  if (!node) return {};
+  auto exit = node->wait_exit(120s);
+  EXPECT_EQ(exit, 0) << platform::read_file(log).value_or("");
+  if (exit != 0) return {};
+  return json::parse(platform::read_file(output).value()).as_object();
+}
 
-  auto seen = json::parse(platform::read_file(output).value()).as_object();
+std::string text_of(const json::object& seen, const char* key) {
+  return std::string(seen.at(key).at("content").at(0).at("text").as_string());
+}
+
+TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
+  test::ServedToolServer served(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()));
+  auto seen = spine_of(served);
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.at("server").at("name"), "Ovrin Browser");
   auto tools = seen.at("tools").as_array();
   ASSERT_EQ(tools.size(), 1u);
@@ -35,13 +48,35 @@ TEST(McpClient, ListsTheToolAndGetsCorrectiveAnswers) {
   EXPECT_EQ(tools[0].at("description").as_string(), test::fixture_text("mcp/tool_description.txt"));
   EXPECT_EQ(tools[0].at("inputSchema"), json::parse(test::fixture_text("mcp/tool_schema.json")));
 
-  auto text_of = [&](const char* key) { return std::string(seen.at(key).at("content").at(0).at("text").as_string()); };
   EXPECT_EQ(seen.at("invalid").at("isError"), true);
-  EXPECT_TRUE(text_of("invalid").starts_with("invalid call, nothing was executed:\n{")) << text_of("invalid");
-  EXPECT_NE(text_of("invalid").find(R"(\"tab\" must be \"new\" or a 7-char hex id from list, got \"zz\")"), std::string::npos);
-  EXPECT_EQ(text_of("valid"), "Browser is not connected. Click connect in the Ovrin app");
+  EXPECT_TRUE(text_of(seen, "invalid").starts_with("invalid call, nothing was executed:\n{")) << text_of(seen, "invalid");
+  EXPECT_NE(text_of(seen, "invalid").find(R"(\"tab\" must be \"new\" or a 7-char hex id from list, got \"zz\")"),
+            std::string::npos);
+  EXPECT_EQ(text_of(seen, "valid"), "Browser is not connected. Click connect in the Ovrin app");
   EXPECT_EQ(seen.at("valid").at("isError"), true);
-  EXPECT_NE(text_of("empty").find("empty call. Example: "), std::string::npos);
+  EXPECT_NE(text_of(seen, "empty").find("empty call. Example: "), std::string::npos);
+}
+
+// More peers than the server has places send heads without the token and
+// trickle the bodies they announce; the client's whole session goes through
+// meanwhile, again and again through two rounds of the attack.
+TEST(McpClient, IsServedWhilePeersWithoutTheTokenTrickleBodies) {
+  test::ServedToolServer served(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()));
+  constexpr int kPeers = 130;
+  test::SlowBodyAttack attack(served.port, kPeers);
+  ASSERT_TRUE(attack.wait_answered(kPeers, 60s));
+  const auto rounds_end = attack.answered() + 2 * kPeers;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
+  while (attack.answered() < rounds_end && std::chrono::steady_clock::now() < deadline) {
+    auto seen = spine_of(served);
+    ASSERT_FALSE(seen.empty());
+    ASSERT_EQ(seen.at("tools").as_array().size(), 1u);
+    ASSERT_EQ(text_of(seen, "valid"), "Browser is not connected. Click connect in the Ovrin app");
+  }
+  EXPECT_GE(attack.answered(), rounds_end);
+  auto answers = attack.answers();
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_GE(answers[401], static_cast<std::size_t>(kPeers));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace ovrin::test {
 // destroyed, whatever the test's assertions did.
 class ServedHttp {
  public:
-  explicit ServedHttp(net::HttpHandler handler, net::HttpLimits limits = {}, std::string_view host = "127.0.0.1")
-      : server(std::move(handler), limits) {
+  explicit ServedHttp(net::HttpHandler handler, net::HttpLimits limits = {}, std::string_view host = "127.0.0.1",
+                      net::HttpHeadCheck check = {})
+      : server(std::move(handler), limits, std::move(check)) {
     auto listener = net::TcpListener::open(host, 0);
     EXPECT_TRUE(listener.has_value()) << listener.error().message();
     port = listener->port();

@@ -1,12 +1,12 @@
 #include "tabwright/mcp/server.h"
 
-#include <openssl/crypto.h>
-
 #include <fmt/format.h>
 
+#include "base/digest.h"
 #include "base/log.h"
 #include "base/quote.h"
 #include "mcp_protocol/streamable_http.h"
+#include "net/loopback_host.h"
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/render.h"
@@ -17,17 +17,12 @@ namespace ovrin::mcp {
 
 using mcp_protocol::ToolContent;
 using mcp_protocol::ToolResult;
-using net::HttpHandler;
 using net::HttpRequest;
 using net::HttpResponse;
 
 namespace {
 
 ToolResult error_result(std::string text) { return ToolResult{{ToolContent::text_item(std::move(text))}, true}; }
-
-bool same_token(std::string_view given, std::string_view expected) {
-  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
-}
 
 // http://127.0.0.1, http://localhost or http://[::1], each with an optional
 // port: the origins of pages on this machine's loopback.
@@ -81,20 +76,20 @@ std::shared_ptr<Server> NewServer(std::shared_ptr<browser::Browser> browser,
 
 std::int64_t Server::maxOutput() const { return settings_->current()->MaxOutput; }
 
-HttpHandler Server::authMiddleware(HttpHandler next) const {
-  return [token = AuthToken, next = std::move(next)](const Context& ctx, const HttpRequest& request) {
-    // A web page in the user's browser may post to loopback too; its Origin
-    // gives it away (DNS rebinding included).
-    if (auto origin = request.header("Origin"); origin && !loopback_origin(*origin)) {
-      return HttpResponse::text(403, "Forbidden\n");
+net::HttpHeadCheck Server::authMiddleware(const net::TcpListener& listener) const {
+  return [expected = "Bearer " + AuthToken, host = net::LoopbackHost(listener)](
+             const HttpRequest& head) -> std::optional<HttpResponse> {
+    // A web page in the user's browser may post to loopback too: its Host
+    // (a name rebound to this machine) or its Origin gives it away.
+    auto origin = head.header("Origin");
+    if (!host.named_by(head) || (origin && !loopback_origin(*origin))) return HttpResponse::text(403, "Forbidden\n");
+    // Byte for byte as sent: nothing trimmed, nothing folded.
+    if (!equal_in_constant_time(head.exact_header("Authorization").value_or(""), expected)) {
+      auto refused = HttpResponse::text(401, "Unauthorized\n");
+      refused.headers.emplace_back("WWW-Authenticate", "Bearer");
+      return refused;
     }
-    auto header = request.header("Authorization").value_or("");
-    auto space = header.find(' ');
-    if (space == std::string_view::npos || header.substr(0, space) != "Bearer" ||
-        !same_token(header.substr(space + 1), token)) {
-      return HttpResponse::text(401, "Unauthorized\n");
-    }
-    return next(ctx, request);
+    return std::nullopt;
   };
 }
 
@@ -108,7 +103,8 @@ Status Server::ListenAndServe(net::TcpListener listener) {
     mcp->add_tool(newOvrinBrowserTool(), [this](const Context& ctx, const mcp_protocol::ToolCall& call) {
       return handleToolCall(ctx, call.arguments);
     });
-    http = std::make_shared<net::HttpServer>(authMiddleware(mcp_protocol::streamable_http_handler(mcp)));
+    http = std::make_shared<net::HttpServer>(mcp_protocol::streamable_http_handler(mcp), net::HttpLimits{},
+                                             authMiddleware(listener));
     httpSrv_ = http;
   }
   log_line(fmt::format("MCP server (HTTP) listening on {}", listener.address()));

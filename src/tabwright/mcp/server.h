@@ -60,8 +60,9 @@ class Server {
   // The tool's handler: always a result, never a protocol error.
   mcp_protocol::ToolResult handleToolCall(const Context& ctx, const boost::json::value& arguments);
 
-  // The bearer and origin checks in front of the MCP transport.
-  net::HttpHandler authMiddleware(net::HttpHandler next) const;
+  // The host, origin and bearer checks of every request's head, in front of
+  // the MCP transport; listener is the one served.
+  net::HttpHeadCheck authMiddleware(const net::TcpListener& listener) const;
 
   // Runs an authorised call: its groups in parallel, then the browser
   // actions. A fatal error drops every result.

@@ -10,7 +10,9 @@
 #include "support/error_text.h"
 #include "support/fixture_server.h"
 #include "support/http_client.h"
+#include "support/raw_client.h"
 #include "support/recording_logger.h"
+#include "support/slow_body_attack.h"
 #include "support/tool_server.h"
 #include "tabwright/browser/tab/element_errors.h"
 
@@ -18,6 +20,7 @@ namespace ovrin::mcp {
 namespace {
 
 namespace json = boost::json;
+using namespace std::chrono_literals;
 using test::http_call;
 using test::HttpCall;
 
@@ -40,6 +43,16 @@ class ServerTest : public ::testing::Test {
     return reply.value_or(test::HttpReply{});
   }
 
+  // The answer, as it came, to a ping with fields (whole lines) in its head,
+  // sent as no HTTP client would send it.
+  std::string raw_ping(const std::string& fields) const {
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    return test::raw_exchange(port_, "POST /mcp HTTP/1.1\r\n" + fields +
+                                         "Content-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(ping.size()) + "\r\nConnection: close\r\n\r\n" + ping);
+  }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
+
   // The result of a tools/call with the given arguments JSON (empty: none).
   json::object call_tool(std::string_view arguments) {
     std::string params = arguments.empty() ? R"({"name":"ovrin-browser"})"
@@ -55,30 +68,102 @@ class ServerTest : public ::testing::Test {
   int port_ = 0;
 };
 
+// The header's value must be "Bearer " and the token, byte for byte as sent.
 TEST_F(ServerTest, BearerCheckIsExactAndComesFirst) {
   start();
-  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
   struct Case {
     std::optional<std::string> authorization;
     int status;
   };
   const std::string token(kToken);
   const Case cases[] = {
-      {"Bearer " + token, 200},      {std::nullopt, 401},         {"bearer " + token, 401}, {"Bearer" + token, 401},
-      {"Bearer " + token + "x", 401}, {"Bearer  " + token, 401}, {"Bearer wrong", 401},    {"Basic " + token, 401},
+      {"Bearer " + token, 200},
+      {std::nullopt, 401},
+      {"bearer " + token, 401},
+      {"Bearer" + token, 401},
+      {"Bearer  " + token, 401},
+      {"Bearer wrong", 401},
+      {"Basic " + token, 401},
+      {"Bearer ", 401},
+      {"Bearer " + token.substr(0, token.size() - 1), 401},  // a prefix
+      {"Bearer " + token.substr(0, 1), 401},
       {"Bearer " + token.substr(1), 401},
+      {"Bearer " + token + "x", 401},  // extra bytes
+      {"Bearer " + token + token, 401},
+      {"Bearer " + token + " ", 401},  // blanks a parser drops
+      {"Bearer " + token + "\t", 401},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.authorization.value_or("<none>"));
-    HttpCall call{"POST", "/anything", {}, ping};
-    if (c.authorization) call.headers.emplace_back("Authorization", *c.authorization);
-    auto reply = http_call(port_, call);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, c.status);
+    auto answer = raw_ping(host() + (c.authorization ? "Authorization: " + *c.authorization + "\r\n" : ""));
+    EXPECT_EQ(test::status_of(answer), c.status) << answer;
     if (c.status == 401) {
-      EXPECT_EQ(reply->body, "Unauthorized\n");
+      EXPECT_TRUE(answer.ends_with("\r\n\r\nUnauthorized\n")) << answer;
+      EXPECT_NE(answer.find("\r\nWWW-Authenticate: Bearer\r\n"), std::string::npos) << answer;
     }
   }
+}
+
+// Only a request that names this server gets through: a name rebound to
+// 127.0.0.1 (DNS rebinding), another port or no Host at all is refused, the
+// token notwithstanding; a token folded over lines is no token.
+TEST_F(ServerTest, HostMustNameThisServerAndTheTokenStandOnItsLine) {
+  start();
+  const std::string port = std::to_string(port_);
+  const std::string token(kToken);
+  const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+  struct Case {
+    std::string what;
+    std::string fields;
+    int status;
+  };
+  const Case cases[] = {
+      {"the address and port", host() + bearer, 200},
+      {"localhost and the port", "Host: localhost:" + port + "\r\n" + bearer, 200},
+      {"localhost in capitals", "Host: LOCALHOST:" + port + "\r\n" + bearer, 200},
+      {"no Host", bearer, 403},
+      {"an empty Host", "Host: \r\n" + bearer, 403},
+      {"a foreign name", "Host: evil.example:" + port + "\r\n" + bearer, 403},
+      {"a name ending in the address", "Host: 127.0.0.1.evil.example:" + port + "\r\n" + bearer, 403},
+      {"the address without the port", "Host: 127.0.0.1\r\n" + bearer, 403},
+      {"another port", "Host: 127.0.0.1:1\r\n" + bearer, 403},
+      {"IPv6 loopback", "Host: [::1]:" + port + "\r\n" + bearer, 403},
+      {"the token folded onto a line of its own", host() + "Authorization: Bearer\r\n " + token + "\r\n", 401},
+      {"the token followed by a folded line", host() + "Authorization: Bearer " + token + "\r\n x\r\n", 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(test::status_of(raw_ping(c.fields)), c.status);
+  }
+  // HTTP/1.0 has no Host to insist on; this server does.
+  auto old = test::raw_exchange(port_, "POST /mcp HTTP/1.0\r\n" + bearer + "Content-Length: 0\r\n\r\n");
+  EXPECT_EQ(test::status_of(old), 403) << old;
+}
+
+// Peers without the token that send a head announcing a large body and then
+// trickle it, more of them than the server has places, are answered on the
+// head and let go, so an agent with the token is served all the while.
+TEST_F(ServerTest, AnAgentIsServedWhilePeersWithoutTheTokenTrickleBodies) {
+  start();
+  constexpr int kPeers = 130;
+  test::SlowBodyAttack attack(port_, kPeers);
+  ASSERT_TRUE(attack.wait_answered(kPeers, 60s));
+  // Calls all through two more rounds of the attack, whatever their phase.
+  const auto rounds_end = attack.answered() + 2 * kPeers;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  int calls = 0;
+  while (attack.answered() < rounds_end && std::chrono::steady_clock::now() < deadline) {
+    auto reply = http_call(port_, {"POST", "/mcp", {{"Authorization", "Bearer " + std::string(kToken)},
+                                                    {"Content-Type", "application/json"}},
+                                   R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"});
+    ASSERT_TRUE(reply.has_value()) << "call " << calls << ": " << reply.error().message();
+    ASSERT_EQ(reply->status, 200);
+    ++calls;
+  }
+  EXPECT_GE(attack.answered(), rounds_end);
+  auto answers = attack.answers();
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_GE(answers[401], static_cast<std::size_t>(kPeers));
 }
 
 TEST_F(ServerTest, ForeignOriginsAreRefusedEvenWithTheToken) {

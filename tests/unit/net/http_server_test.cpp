@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_client.h"
+#include "support/raw_client.h"
 #include "support/served_http.h"
 #include "support/wait.h"
 
@@ -17,6 +18,7 @@ namespace ovrin::net {
 namespace {
 
 using namespace std::chrono_literals;
+using test::RawClient;
 
 TEST(HttpServer, SlowHandlersDoNotHoldUpOtherConnections) {
   // Every request waits until all of them are in its handler at once: a
@@ -117,47 +119,6 @@ TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
   EXPECT_TRUE(write_failed);
 }
 
-// A raw client socket connected to 127.0.0.1:port, closed when it goes.
-class RawClient {
- public:
-  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    timeval limit{.tv_sec = 30, .tv_usec = 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  }
-  ~RawClient() { ::close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool send(std::string_view data) {
-    return connected_ && ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
-  }
-  // What arrives until the server closes, or 30 s pass without a byte.
-  std::string read_to_close() {
-    std::string out;
-    char chunk[4096];
-    for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
-    return out;
-  }
-  // One response's worth: reads until text has arrived.
-  std::string read_until(std::string_view text) {
-    std::string out;
-    char chunk[4096];
-    for (ssize_t n; out.find(text) == std::string::npos && (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) {
-      out.append(chunk, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
 // Peers that connect and never finish a request head hold no place for good:
 // a new client takes the place of the one waiting longest, and a head that
 // does not arrive in time closes its connection.
@@ -220,6 +181,119 @@ TEST(HttpServer, AClientWaitingForItsAnswerIsNotTakenForGone) {
   ASSERT_TRUE(first.has_value()) << first.error().message();
   EXPECT_EQ(first->status, 200);
   EXPECT_EQ(first->body, "/one");
+}
+
+// Refuses the head of a request for /refused.
+std::optional<HttpResponse> refuse_refused(const HttpRequest& head) {
+  if (head.target == "/refused") return HttpResponse::text(401, "refused\n");
+  return std::nullopt;
+}
+
+// A refusal comes before any of the body is read, and the connection is let
+// go after a linger that the peer's trickle does not prolong.
+TEST(HttpServer, ARefusedHeadIsAnsweredAtOnceAndItsConnectionLetGo) {
+  std::atomic<int> handled = 0;
+  test::ServedHttp served(
+      [&](const Context&, const HttpRequest&) {
+        ++handled;
+        return HttpResponse::text(200, "ok");
+      },
+      {.linger = 200ms}, "127.0.0.1", refuse_refused);
+  RawClient client(served.port);
+  ASSERT_TRUE(client.send("POST /refused HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
+  auto answer = client.read_until("refused\n");
+  EXPECT_EQ(test::status_of(answer), 401) << answer;
+  EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+  EXPECT_TRUE(client.trickle_until_closed(20ms, 60s));
+  EXPECT_EQ(handled, 0);
+}
+
+// The whole body is due within the read timeout, however steadily it trickles.
+TEST(HttpServer, ABodyThatTricklesIsCutOffAtTheReadTimeout) {
+  std::atomic<int> handled = 0;
+  test::ServedHttp served(
+      [&](const Context&, const HttpRequest&) {
+        ++handled;
+        return HttpResponse::text(200, "ok");
+      },
+      {.read_timeout = 1s});
+  RawClient client(served.port);
+  ASSERT_TRUE(client.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
+  EXPECT_TRUE(client.trickle_until_closed(20ms, 60s));
+  EXPECT_EQ(handled, 0);
+}
+
+// The check sees the head's bytes as sent, however they arrive: a value's
+// trailing blanks, which the parsed fields drop, stay in the exact one.
+TEST(HttpServer, TheCheckSeesTheHeadAsSentEvenInPieces) {
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> seen;  // parsed, exact
+  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); }, {},
+                          "127.0.0.1", [&](const HttpRequest& head) -> std::optional<HttpResponse> {
+                            std::lock_guard lock(mu);
+                            seen.emplace_back(head.header("Authorization").value_or("<none>"),
+                                              head.exact_header("Authorization").value_or("<none>"));
+                            return std::nullopt;
+                          });
+  RawClient client(served.port);
+  for (std::string_view piece : {"GET / HTTP/1.1\r\nHo", "st: x\r\nAuthorization: Bearer t", " \t\r", "\n\r\n"}) {
+    ASSERT_TRUE(client.send(piece));
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(test::status_of(client.read_until("ok")), 200);
+  std::lock_guard lock(mu);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "Bearer t");
+  EXPECT_EQ(seen[0].second, "Bearer t \t");
+}
+
+// At the limit a newcomer takes the place of a refused peer, then of one
+// that has not sent a whole head (the longest waiting first), before that of
+// a client kept alive between its requests.
+TEST(HttpServer, AKeptAliveClientKeepsItsPlaceWhileNewcomersTakeThoseOfStrangers) {
+  test::ServedHttp served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
+                          {.max_connections = 3, .head_timeout = 60s, .linger = 60s}, "127.0.0.1", refuse_refused);
+  constexpr std::string_view kPartialHead = "GET /partial HTTP/1.1\r\n";
+  RawClient kept(served.port);
+  ASSERT_TRUE(kept.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(test::status_of(kept.read_until("/one")), 200);
+  RawClient refused(served.port);
+  ASSERT_TRUE(refused.send("GET /refused HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(test::status_of(refused.read_until("refused\n")), 401);
+  RawClient fresh(served.port);
+  ASSERT_TRUE(fresh.send(kPartialHead));
+
+  RawClient first(served.port);
+  ASSERT_TRUE(first.send(kPartialHead));
+  EXPECT_TRUE(refused.trickle_until_closed(20ms, 30s));
+  RawClient second(served.port);
+  ASSERT_TRUE(second.send(kPartialHead));
+  EXPECT_TRUE(fresh.wait_closed(30s));
+  RawClient third(served.port);
+  ASSERT_TRUE(third.send(kPartialHead));
+  EXPECT_TRUE(first.wait_closed(30s));
+
+  ASSERT_TRUE(kept.send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(test::status_of(kept.read_until("/two")), 200);
+}
+
+TEST(HttpRequest, AnExactHeaderIsItsValueAsSent) {
+  const HttpRequest request{
+      .head = "POST /mcp HTTP/1.1\r\nHost: a\r\nX-Authorization: no\r\nauthorization:  Bearer t \t\r\n"
+              "Folded: one\r\n two\r\nAuthorization: second\r\nEmpty:\r\n\r\n"};
+  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+      {"Authorization", "Bearer t \t"},  // the first of two, any case, blanks after the colon skipped
+      {"Folded", "one\r\n two"},
+      {"Empty", ""},
+      {"Host", "a"},
+      {"Missing", std::nullopt},
+      {"POST /mcp HTTP/1.1\r\nHost", std::nullopt},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(request.exact_header(name), value);
+  }
+  EXPECT_EQ(HttpRequest{}.exact_header("Host"), std::nullopt);
 }
 
 TEST(TcpListener, ATakenPortFailsToOpen) {

@@ -13,6 +13,7 @@
 #include "base/quote.h"
 #include "frontend_assets/frontend_assets.h"
 #include "support/http_client.h"
+#include "support/raw_client.h"
 
 namespace ovrin::shell {
 namespace {
@@ -140,6 +141,10 @@ TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrou
       {"no secret", {"POST", "/api/Add", {}, "[1,1]"}, 401},
       {"a wrong secret", {"POST", "/api/Add", {{"Authorization", "Bearer " + other_secret}}, "[1,1]"}, 401},
       {"the secret cut short", {"POST", "/api/Add", {{"Authorization", "Bearer " + server->secret().substr(1)}}, "[1,1]"}, 401},
+      {"a prefix of the secret",
+       {"POST", "/api/Add", {{"Authorization", "Bearer " + server->secret().substr(0, 63)}}, "[1,1]"}, 401},
+      {"the secret and a byte more", {"POST", "/api/Add", {{"Authorization", "Bearer " + server->secret() + "0"}}, "[1,1]"}, 401},
+      {"no secret at all", {"POST", "/api/Add", {{"Authorization", "Bearer "}}, "[1,1]"}, 401},
       {"the secret in the query of a call", {"POST", "/api/Add?token=" + server->secret(), {}, "[1,1]"}, 401},
       {"the secret in the query of the events", {"GET", "/api/events?token=" + server->secret(), {}, ""}, 401},
       {"no secret for an unknown path under /api", {"GET", "/api/x/y", {}, ""}, 401},
@@ -162,6 +167,63 @@ TEST_F(ServiceServerTest, OnlyRequestsFromThisServersOriginWithTheSecretGetThrou
     auto reply = test::http_call(server->port(), c.call, 10s);
     ASSERT_TRUE(reply.has_value()) << reply.error().message();
     EXPECT_EQ(reply->status, c.status);
+  }
+}
+
+// What only a hand-written request carries: no Host, blanks after the
+// secret (which the parsed header drops), a folded header.
+TEST_F(ServiceServerTest, TheHostMustBeGivenAndTheSecretMatchAsSent) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+  const std::string secret = server->secret();
+  struct Case {
+    std::string what;
+    std::string fields;
+    int status;
+  };
+  const Case cases[] = {
+      {"the secret", host + "Authorization: Bearer " + secret + "\r\n", 200},
+      {"the scheme in capitals", host + "Authorization: BEARER " + secret + "\r\n", 200},
+      {"no Host", "Authorization: Bearer " + secret + "\r\n", 403},
+      {"a space after the secret", host + "Authorization: Bearer " + secret + " \r\n", 401},
+      {"a tab after the secret", host + "Authorization: Bearer " + secret + "\t\r\n", 401},
+      {"the secret folded onto a line of its own", host + "Authorization: Bearer\r\n " + secret + "\r\n", 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto answer = test::raw_exchange(
+        server->port(), "POST /api/Add HTTP/1.1\r\n" + c.fields + "Content-Length: 5\r\nConnection: close\r\n\r\n[1,1]");
+    EXPECT_EQ(test::status_of(answer), c.status) << answer;
+  }
+  auto old = test::raw_exchange(server->port(), "GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(test::status_of(old), 403) << old;
+  // A refused HEAD is answered with a head alone, as any HEAD.
+  auto head = test::raw_exchange(server->port(), "HEAD / HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(test::status_of(head), 403) << head;
+  EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
+}
+
+// A request is judged on its head: the refusal comes while the body it
+// announces has not even begun, so a body that never comes holds nothing.
+TEST_F(ServiceServerTest, RefusalsComeOnTheHeadBeforeAnyBody) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+  const std::string large = "Content-Length: 1000000\r\n\r\n";
+  struct Case {
+    std::string what;
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"a call without the secret", "POST /api/Add HTTP/1.1\r\n" + host + large, 401},
+      {"a call naming another host",
+       "POST /api/Add HTTP/1.1\r\nHost: evil.example\r\nAuthorization: Bearer " + server->secret() + "\r\n" + large, 403},
+      {"a file with a body", "GET / HTTP/1.1\r\n" + host + large, 413},
+      {"a file with a chunked body", "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RawClient client(server->port());
+    ASSERT_TRUE(client.send(c.head));
+    EXPECT_EQ(test::status_of(client.read_until("}")), c.status);
   }
 }
 

@@ -7,37 +7,23 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
-#include "base/text.h"
 #include "devtools/glob.h"
-#include "net/canonical_host.h"
 #include "tabwright/browser/policy_router.h"
 
 namespace ovrin::browser {
 
 namespace {
 
-// A rule's host pattern as host and port patterns: no port means every
-// port. '?' (one character) widens to '*', which the browser's patterns
-// know; a pattern without wildcards is compared in its canonical spelling.
-std::pair<std::string, std::string> hostAndPort(std::string_view pattern) {
-  std::string_view host = pattern, port = "*";
-  if (auto colon = pattern.rfind(':'); colon != std::string_view::npos) {
-    const bool bracketed = pattern.starts_with('[') && pattern.find(']') < colon;
-    if (bracketed || pattern.find(':') == colon) {
-      host = pattern.substr(0, colon);
-      port = pattern.substr(colon + 1);
-    }
-  }
-  auto widen = [](std::string_view text) {
-    std::string out = ascii_lower(text);
-    std::replace(out.begin(), out.end(), '?', '*');
-    return out;
+// A rule's host pattern as host and port patterns ('*' any run), in the
+// canonical form judging uses: no port means every port, and '?' (one
+// character) widens to '*', which the browser's patterns know.
+std::pair<std::string, std::string> hostAndPort(const policy::Rule& rule) {
+  auto pattern = rule.hostPattern();
+  auto widen = [](std::string text) {
+    std::replace(text.begin(), text.end(), '?', '*');
+    return text;
   };
-  std::string canonical = widen(host);
-  if (canonical.find('*') == std::string::npos) {
-    if (auto spelled = net::canonicalHost(host)) canonical = std::move(*spelled);
-  }
-  return {std::move(canonical), port.empty() ? "*" : widen(port)};
+  return {widen(pattern.host), pattern.port.empty() ? "*" : widen(pattern.port)};
 }
 
 // A plain character of a URLPattern component.
@@ -51,7 +37,7 @@ std::string escaped(std::string_view glob) {
 }
 
 bool hasOnlyHost(const policy::Rule& rule) {
-  return !rule.Host().empty() && rule.Method().empty() && rule.Path().empty() && rule.Query().empty() &&
+  return rule.hasHost() && rule.Method().empty() && rule.Path().empty() && rule.Query().empty() &&
          rule.Header().empty() && rule.Body().empty();
 }
 
@@ -65,18 +51,18 @@ HandshakeRules::HandshakeRules(const policy::Policy* policy, const OwnSurface& o
 void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
   for (const auto& rule : network.AllowList) {
     if (!hasOnlyHost(rule)) continue;
-    auto [host, port] = hostAndPort(rule.Host());
+    auto [host, port] = hostAndPort(rule);
     entries_.push_back({std::move(host), std::move(port), false, rule.String()});
   }
   entries_.push_back({"*.", "*", true, "a host spelled otherwise than canonically"});
   entries_.push_back({"[::ffff:*]", "*", true, "a host spelled otherwise than canonically"});
   std::set<std::pair<std::string, std::string>> denied;
   for (const auto& rule : network.DenyList) {
-    if (rule.Host().empty()) {
+    if (!rule.hasHost() || rule.hostShape() == policy::HostShape::Any) {
       entries_.push_back({"*", "*", true, rule.String()});
       return;
     }
-    denied.insert(hostAndPort(rule.Host()));
+    denied.insert(hostAndPort(rule));
   }
   if (denied.size() > kMaxHandshakeHosts) {
     entries_.push_back(
@@ -84,7 +70,7 @@ void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
     return;
   }
   for (const auto& rule : network.DenyList) {
-    auto [host, port] = hostAndPort(rule.Host());
+    auto [host, port] = hostAndPort(rule);
     if (denied.erase({host, port}) == 1) entries_.push_back({std::move(host), std::move(port), true, rule.String()});
   }
 }

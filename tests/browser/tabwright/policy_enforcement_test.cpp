@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
 #include "support/error_text.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/policy/policy_yaml.h"
@@ -273,6 +277,59 @@ TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy
   ASSERT_TRUE(wait_until([&] { return popup().has_value(); }, 20s));
   EXPECT_TRUE(popup()->Attached);
   EXPECT_EQ(arrived("/kinds/popup"), 0);
+}
+
+// The target server plays one of Ovrin's own: whatever the policy allows,
+// no request of an attached tab reaches it, nor a file of the data folder.
+TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhateverThePolicy) {
+  auto files = TempDir::create("own-files");
+  ASSERT_TRUE(files) << files.error().message();
+  const auto data = files->path() / "data";
+  std::filesystem::create_directories(data);
+  constexpr std::string_view kGif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+  for (const auto& dir : {files->path(), data}) std::ofstream(dir / "dot.gif", std::ios::binary) << kGif;
+  std::ofstream(files->path() / "page.html") << "<!doctype html><title>Files</title>";
+  browser().SetOwnSurface(std::make_shared<const browser::OwnSurface>(
+      std::vector<std::uint16_t>{static_cast<std::uint16_t>(target_->port())}, data));
+  const auto own = fmt::format("http://127.0.0.1:{}", target_->port());
+  const auto refused = [&](std::string_view method, std::string_view url) {
+    return fmt::format("request blocked by policy: {} {} (rule: Ovrin's own pages are not for agents)", method, url);
+  };
+  for (auto yaml : {"", "network:\n  allow:\n    - host: '*'\n"}) {
+    if (*yaml != '\0') enforce(yaml);
+    auto tab = open(fmt::format("/policy/actions.html?target={}", own));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(outcome(tab, "fetch(`${target}/kinds/fetch`).then(() => 'sent', () => 'failed')"),
+              refused("GET", own + "/kinds/fetch"));
+    EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"), refused("GET", fmt::format("ws://127.0.0.1:{}/kinds/socket", target_->port())));
+    EXPECT_EQ(outcome(tab, R"(new Promise(done => {
+        const iframe = Object.assign(document.createElement('iframe'), {src: `${target}/kinds/iframe`});
+        iframe.onload = () => done('loaded');
+        document.body.appendChild(iframe);
+      }))"),
+              refused("GET", own + "/kinds/iframe"));
+    // The page sends itself there (and the tab is no agent's from then on).
+    EXPECT_FALSE(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")")));
+    tab = open("/tabwright/page.html");
+    ASSERT_TRUE(tab);
+    for (auto path : {"/kinds/fetch", "/kinds/socket", "/kinds/iframe", "/kinds/away"}) EXPECT_EQ(arrived(path), 0) << path;
+
+    // A file page may show files beside it, not the data folder's.
+    auto file_page = fmt::format(R"({{"url": "file://{}"}})", (files->path() / "page.html").string());
+    auto went = tab->CDP(ctx(), "Page.navigate", file_page);
+    ASSERT_TRUE(went) << went.error().message();
+    ASSERT_TRUE(wait_until([&] { return outcome(tab, "document.title") == "Files"; }, 10s));
+    auto image = [&](const std::filesystem::path& file) {
+      return outcome(tab, fmt::format(R"(new Promise(done => {{
+          const image = Object.assign(new Image(), {{src: 'file://{}'}});
+          image.onload = () => done('loaded');
+          image.onerror = () => done('failed');
+        }}))",
+                                      file.string()));
+    };
+    EXPECT_EQ(image(files->path() / "dot.gif"), "loaded");
+    EXPECT_EQ(image(data / "dot.gif"), refused("GET", "file://" + (data / "dot.gif").string()));
+  }
 }
 
 TEST_F(PolicyEnforcementTest, ADenyAllWithAnAllowListLetsOnlyTheListedHosts) {

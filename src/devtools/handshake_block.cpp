@@ -36,14 +36,18 @@ HandshakeBlock::HandshakeBlock(const Page& session, std::shared_ptr<Sink> sink, 
 
 Result<std::unique_ptr<HandshakeBlock>> HandshakeBlock::Start(const Page& session,
                                                              const std::vector<HandshakeRule>& rules,
-                                                             OnCreated on_created) {
+                                                             OnCreated on_created, bool answers_while_held) {
   auto connection = TRY(session.state()->connection());
   auto sink = std::make_shared<Sink>(session.session_id(), std::move(on_created));
   std::unique_ptr<HandshakeBlock> block(new HandshakeBlock(session, sink, connection->events().add(sink)));
   // Emulation applies only while the session's network domain is on; it
-  // keeps no bodies for us. Not waited for: a worker held at its start may
-  // answer only once it runs.
-  session.Post("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}});
+  // keeps no bodies for us.
+  json::object enable{{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}};
+  if (answers_while_held) {
+    TRY(session.Call("Network.enable", std::move(enable)));
+  } else {
+    session.Post("Network.enable", std::move(enable));
+  }
   json::array conditions;
   for (const auto& rule : rules) {
     // Unthrottled otherwise: no latency, no limits.

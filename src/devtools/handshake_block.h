@@ -30,8 +30,10 @@ class HandshakeBlock {
   // must return quickly. Never called once the block is destroyed.
   using OnCreated = std::function<void(const std::string& url)>;
 
+  // A session that answers nothing while its target is held at its start
+  // (a service worker's) gets its network domain on without waiting for it.
   static Result<std::unique_ptr<HandshakeBlock>> Start(const Page& session, const std::vector<HandshakeRule>& rules,
-                                                       OnCreated on_created);
+                                                       OnCreated on_created, bool answers_while_held);
   ~HandshakeBlock();
   HandshakeBlock(const HandshakeBlock&) = delete;
   HandshakeBlock& operator=(const HandshakeBlock&) = delete;

@@ -61,7 +61,8 @@ std::vector<std::string> pausedPatterns(const policy::Policy* policy, const OwnS
 Result<std::unique_ptr<devtools::HandshakeBlock>> blockHandshakes(const devtools::Page& session,
                                                                   const policy::PolicyPtr& policy,
                                                                   const OwnSurface& own,
-                                                                  const PolicyRouter::OnBlocked& on_blocked) {
+                                                                  const PolicyRouter::OnBlocked& on_blocked,
+                                                                  bool answers_while_held) {
   auto rules = std::make_shared<const HandshakeRules>(policy.get(), own);
   if (rules->empty()) return nullptr;
   // The handshake is not ours to hold, only to report: the browser has
@@ -70,23 +71,33 @@ Result<std::unique_ptr<devtools::HandshakeBlock>> blockHandshakes(const devtools
       session, rules->browserRules(),
       [rules, on_blocked](const std::string& url) {
         if (auto rule = rules->blockedBy(url)) on_blocked(ErrBlocked("GET", url, *rule));
-      });
+      },
+      answers_while_held);
 }
 
 }  // namespace
 
+// Requests first: what a worker sends as it starts must meet interception
+// that is on already.
 Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,
                                          OnBlocked on_blocked, Covers covers) {
-  auto handshakes = TRY_WRAP(blockHandshakes(session, policy, *own, on_blocked), "blocking WebSocket handshakes");
-  if (covers == Covers::handshakes) return PolicyRouter(std::move(handshakes), nullptr, {});
-  const auto patterns = pausedPatterns(policy.get(), *own);
-  if (patterns.empty()) return PolicyRouter(std::move(handshakes), nullptr, {});
-  auto router = TRY(devtools::HijackRouter::Start(
-      session, patterns, [policy, own, on_blocked](devtools::Hijack& hijack) { judge(policy.get(), *own, on_blocked, hijack); }));
-  std::jthread run([raw = router.get()] {
-    if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
-  });
-  return PolicyRouter(std::move(handshakes), std::move(router), std::move(run));
+  std::unique_ptr<devtools::HijackRouter> router;
+  std::jthread run;
+  const auto patterns = covers == Covers::handshakes ? std::vector<std::string>{} : pausedPatterns(policy.get(), *own);
+  if (!patterns.empty()) {
+    router = TRY(devtools::HijackRouter::Start(session, patterns, [policy, own, on_blocked](devtools::Hijack& hijack) {
+      judge(policy.get(), *own, on_blocked, hijack);
+    }));
+    run = std::jthread([raw = router.get()] {
+      if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
+    });
+  }
+  auto handshakes = blockHandshakes(session, policy, *own, on_blocked, covers != Covers::service_worker);
+  if (!handshakes) {
+    if (router) router->Abandon();
+    return fail(Error::wrap("blocking WebSocket handshakes", std::move(handshakes).error()));
+  }
+  return PolicyRouter(std::move(*handshakes), std::move(router), std::move(run));
 }
 
 PolicyRouter::~PolicyRouter() {

@@ -28,9 +28,10 @@ class PolicyRouter {
   // Called with each request blocked, on the router's task or the
   // connection's reading thread: it must return quickly.
   using OnBlocked = std::function<void(Error)>;
-  // A dedicated worker's requests are its page's; only its WebSockets are
-  // its own.
-  enum class Covers { requests_and_handshakes, handshakes };
+  // What the session is: a dedicated worker's requests are its page's, only
+  // its WebSockets are its own; a service worker held at its start answers
+  // nothing on its network domain until it runs.
+  enum class Covers { requests_and_handshakes, service_worker, handshakes };
 
   // policy may be null: the own surface is kept from agents all the same.
   static Result<PolicyRouter> Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,

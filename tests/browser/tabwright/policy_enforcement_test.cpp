@@ -170,6 +170,7 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   EXPECT_EQ(arrived("/kinds/service-worker"), 0);
   EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
   EXPECT_EQ(arrived("/kinds/shared-worker"), 0);
+  EXPECT_EQ(arrived("/kinds/shared-worker-websocket"), 0);
 
   // The same requests to an allowed host arrive: the ones above were made.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
@@ -179,6 +180,7 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
   EXPECT_EQ(arrived("/kinds/service-worker"), 1);
   EXPECT_EQ(arrived("/kinds/shared-worker"), 1);
+  EXPECT_EQ(arrived("/kinds/shared-worker-websocket"), 1);
 }
 
 TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {

@@ -59,10 +59,10 @@ Status TabInterception::stopHijack() {
 }
 
 Status TabInterception::frameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind) {
-  // A dedicated worker's requests go out through its page's session.
-  const auto covers = kind == devtools::FrameSessions::Kind::dedicated_worker
-                          ? PolicyRouter::Covers::handshakes
-                          : PolicyRouter::Covers::requests_and_handshakes;
+  using Kind = devtools::FrameSessions::Kind;
+  const auto covers = kind == Kind::dedicated_worker ? PolicyRouter::Covers::handshakes
+                      : kind == Kind::service_worker ? PolicyRouter::Covers::service_worker
+                                                     : PolicyRouter::Covers::requests_and_handshakes;
   std::lock_guard lock(router_mu_);
   followed_.insert_or_assign(session.session_id(), Followed{session, covers});
   if (!enforcing_) return {};

@@ -8,7 +8,8 @@ namespace ovrin::test {
 
 // A bare TCP connection to 127.0.0.1:port, for what no HTTP client sends: a
 // request without Host, a folded field, a body that never comes. Every read
-// gives up after 30 s without a byte. Closed when it goes.
+// gives up after 30 s without a byte, as do a connect and a send. Closed
+// when it goes.
 class RawClient {
  public:
   explicit RawClient(int port);

@@ -63,11 +63,12 @@ void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
       return;
     }
     denied.insert(hostAndPort(rule));
-  }
-  if (denied.size() > kMaxHandshakeHosts) {
-    entries_.push_back(
-        {"*", "*", true, fmt::format("any WebSocket while more than {} hosts are denied", kMaxHandshakeHosts)});
-    return;
+    // Past the limit, the rest of a long list need not be read at all.
+    if (denied.size() > kMaxHandshakeHosts) {
+      entries_.push_back(
+          {"*", "*", true, fmt::format("any WebSocket while more than {} hosts are denied", kMaxHandshakeHosts)});
+      return;
+    }
   }
   for (const auto& rule : network.DenyList) {
     auto [host, port] = hostAndPort(rule);
@@ -89,7 +90,7 @@ std::vector<devtools::HandshakeRule> HandshakeRules::browserRules() const {
 std::optional<std::string> HandshakeRules::blockedBy(std::string_view url) const {
   auto parsed = boost::urls::parse_uri(url);
   if (!parsed) return entries_.empty() ? std::nullopt : std::optional<std::string>("a WebSocket URL that cannot be read");
-  const std::string host(parsed->encoded_host_address());
+  const std::string host(parsed->encoded_host());  // an IPv6 literal in brackets
   const std::string port(parsed->port());
   for (const auto& entry : entries_) {
     if (!devtools::glob_match(entry.host, host) || !devtools::glob_match(entry.port, port)) continue;

@@ -83,7 +83,9 @@ Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::
                                          OnBlocked on_blocked, Covers covers) {
   std::unique_ptr<devtools::HijackRouter> router;
   std::jthread run;
-  const auto patterns = covers == Covers::handshakes ? std::vector<std::string>{} : pausedPatterns(policy.get(), *own);
+  const auto patterns = covers == Covers::handshakes      ? std::vector<std::string>{}
+                        : covers == Covers::every_request ? std::vector<std::string>{"*"}
+                                                          : pausedPatterns(policy.get(), *own);
   if (!patterns.empty()) {
     router = TRY(devtools::HijackRouter::Start(session, patterns, [policy, own, on_blocked](devtools::Hijack& hijack) {
       judge(policy.get(), *own, on_blocked, hijack);

@@ -30,8 +30,11 @@ class PolicyRouter {
   using OnBlocked = std::function<void(Error)>;
   // What the session is: a dedicated worker's requests are its page's, only
   // its WebSockets are its own; a service worker held at its start answers
-  // nothing on its network domain until it runs.
-  enum class Covers { requests_and_handshakes, service_worker, handshakes };
+  // nothing on its network domain until it runs; a shared worker, which
+  // outlives policy reloads, keeps the interception it started with, so
+  // every request of it is paused from the start and judged by the router
+  // of the moment.
+  enum class Covers { requests_and_handshakes, service_worker, handshakes, every_request };
 
   // policy may be null: the own surface is kept from agents all the same.
   static Result<PolicyRouter> Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,

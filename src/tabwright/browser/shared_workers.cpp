@@ -6,10 +6,10 @@ namespace ovrin::browser {
 
 Result<PolicyRouter> SharedWorkers::judge(const devtools::Page& worker, const Enforcement& enforcement) {
   // No action waits on a worker: a block is only logged.
-  return PolicyRouter::Start(worker, enforcement.policy, enforcement.own_surface,
-                             [target = worker.target_id()](const Error& blocked) {
-                               logf("shared worker {}: {}", target, blocked.message());
-                             });
+  return PolicyRouter::Start(
+      worker, enforcement.policy, enforcement.own_surface,
+      [target = worker.target_id()](const Error& blocked) { logf("shared worker {}: {}", target, blocked.message()); },
+      PolicyRouter::Covers::every_request);
 }
 
 Status SharedWorkers::add(const devtools::Page& worker, const InForce& in_force) {
@@ -26,15 +26,14 @@ void SharedWorkers::reset(const InForce& in_force) {
   const auto enforcement = in_force();
   std::erase_if(workers_, [](const auto& entry) { return entry.second.session.attachment_context().done(); });
   for (auto& [session, worker] : workers_) {
-    if (worker.router) {
-      if (auto stopped = worker.router->Stop(); !stopped) logf("shared worker {}: {}", session, stopped.error().message());
-      worker.router.reset();
-    }
+    // The new router first, then the old one let go without a command: a
+    // running worker is not intercepted again once interception was off.
     auto router = judge(worker.session, enforcement);
     if (!router) {
       logf("shared worker {}: {}", session, router.error().message());
       continue;
     }
+    worker.router.reset();
     worker.router.emplace(std::move(*router));
   }
 }

@@ -254,6 +254,19 @@ TEST_F(PolicyEnforcementTest, LargeAndBinaryBodiesAreJudgedAndWhatCannotBeJudged
   EXPECT_EQ(arrived("/kinds/fetch"), 1);
 }
 
+TEST_F(PolicyEnforcementTest, ASharedWorkerRunningWhenThePolicyChangesIsHeldToTheNewOne) {
+  enforce("network:\n  deny:\n    - host: 'elsewhere.example'\n");
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  EXPECT_EQ(outcome(tab, "sharedFetch('/kinds/shared-worker')"), "sent");
+  enforce(kDenyLocalhost);
+  EXPECT_EQ(outcome(tab, "sharedFetch('/kinds/shared-worker')"), "failed");
+  EXPECT_EQ(arrived("/kinds/shared-worker"), 1);
+  ASSERT_TRUE(browser().ReloadPolicy(nullptr));
+  EXPECT_EQ(outcome(tab, "sharedFetch('/kinds/shared-worker')"), "sent");
+  EXPECT_EQ(arrived("/kinds/shared-worker"), 2);
+}
+
 TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
   auto tab = open("/tabwright/page.html");

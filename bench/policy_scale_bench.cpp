@@ -1,0 +1,103 @@
+// What a large deny list costs an agent: attaching a new tab and its first
+// request (open and Markdown of a small page on the fixture server) with no
+// policy and with 1k, 10k and 100k deny host rules and 100k "*.suffix"
+// rules, and the cost of judging each request, on a page of many requests
+// that each of those policies pauses. Starts its own headless Chromium.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "browser_rig.h"
+#include "tabwright/policy/policy_yaml.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRuns = 15;
+constexpr int kRequests = 100;
+
+struct Setting {
+  std::string name;
+  policy::PolicyPtr policy;
+};
+
+// count deny rules of the shape; the page's own host is never one of them,
+// but a deny rule for it that an allow rule lifts makes every request of
+// the page paused and judged.
+policy::PolicyPtr denyList(int count, std::string_view shape, const std::string& page_host) {
+  std::string yaml = "network:\n  deny:\n";
+  yaml.reserve(static_cast<std::size_t>(count) * 40);
+  for (int i = 0; i < count; ++i) yaml += fmt::format("    - host: '{}'\n", fmt::format(fmt::runtime(shape), i));
+  yaml += fmt::format("    - host: '{0}'\n  allow:\n    - host: '{0}'\n", page_host);
+  auto policy = bench::or_exit(policy::parsePolicy(yaml, "reading policy"), "parsing the policy");
+  bench::or_exit(policy.Validate(), "validating the policy");
+  return std::make_shared<const policy::Policy>(std::move(policy));
+}
+
+std::string imagesPage(std::string_view run) {
+  std::string html = "<!doctype html><title>Images</title>";
+  for (int i = 0; i < kRequests; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
+  return html;
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto rig = bench::start_rig(30min);
+  const auto& ctx = rig.ctx();
+  rig.fixtures.add_route("/bench/small", [](const test::HttpRequest&) {
+    return test::HttpResponse{.status = 200, .content_type = "text/html",
+                              .body = "<!doctype html><title>Small</title><h1>Small</h1><p>A small page.</p>"};
+  });
+  rig.fixtures.add_route("/bench/images", [](const test::HttpRequest& request) {
+    return test::HttpResponse{.status = 200, .content_type = "text/html",
+                              .body = imagesPage(request.target.substr(request.target.find('?') + 1))};
+  });
+  rig.fixtures.add_route("/bench/img", [](const test::HttpRequest&) {
+    return test::HttpResponse{.status = 200, .content_type = "image/gif", .body = "GIF89a",
+                              .headers = {{"Cache-Control", "no-store"}}};
+  });
+  const auto page_host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
+
+  std::vector<Setting> settings{{"no policy", nullptr}};
+  for (int count : {1000, 10000, 100000}) {
+    settings.push_back({fmt::format("{} deny hosts", count), nullptr});
+    auto built = bench::elapsed_us([&] { settings.back().policy = denyList(count, "host{}.example", page_host); });
+    fmt::print("{} deny hosts: parsed and compiled in {:.0f} ms\n", count, built / 1000);
+  }
+  settings.push_back({"100000 *.suffix rules", denyList(100000, "*.suffix{}.example", page_host)});
+
+  const snapshot::OutputFilter no_filter{};
+  std::vector<std::vector<double>> first(settings.size()), loads(settings.size());
+  int run = 0;
+  // The settings take turns, so a drift of the machine touches each alike.
+  for (int i = 0; i < kRuns; ++i) {
+    for (std::size_t s = 0; s < settings.size(); ++s) {
+      bench::or_exit(rig.browser->ReloadPolicy(settings[s].policy), "installing the policy");
+      browser::TabPtr tab;
+      first[s].push_back(bench::elapsed_us([&] {
+        tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/bench/small")), "opening").first;
+        bench::or_exit(tab->Extract(ctx, false, no_filter), "reading Markdown");
+      }) / 1000);
+      auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
+      loads[s].push_back(bench::elapsed_us([&] { bench::or_exit(tab->Open(ctx, url), "loading the images"); }) / 1000);
+      bench::or_exit(rig.browser->CloseTab(ctx, tab->ID()), "closing");
+    }
+  }
+  const double none_first = bench::median(first[0]), none_load = bench::median(loads[0]);
+  fmt::print("median over {} runs; a page of {} images, each paused and judged under every policy\n", kRuns, kRequests);
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    const double f = bench::median(first[s]), l = bench::median(loads[s]);
+    fmt::print("{:>24}: attach + first request {:6.1f} ms ({:+6.1f} ms over no policy); image page {:6.1f} ms, "
+               "{:+.2f} ms per request\n",
+               settings[s].name, f, f - none_first, l, (l - none_load) / (kRequests + 1));
+  }
+  return 0;
+}

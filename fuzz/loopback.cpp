@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -35,10 +36,28 @@ platform::UniqueFd withReadLimit(platform::UniqueFd fd) {
 }
 
 // One read; 0 at the end, and the run stops on a read that times out.
+// libFuzzer's timer signal may interrupt any call here: it is tried again.
 std::size_t readSome(int fd, char* into, std::size_t size) {
-  ssize_t n = recv(fd, into, size, 0);
+  ssize_t n;
+  do n = recv(fd, into, size, 0);
+  while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) die("the peer stopped answering");
   return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+// An interrupted connect goes on by itself: wait until it has ended and
+// take its outcome.
+bool connectedAfterSignal(int fd) {
+  if (errno != EINTR) return false;
+  pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
+  int polled;
+  do polled = poll(&ready, 1, kReadLimitSeconds * 1000);
+  while (polled < 0 && errno == EINTR);
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (polled != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace
@@ -56,7 +75,10 @@ platform::UniqueFd listenOnLoopback(std::uint16_t& port) {
 }
 
 platform::UniqueFd acceptOne(int listener) {
-  platform::UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  int accepted;
+  do accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  while (accepted < 0 && errno == EINTR);
+  platform::UniqueFd fd(accepted);
   if (!fd) die("accept");
   return withReadLimit(std::move(fd));
 }
@@ -64,13 +86,17 @@ platform::UniqueFd acceptOne(int listener) {
 platform::UniqueFd connectToLoopback(std::uint16_t port) {
   platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   auto address = loopback(port);
-  if (!fd || connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) die("connect");
+  if (!fd) die("socket");
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && !connectedAfterSignal(fd.get())) {
+    die("connect");
+  }
   return withReadLimit(std::move(fd));
 }
 
 void sendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

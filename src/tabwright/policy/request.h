@@ -12,7 +12,7 @@
 
 namespace ovrin::policy {
 
-struct Rule;
+class Rule;
 
 // Header names as the producer reported them, each with its values in order.
 using HeaderMap = std::map<std::string, std::vector<std::string>>;

@@ -27,12 +27,25 @@ Result<Navigation> Page::NavigateWithResult(std::string_view url) const {
   return Navigation{string_field(reply, "frameId"), string_field(reply, "loaderId")};
 }
 
+// A document that replaces the awaited one before it got there (the page
+// navigated itself while loading, or a navigation of it failed and an error
+// page took its place) is awaited instead: the first one never gets there.
+// The callback runs on the waiting thread, once the loader id is known.
 NavigationWait Page::WaitNavigation(std::string_view lifecycle_event) const {
   auto loader_id = std::make_shared<std::string>();
+  auto started = std::make_shared<bool>(false);  // the awaited document has begun
   auto events = WaitEvents({{"Page.lifecycleEvent", [=, name = std::string(lifecycle_event),
                                                       frame = frame_id()](const json::object& params) {
-                               return string_field(params, "name") == name && string_field(params, "frameId") == frame &&
-                                      (loader_id->empty() || string_field(params, "loaderId") == *loader_id);
+                               if (string_field(params, "frameId") != frame) return false;
+                               const auto event = string_field(params, "name");
+                               if (loader_id->empty()) return event == name;
+                               const auto loader = string_field(params, "loaderId");
+                               if (loader == *loader_id) {
+                                 *started = true;
+                               } else if (*started && event == "init") {
+                                 *loader_id = loader;
+                               }
+                               return event == name && loader == *loader_id;
                              }}});
   if (events) {
     if (auto enabled = Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !enabled) {

@@ -133,8 +133,9 @@ class Page {
 // that a fast load is not missed.
 class NavigationWait {
  public:
-  // The first event of that name for this loader id (any when empty). Turns
-  // lifecycle events off again afterwards. Runs once.
+  // The first event of that name for this loader id (any when empty), or
+  // for the document that replaced that one in the main frame before the
+  // event came. Turns lifecycle events off again afterwards. Runs once.
   Status Wait(std::string_view loader_id = {});
 
  private:

@@ -11,6 +11,8 @@
 #include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "tabwright/browser/policy_router.h"
+#include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/tab/own_pages.h"
 
 // Ovrin's own pages (a server of the test's playing the front end) are not
@@ -185,6 +187,24 @@ TEST_F(OwnPagesTest, AnAttachedTabShowingOneIsNotActedOn) {
   EXPECT_FALSE(listed(browser().Tabs(ctx()).value(), tab->ID()));
 
   show_own(own_->port());
+  EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
+}
+
+// A navigation into one is blocked by interception, whatever the policy, and
+// reported as the block; the tab, left on the error page for that address,
+// goes on working.
+TEST_F(OwnPagesTest, ANavigationIntoOneThatIsBlockedReportsTheBlock) {
+  const auto link = fmt::format("<title>Links</title><a href=\"{}\">Front end</a>", own_url("/"));
+  server().add_route("/links", [link](const HttpRequest&) { return HttpResponse{.content_type = "text/html", .body = link}; });
+  auto tab = open("/links");
+  ASSERT_TRUE(tab);
+  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(link "Front end")"));
+  ASSERT_FALSE(clicked);
+  EXPECT_TRUE(is<browser::Blocked>(clicked.error())) << clicked.error().message();
+  EXPECT_EQ(clicked.error().message(),
+            fmt::format("request blocked by policy: GET {} (rule: {})", own_url("/"), browser::kOwnPagesRule));
+  EXPECT_EQ(own_->request_count("/"), 0);
+  ASSERT_TRUE(tab->Open(ctx(), url("/tabwright/page.html")));
   EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
 }
 

@@ -117,6 +117,37 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
   }
 }
 
+// A page that leaves for a denied host as it loads never loads itself: the
+// open ends with the block once the failed navigation's error page is there,
+// and a page that leaves for an allowed one ends on that one.
+TEST_F(PolicyEnforcementTest, AnOpenWhosePageLeavesAsItLoadsEndsWithTheBlock) {
+  enforce(kDenyLocalhost);
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  const struct {
+    std::string_view page, method, path;
+  } cases[] = {{"/policy/leaves_while_loading.html", "GET", "/kinds/left"},
+               {"/policy/leaves_on_load.html", "GET", "/kinds/left"},
+               {"/policy/submits_itself.html", "POST", "/kinds/form"},
+               {"/policy/pings_while_leaving.html", "POST", "/kinds/ping"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    // A bound well past any load here, so that a wait that never ends shows
+    // as the deadline instead of the block.
+    auto step = with_timeout(ctx(), 30s);
+    auto opened = tab->Open(step.ctx, page(c.page, denied()));
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(is<DeadlineExceeded>(opened.error())) << opened.error().message();
+    EXPECT_TRUE(is<browser::Blocked>(opened.error())) << opened.error().message();
+    EXPECT_EQ(opened.error().message(), blocked(c.method, c.path));
+    EXPECT_EQ(arrived(c.path), 0);
+  }
+  auto step = with_timeout(ctx(), 30s);
+  auto onwards = tab->Open(step.ctx, url(fmt::format("/policy/leaves_while_loading.html?target={}", url(""))));
+  ASSERT_TRUE(onwards) << onwards.error().message();
+  EXPECT_EQ(tab->PageURL(ctx()), url("/kinds/left"));
+}
+
 TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
   auto tab = open("/tabwright/page.html");

@@ -16,6 +16,7 @@
 #include "support/recording_logger.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/mcp/server.h"
+#include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin::test {
 namespace {
@@ -113,6 +114,22 @@ TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
   EXPECT_EQ(field(unknown, "error"), "tab not found: abcdef0");
   for (const auto& slot : unknown.at("results").as_array()) EXPECT_EQ(field(slot, "error"), "skipped");
   EXPECT_EQ(logger_->entries().size(), 1u);  // only the open ran
+}
+
+// A page that leaves for a denied host as it loads: the agent learns of the
+// block in the open's slot, not of a deadline.
+TEST_F(ToolCallTest, AnOpenWhosePageLeavesForADeniedHostAnswersWithTheBlock) {
+  auto policy = policy::parsePolicy("network:\n  deny:\n    - host: 'localhost:*'\n", "reading policy");
+  ASSERT_TRUE(policy) << policy.error().message();
+  ASSERT_TRUE(policy->Validate());
+  ASSERT_TRUE(browser().ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
+  const auto denied = fmt::format("http://localhost:{}", server().port());
+  auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"new","output":"none","actions":[
+      {{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
+                                url("/policy/leaves_while_loading.html?target=" + denied)));
+  const auto slots = out.at("tabs").at(0).at("results").as_array();
+  EXPECT_EQ(field(slots.at(0), "error"),
+            fmt::format("request blocked by policy: GET {}/kinds/left (rule: host=localhost:*)", denied));
 }
 
 // Only an inline screenshot is an image of the answer; one for a file names

@@ -198,8 +198,9 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
     // A new tab is made before it can be brought forward; an existing one
     // is brought forward once it is known not to show one of Ovrin's pages.
     if (step.activations == 1 && step.name != "open a tab") {
-      const auto first = std::ranges::find_if(
-          sent, [](const RelayedCommand& command) { return command.method != "Target.getTargetInfo"; });
+      const auto first = std::ranges::find_if(sent, [](const RelayedCommand& command) {
+        return command.method != "Page.getFrameTree" && command.method != "Target.getTargetInfo";
+      });
       ASSERT_NE(first, sent.end());
       EXPECT_EQ(first->method, "Target.activateTarget");
       EXPECT_NE(first, sent.begin());

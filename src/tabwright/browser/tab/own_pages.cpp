@@ -9,6 +9,13 @@
 namespace ovrin::browser {
 
 namespace json = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr Clock::duration kDocumentReadBudget = 2s;
+
+}  // namespace
 
 std::optional<json::object> OwnPageRefused::json(const Error& self) const {
   return json::object{{"kind", "own_page"}, {"message", self.message()}};
@@ -32,7 +39,20 @@ Status refuseOwnFiles(const OwnSurface& surface, const std::vector<std::string>&
   return {};
 }
 
-bool OwnPages::shown(const Context& ctx) const { return surface()->covers(page_.URL(ctx)); }
+// By the target's address, which the browser answers itself, even while a
+// dialog holds the page. That names the failed URL while the error page of
+// a failed navigation shows (one into an own page that interception
+// blocked, say), so an own address is checked against the main frame's
+// document; a page that cannot say counts as one.
+bool OwnPages::shown(const Context& ctx) const {
+  const auto surface = surface_();
+  if (!surface->covers(page_.URL(ctx))) return false;
+  auto bounded = with_timeout(ctx, kDocumentReadBudget);
+  auto tree = page_.under(bounded.ctx).Call("Page.getFrameTree");
+  if (!tree) return true;
+  const auto& frame = devtools::object_field(devtools::field(*tree, "frameTree"), "frame");
+  return surface->covers(devtools::string_field(frame, "url"));
+}
 
 Status OwnPages::refuseHistoryStep(const Context& ctx, int steps) const {
   const auto direction = steps < 0 ? "back" : "forward";

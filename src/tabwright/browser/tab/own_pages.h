@@ -34,7 +34,7 @@ class OwnPages {
   OwnPages(const TabPage& page, Source surface) : page_(page), surface_(std::move(surface)) {}
 
   OwnSurfacePtr surface() const { return surface_(); }
-  // Whether the tab shows one now; a URL that cannot be read is none.
+  // Whether the tab's document is one now; one that cannot be read is none.
   bool shown(const Context& ctx) const;
   // Fails when the entry steps away in the tab's history is one; read
   // before moving, since a page kept in memory comes back without a request.

@@ -31,7 +31,6 @@ class OwnSurface {
   std::vector<std::string> patterns() const;
 
   const std::vector<std::uint16_t>& ports() const { return ports_; }
-  const std::filesystem::path& dataDir() const { return data_dir_; }
 
  private:
   bool coversFile(std::string_view after_scheme) const;

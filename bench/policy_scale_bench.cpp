@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr int kRuns = 15;
 constexpr int kRequests = 100;
+constexpr int kSequential = 50;
 
 struct Setting {
   std::string name;
@@ -75,7 +76,7 @@ int main() {
   settings.push_back({"100000 *.suffix rules", denyList(100000, "*.suffix{}.example", page_host)});
 
   const snapshot::OutputFilter no_filter{};
-  std::vector<std::vector<double>> first(settings.size()), loads(settings.size());
+  std::vector<std::vector<double>> first(settings.size()), loads(settings.size()), each(settings.size());
   int run = 0;
   // The settings take turns, so a drift of the machine touches each alike.
   for (int i = 0; i < kRuns; ++i) {
@@ -88,16 +89,27 @@ int main() {
       }) / 1000);
       auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
       loads[s].push_back(bench::elapsed_us([&] { bench::or_exit(tab->Open(ctx, url), "loading the images"); }) / 1000);
+      // One request after another: each waits for its judgement.
+      auto took = bench::or_exit(tab->Eval(ctx, fmt::format(R"((async () => {{
+          const start = performance.now();
+          for (let i = 0; i < {}; i++) await fetch(`/bench/img?seq=${{i}}`);
+          return performance.now() - start;
+        }})())",
+                                                          kSequential)),
+                                 "fetching one after another");
+      each[s].push_back(std::stod(took.Desc) / kSequential);
       bench::or_exit(rig.browser->CloseTab(ctx, tab->ID()), "closing");
     }
   }
   const double none_first = bench::median(first[0]), none_load = bench::median(loads[0]);
-  fmt::print("median over {} runs; a page of {} images, each paused and judged under every policy\n", kRuns, kRequests);
+  fmt::print("median over {} runs; a page of {} images and {} fetches one after another, each paused and judged "
+             "under every policy\n",
+             kRuns, kRequests, kSequential);
   for (std::size_t s = 0; s < settings.size(); ++s) {
     const double f = bench::median(first[s]), l = bench::median(loads[s]);
     fmt::print("{:>24}: attach + first request {:6.1f} ms ({:+6.1f} ms over no policy); image page {:6.1f} ms, "
-               "{:+.2f} ms per request\n",
-               settings[s].name, f, f - none_first, l, (l - none_load) / (kRequests + 1));
+               "{:+.2f} ms per request; a fetch after another {:.2f} ms\n",
+               settings[s].name, f, f - none_first, l, (l - none_load) / (kRequests + 1), bench::median(each[s]));
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "devtools/hijack_router.h"
 
+#include <chrono>
+
 #include "devtools/base64.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_state.h"
@@ -8,6 +10,10 @@ namespace ovrin::devtools {
 namespace {
 
 namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// Answering one paused request.
+constexpr Clock::duration kAnswerLimit = 5s;
 
 // postData, or the decoded postDataEntries when the browser left it out.
 std::string request_body(const json::value& request) {
@@ -78,12 +84,15 @@ void HijackRouter::Abandon() {
   paused_.close();
 }
 
-// The answers' errors are dropped: the request is gone or the router stopped.
+// Answered under the page's context, not the run's: a router let go while
+// it judges still answers, so the request does not stay paused. The
+// answers' errors are dropped: the request or the session is gone.
 void HijackRouter::handle(const Event& event) {
   auto request = paused_request(event.params);
   Hijack hijack(request);
   handler_(hijack);
-  auto page = page_.WithContext(run_.ctx);
+  auto bounded = with_timeout(page_.context(), kAnswerLimit);
+  auto page = page_.WithContext(bounded.ctx);
   if (hijack.decision_ == Hijack::Decision::continue_request) {
     (void)page.Call("Fetch.continueRequest", {{"requestId", request.request_id}});
     return;

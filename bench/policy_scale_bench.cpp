@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
+#include "support/temp_dir.h"
 #include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin {
@@ -66,6 +67,11 @@ int main() {
                               .headers = {{"Cache-Control", "no-store"}}};
   });
   const auto page_host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
+  // As in the program, Ovrin's own ports and data folder are kept from every
+  // tab, policy or none.
+  auto data = bench::or_exit(test::TempDir::create("policy-scale"), "making the data folder");
+  rig.browser->SetOwnSurface(std::make_shared<const browser::OwnSurface>(std::vector<std::uint16_t>{16767, 16768},
+                                                                         data.path()));
 
   std::vector<Setting> settings{{"no policy", nullptr}};
   for (int count : {1000, 10000, 100000}) {

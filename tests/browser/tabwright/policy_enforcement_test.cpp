@@ -162,7 +162,12 @@ TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
       }}))",
                                     frame));
   };
-  EXPECT_EQ(addFrame(denied()), blocked("GET", "/kinds/frame", fmt::format("host=localhost:{}", target_->port())));
+  // The frame's fetch and WebSocket are blocked at about the same moment:
+  // either may be the last block of the action.
+  const auto rule = fmt::format("host=localhost:{}", target_->port());
+  const auto socket = fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/frame-websocket (rule: {})",
+                                  target_->port(), rule);
+  EXPECT_THAT(addFrame(denied()), ::testing::AnyOf(blocked("GET", "/kinds/frame", rule), socket));
   EXPECT_FALSE(tab->frames().sessions().empty());
   EXPECT_EQ(arrived("/kinds/frame"), 0);
 

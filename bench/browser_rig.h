@@ -13,6 +13,7 @@
 #include "support/chromium_fixture.h"
 #include "support/fixture_server.h"
 #include "tabwright/browser/browser.h"
+#include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin::bench {
 
@@ -43,6 +44,13 @@ inline BrowserRig start_rig(Clock::duration budget, int max_workers = 5) {
   auto raw = or_exit(devtools::Browser::Connect(run.ctx, std::move(transport)), "connecting bare");
   return BrowserRig{std::move(chromium), std::move(fixtures), std::move(settings), std::move(browser), std::move(raw),
                     std::move(run)};
+}
+
+// A validated policy from its YAML text, as the program holds one.
+inline policy::PolicyPtr policy_of(std::string_view yaml) {
+  auto policy = or_exit(policy::parsePolicy(yaml, "reading policy"), "parsing the policy");
+  or_exit(policy.Validate(), "validating the policy");
+  return std::make_shared<const policy::Policy>(std::move(policy));
 }
 
 // The id on the snapshot line that holds part.

@@ -11,7 +11,6 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
-#include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin {
 namespace {
@@ -25,12 +24,6 @@ std::string page_html(std::string_view run) {
   std::string html = "<!doctype html><title>Images</title>";
   for (int i = 0; i < kImages; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
   return html;
-}
-
-policy::PolicyPtr policy_of(std::string_view yaml) {
-  auto policy = bench::or_exit(policy::parsePolicy(yaml, "reading policy"), "parsing the policy");
-  bench::or_exit(policy.Validate(), "validating the policy");
-  return std::make_shared<const policy::Policy>(std::move(policy));
 }
 
 }  // namespace
@@ -63,8 +56,8 @@ int main() {
 
   const auto host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
   const std::vector<policy::PolicyPtr> policies{
-      nullptr, policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n"),
-      policy_of(fmt::format("network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))};
+      nullptr, bench::policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n"),
+      bench::policy_of(fmt::format("network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))};
   // The three settings take turns, so a drift of the machine touches each alike.
   std::vector<std::vector<double>> times(policies.size());
   for (int i = 0; i < kRuns; ++i) {

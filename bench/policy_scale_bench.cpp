@@ -12,7 +12,6 @@
 #include "bench_support.h"
 #include "browser_rig.h"
 #include "support/temp_dir.h"
-#include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin {
 namespace {
@@ -36,9 +35,7 @@ policy::PolicyPtr denyList(int count, std::string_view shape, const std::string&
   yaml.reserve(static_cast<std::size_t>(count) * 40);
   for (int i = 0; i < count; ++i) yaml += fmt::format("    - host: '{}'\n", fmt::format(fmt::runtime(shape), i));
   yaml += fmt::format("    - host: '{0}'\n  allow:\n    - host: '{0}'\n", page_host);
-  auto policy = bench::or_exit(policy::parsePolicy(yaml, "reading policy"), "parsing the policy");
-  bench::or_exit(policy.Validate(), "validating the policy");
-  return std::make_shared<const policy::Policy>(std::move(policy));
+  return bench::policy_of(yaml);
 }
 
 std::string imagesPage(std::string_view run) {

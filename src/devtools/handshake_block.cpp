@@ -56,7 +56,12 @@ Result<std::unique_ptr<HandshakeBlock>> HandshakeBlock::Start(const Page& sessio
     if (rule.block) condition["offline"] = true;
     conditions.push_back(std::move(condition));
   }
-  TRY(session.Call("Network.emulateNetworkConditionsByRule", {{"matchedNetworkConditions", std::move(conditions)}}));
+  auto emulated = session.Call("Network.emulateNetworkConditionsByRule", {{"matchedNetworkConditions", std::move(conditions)}});
+  if (!emulated) {
+    // Its events would reach nobody.
+    session.Post("Network.disable");
+    return fail(std::move(emulated).error());
+  }
   return block;
 }
 

@@ -14,6 +14,13 @@ bool has_protocol_message(const Error& err, std::string_view message) {
   return protocol != nullptr && protocol->message == message;
 }
 
+bool method_unknown(const Error& err) {
+  // JSON-RPC's "method not found".
+  constexpr std::int64_t kMethodNotFound = -32601;
+  const auto* protocol = as<ProtocolError>(err);
+  return protocol != nullptr && protocol->code == kMethodNotFound;
+}
+
 bool context_gone(const Error& err) {
   return has_protocol_message(err, "Cannot find context with specified id") ||
          has_protocol_message(err, "Execution context was destroyed.") ||

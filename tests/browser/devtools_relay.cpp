@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +14,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
@@ -50,20 +53,32 @@ Result<BrowserEndpoint> parse_endpoint(std::string_view url) {
 // What the relay saw, shared by its links and the test.
 class CommandLog {
  public:
-  void sent(std::string_view message) {
+  // Keeps the command; for a refused method, the reply the relay gives in
+  // the browser's place.
+  std::optional<std::string> sent(std::string_view message) {
     boost::system::error_code ec;
     auto value = json::parse(message, ec);
-    if (ec || !value.is_object()) return;
+    if (ec || !value.is_object()) return std::nullopt;
     const auto& object = value.as_object();
     const auto* id = object.if_contains("id");
     const auto* method = object.if_contains("method");
-    if (id == nullptr || !id->is_int64() || method == nullptr || !method->is_string()) return;
+    if (id == nullptr || !id->is_int64() || method == nullptr || !method->is_string()) return std::nullopt;
     const auto* params = object.if_contains("params");
     std::lock_guard lock(mu_);
     commands_.push_back({.id = id->as_int64(),
                          .method = std::string(method->as_string()),
                          .params = params != nullptr && params->is_object() ? params->as_object() : json::object{},
                          .answered = false});
+    if (!refused_.contains(commands_.back().method)) return std::nullopt;
+    json::object reply{{"id", *id},
+                       {"error", json::object{{"code", -32601}, {"message", fmt::format("'{}' wasn't found", method->as_string())}}}};
+    if (const auto* session = object.if_contains("sessionId")) reply["sessionId"] = *session;
+    return json::serialize(reply);
+  }
+
+  void refuse(std::string method) {
+    std::lock_guard lock(mu_);
+    refused_.insert(std::move(method));
   }
 
   // A reply answers the latest command with its id: ids start again with
@@ -105,6 +120,7 @@ class CommandLog {
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   std::vector<RelayedCommand> commands_;
+  std::set<std::string, std::less<>> refused_;
 };
 
 // One end of a relayed connection: what it reads goes to the other end;
@@ -147,7 +163,11 @@ class Link : public std::enable_shared_from_this<Link> {
       auto message = beast::buffers_to_string(from.buffer.data());
       from.buffer.clear();
       if (from_program) {
-        self->log_.sent(message);
+        if (auto refusal = self->log_.sent(message)) {
+          self->log_.received(*refusal);
+          self->pass(from, std::move(*refusal));
+          return self->read(from, to, from_program);
+        }
       } else {
         self->log_.received(message);
       }
@@ -234,6 +254,8 @@ std::string DevtoolsRelay::ws_url() const {
 std::size_t DevtoolsRelay::connections() const { return state_->connections; }
 
 std::vector<RelayedCommand> DevtoolsRelay::commands(std::size_t first) const { return state_->log.commands(first); }
+
+void DevtoolsRelay::refuse(std::string method) { state_->log.refuse(std::move(method)); }
 
 bool DevtoolsRelay::wait_answered(std::string_view method, std::size_t count) const {
   return state_->log.wait_answered(method, count);

@@ -40,6 +40,9 @@ class DevtoolsRelay {
   std::size_t connections() const;
   // The commands so far in the order sent, from the first-th on.
   std::vector<RelayedCommand> commands(std::size_t first = 0) const;
+  // From now on, commands of method never reach the browser: the relay
+  // answers them as a browser that does not know the method would.
+  void refuse(std::string method);
   // Waits until the browser has answered count commands of method, for at
   // most a patience no loaded machine runs out of; false if it ran out.
   bool wait_answered(std::string_view method, std::size_t count) const;

@@ -1,10 +1,12 @@
 #include "tabwright/browser/policy_router.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <boost/url/parse.hpp>
 
 #include "base/log.h"
+#include "devtools/protocol_error.h"
 #include "tabwright/browser/handshake_rules.h"
 #include "tabwright/browser/tab/element_errors.h"
 
@@ -75,6 +77,14 @@ Result<std::unique_ptr<devtools::HandshakeBlock>> blockHandshakes(const devtools
       answers_while_held);
 }
 
+// Once a run: every session of such a browser would say the same.
+void warnHandshakesUnheld(const Error& err) {
+  static std::once_flag warned;
+  std::call_once(warned, [&] {
+    logf("this browser cannot fail WebSocket handshakes, so they go out unjudged: {}", err.message());
+  });
+}
+
 }  // namespace
 
 // Requests first: what a worker sends as it starts must meet interception
@@ -95,6 +105,11 @@ Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::
     });
   }
   auto handshakes = blockHandshakes(session, policy, *own, on_blocked, covers != Covers::service_worker);
+  if (!handshakes && devtools::method_unknown(handshakes.error())) {
+    // A browser too old to hold handshakes still has its requests judged.
+    warnHandshakesUnheld(handshakes.error());
+    handshakes = nullptr;
+  }
   if (!handshakes) {
     if (router) router->Abandon();
     return fail(Error::wrap("blocking WebSocket handshakes", std::move(handshakes).error()));

@@ -51,7 +51,7 @@ class PolicyRouter {
                std::jthread run)
       : handshakes_(std::move(handshakes)), router_(std::move(router)), run_(std::move(run)) {}
 
-  std::unique_ptr<devtools::HandshakeBlock> handshakes_;  // null when no handshake is ever blocked
+  std::unique_ptr<devtools::HandshakeBlock> handshakes_;  // null when no handshake is ever blocked, or the browser cannot
   std::unique_ptr<devtools::HijackRouter> router_;        // null when nothing is paused
   std::jthread run_;
 };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 
 #include "browser/tabwright/snapshot_ids.h"
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
 #include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -62,11 +64,12 @@ class PolicyEnforcementTest : public TabwrightTest {
     return fmt::format("request blocked by policy: {} {}{} (rule: {})", method, denied(), path, rule);
   }
 
-  void enforce(std::string_view yaml) {
+  void enforce(std::string_view yaml) { enforce(browser(), yaml); }
+  void enforce(browser::Browser& on, std::string_view yaml) {
     auto policy = policy::parsePolicy(yaml, "reading policy");
     ASSERT_TRUE(policy) << policy.error().message();
     ASSERT_TRUE(policy->Validate());
-    ASSERT_TRUE(browser().ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
+    ASSERT_TRUE(on.ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
   }
 
   // Loads kinds.html aimed at target and waits until every request settled;
@@ -146,6 +149,27 @@ TEST_F(PolicyEnforcementTest, AnOpenWhosePageLeavesAsItLoadsEndsWithTheBlock) {
   auto onwards = tab->Open(step.ctx, url(fmt::format("/policy/leaves_while_loading.html?target={}", url(""))));
   ASSERT_TRUE(onwards) << onwards.error().message();
   EXPECT_EQ(tab->PageURL(ctx()), url("/kinds/left"));
+}
+
+// A browser older than the command that fails handshakes answers that it
+// does not know it: the tab's requests are judged all the same.
+TEST_F(PolicyEnforcementTest, ABrowserThatCannotFailHandshakesStillHasItsRequestsJudged) {
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  auto& relay = **started;
+  relay.refuse("Network.emulateNetworkConditionsByRule");
+  auto relayed = relayed_browser(relay);
+  enforce(*relayed, kDenyLocalhost);
+  auto opened = relayed->OpenTab(ctx(), page("/policy/actions.html", denied()));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
+
+  EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+  EXPECT_EQ(arrived("/kinds/page"), 0);
+  EXPECT_TRUE(std::ranges::any_of(relay.commands(), [](const RelayedCommand& command) {
+    return command.method == "Network.emulateNetworkConditionsByRule";
+  }));
+  ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", allowed())));
 }
 
 TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {

@@ -53,6 +53,21 @@ inline policy::PolicyPtr policy_of(std::string_view yaml) {
   return std::make_shared<const policy::Policy>(std::move(policy));
 }
 
+// Serves /bench/images?RUN: a page of count one-pixel images, each fetched
+// afresh (a new RUN, new URLs; never cached).
+inline void serve_images_page(test::FixtureServer& fixtures, int count) {
+  fixtures.add_route("/bench/images", [count](const test::HttpRequest& request) {
+    auto run = request.target.substr(request.target.find('?') + 1);
+    std::string html = "<!doctype html><title>Images</title>";
+    for (int i = 0; i < count; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
+    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = html};
+  });
+  fixtures.add_route("/bench/img", [](const test::HttpRequest&) {
+    return test::HttpResponse{.status = 200, .content_type = "image/gif", .body = "GIF89a",
+                              .headers = {{"Cache-Control", "no-store"}}};
+  });
+}
+
 // The id on the snapshot line that holds part.
 inline std::string id_on_line(const std::string& text, std::string_view part) {
   auto at = text.find(part);

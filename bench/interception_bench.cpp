@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 constexpr int kImages = 100;
 constexpr int kRuns = 15;
 
-std::string page_html(std::string_view run) {
-  std::string html = "<!doctype html><title>Images</title>";
-  for (int i = 0; i < kImages; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
-  return html;
-}
-
 }  // namespace
 }  // namespace ovrin
 
@@ -33,13 +27,7 @@ int main() {
   using namespace ovrin;
   auto rig = bench::start_rig(10min);
   const auto& ctx = rig.ctx();
-  rig.fixtures.add_route("/bench/images", [](const test::HttpRequest& request) {
-    auto query = request.target.substr(request.target.find('?') + 1);
-    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = page_html(query)};
-  });
-  rig.fixtures.add_route("/bench/img", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 200, .content_type = "image/gif", .body = "GIF89a", .headers = {{"Cache-Control", "no-store"}}};
-  });
+  bench::serve_images_page(rig.fixtures, kImages);
   auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening").first;
   // Loads through a connection of its own: the tab's interception applies to
   // the target whoever navigates it.

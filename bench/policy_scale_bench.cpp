@@ -38,12 +38,6 @@ policy::PolicyPtr denyList(int count, std::string_view shape, const std::string&
   return bench::policy_of(yaml);
 }
 
-std::string imagesPage(std::string_view run) {
-  std::string html = "<!doctype html><title>Images</title>";
-  for (int i = 0; i < kRequests; ++i) html += fmt::format("<img src=\"/bench/img?run={}&n={}\" width=1 height=1>", run, i);
-  return html;
-}
-
 }  // namespace
 }  // namespace ovrin
 
@@ -55,14 +49,7 @@ int main() {
     return test::HttpResponse{.status = 200, .content_type = "text/html",
                               .body = "<!doctype html><title>Small</title><h1>Small</h1><p>A small page.</p>"};
   });
-  rig.fixtures.add_route("/bench/images", [](const test::HttpRequest& request) {
-    return test::HttpResponse{.status = 200, .content_type = "text/html",
-                              .body = imagesPage(request.target.substr(request.target.find('?') + 1))};
-  });
-  rig.fixtures.add_route("/bench/img", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 200, .content_type = "image/gif", .body = "GIF89a",
-                              .headers = {{"Cache-Control", "no-store"}}};
-  });
+  bench::serve_images_page(rig.fixtures, kRequests);
   const auto page_host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
   // As in the program, Ovrin's own ports and data folder are kept from every
   // tab, policy or none.

@@ -38,6 +38,10 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   quit_ = std::move(options.quit);
   settings_ = std::make_shared<config::ConfigStore>();
   browser_ = std::make_shared<browser::Browser>(settings_);
+  // Told on the connection's reading thread; the emitter only queues.
+  browser_->WithOnLost([this] {
+    if (emit_) emit_("browser:disconnected", nullptr);
+  });
   data_dir_ = TRY(platform::data_dir());
   tool_endpoint_ = TRY(toolEndpoint());
   browser_->SetOwnSurface(std::make_shared<const browser::OwnSurface>(
@@ -126,11 +130,9 @@ void TabwrightService::heartbeat(std::stop_token stop) {
   }
 }
 
+// The front end hears of the loss from the browser's own report of it.
 Error TabwrightService::checkConnErr(Error err) {
-  if (is<browser::ConnectionError>(err)) {
-    (void)browser_->Close();
-    if (emit_) emit_("browser:disconnected", nullptr);
-  }
+  if (is<browser::ConnectionError>(err)) (void)browser_->Close();
   return err;
 }
 

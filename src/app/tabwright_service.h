@@ -101,7 +101,7 @@ class TabwrightService {
   mcp::Authorizer authorizerChain() const;
   Status initMCP();
   void heartbeat(std::stop_token stop);
-  // A connection-class error closes the connection and tells the front end.
+  // A connection-class error closes the connection.
   Error checkConnErr(Error err);
   std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
 

@@ -123,6 +123,8 @@ Result<json::value> Browser::SessionCall(const Context& ctx, std::string_view se
   return connection_->Call(ctx, session_id, method, std::move(params));
 }
 
+Subscription Browser::Watch(std::shared_ptr<EventSink> sink) { return connection_->events().add(std::move(sink)); }
+
 EventStream Browser::Events(std::optional<std::string> session_id) {
   return EventStream::open(connection_->events(), std::move(session_id));
 }

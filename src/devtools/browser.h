@@ -58,6 +58,11 @@ class Browser {
   EventStream Events(std::optional<std::string> session_id = std::string());
   Result<EventWait> WaitEvents(const Context& ctx, std::string session_id, std::vector<EventCallback> callbacks);
 
+  // Hands sink every event and the connection's end, on the reading thread.
+  Subscription Watch(std::shared_ptr<EventSink> sink);
+  // False once the connection has ended: the browser went away or Close ran.
+  bool alive() const { return connection_->alive(); }
+
   const Context& root_context() const { return root_; }
   Status Close();
 

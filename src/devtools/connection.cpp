@@ -60,6 +60,11 @@ Connection::~Connection() { (void)Close(); }
 
 Status Connection::Close() { return transport_->close(); }
 
+bool Connection::alive() {
+  std::lock_guard lock(mu_);
+  return !dead_;
+}
+
 Result<json::value> Connection::Call(const Context& ctx, std::string_view session_id, std::string_view method,
                                      json::object params) {
   if (auto err = ctx.err()) return fail(*err);

@@ -49,6 +49,8 @@ class Connection {
   void Post(std::string_view session_id, std::string_view method, boost::json::object params = {});
 
   EventHub& events() { return events_; }
+  // False once reading has stopped, for whatever reason.
+  bool alive();
   EnabledDomains& domains() { return domains_; }
 
   Status Close();

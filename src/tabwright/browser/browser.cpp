@@ -31,6 +31,16 @@ Browser& Browser::WithMaxTabs(int limit) {
   return *this;
 }
 
+Browser& Browser::WithOnLost(std::function<void()> lost) {
+  on_lost_ = std::move(lost);
+  return *this;
+}
+
+bool Browser::IsConnected() const {
+  auto client = client_.load();
+  return client && client->alive();
+}
+
 // The setting is read at each connect rather than copied in once, so a
 // changed browser data directory counts from the next connect on.
 Result<std::string> Browser::resolveWSUrl() const {
@@ -42,6 +52,7 @@ Result<std::string> Browser::resolveWSUrl() const {
 
 Status Browser::Connect(const Context& ctx) {
   if (IsConnected()) return {};
+  (void)Close();
   auto url = TRY(normalizeURL(TRY(resolveWSUrl())));
   auto transport = devtools::WebSocketTransport::Dial(ctx, url, {.headers = headers_});
   if (!transport) return fail(newConnError(std::move(transport).error()));
@@ -49,6 +60,12 @@ Status Browser::Connect(const Context& ctx) {
   auto client = devtools::Browser::Connect(ctx, std::move(*transport),
                                            {.cursor_overlay = settings_->current()->DemoMode});
   if (!client) return fail(newConnError(std::move(client).error()));
+  auto watch = std::make_shared<ConnectionWatch>(on_lost_);
+  {
+    std::lock_guard lock(mu_);
+    watch_ = watch;
+    watch_subscription_ = (*client)->Watch(watch);
+  }
   client_.store(std::shared_ptr<devtools::Browser>(std::move(*client)));
   return {};
 }
@@ -61,6 +78,8 @@ Status Browser::Close() {
     for (auto& [id, tab] : known_) tab->cancelWorker();
     tabs.swap(known_);
     client = client_.exchange(nullptr);
+    // A connection already ended was lost, whoever closes it now.
+    if (client && client->alive()) watch_->closing();
   }
   if (!client) return {};
   // Closed before the tabs go, so that what still runs on them fails fast.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "base/error.h"
 #include "devtools/browser.h"
 #include "devtools/opened_targets.h"
+#include "tabwright/browser/connection_watch.h"
 #include "tabwright/browser/own_surface.h"
 #include "tabwright/browser/shared_workers.h"
 #include "tabwright/browser/tab/action_result.h"
@@ -41,12 +43,18 @@ class Browser {
   Browser& WithChromeDataDir(std::string dir);
   // At most this many attached tabs before OpenTab refuses; 0 or less: no limit.
   Browser& WithMaxTabs(int limit);
+  // Runs once for each connection that ends without Close (the browser quit
+  // or crashed, the socket dropped), on its reading thread: it must return
+  // quickly, without waiting for the browser or calling into this Browser.
+  Browser& WithOnLost(std::function<void()> lost);
 
-  // No-op when connected. ctx bounds only the handshake and discovery.
+  // No-op when connected; a connection the browser ended is dropped and
+  // dialed anew. ctx bounds only the handshake and discovery.
   Status Connect(const Context& ctx);
   // Drops the connection and every attached tab; nothing is sent to the browser.
   Status Close();
-  bool IsConnected() const { return client_.load() != nullptr; }
+  // False from the moment the connection ends, before anyone closes it.
+  bool IsConnected() const;
   // The browser's product text; the liveness probe.
   Result<std::string> Version(const Context& ctx);
 
@@ -105,12 +113,15 @@ class Browser {
   HandshakeHeaders headers_;
   std::string chrome_data_dir_;
   int max_tabs_ = 0;
+  std::function<void()> on_lost_;
 
   std::atomic<std::shared_ptr<devtools::Browser>> client_;
   // Shared with the tabs, which may outlive the browser.
   const std::shared_ptr<std::atomic<OwnSurfacePtr>> own_surface_ =
       std::make_shared<std::atomic<OwnSurfacePtr>>(std::make_shared<const OwnSurface>());
-  mutable std::mutex mu_;  // guards known_, policy_ and the teardown in Close
+  mutable std::mutex mu_;  // guards known_, policy_, the watch and the teardown in Close
+  std::shared_ptr<ConnectionWatch> watch_;
+  devtools::Subscription watch_subscription_;  // kept past Close, so a loss already under way is still told
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
 

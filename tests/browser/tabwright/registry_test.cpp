@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <boost/json/parse.hpp>
@@ -19,6 +21,7 @@ namespace ovrin::test {
 namespace {
 
 using browser::TabPtr;
+using namespace std::chrono_literals;
 
 class RegistryTest : public TabwrightTest {
  protected:
@@ -69,6 +72,45 @@ TEST_F(RegistryTest, ConnectIsANoOpWhenConnectedAndCloseIsHarmlessTwice) {
   EXPECT_EQ(test::error_text(browser().Version(ctx())), "browser not connected");
   EXPECT_EQ(test::error_text(browser().Tabs(ctx())), "browser not connected");
   EXPECT_TRUE(browser().Connect(ctx()));
+}
+
+// Ended with no call in flight, the browser is lost at once, told once, and
+// the next Connect reaches the browser started after it; the program's own
+// Close is no loss.
+TEST_F(RegistryTest, ABrowserThatEndsIsLostAtOnceAndConnectReachesItsSuccessor) {
+  std::mutex mu;
+  std::condition_variable told;
+  int losses = 0;
+  auto watched = another_browser();
+  watched->WithOnLost([&] {
+    std::lock_guard lock(mu);
+    ++losses;
+    told.notify_all();
+  });
+  ASSERT_TRUE(watched->Connect(ctx()));
+  // Close lets the last handle go, so its reading thread has ended by now.
+  ASSERT_TRUE(watched->Close());
+  ASSERT_TRUE(watched->Connect(ctx()));
+  EXPECT_EQ(losses, 0);
+
+  chromium().kill();
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return losses > 0; }));
+  }
+  EXPECT_FALSE(watched->IsConnected());
+
+  auto successor = Chromium::start();
+  ASSERT_TRUE(successor) << successor.error().message();
+  settings()->update([&](config::Config& config) { config.ChromeDataDir = successor->profile_dir().string(); });
+  auto reconnected = watched->Connect(ctx());
+  ASSERT_TRUE(reconnected) << reconnected.error().message();
+  EXPECT_TRUE(watched->IsConnected());
+  auto version = watched->Version(ctx());
+  EXPECT_TRUE(version) << version.error().message();
+  EXPECT_TRUE(watched->Close());
+  std::lock_guard lock(mu);
+  EXPECT_EQ(losses, 1);
 }
 
 TEST_F(RegistryTest, DiscoveryToleratesCarriageReturnsAndReportsWhatIsMissing) {

@@ -195,7 +195,7 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   ASSERT_TRUE(events) << events.error().message();
   EXPECT_EQ(events->status(), 200);
   chromium->kill();
-  // The heartbeat notices within its interval.
+  // Told as soon as the connection ends, with no call in flight.
   auto disconnected = events->read_until("data: [null]\n\n");
   ASSERT_TRUE(disconnected) << disconnected.error().message();
   EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;

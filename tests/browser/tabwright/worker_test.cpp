@@ -122,8 +122,8 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
   auto out = pending.get();
   ASSERT_FALSE(out);
   EXPECT_TRUE(is<browser::ConnectionError>(out.error())) << out.error().message();
-  // Noticing is the caller's business: the connection counts as open until closed.
-  EXPECT_TRUE(browser().IsConnected());
+  // The connection counts as lost from its end on, before anyone closes it.
+  EXPECT_FALSE(browser().IsConnected());
   auto version = browser().Version(ctx());
   ASSERT_FALSE(version);
   EXPECT_TRUE(is<browser::ConnectionError>(version.error()));

@@ -1,6 +1,7 @@
 #include "support/chromium_fixture.h"
 
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -126,6 +127,10 @@ Chromium::~Chromium() {
 }
 
 void Chromium::kill() { process_.stop(std::chrono::milliseconds(0)); }
+
+void Chromium::freeze() { ::kill(-process_.pid(), SIGSTOP); }
+
+void Chromium::thaw() { ::kill(-process_.pid(), SIGCONT); }
 
 std::string Chromium::log_text() const { return platform::read_file(log_path(dir_)).value_or(""); }
 

@@ -30,6 +30,10 @@ class Chromium {
   const std::string& browser_ws_path() const { return browser_ws_path_; }
   // Ends the browser at once, as a crash or the user quitting would.
   void kill();
+  // Stops every process of the browser, as a hung machine would, and lets
+  // them go on again.
+  void freeze();
+  void thaw();
   bool running() { return process_.running(); }
   // Everything the browser wrote to stdout and stderr so far, and its last lines.
   std::string log_text() const;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kSkipped = "skipped";
 constexpr std::string_view kSkippedAfterFailedOpen = "skipped: the tab failed to open";
+constexpr Clock::duration kAnswerGrace = std::chrono::seconds(2);
 
 // Up to a fixed number of holders at once; waiting gives up with the context.
 class Slots {
@@ -53,8 +54,18 @@ void setError(ActionResponse& slot, const Error& err) {
 
 }  // namespace
 
-bool isFatal(const Context& call_ctx, const Error& err) {
-  return is<browser::ConnectionError>(err) || call_ctx.done();
+std::optional<Error> Server::fatalError(const Context& call_ctx, const Error& err) const {
+  if (is<browser::ConnectionError>(err) || call_ctx.done()) return err;
+  if (is<DeadlineExceeded>(err) && !browserAnswers(call_ctx)) return browser::ErrChromeUnreachable(err);
+  return std::nullopt;
+}
+
+// A step that outlived its deadline may have waited on the page; a browser
+// that also leaves a command of its own unanswered for the grace is frozen.
+bool Server::browserAnswers(const Context& call_ctx) const {
+  auto probe = with_timeout(call_ctx, kAnswerGrace);
+  auto version = browser_->Version(probe.ctx);
+  return version || !is<DeadlineExceeded>(version.error());
 }
 
 std::int64_t Server::maxWorkers() const { return std::max<std::int64_t>(settings_->current()->MaxWorkers, 1); }
@@ -72,7 +83,7 @@ Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
     auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, actionServices()); });
     outcome.response.Action = action->name();
     if (outcome.error) {
-      if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
+      if (auto fatal = fatalError(ctx, *outcome.error)) return fail(std::move(*fatal));
       setError(outcome.response, *outcome.error);
     }
     answer.Browser.push_back(std::move(outcome.response));
@@ -109,7 +120,7 @@ Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse
   if (group.Tab == "new") return runNewGroup(ctx, group, out);
   auto tab = inStep(ctx, [&](const Context& step) { return browser_->Tab(step, group.Tab); });
   if (!tab) {
-    if (isFatal(ctx, tab.error())) return fail(std::move(tab).error());
+    if (auto fatal = fatalError(ctx, tab.error())) return fail(std::move(*fatal));
     out.Error = tab.error().message();
     skip_all(group, 0, kSkipped, out);
     return {};
@@ -131,7 +142,7 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
   });
   ActionResponse slot{.Action = "open", .Target = open.URL};
   if (!opened) {
-    if (isFatal(ctx, opened.error())) return fail(std::move(opened).error());
+    if (auto fatal = fatalError(ctx, opened.error())) return fail(std::move(*fatal));
     slot.Error = opened.error().message();
     out.Results.push_back(std::move(slot));
     skip_all(group, 1, kSkippedAfterFailedOpen, out);
@@ -153,7 +164,7 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size
     auto outcome = inStep(ctx, [&](const Context& step) { return action.run(step, services, tab); });
     outcome.response.Action = action.name();
     if (outcome.error) {
-      if (isFatal(ctx, *outcome.error)) return fail(std::move(*outcome.error));
+      if (auto fatal = fatalError(ctx, *outcome.error)) return fail(std::move(*fatal));
       setError(outcome.response, *outcome.error);
     }
     out.Results.push_back(std::move(outcome.response));
@@ -165,7 +176,7 @@ Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browse
   if (group.Output == "none") return {};
   auto text = inStep(ctx, [&](const Context& step) { return pageOutput(step, group, tab); });
   if (!text) {
-    if (isFatal(ctx, text.error())) return fail(std::move(text).error());
+    if (auto fatal = fatalError(ctx, text.error())) return fail(std::move(*fatal));
     out.Error = group.Output + " output failed: " + text.error().message();
   } else {
     out.Output = std::move(*text);

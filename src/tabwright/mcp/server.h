@@ -88,6 +88,12 @@ class Server {
     const auto step = stepContext(ctx);
     return std::forward<Work>(work)(step.ctx);
   }
+  // The error a failed step ends the whole call with, if any: the
+  // connection is gone, the call itself has ended (whatever the error says),
+  // or the step ran out of time and the browser does not answer either, so
+  // that every later step would wait out its own deadline too.
+  std::optional<Error> fatalError(const Context& call_ctx, const Error& err) const;
+  bool browserAnswers(const Context& call_ctx) const;
   Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
   Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
   Status runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
@@ -114,10 +120,6 @@ std::string targetOf(const std::string& id, const std::string& desc, const Error
 // An audit entry's data for an action on a tab: the tab id, then what the
 // page did meanwhile (the action's report), when anything.
 std::string entryData(const std::string& tab_id, const std::string& report);
-
-// Whether err ends the whole call: the connection is gone, or the call
-// itself has ended, whatever the error says.
-bool isFatal(const Context& call_ctx, const Error& err);
 
 std::shared_ptr<Server> NewServer(std::shared_ptr<browser::Browser> browser,
                                   std::shared_ptr<const config::ConfigStore> settings,

@@ -306,5 +306,26 @@ TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {
   EXPECT_FALSE(browser().IsConnected());
 }
 
+// A step that runs out of time on a browser that answers nothing ends the
+// whole call, where each later step would have waited out its own deadline.
+TEST_F(ToolCallTest, AFrozenBrowserFailsTheWholeCallAfterOneStep) {
+  settings()->update([](config::Config& config) { config.Timeout = std::chrono::seconds(1); });
+  auto tab = open("/tabwright/page.html");
+  ASSERT_TRUE(tab);
+  auto id = tab->ID();
+  tab.reset();
+  chromium().freeze();
+  auto result = call(fmt::format(R"JSON({{"tabs":[
+      {{"tab":"{}","output":"snapshot","actions":[{{"action":"eval","js":"1","reason":"test"}}]}},
+      {{"tab":"new","output":"snapshot","actions":[{{"action":"open","url":"{}","reason":"test"}}]}}],
+      "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                                 id, url("/tabwright/second.html")));
+  chromium().thaw();
+  EXPECT_TRUE(result.is_error);
+  EXPECT_EQ(result.content.front().text,
+            "Chrome is not running or remote debugging is not enabled. Open the Ovrin app and click Connect");
+  EXPECT_FALSE(browser().IsConnected());
+}
+
 }  // namespace
 }  // namespace ovrin::test

@@ -132,7 +132,7 @@ void TabwrightService::heartbeat(std::stop_token stop) {
 
 // The front end hears of the loss from the browser's own report of it.
 Error TabwrightService::checkConnErr(Error err) {
-  if (is<browser::ConnectionError>(err)) (void)browser_->Close();
+  if (is<browser::ConnectionError>(err)) (void)browser_->Abandon();
   return err;
 }
 

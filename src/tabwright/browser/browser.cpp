@@ -70,7 +70,11 @@ Status Browser::Connect(const Context& ctx) {
   return {};
 }
 
-Status Browser::Close() {
+Status Browser::Close() { return close(false); }
+
+Status Browser::Abandon() { return close(true); }
+
+Status Browser::close(bool lost) {
   std::map<std::string, TabPtr> tabs;
   std::shared_ptr<devtools::Browser> client;
   {
@@ -79,7 +83,7 @@ Status Browser::Close() {
     tabs.swap(known_);
     client = client_.exchange(nullptr);
     // A connection already ended was lost, whoever closes it now.
-    if (client && client->alive()) watch_->closing();
+    if (client && client->alive() && !lost) watch_->closing();
   }
   if (!client) return {};
   // Closed before the tabs go, so that what still runs on them fails fast.

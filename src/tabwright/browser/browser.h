@@ -53,6 +53,8 @@ class Browser {
   Status Connect(const Context& ctx);
   // Drops the connection and every attached tab; nothing is sent to the browser.
   Status Close();
+  // Close for a connection found failing: told as lost, as when the browser ends it.
+  Status Abandon();
   // False from the moment the connection ends, before anyone closes it.
   bool IsConnected() const;
   // The browser's product text; the liveness probe.
@@ -85,6 +87,7 @@ class Browser {
     std::string id, type, title, url;
   };
 
+  Status close(bool lost);
   Result<std::shared_ptr<devtools::Browser>> getClient() const;
   Result<std::string> resolveWSUrl() const;
   Result<std::vector<Target>> enumerateTargets(const Context& ctx);

@@ -168,7 +168,7 @@ ToolResult Server::authorizeAndRun(const Context& call_ctx, const BoundCall& val
   auto answer = run(call_ctx, valid);
   if (!answer) {
     if (is<browser::ConnectionError>(answer.error())) {
-      (void)browser_->Close();
+      (void)browser_->Abandon();
       return error_result(answer.error().message() + ". Open the Ovrin app and click Connect");
     }
     return error_result(answer.error().message());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -307,8 +309,22 @@ TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {
 }
 
 // A step that runs out of time on a browser that answers nothing ends the
-// whole call, where each later step would have waited out its own deadline.
+// whole call, where each later step would have waited out its own deadline;
+// the connection dropped for it is told as lost.
 TEST_F(ToolCallTest, AFrozenBrowserFailsTheWholeCallAfterOneStep) {
+  struct Losses {
+    std::mutex mu;
+    std::condition_variable told;
+    int count = 0;
+  };
+  auto losses = std::make_shared<Losses>();
+  ASSERT_TRUE(browser().Close());
+  browser().WithOnLost([losses] {
+    std::lock_guard lock(losses->mu);
+    ++losses->count;
+    losses->told.notify_all();
+  });
+  ASSERT_TRUE(browser().Connect(ctx()));
   settings()->update([](config::Config& config) { config.Timeout = std::chrono::seconds(1); });
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
@@ -325,6 +341,9 @@ TEST_F(ToolCallTest, AFrozenBrowserFailsTheWholeCallAfterOneStep) {
   EXPECT_EQ(result.content.front().text,
             "Chrome is not running or remote debugging is not enabled. Open the Ovrin app and click Connect");
   EXPECT_FALSE(browser().IsConnected());
+  std::unique_lock lock(losses->mu);
+  EXPECT_TRUE(losses->told.wait_for(lock, 30s, [&] { return losses->count > 0; }));
+  EXPECT_EQ(losses->count, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -216,6 +217,72 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   auto clicked = followed.get();
   ASSERT_TRUE(clicked) << clicked.error().message();
   EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
+}
+
+// The next document is held back by the server until the action shows it
+// is still waiting for it: it reads the page's watcher for a new document
+// after the request (an action that did not wait would have returned with
+// the page being left, quiet all along). Its answer then shows the new page,
+// whether a click on a link or Enter in a search form left.
+TEST_F(ElementActionsTest, AnActionThatLeavesWaitsForTheNextDocument) {
+  struct Case {
+    std::string name;
+    std::function<Result<browser::ActionResult>(const browser::TabPtr&, const std::string& page)> leave;
+  };
+  const Case cases[] = {
+      {"click", [&](const browser::TabPtr& tab, const std::string& page) {
+         return tab->Click(ctx(), idOf(page, R"(link "Next page")"));
+       }},
+      {"key Enter", [&](const browser::TabPtr& tab, const std::string& page) -> Result<browser::ActionResult> {
+         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Search")"), "results"));
+         return tab->Key(ctx(), "Enter");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto started = DevtoolsRelay::start(ws_url());
+    ASSERT_TRUE(started) << started.error().message();
+    const auto& relay = **started;
+    // How many commands the program had sent when the browser asked.
+    auto asked = std::make_shared<std::promise<std::size_t>>();
+    auto first = std::make_shared<std::once_flag>();
+    auto answer = std::make_shared<std::promise<void>>();
+    server().add_route("/actions/late.html",
+                       [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
+                         std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
+                         (void)held.wait_for(30s);
+                         return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/late.html")};
+                       });
+    auto relayed = relayed_browser(relay);
+    auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
+    ASSERT_TRUE(opened) << opened.error().message();
+    const auto& tab = opened->first;
+    const auto page = snapshot(tab);
+    const auto at_action = relay.commands().size();
+
+    auto followed = std::async(std::launch::async, [&] { return c.leave(tab, page); });
+    auto asked_at = asked->get_future();
+    const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
+    const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
+    // Every question to the page's watcher starts by finding its world,
+    // which the browser answers once the next document is there.
+    const auto looks_for_document = [&] {
+      const auto since_action = relay.commands(at_action);
+      return std::ranges::any_of(since_action, [&](const RelayedCommand& command) {
+        return command.method == "Page.createIsolatedWorld" &&
+               (!command.answered || static_cast<std::size_t>(&command - since_action.data()) + at_action >= at_request);
+      });
+    };
+    bool waiting = false;
+    (void)wait_until(
+        [&] { return (waiting = looks_for_document()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
+    answer->set_value();
+    ASSERT_TRUE(asked_in_time);
+    EXPECT_TRUE(waiting) << "the action returned while the next document was on its way";
+    auto left = followed.get();
+    ASSERT_TRUE(left) << left.error().message();
+    EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Loading")"));
+  }
 }
 
 // Hover aims as a click does (the element's own point, refusing what covers

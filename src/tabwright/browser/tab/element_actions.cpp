@@ -117,11 +117,12 @@ Result<std::string> ElementActions::doClick(const Context& ctx, const std::strin
 }
 
 Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
-  const auto before = waits_.markNavigation(ctx);
-  const auto page = page_.under(ctx);
-  TRY(moveMouse(page, point));
-  TRY_WRAP(page.mouse().Click(devtools::MouseButton::left, 1), "clicking element");
-  waits_.waitNavSettle(ctx, before);
+  TRY(waits_.afterInput(ctx, [&]() -> Status {
+    const auto page = page_.under(ctx);
+    TRY(moveMouse(page, point));
+    TRY_WRAP(page.mouse().Click(devtools::MouseButton::left, 1), "clicking element");
+    return {};
+  }));
   return element.String();
 }
 
@@ -156,16 +157,17 @@ Result<std::string> ElementActions::doUpload(const Context& ctx, const std::stri
   return uploadEl(ctx, element, paths);
 }
 
-// The key goes to whatever has focus.
+// The key goes to whatever has focus, and may navigate as a click does (Enter
+// in a form or on a link, Space on a button).
 Result<std::string> ElementActions::doKey(const Context& ctx, const std::string& name) const {
   const auto* key = keyByName(name);
   if (key == nullptr) return fail(fmt::format("unknown key {}", quote(name)));
-  auto pressed = page_.under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
-  if (!pressed) {
+  TRY(waits_.afterInput(ctx, [&]() -> Status {
+    auto pressed = page_.under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
+    if (pressed) return {};
     auto message = fmt::format("pressing key {}: {}", quote(name), pressed.error().message());
     return fail(Error::with_cause(std::move(message), std::move(pressed).error()));
-  }
-  waits_.waitPageSettle(ctx);
+  }));
   return std::string("ok");
 }
 

@@ -72,6 +72,13 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
   return before;
 }
 
+Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page) const {
+  const auto before = markNavigation(ctx, ask_page);
+  TRY(input());
+  waitNavSettle(ctx, before);
+  return {};
+}
+
 void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
   if (navigated(ctx, before)) waitForContent(ctx, before);
   waitPageSettle(ctx);

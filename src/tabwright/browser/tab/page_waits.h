@@ -38,13 +38,15 @@ class PageWaits {
   // navigate, then its load event (set up before, so a fast load is not
   // missed), then the settle wait.
   Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
-  // ask_page is false while a JavaScript dialog holds the page's scripts.
-  Before markNavigation(const Context& ctx, bool ask_page = true) const;
-  // After a click: new content when the page navigated, then the settle
-  // wait.
-  void waitNavSettle(const Context& ctx, const Before& before) const;
+  // input, which may start a navigation (a click, a key press, a dialog's
+  // answer), then new content when the page navigated, then the settle
+  // wait. A failed input is not waited for. ask_page is false while a
+  // JavaScript dialog holds the page's scripts.
+  Status afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page = true) const;
 
  private:
+  Before markNavigation(const Context& ctx, bool ask_page) const;
+  void waitNavSettle(const Context& ctx, const Before& before) const;
   bool navigated(const Context& ctx, const Before& before) const;
   bool urlChanged(const Context& ctx, const std::string& url_before) const;
   void waitForContent(const Context& ctx, const Before& before) const;

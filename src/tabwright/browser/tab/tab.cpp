@@ -207,9 +207,7 @@ Result<ActionResult> Tab::Key(const Context& ctx, std::string_view name) {
   const auto use = answer ? DialogUse::answers : DialogUse::refused;
   return act(ctx, "key", use, [this, name = std::string(name), answer](const Context& op_ctx) -> Result<std::string> {
     if (!answer || !dialogs_.open()) return element_actions_.doKey(op_ctx, name);
-    const auto before = waits_.markNavigation(op_ctx, false);
-    TRY(dialogs_.answer(op_ctx, *answer));
-    waits_.waitNavSettle(op_ctx, before);
+    TRY(waits_.afterInput(op_ctx, [&] { return dialogs_.answer(op_ctx, *answer); }, false));
     return std::string("ok");
   });
 }

@@ -285,6 +285,36 @@ TEST_F(ElementActionsTest, AnActionThatLeavesWaitsForTheNextDocument) {
   }
 }
 
+// A link to a fragment of the page moves within the document, which brings
+// no new content: after the mouse's release the click asks the watcher only
+// whether the page is quiet, never looks for new content.
+TEST_F(ElementActionsTest, AClickToAFragmentDoesNotWaitForNewContent) {
+  auto started = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(started) << started.error().message();
+  const auto& relay = **started;
+  auto relayed = relayed_browser(relay);
+  auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
+  ASSERT_TRUE(opened) << opened.error().message();
+  const auto& tab = opened->first;
+  const auto page = snapshot(tab);
+  for (const auto* link : {R"(link "To the bottom")", R"(link "To the top")"}) {
+    SCOPED_TRACE(link);
+    const auto before = relay.commands().size();
+    auto clicked = tab->Click(ctx(), idOf(page, link));
+    ASSERT_TRUE(clicked) << clicked.error().message();
+    const auto sent = relay.commands(before);
+    const auto released = std::ranges::find_if(sent.rbegin(), sent.rend(), [](const RelayedCommand& command) {
+      return command.method == "Input.dispatchMouseEvent";
+    });
+    ASSERT_NE(released, sent.rend());
+    EXPECT_FALSE(std::any_of(sent.rbegin(), released, [](const RelayedCommand& command) {
+      return devtools::string_field(command.params, "expression").starts_with("(watch => watch.mark())");
+    })) << "the click looked for new content";
+  }
+  EXPECT_EQ(eval(tab, "location.hash"), "");
+  EXPECT_THAT(eval(tab, "location.href"), ::testing::EndsWith("#"));
+}
+
 // Hover aims as a click does (the element's own point, refusing what covers
 // it) but neither waits for stillness nor minds a disabled element, and it
 // never presses a button.

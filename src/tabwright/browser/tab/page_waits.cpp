@@ -48,7 +48,8 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
                 .mark = std::nullopt,
                 .navigations = nullptr,
                 .leaves = std::make_shared<bool>(false),
-                .stays = std::make_shared<bool>(false)};
+                .stays = std::make_shared<bool>(false),
+                .to_fragment = std::make_shared<bool>(false)};
   // The URL is only watched when the page's answers cannot be had.
   const auto withURL = [&] {
     before.url = page_.URL(ctx);
@@ -61,8 +62,11 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
       {{"Page.frameRequestedNavigation", [leaves = before.leaves, mainFrame](const boost::json::object& params) {
           return *leaves = mainFrame(params);
         }},
-       {"Page.navigatedWithinDocument", [stays = before.stays, mainFrame](const boost::json::object& params) {
-          return *stays = mainFrame(params);
+       {"Page.navigatedWithinDocument",
+        [stays = before.stays, to_fragment = before.to_fragment, mainFrame](const boost::json::object& params) {
+          if (!mainFrame(params)) return false;
+          *to_fragment = devtools::string_field(params, "navigationType") == "fragment";
+          return *stays = true;
         }}});
   if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
@@ -86,7 +90,8 @@ void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
 
 // Once the tasks the action queued in the page have run, a navigation it
 // started has been requested or has replaced the document; a short grace
-// lets the browser's report of it arrive. Without the page's mark, a changed
+// lets the browser's report of it arrive. A move to a fragment of the same
+// document is no navigation to wait for. Without the page's mark, a changed
 // URL within a short watch tells.
 bool PageWaits::navigated(const Context& ctx, const Before& before) const {
   if (!before.mark || !before.navigations) return urlChanged(ctx, before.url);
@@ -94,7 +99,7 @@ bool PageWaits::navigated(const Context& ctx, const Before& before) const {
   if (now && now->watcher != before.mark->watcher) return true;
   auto grace = with_timeout(ctx, kNavigationGrace);
   (void)before.navigations->Wait(grace.ctx);
-  return *before.leaves || *before.stays;
+  return *before.leaves || (*before.stays && !*before.to_fragment);
 }
 
 bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) const {

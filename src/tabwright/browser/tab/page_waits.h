@@ -31,6 +31,7 @@ class PageWaits {
     std::shared_ptr<devtools::EventWait> navigations;  // none when events could not be followed
     std::shared_ptr<bool> leaves;  // a navigation to another document was requested
     std::shared_ptr<bool> stays;   // one within the document took place
+    std::shared_ptr<bool> to_fragment;  // and it only moved to a fragment, which brings no content
   };
 
   // Up to 2 s for the DOM to stop changing.

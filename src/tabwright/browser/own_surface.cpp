@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "net/canonical_host.h"
+#include "net/url_authority.h"
 
 namespace ovrin::browser {
 
@@ -74,34 +75,14 @@ std::string authorityOf(std::string_view after_scheme) {
   return text.substr(start, text.find_first_of("/?#", start) - start);
 }
 
-// The host and port of an authority, its user information dropped (up to
-// the last '@', as a browser does); nullopt for a port that is no number.
-struct HostPort {
-  std::string host;
-  std::optional<std::uint32_t> port;  // none when not written
-};
-
-std::optional<HostPort> hostPortOf(std::string_view authority) {
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  auto colon = authority.rfind(':');
-  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos) {
-    return HostPort{std::string(authority), std::nullopt};
-  }
-  HostPort out{std::string(authority.substr(0, colon)), std::nullopt};
-  auto digits = authority.substr(colon + 1);
-  if (digits.empty()) return out;
+// The port an authority names, the scheme's when it writes none; nullopt
+// for one that is no port number.
+std::optional<std::uint32_t> portOf(std::string_view digits, std::string_view scheme) {
+  if (digits.empty()) return net::defaultPort(scheme).value_or(0);
   std::uint32_t port = 0;
   auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   if (ec != std::errc() || stop != digits.data() + digits.size() || port > 65535) return std::nullopt;
-  out.port = port;
-  return out;
-}
-
-std::uint32_t defaultPort(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return 0;
+  return port;
 }
 
 bool isWithin(const fs::path& path, const fs::path& folder) {
@@ -153,12 +134,13 @@ bool OwnSurface::covers(std::string_view url) const {
   const auto scheme = ascii_lower(inner.substr(0, colon));
   if (std::ranges::find(kSpecialSchemes, scheme) == kSpecialSchemes.end()) return false;
   if (scheme == "file") return coversFile(inner.substr(colon + 1));
-  auto host_port = hostPortOf(authorityOf(inner.substr(colon + 1)));
-  if (!host_port) return false;
-  auto host = net::canonicalHost(percentDecoded(host_port->host));
+  const auto authority = authorityOf(inner.substr(colon + 1));
+  const auto parts = net::splitAuthority(authority);
+  auto port = portOf(parts.port, scheme);
+  if (!port) return false;
+  auto host = net::canonicalHost(percentDecoded(parts.host));
   if (!host || !net::isLocalHost(*host)) return false;
-  auto port = host_port->port.value_or(defaultPort(scheme));
-  return std::ranges::binary_search(ports_, port);
+  return std::ranges::binary_search(ports_, *port);
 }
 
 // What follows "file:": an optional "//host", then the path up to a query

@@ -3,30 +3,16 @@
 #include <charconv>
 
 #include "net/canonical_host.h"
+#include "net/url_authority.h"
 #include "tabwright/policy/header_block.h"
 
 namespace ovrin::policy {
 
 namespace {
 
-std::optional<std::uint16_t> defaultPort(const boost::urls::url& url) {
-  switch (url.scheme_id()) {
-    case boost::urls::scheme::http:
-    case boost::urls::scheme::ws:
-      return 80;
-    case boost::urls::scheme::https:
-    case boost::urls::scheme::wss:
-      return 443;
-    case boost::urls::scheme::ftp:
-      return 21;
-    default:
-      return std::nullopt;
-  }
-}
-
 // An empty port is the scheme's; one out of range matches no port pattern.
 std::optional<std::uint16_t> portOf(const boost::urls::url& url, std::string_view port) {
-  if (port.empty()) return defaultPort(url);
+  if (port.empty()) return net::defaultPort(url.scheme());
   unsigned number = 0;
   auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
   if (ec != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) return std::nullopt;
@@ -54,14 +40,7 @@ Authority authorityFromText(const boost::urls::url& url) {
   auto start = text.find("//");
   if (start == std::string_view::npos) return {};
   text.remove_prefix(start + 2);
-  text = text.substr(0, text.find_first_of("/?#"));
-  if (auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
-  std::string_view host = text, port;
-  auto colon = text.starts_with('[') ? text.find(':', text.find(']')) : text.rfind(':');
-  if (colon != std::string_view::npos) {
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-  }
+  auto [host, port] = net::splitAuthority(text.substr(0, text.find_first_of("/?#")));
   auto name = decoded(host);
   return {.host = name ? net::canonicalHost(*name) : std::nullopt, .port = portOf(url, port)};
 }

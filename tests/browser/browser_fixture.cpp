@@ -165,6 +165,19 @@ std::shared_ptr<browser::Browser> TabwrightTest::relayed_browser(const DevtoolsR
   return relayed;
 }
 
+TabwrightTest::RelayedTab TabwrightTest::relayed_tab(std::string_view path) {
+  RelayedTab relayed;
+  auto started = DevtoolsRelay::start(ws_url());
+  EXPECT_TRUE(started) << started.error().message();
+  if (!started) return relayed;
+  relayed.relay = std::move(*started);
+  relayed.browser = relayed_browser(*relayed.relay);
+  auto opened = relayed.browser->OpenTab(ctx(), url(path));
+  EXPECT_TRUE(opened) << opened.error().message();
+  if (opened) relayed.tab = opened->first;
+  return relayed;
+}
+
 std::string TabwrightTest::eval(const browser::TabPtr& tab, std::string_view js) {
   auto value = tab->Eval(ctx(), js);
   EXPECT_TRUE(value) << js << ": " << value.error().message();

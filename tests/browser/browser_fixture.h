@@ -85,6 +85,15 @@ class TabwrightTest : public BrowserTest {
   std::shared_ptr<browser::Browser> another_browser();
   // One of the test's own, connected through relay, which sees every command.
   std::shared_ptr<browser::Browser> relayed_browser(const DevtoolsRelay& relay);
+  // A relay of the test's own, a browser connected through it and a tab it
+  // opened on a fixture page; the tab is null when a step failed, which
+  // fails the test.
+  struct RelayedTab {
+    std::unique_ptr<DevtoolsRelay> relay;  // first: it outlives the browser
+    std::shared_ptr<browser::Browser> browser;
+    browser::TabPtr tab;
+  };
+  RelayedTab relayed_tab(std::string_view path);
   // The value of js on the tab as text; a failure fails the test.
   std::string eval(const browser::TabPtr& tab, std::string_view js);
   // The tab's snapshot; a failure fails the test.

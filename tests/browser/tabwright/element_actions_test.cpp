@@ -289,13 +289,10 @@ TEST_F(ElementActionsTest, AnActionThatLeavesWaitsForTheNextDocument) {
 // no new content: after the mouse's release the click asks the watcher only
 // whether the page is quiet, never looks for new content.
 TEST_F(ElementActionsTest, AClickToAFragmentDoesNotWaitForNewContent) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
-  const auto& relay = **started;
-  auto relayed = relayed_browser(relay);
-  auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
-  ASSERT_TRUE(opened) << opened.error().message();
-  const auto& tab = opened->first;
+  auto relayed = relayed_tab("/actions/links.html");
+  ASSERT_TRUE(relayed.tab);
+  const auto& relay = *relayed.relay;
+  const auto& tab = relayed.tab;
   const auto page = snapshot(tab);
   for (const auto* link : {R"(link "To the bottom")", R"(link "To the top")"}) {
     SCOPED_TRACE(link);
@@ -372,13 +369,10 @@ TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverRev
 // 0, the typing ones as keyDown with their text, the others as rawKeyDown,
 // and the page gets it so.
 TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
-  const auto& relay = **started;
-  auto relayed = relayed_browser(relay);
-  auto opened = relayed->OpenTab(ctx(), url("/actions/keys.html"));
-  ASSERT_TRUE(opened) << opened.error().message();
-  const auto& tab = opened->first;
+  auto relayed = relayed_tab("/actions/keys.html");
+  ASSERT_TRUE(relayed.tab);
+  const auto& relay = *relayed.relay;
+  const auto& tab = relayed.tab;
   struct Case {
     std::string name;
     std::string key;

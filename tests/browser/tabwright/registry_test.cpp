@@ -45,21 +45,18 @@ class RegistryTest : public TabwrightTest {
 };
 
 TEST_F(RegistryTest, ConnectIsANoOpWhenConnectedAndCloseIsHarmlessTwice) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
-  const auto& relay = **started;
-  auto relayed = relayed_browser(relay);
-  auto opened = relayed->OpenTab(ctx(), url("/tabwright/page.html"));
-  ASSERT_TRUE(opened) << opened.error().message();
-  const auto& tab = opened->first;
+  auto relayed = relayed_tab("/tabwright/page.html");
+  ASSERT_TRUE(relayed.tab);
+  const auto& relay = *relayed.relay;
+  const auto& tab = relayed.tab;
   // Connected, it neither dials again nor sends anything, and the tab it
   // holds stays attached and working.
   const auto sent = relay.commands().size();
-  EXPECT_TRUE(relayed->Connect(ctx()));
+  EXPECT_TRUE(relayed.browser->Connect(ctx()));
   EXPECT_EQ(relay.connections(), 1u);
   EXPECT_EQ(relay.commands().size(), sent);
   EXPECT_TRUE(tab->live());
-  EXPECT_EQ(relayed->Tab(ctx(), tab->ID()).value_or(nullptr), tab);
+  EXPECT_EQ(relayed.browser->Tab(ctx(), tab->ID()).value_or(nullptr), tab);
   EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
 
   EXPECT_TRUE(browser().IsConnected());

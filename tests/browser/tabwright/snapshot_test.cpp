@@ -111,13 +111,10 @@ TEST_F(SnapshotTest, APageStillBuildingItsContentIsWaitedFor) {
 // The button is away when the id is first looked for, and back only once
 // that look has missed it: the lookup tries again and finds it.
 TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
-  const auto& relay = **started;
-  auto relayed = relayed_browser(relay);
-  auto opened = relayed->OpenTab(ctx(), url("/snapshot/rerender.html"));
-  ASSERT_TRUE(opened) << opened.error().message();
-  const auto& tab = opened->first;
+  auto relayed = relayed_tab("/snapshot/rerender.html");
+  ASSERT_TRUE(relayed.tab);
+  const auto& relay = *relayed.relay;
+  const auto& tab = relayed.tab;
   auto text = snapshot(tab, snapshot::SnapshotFull);
   auto button = idOf(text, "button \"Always here\"");
   // The same page through the fixture's own connection, which the lookup does not hold up.

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,16 @@ class ElementActionsTest : public TabwrightTest {
     return write_json(err.json().value_or(boost::json::object{}), JsonStyle::compact).value_or("");
   }
 };
+
+// Whether an action asked the page's watcher for new content after its last
+// input event (of method), as it does only once the page has navigated.
+bool looked_for_new_content(const std::vector<RelayedCommand>& sent, std::string_view input) {
+  const auto last_input = std::ranges::find_if(sent.rbegin(), sent.rend(),
+                                               [&](const RelayedCommand& command) { return command.method == input; });
+  return std::any_of(sent.rbegin(), last_input, [](const RelayedCommand& command) {
+    return devtools::string_field(command.params, "expression").starts_with("(watch => watch.mark())");
+  });
+}
 
 TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
   auto tab = open("/actions/refusals.html");
@@ -219,70 +230,50 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
 }
 
-// The next document is held back by the server until the action shows it
-// is still waiting for it: it reads the page's watcher for a new document
-// after the request (an action that did not wait would have returned with
-// the page being left, quiet all along). Its answer then shows the new page,
-// whether a click on a link or Enter in a search form left.
-TEST_F(ElementActionsTest, AnActionThatLeavesWaitsForTheNextDocument) {
-  struct Case {
-    std::string name;
-    std::function<Result<browser::ActionResult>(const browser::TabPtr&, const std::string& page)> leave;
-  };
-  const Case cases[] = {
-      {"click", [&](const browser::TabPtr& tab, const std::string& page) {
-         return tab->Click(ctx(), idOf(page, R"(link "Next page")"));
-       }},
-      {"key Enter", [&](const browser::TabPtr& tab, const std::string& page) -> Result<browser::ActionResult> {
-         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Search")"), "results"));
-         return tab->Key(ctx(), "Enter");
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto started = DevtoolsRelay::start(ws_url());
-    ASSERT_TRUE(started) << started.error().message();
-    const auto& relay = **started;
-    // How many commands the program had sent when the browser asked.
-    auto asked = std::make_shared<std::promise<std::size_t>>();
-    auto first = std::make_shared<std::once_flag>();
-    auto answer = std::make_shared<std::promise<void>>();
-    server().add_route("/actions/late.html",
-                       [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
-                         std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
-                         (void)held.wait_for(30s);
-                         return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/late.html")};
-                       });
-    auto relayed = relayed_browser(relay);
-    auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
-    ASSERT_TRUE(opened) << opened.error().message();
-    const auto& tab = opened->first;
-    const auto page = snapshot(tab);
-    const auto at_action = relay.commands().size();
+// The next document is held back by the server until the click shows it is
+// still waiting for it: it reads the page's watcher for a new document after
+// the request (a click that did not wait would have returned with the page
+// being left, quiet all along). Its answer then shows the new page.
+TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
+  auto relayed = relayed_tab("/actions/links.html");
+  ASSERT_TRUE(relayed.tab);
+  const auto& relay = *relayed.relay;
+  const auto& tab = relayed.tab;
+  // How many commands the program had sent when the browser asked.
+  auto asked = std::make_shared<std::promise<std::size_t>>();
+  auto first = std::make_shared<std::once_flag>();
+  auto answer = std::make_shared<std::promise<void>>();
+  server().add_route("/actions/late.html",
+                     [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
+                       std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
+                       (void)held.wait_for(30s);
+                       return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/late.html")};
+                     });
+  const auto next = idOf(snapshot(tab), R"(link "Next page")");
+  const auto at_action = relay.commands().size();
 
-    auto followed = std::async(std::launch::async, [&] { return c.leave(tab, page); });
-    auto asked_at = asked->get_future();
-    const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
-    const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
-    // Every question to the page's watcher starts by finding its world,
-    // which the browser answers once the next document is there.
-    const auto looks_for_document = [&] {
-      const auto since_action = relay.commands(at_action);
-      return std::ranges::any_of(since_action, [&](const RelayedCommand& command) {
-        return command.method == "Page.createIsolatedWorld" &&
-               (!command.answered || static_cast<std::size_t>(&command - since_action.data()) + at_action >= at_request);
-      });
-    };
-    bool waiting = false;
-    (void)wait_until(
-        [&] { return (waiting = looks_for_document()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
-    answer->set_value();
-    ASSERT_TRUE(asked_in_time);
-    EXPECT_TRUE(waiting) << "the action returned while the next document was on its way";
-    auto left = followed.get();
-    ASSERT_TRUE(left) << left.error().message();
-    EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Loading")"));
-  }
+  auto followed = std::async(std::launch::async, [&] { return tab->Click(ctx(), next); });
+  auto asked_at = asked->get_future();
+  const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
+  const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
+  // Every question to the page's watcher starts by finding its world, which
+  // the browser answers once the next document is there.
+  const auto looks_for_document = [&] {
+    const auto since_action = relay.commands(at_action);
+    return std::ranges::any_of(since_action, [&](const RelayedCommand& command) {
+      return command.method == "Page.createIsolatedWorld" &&
+             (!command.answered || static_cast<std::size_t>(&command - since_action.data()) + at_action >= at_request);
+    });
+  };
+  bool waiting = false;
+  (void)wait_until(
+      [&] { return (waiting = looks_for_document()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
+  answer->set_value();
+  ASSERT_TRUE(asked_in_time);
+  EXPECT_TRUE(waiting) << "the click returned while the next document was on its way";
+  auto left = followed.get();
+  ASSERT_TRUE(left) << left.error().message();
+  EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Loading")"));
 }
 
 // A link to a fragment of the page moves within the document, which brings
@@ -299,14 +290,8 @@ TEST_F(ElementActionsTest, AClickToAFragmentDoesNotWaitForNewContent) {
     const auto before = relay.commands().size();
     auto clicked = tab->Click(ctx(), idOf(page, link));
     ASSERT_TRUE(clicked) << clicked.error().message();
-    const auto sent = relay.commands(before);
-    const auto released = std::ranges::find_if(sent.rbegin(), sent.rend(), [](const RelayedCommand& command) {
-      return command.method == "Input.dispatchMouseEvent";
-    });
-    ASSERT_NE(released, sent.rend());
-    EXPECT_FALSE(std::any_of(sent.rbegin(), released, [](const RelayedCommand& command) {
-      return devtools::string_field(command.params, "expression").starts_with("(watch => watch.mark())");
-    })) << "the click looked for new content";
+    EXPECT_FALSE(looked_for_new_content(relay.commands(before), "Input.dispatchMouseEvent"))
+        << "the click looked for new content";
   }
   EXPECT_EQ(eval(tab, "location.hash"), "");
   EXPECT_THAT(eval(tab, "location.href"), ::testing::EndsWith("#"));
@@ -367,7 +352,8 @@ TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverRev
 
 // Each key of the table is sent with its key, code, key code and location
 // 0, the typing ones as keyDown with their text, the others as rawKeyDown,
-// and the page gets it so.
+// and the page gets it so. In a field none leaves the page, so none looks
+// for new content after it.
 TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
   auto relayed = relayed_tab("/actions/keys.html");
   ASSERT_TRUE(relayed.tab);
@@ -398,8 +384,10 @@ TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
     ASSERT_TRUE(pressed) << pressed.error().message();
     EXPECT_EQ(pressed->Desc, "ok");
 
+    const auto commands = relay.commands(before);
+    EXPECT_FALSE(looked_for_new_content(commands, "Input.dispatchKeyEvent")) << "the key looked for new content";
     std::vector<boost::json::object> sent;
-    for (const auto& command : relay.commands(before)) {
+    for (const auto& command : commands) {
       if (command.method == "Input.dispatchKeyEvent") sent.push_back(command.params);
     }
     ASSERT_EQ(sent.size(), 2u);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -260,6 +262,51 @@ TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].Data, tab->ID() + "; " + open_confirm);
   EXPECT_EQ(entries[2].Data, tab->ID() + R"(; accepted the confirm dialog: "Delete everything?")");
+}
+
+// A key press that leaves the page, answered by a server that takes its
+// time: the group's snapshot, as the agent reads it, is the page the key led
+// to, never the search page it left (whose ids would be dead by then).
+TEST_F(ToolCallTest, AKeyThatLeavesThePageAnswersWithTheNextOne) {
+  server().add_route("/actions/found", [](const HttpRequest&) {
+    std::this_thread::sleep_for(350ms);
+    return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/found.html")};
+  });
+  struct Case {
+    std::string name;
+    std::string typed;    // into the search box first, when not empty
+    std::string focused;  // the element focused before the key, when not the box
+    std::string key;
+    std::string query;  // of the results page it leads to
+  };
+  const Case cases[] = {
+      {"Enter in the search box", "kittens", "", "Enter", "kittens"},
+      {"Space on the submit button", "puppies", "go", "Space", "puppies"},
+      {"Enter on a link", "", "all", "Enter", "everything"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tab = open("/actions/search.html");
+    ASSERT_TRUE(tab);
+    std::string before;
+    if (!c.typed.empty()) {
+      before += fmt::format(R"({{"action":"type","id":"{}","text":"{}","reason":"test"}},)",
+                            idOf(snapshot(tab), R"(textbox "Search")"), c.typed);
+    }
+    if (!c.focused.empty()) {
+      before += fmt::format(
+          R"JSON({{"action":"eval","js":"document.getElementById('{}').focus()","reason":"test"}},)JSON", c.focused);
+    }
+    auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{}
+        {{"action":"key","key":"{}","reason":"test"}}]}}]}})JSON",
+                                  tab->ID(), before, c.key));
+    const auto group = out.at("tabs").at(0);
+    for (const auto& slot : group.at("results").as_array()) EXPECT_EQ(field(slot, "error"), "");
+    EXPECT_EQ(field(group, "url"), url("/actions/found?q=" + c.query));
+    const auto page = field(group, "output");
+    EXPECT_THAT(page, ::testing::HasSubstr(fmt::format(R"(heading[1] "Results for {}")", c.query)));
+    EXPECT_THAT(page, ::testing::Not(::testing::HasSubstr(R"(textbox "Search")")));
+  }
 }
 
 // Texts a page or an agent shapes (a URL with 403 in it, an exception that

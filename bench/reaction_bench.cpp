@@ -1,0 +1,161 @@
+// Whether an answer shows the browser as it is once the action has had its
+// effect: the stale answers after a key press that submits a search form to
+// a server that takes its time, how long a browser killed with no call in
+// flight takes to be noticed as lost, and how long a call caught by a
+// stopped browser takes to answer. Starts its own headless Chromium.
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "browser_rig.h"
+#include "tabwright/mcp/server.h"
+
+namespace ovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::duration<double, std::milli>;
+
+constexpr int kSearches = 20;
+constexpr int kDeaths = 5;
+constexpr int kFreezes = 3;
+// As long as a real admin's search takes to answer.
+constexpr auto kSearchDelay = 350ms;
+// Far beyond any answer; a run past it is counted as failed.
+constexpr auto kPatience = 60s;
+
+double ms_since(Clock::time_point start) { return Millis(Clock::now() - start).count(); }
+
+// The page's own navigation: from its start (the key press) to its load
+// event, read once that event has passed.
+constexpr std::string_view kNavigationTime = R"(new Promise((resolve) => {
+  const read = () => {
+    const entry = performance.getEntriesByType('navigation')[0];
+    if (entry && entry.loadEventEnd > 0) resolve(Math.round(entry.loadEventEnd));
+    else setTimeout(read, 10);
+  };
+  read();
+}))";
+
+// type then Enter in the search box, through the tool with a snapshot
+// output, each time from a freshly opened search page.
+void stale_answers(bench::BrowserRig& rig) {
+  const auto& ctx = rig.ctx();
+  rig.fixtures.add_route("/actions/found", [found = test::fixture_text("actions/found.html")](const test::HttpRequest&) {
+    std::this_thread::sleep_for(kSearchDelay);
+    return test::HttpResponse{.content_type = "text/html", .body = found};
+  });
+  const auto search = rig.fixtures.url("/actions/search.html");
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, search), "opening the search page").first;
+  auto server = mcp::NewServer(rig.browser, rig.settings);
+  int stale = 0;
+  std::vector<double> answers;
+  std::vector<double> navigations;
+  for (int run = 0; run < kSearches; ++run) {
+    bench::or_exit(tab->Open(ctx, search), "opening the search page");
+    const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
+    const auto query = fmt::format("order{}", run);
+    const auto arguments = boost::json::parse(fmt::format(
+        R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[
+            {{"reason":"bench","action":"type","id":"{}","text":"{}"}},
+            {{"reason":"bench","action":"key","key":"Enter"}}]}}]}})",
+        tab->ID(), bench::id_on_line(page, R"(textbox "Search")"), query));
+    const auto start = Clock::now();
+    auto result = server->handleToolCall(ctx, arguments);
+    answers.push_back(ms_since(start));
+    if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+    if (result.is_error || result.content.front().text.find("Results for " + query) == std::string::npos) {
+      ++stale;
+      continue;
+    }
+    auto navigation = tab->Eval(ctx, kNavigationTime);
+    if (navigation) navigations.push_back(std::stod(navigation->Desc));
+  }
+  (void)tab->Close(ctx);
+  fmt::print("type + key Enter + snapshot on a search answered after {} ms: {} stale answers of {}; "
+             "median answer {:.0f} ms; the page's own navigation (start to load event) median {:.0f} ms\n",
+             Millis(kSearchDelay).count(), stale, kSearches, bench::median(answers),
+             navigations.empty() ? 0.0 : bench::median(navigations));
+}
+
+// A call that finds the browser stopped: a group on a tab (an eval and a
+// snapshot), a group that opens a tab, and a list, three steps and more.
+void frozen_calls(bench::BrowserRig& rig) {
+  const auto& ctx = rig.ctx();
+  rig.settings->update([](config::Config& c) { c.Timeout = config::kDefaultTimeout; });
+  const auto step_timeout = Millis(config::kDefaultTimeout).count();
+  auto server = mcp::NewServer(rig.browser, rig.settings);
+  const auto page = rig.fixtures.url("/tabwright/page.html");
+  std::vector<double> answers;
+  int lost = 0;
+  for (int run = 0; run < kFreezes; ++run) {
+    if (!rig.browser->IsConnected()) bench::or_exit(rig.browser->Connect(ctx), "connecting again");
+    auto tab = bench::or_exit(rig.browser->OpenTab(ctx, page), "opening").first;
+    const auto arguments = boost::json::parse(fmt::format(
+        R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"eval","js":"1"}}]}},
+            {{"tab":"new","output":"snapshot","actions":[{{"reason":"bench","action":"open","url":"{}"}}]}}],
+            "browser":[{{"reason":"bench","action":"list"}}]}})",
+        tab->ID(), page));
+    tab.reset();
+    rig.chromium.freeze();
+    const auto start = Clock::now();
+    auto result = server->handleToolCall(ctx, arguments);
+    answers.push_back(ms_since(start));
+    rig.chromium.thaw();
+    if (result.is_error && !rig.browser->IsConnected()) ++lost;
+  }
+  fmt::print("a call caught by a stopped browser: median answer {:.0f} ms, slowest {:.0f} ms over {} runs ({} told the "
+             "browser lost); step timeout {:.0f} ms\n",
+             bench::median(answers), *std::ranges::max_element(answers), kFreezes, lost, step_timeout);
+}
+
+// From the kill of a browser with no call in flight to the lost notice.
+void deaths(const Context& ctx) {
+  std::vector<double> notices;
+  int unconnected = 0;
+  for (int run = 0; run < kDeaths; ++run) {
+    auto chromium = bench::or_exit(test::Chromium::start(), "starting chromium");
+    auto settings = std::make_shared<config::ConfigStore>();
+    settings->update([&](config::Config& c) { c.ChromeDataDir = chromium.profile_dir().string(); });
+    auto browser = std::make_shared<browser::Browser>(settings);
+    auto told = std::make_shared<std::promise<Clock::time_point>>();
+    auto once = std::make_shared<std::once_flag>();
+    browser->WithOnLost([told, once] { std::call_once(*once, [&] { told->set_value(Clock::now()); }); });
+    bench::or_exit(browser->Connect(ctx), "connecting");
+    auto notice = told->get_future();
+    const auto start = Clock::now();
+    chromium.kill();
+    if (notice.wait_for(kPatience) != std::future_status::ready) {
+      std::fprintf(stderr, "no lost notice within %lld s\n", static_cast<long long>(kPatience.count()));
+      continue;
+    }
+    notices.push_back(Millis(notice.get() - start).count());
+    if (!browser->IsConnected()) ++unconnected;
+  }
+  if (notices.empty()) return;
+  fmt::print("a browser killed with no call in flight: lost notice median {:.1f} ms, slowest {:.1f} ms over {} runs "
+             "(unconnected at the notice in {})\n",
+             bench::median(notices), *std::ranges::max_element(notices), notices.size(), unconnected);
+}
+
+}  // namespace
+}  // namespace ovrin
+
+int main() {
+  using namespace ovrin;
+  auto rig = bench::start_rig(15min);
+  stale_answers(rig);
+  frozen_calls(rig);
+  deaths(rig.ctx());
+  (void)rig.browser->Close();
+  return 0;
+}

@@ -87,6 +87,33 @@ void stale_answers(bench::BrowserRig& rig) {
              navigations.empty() ? 0.0 : bench::median(navigations));
 }
 
+// A key that leaves nothing (ArrowLeft in the search box) beside an eval,
+// which waits for nothing, each with a snapshot output: what a key that does
+// not navigate costs for finding so.
+void quiet_key(bench::BrowserRig& rig) {
+  const auto& ctx = rig.ctx();
+  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/search.html")), "opening").first;
+  const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
+  bench::or_exit(tab->Type(ctx, bench::id_on_line(page, R"(textbox "Search")"), "order"), "typing");
+  auto server = mcp::NewServer(rig.browser, rig.settings);
+  const auto median_call = [&](std::string_view action) {
+    const auto arguments = boost::json::parse(fmt::format(
+        R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench",{}}}]}}]}})", tab->ID(), action));
+    std::vector<double> answers;
+    for (int run = 0; run < kSearches; ++run) {
+      answers.push_back(bench::elapsed_us([&] {
+        auto result = server->handleToolCall(ctx, arguments);
+        if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+      }) / 1000);
+    }
+    return bench::median(answers);
+  };
+  const auto key = median_call(R"("action":"key","key":"ArrowLeft")");
+  const auto eval = median_call(R"("action":"eval","js":"1")");
+  (void)tab->Close(ctx);
+  fmt::print("key ArrowLeft in a field + snapshot: median {:.0f} ms; eval + snapshot: median {:.0f} ms\n", key, eval);
+}
+
 // A call that finds the browser stopped: a group on a tab (an eval and a
 // snapshot), a group that opens a tab, and a list, three steps and more.
 void frozen_calls(bench::BrowserRig& rig) {
@@ -154,6 +181,7 @@ int main() {
   using namespace ovrin;
   auto rig = bench::start_rig(15min);
   stale_answers(rig);
+  quiet_key(rig);
   frozen_calls(rig);
   deaths(rig.ctx());
   (void)rig.browser->Close();

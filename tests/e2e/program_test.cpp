@@ -200,6 +200,16 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   ASSERT_TRUE(disconnected) << disconnected.error().message();
   EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;
   EXPECT_EQ(call(program, "IsConnected").body, "false");
+  // Connect dials the browser started after it, where a connection still
+  // counted would answer that it is connected.
+  auto successor = Chromium::start();
+  ASSERT_TRUE(successor) << successor.error().message();
+  auto config = json::parse(call(program, "GetConfig").body);
+  config.as_object()["ChromeDataDir"] = successor->profile_dir().string();
+  EXPECT_EQ(call(program, "SaveConfig", json::serialize(json::array{config})).status, 200);
+  auto reconnected = call(program, "Connect");
+  EXPECT_EQ(reconnected.status, 200) << reconnected.body;
+  EXPECT_EQ(call(program, "IsConnected").body, "true");
   EXPECT_EQ(program.terminate(20s), 0);
 }
 

@@ -266,7 +266,8 @@ TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
 
 // A key press that leaves the page, answered by a server that takes its
 // time: the group's snapshot, as the agent reads it, is the page the key led
-// to, never the search page it left (whose ids would be dead by then).
+// to, never the search page it left (whose ids would be dead by then), in
+// the front tab or one behind it.
 TEST_F(ToolCallTest, AKeyThatLeavesThePageAnswersWithTheNextOne) {
   server().add_route("/actions/found", [](const HttpRequest&) {
     std::this_thread::sleep_for(350ms);
@@ -278,16 +279,20 @@ TEST_F(ToolCallTest, AKeyThatLeavesThePageAnswersWithTheNextOne) {
     std::string focused;  // the element focused before the key, when not the box
     std::string key;
     std::string query;  // of the results page it leads to
+    bool behind = false;  // in a tab behind another
   };
   const Case cases[] = {
       {"Enter in the search box", "kittens", "", "Enter", "kittens"},
       {"Space on the submit button", "puppies", "go", "Space", "puppies"},
       {"Enter on a link", "", "all", "Enter", "everything"},
+      {"Enter in the search box of a tab behind another", "kittens", "", "Enter", "kittens", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto tab = open("/actions/search.html");
     ASSERT_TRUE(tab);
+    // Opened after it, in front of it, until the case ends.
+    auto front = c.behind ? open("/tabwright/page.html") : nullptr;
     std::string before;
     if (!c.typed.empty()) {
       before += fmt::format(R"({{"action":"type","id":"{}","text":"{}","reason":"test"}},)",

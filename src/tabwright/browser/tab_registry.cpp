@@ -15,6 +15,10 @@ namespace json = boost::json;
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// Closing a tab whose open failed: its worker ends with the open's context.
+constexpr Clock::duration kCloseFailedOpenLimit = 5s;
 
 bool isUserTab(std::string_view type, std::string_view url) {
   return type == "page" && !url.starts_with("devtools://") && !url.starts_with("about:") &&
@@ -180,7 +184,9 @@ Result<std::pair<TabPtr, ActionResult>> Browser::OpenTab(const Context& ctx, std
   auto tab = TRY(attachPage(ctx, std::move(*created)));
   auto opened = tab->Open(ctx, url);
   if (!opened) {
-    (void)closeAttached(ctx, tab);
+    // The step's context may be spent; the new tab goes all the same.
+    auto closing = with_timeout(Context::background(), kCloseFailedOpenLimit);
+    (void)closeAttached(closing.ctx, tab);
     return fail(std::move(opened).error());
   }
   return std::pair{tab, std::move(*opened)};

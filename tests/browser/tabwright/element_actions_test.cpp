@@ -17,6 +17,7 @@
 #include "browser/devtools_relay.h"
 #include "browser/tabwright/snapshot_ids.h"
 #include "devtools/json_fields.h"
+#include "support/ports.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
@@ -274,6 +275,45 @@ TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
   auto left = followed.get();
   ASSERT_TRUE(left) << left.error().message();
   EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Loading")"));
+}
+
+// A navigation to a server that takes the connection and never answers
+// never commits: the waits after the input are spent and the action still
+// succeeds, saying the navigation is still loading.
+TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIsStillLoading) {
+  auto silent = HeldPort::silent();
+  ASSERT_TRUE(silent) << silent.error().message();
+  server().add_route("/actions/never.html", [target = silent->url("/never")](const HttpRequest&) {
+    return HttpResponse{.content_type = "text/html",
+                        .body = fmt::format("<!doctype html><title>Never</title><a href=\"{0}\">Hanging link</a>"
+                                            "<form action=\"{0}\"><input aria-label=\"Query\" name=\"q\"></form>",
+                                            target)};
+  });
+  struct Case {
+    std::string name;
+    std::function<Result<browser::ActionResult>(const browser::TabPtr&, const Context&)> act;
+  };
+  const Case cases[] = {
+      {"click", [&](const browser::TabPtr& tab, const Context& step) {
+         return tab->Click(step, idOf(snapshot(tab), R"(link "Hanging link")"));
+       }},
+      {"key Enter", [&](const browser::TabPtr& tab, const Context& step) -> Result<browser::ActionResult> {
+         TRY(tab->Type(step, idOf(snapshot(tab), R"(textbox "Query")"), "anything"));
+         return tab->Key(step, "Enter");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tab = open("/actions/never.html");
+    ASSERT_TRUE(tab);
+    // Far longer than the waits' own budgets: they end first.
+    auto [step, cancel] = with_timeout(ctx(), 20s);
+    auto acted = c.act(tab, step);
+    ASSERT_TRUE(acted) << acted.error().message();
+    EXPECT_EQ(acted->Report, "navigation still loading");
+    // The browser holds the page's scripts meanwhile; it still shows the page it left.
+    EXPECT_EQ(tab->PageURL(ctx()), url("/actions/never.html"));
+  }
 }
 
 // A link to a fragment of the page moves within the document, which brings

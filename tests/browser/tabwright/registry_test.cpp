@@ -190,7 +190,7 @@ TEST_F(RegistryTest, ATabClosedInTheBrowserLeavesTheRosterAndItsWorkerStops) {
   EXPECT_TRUE(is<browser::TabClosed>(evaluated.error()));
 }
 
-TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
+TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFailsOrNeverEnds) {
   auto before = roster().size();
   auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
   EXPECT_EQ(test::error_text(ftp), "URL scheme ftp is not allowed: only http and https URLs are supported");
@@ -202,6 +202,17 @@ TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
   EXPECT_TRUE(failed.error().message().starts_with("navigating to " + dead + ": navigation failed: net::ERR_"))
       << failed.error().message();
   // Closing is asynchronous in the browser.
+  EXPECT_TRUE(wait_until([&] { return roster().size() == before; }, std::chrono::seconds(10)));
+
+  // An address that never answers: the load is the point of open, so it
+  // fails at the step's deadline and says so, and its tab goes all the same.
+  auto silent = HeldPort::silent().value();
+  auto [step, cancel] = with_timeout(ctx(), std::chrono::seconds(3));
+  auto unanswered = browser().OpenTab(step, silent.url("/never"));
+  ASSERT_FALSE(unanswered);
+  EXPECT_TRUE(is<DeadlineExceeded>(unanswered.error())) << unanswered.error().message();
+  EXPECT_EQ(unanswered.error().message(),
+            "navigating to " + silent.url("/never") + ": the page did not finish loading within the step timeout");
   EXPECT_TRUE(wait_until([&] { return roster().size() == before; }, std::chrono::seconds(10)));
 }
 

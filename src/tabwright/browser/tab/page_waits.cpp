@@ -1,6 +1,8 @@
 #include "tabwright/browser/tab/page_waits.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "devtools/json_fields.h"
 
@@ -19,12 +21,15 @@ constexpr double kSettleTolerance = 0.01;
 // How long the browser's report of a navigation the page requested may lag
 // behind the page's own answer.
 constexpr Clock::duration kNavigationGrace = 30ms;
+// How long after its load a page may still send itself on and be followed.
+constexpr Clock::duration kRedirectWatch = 500ms;
 // Without the page's answer (a dialog holds its scripts), a URL change tells.
 constexpr Clock::duration kURLChangeBudget = 200ms;
 constexpr Clock::duration kURLChangeInterval = 25ms;
 constexpr Clock::duration kContentBudget = 2s;
 constexpr Clock::duration kContentPoll = 50ms;
 constexpr double kContentChangeShare = 0.01;
+constexpr std::string_view kStillLoading = "navigation still loading";
 
 }  // namespace
 
@@ -33,14 +38,55 @@ void PageWaits::waitPageSettle(const Context& ctx) const {
   (void)page_.under(budget.ctx).WaitDOMStable(kSettleWindow, kSettleTolerance);
 }
 
+// A page that sends itself on by script soon after its load (a sign-in wall,
+// a locale page) is followed to the next document's load; one that does so
+// while loading is followed by the load wait itself. Both waits are set up
+// before navigating, so nothing between the load and the watch is missed.
 Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
-  auto load = page_.under(ctx).WaitNavigation("load");
+  const auto page = page_.under(ctx);
+  auto load = page.WaitNavigation("load");
+  auto redirect_starts = navigationAfterLoad(page, false);
+  auto redirect_arrives = navigationAfterLoad(page, true);
   auto navigation = TRY(navigate());
   if (!navigation.loader_id.empty()) {
     TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
+    auto watch = with_timeout(ctx, kRedirectWatch);
+    if (redirect_starts && redirect_arrives && redirect_starts->Wait(watch.ctx)) {
+      TRY_WRAP(redirect_arrives->Wait(ctx), "waiting for load event");
+    }
   }
   waitPageSettle(ctx);
   return {};
+}
+
+// Ends at the first navigation of the main frame to another document that
+// starts after the frame's first load; with arrived, once that navigation
+// has brought its document's load or stopped without one (a download).
+Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page& page, bool arrived) const {
+  struct Seen {
+    bool loaded = false;
+    bool started = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  const auto frame = page_.targetID();
+  auto ended = [seen, arrived] { return seen->started && arrived; };
+  return page.WaitEvents(
+      {{"Page.loadEventFired",
+        [seen, ended](const boost::json::object&) {
+          if (ended()) return true;
+          seen->loaded = true;
+          return false;
+        }},
+       {"Page.frameStoppedLoading",
+        [frame, ended](const boost::json::object& params) {
+          return devtools::string_field(params, "frameId") == frame && ended();
+        }},
+       {"Page.frameStartedNavigating", [seen, frame, arrived](const boost::json::object& params) {
+          if (!seen->loaded || devtools::string_field(params, "frameId") != frame) return false;
+          if (devtools::string_field(params, "navigationType").ends_with("SameDocument")) return false;
+          seen->started = true;
+          return !arrived;
+        }}});
 }
 
 PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) const {
@@ -83,19 +129,29 @@ Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& 
   return {};
 }
 
+// The next document and its content share one budget: while a navigation
+// has not committed, the browser holds every question to the page, so a
+// navigation that never does would hold the action. The settle wait is left
+// out then, since the page cannot answer it either.
 void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
-  if (navigated(ctx, before)) waitForContent(ctx, before);
+  auto budget = with_timeout(ctx, kContentBudget);
+  if (navigated(ctx, budget.ctx, before) && !waitForContent(budget.ctx, before)) {
+    report_ = kStillLoading;
+    return;
+  }
   waitPageSettle(ctx);
 }
+
+std::string PageWaits::takeReport() const { return std::exchange(report_, {}); }
 
 // Once the tasks the action queued in the page have run, a navigation it
 // started has been requested or has replaced the document; a short grace
 // lets the browser's report of it arrive. A move to a fragment of the same
 // document is no navigation to wait for. Without the page's mark, a changed
 // URL within a short watch tells.
-bool PageWaits::navigated(const Context& ctx, const Before& before) const {
+bool PageWaits::navigated(const Context& ctx, const Context& budget, const Before& before) const {
   if (!before.mark || !before.navigations) return urlChanged(ctx, before.url);
-  auto now = devtools::activity_mark(page_.under(ctx), true);
+  auto now = devtools::activity_mark(page_.under(budget), true);
   if (now && now->watcher != before.mark->watcher) return true;
   auto grace = with_timeout(ctx, kNavigationGrace);
   (void)before.navigations->Wait(grace.ctx);
@@ -113,22 +169,27 @@ bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) co
 
 // Once the navigation has reached its document: until that document has
 // changed by more than a small share since it was first seen, as content
-// that arrives after the load does.
-void PageWaits::waitForContent(const Context& ctx, const Before& before) const {
-  auto budget = with_timeout(ctx, kContentBudget);
-  const auto page = page_.under(budget.ctx);
+// that arrives after the load does. False when the budget ran out on a page
+// held by a navigation that has not committed; a navigation that ended
+// without a document (a download, an empty answer) leaves the page it left
+// answering again.
+bool PageWaits::waitForContent(const Context& budget, const Before& before) const {
+  const auto page = page_.under(budget);
   // The document being left still shows until the next one arrives.
   const std::string left = before.mark && *before.leaves ? before.mark->watcher : std::string();
   std::optional<devtools::ActivityMark> first;
+  bool held = false;
   do {
     auto now = devtools::activity_mark(page);
+    held = !now && budget.err().has_value();
     if (!now || now->watcher == left) continue;
     if (!first || now->watcher != first->watcher) {
       first = std::move(*now);
       continue;
     }
-    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return;
-  } while (budget.ctx.sleep(kContentPoll));
+    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return true;
+  } while (budget.sleep(kContentPoll));
+  return first || !held;
 }
 
 }  // namespace ovrin::browser

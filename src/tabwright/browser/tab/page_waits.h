@@ -37,22 +37,29 @@ class PageWaits {
   // Up to 2 s for the DOM to stop changing.
   void waitPageSettle(const Context& ctx) const;
   // navigate, then its load event (set up before, so a fast load is not
-  // missed), then the settle wait.
+  // missed), then the next document's when the page sends itself on soon
+  // after, then the settle wait.
   Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
   // input, which may start a navigation (a click, a key press, a dialog's
   // answer), then new content when the page navigated, then the settle
   // wait. A failed input is not waited for. ask_page is false while a
   // JavaScript dialog holds the page's scripts.
   Status afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page = true) const;
+  // What the last wait after an input left unfinished, for the action's
+  // answer: a navigation still loading once its budget was spent.
+  std::string takeReport() const;
 
  private:
+  Result<devtools::EventWait> navigationAfterLoad(const devtools::Page& page, bool arrived) const;
   Before markNavigation(const Context& ctx, bool ask_page) const;
   void waitNavSettle(const Context& ctx, const Before& before) const;
-  bool navigated(const Context& ctx, const Before& before) const;
+  bool navigated(const Context& ctx, const Context& budget, const Before& before) const;
   bool urlChanged(const Context& ctx, const std::string& url_before) const;
-  void waitForContent(const Context& ctx, const Before& before) const;
+  bool waitForContent(const Context& budget, const Before& before) const;
 
   const TabPage& page_;
+  // Only the tab's worker runs the waits and takes their report.
+  mutable std::string report_;
 };
 
 }  // namespace ovrin::browser

@@ -41,11 +41,13 @@ Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string
   const auto watch = dialogs_.watch(op_ctx, use == DialogUse::leaves);
   if (const auto& open = watch.openAtStart(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
   auto text = op(watch.ctx());
+  auto waited = waits_.takeReport();
   // Cut short by a dialog, the action itself took place; a failure of its
   // own stays one.
   if (!text && !(is<Canceled>(text.error()) && watch.interrupted(op_ctx))) return fail(std::move(text).error());
-  return ActionResult{
-      .Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = dialogs_.takeReport(), .Snapshot = {}};
+  auto report = dialogs_.takeReport();
+  if (!waited.empty()) report += (report.empty() ? "" : "\n") + waited;
+  return ActionResult{.Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = std::move(report), .Snapshot = {}};
 }
 
 Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::string_view params) {
@@ -81,8 +83,14 @@ Result<TabInfo> Tab::Info(const Context& ctx) {
 Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
   TRY(checkURL(url));
   TRY(refuseOwnAddress(*own_pages_.surface(), url));
-  return act(ctx, "open", DialogUse::leaves,
-             [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
+  auto opened = act(ctx, "open", DialogUse::leaves,
+                    [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
+  // The load is the point of open, so it waits until the step's deadline.
+  if (!opened && is<DeadlineExceeded>(opened.error())) {
+    return fail(Error::with_cause(fmt::format("navigating to {}: the page did not finish loading within the step timeout", url),
+                                  std::move(opened).error()));
+  }
+  return opened;
 }
 
 Result<ActionResult> Tab::Back(const Context& ctx) {

@@ -93,7 +93,7 @@ constexpr std::string_view kWatcher = R"((() => {
   const watch = {
     note,
     id: `${Math.random().toString(36).slice(2)}-${started}`,
-    mark: () => ({ watcher: watch.id, changes: total, elements: size() }),
+    mark: () => ({ watcher: watch.id, changes: total, elements: size(), loaded: document.readyState === 'complete' }),
     // The mark once the tasks queued so far have run (a form's submission is
     // one); message tasks are not held back in background tabs as timers are.
     markAfterTasks: () => new Promise((resolve) => {
@@ -183,7 +183,8 @@ Result<ActivityMark> activity_mark(const Page& page, bool after_tasks) {
   auto mark = TRY(ask(page, after_tasks ? "watch.markAfterTasks()" : "watch.mark()"));
   return ActivityMark{.watcher = string_field(mark, "watcher"),
                       .changes = number_field(mark, "changes"),
-                      .elements = number_field(mark, "elements")};
+                      .elements = number_field(mark, "elements"),
+                      .loaded = field(mark, "loaded").is_bool() && field(mark, "loaded").get_bool()};
 }
 
 Status Page::WaitDOMStable(Clock::duration interval, double tolerated_difference) const {

@@ -32,6 +32,7 @@ struct ActivityMark {
   std::string watcher;  // this document's watcher
   double changes = 0;   // every change's weight added up
   double elements = 0;  // in the document now
+  bool loaded = false;  // its load event has been dispatched, so its load handlers have run
 };
 
 // after_tasks: once the tasks the page has queued so far have run, such as

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -313,6 +314,52 @@ TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIs
     EXPECT_EQ(acted->Report, "navigation still loading");
     // The browser holds the page's scripts meanwhile; it still shows the page it left.
     EXPECT_EQ(tab->PageURL(ctx()), url("/actions/never.html"));
+  }
+}
+
+// The next page completes itself once loaded: a sign-in's (the form posts,
+// the answer redirects to a page whose load handler fills part of it in),
+// and one that fetches its content from a server that takes its time. The
+// action returns on that page with what came after its load.
+TEST_F(ElementActionsTest, AnActionReturnsOnTheNextPageWithWhatCameAfterItsLoad) {
+  server().add_route("/actions/session", [](const HttpRequest& request) {
+    if (request.method != "POST" || !request.body.starts_with("username=ada&")) return HttpResponse::text(403, "no");
+    return HttpResponse{.status = 302, .headers = {{"Location", "/actions/dashboard.html"}}};
+  });
+  server().add_route("/actions/results.json", [](const HttpRequest&) {
+    std::this_thread::sleep_for(400ms);
+    return HttpResponse{.content_type = "application/json", .body = fixture_text("actions/results.json")};
+  });
+  struct Case {
+    std::string start;
+    std::function<Result<browser::ActionResult>(const browser::TabPtr&, const std::string& page)> act;
+    std::string next;
+    std::string late;  // counts what came after the load
+    std::string count;
+  };
+  const Case cases[] = {
+      {"/actions/sign_in.html",
+       [&](const browser::TabPtr& tab, const std::string& page) -> Result<browser::ActionResult> {
+         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Username")"), "ada"));
+         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Password")"), "secret"));
+         return tab->Click(ctx(), idOf(page, R"(button "Log in")"));
+       },
+       "/actions/dashboard.html", "document.querySelectorAll('#recent li').length", "3"},
+      {"/actions/links.html",
+       [&](const browser::TabPtr& tab, const std::string& page) {
+         return tab->Click(ctx(), idOf(page, R"(link "Next page")"));
+       },
+       "/actions/late.html", "document.querySelectorAll('#late li').length", "50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    auto tab = open(c.start);
+    ASSERT_TRUE(tab);
+    auto acted = c.act(tab, snapshot(tab));
+    ASSERT_TRUE(acted) << acted.error().message();
+    EXPECT_EQ(acted->Report, "");
+    EXPECT_EQ(eval(tab, c.late), c.count);
+    EXPECT_EQ(tab->PageURL(ctx()), url(c.next));
   }
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 
 #include "browser/browser_fixture.h"
 #include "devtools/base64.h"
@@ -93,36 +92,17 @@ TEST_F(PageActionsTest, HistoryMovesAndBackWithoutHistoryIsStillOk) {
 // script, by the server or by a meta refresh: open follows it to where it
 // settles, with the landing page's content, and the new tab stays listed.
 TEST_F(PageActionsTest, OpenFollowsAPageThatRedirectsToWhereItSettles) {
-  const auto page = [](std::string head, std::string body) {
-    return [html = "<!doctype html><html><head>" + head + "</head><body>" + body + "</body></html>"](const HttpRequest&) {
-      return HttpResponse{.content_type = "text/html", .body = html};
-    };
-  };
-  server().add_route("/landing", page("<title>Landing</title>", "<h1>Landed</h1><p>Welcome back</p>"));
-  struct Case {
-    std::string name;
-    RouteHandler start;
-  };
-  const Case cases[] = {
-      {"script assign", page("<script>location = '/landing';</script>", "<h1>Leaving</h1>")},
-      {"script replace", page("<script>location.replace('/landing');</script>", "<h1>Leaving</h1>")},
-      {"script after load",
-       page("<script>addEventListener('load', () => setTimeout(() => { location = '/landing'; }, 300));</script>",
-            "<h1>Leaving soon</h1>")},
-      {"302", [](const HttpRequest&) {
-         return HttpResponse{.status = 302, .headers = {{"Location", "/landing"}}};
-       }},
-      {"meta refresh", page("<meta http-equiv=\"refresh\" content=\"0; url=/landing\">", "<h1>Leaving</h1>")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto path = "/start-" + std::to_string(&c - cases);
-    server().add_route(path, c.start);
-    auto opened = browser().OpenTab(ctx(), url(path));
+  server().add_route("/redirect/found", [](const HttpRequest&) {
+    return HttpResponse{.status = 302, .headers = {{"Location", "/redirect/landing.html"}}};
+  });
+  for (const auto* start : {"/redirect/assign.html", "/redirect/replace.html", "/redirect/after_load.html",
+                            "/redirect/found", "/redirect/meta_refresh.html"}) {
+    SCOPED_TRACE(start);
+    auto opened = browser().OpenTab(ctx(), url(start));
     ASSERT_TRUE(opened) << opened.error().message();
     const auto& tab = opened->first;
     EXPECT_EQ(opened->second.Desc, "ok");
-    EXPECT_EQ(tab->PageURL(ctx()), url("/landing"));
+    EXPECT_EQ(tab->PageURL(ctx()), url("/redirect/landing.html"));
     EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Landed")"));
     auto listed = browser().Tabs(ctx());
     ASSERT_TRUE(listed) << listed.error().message();

@@ -18,6 +18,9 @@ constexpr Clock::duration kSettleBudget = 2s;
 // building its content is not.
 constexpr Clock::duration kSettleWindow = 250ms;
 constexpr double kSettleTolerance = 0.01;
+// A new document that has loaded and fetches nothing more has run its
+// scripts and load handlers; what they start shows within a shorter window.
+constexpr Clock::duration kLoadedSettleWindow = 90ms;
 // How long the browser's report of a navigation the page requested may lag
 // behind the page's own answer.
 constexpr Clock::duration kNavigationGrace = 30ms;
@@ -33,9 +36,11 @@ constexpr std::string_view kStillLoading = "navigation still loading";
 
 }  // namespace
 
-void PageWaits::waitPageSettle(const Context& ctx) const {
+void PageWaits::waitPageSettle(const Context& ctx) const { settle(ctx, kSettleWindow); }
+
+void PageWaits::settle(const Context& ctx, Clock::duration window) const {
   auto budget = with_timeout(ctx, kSettleBudget);
-  (void)page_.under(budget.ctx).WaitDOMStable(kSettleWindow, kSettleTolerance);
+  (void)page_.under(budget.ctx).WaitDOMStable(window, kSettleTolerance);
 }
 
 // A page that sends itself on by script soon after its load (a sign-in wall,
@@ -48,14 +53,19 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
   auto redirect_starts = navigationAfterLoad(page, false);
   auto redirect_arrives = navigationAfterLoad(page, true);
   auto navigation = TRY(navigate());
-  if (!navigation.loader_id.empty()) {
-    TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
-    auto watch = with_timeout(ctx, kRedirectWatch);
-    if (redirect_starts && redirect_arrives && redirect_starts->Wait(watch.ctx)) {
-      TRY_WRAP(redirect_arrives->Wait(ctx), "waiting for load event");
-    }
+  if (navigation.loader_id.empty()) {
+    waitPageSettle(ctx);
+    return {};
   }
+  TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
+  const auto loaded_at = Clock::now();
   waitPageSettle(ctx);
+  // The rest of the watch, which the settle wait may have spent already.
+  auto watch = with_timeout(ctx, std::max(loaded_at + kRedirectWatch - Clock::now(), Clock::duration::zero()));
+  if (redirect_starts && redirect_arrives && redirect_starts->Wait(watch.ctx)) {
+    TRY_WRAP(redirect_arrives->Wait(ctx), "waiting for load event");
+    waitPageSettle(ctx);
+  }
   return {};
 }
 
@@ -95,7 +105,8 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
                 .navigations = nullptr,
                 .leaves = std::make_shared<bool>(false),
                 .stays = std::make_shared<bool>(false),
-                .to_fragment = std::make_shared<bool>(false)};
+                .to_fragment = std::make_shared<bool>(false),
+                .requests = nullptr};
   // The URL is only watched when the page's answers cannot be had.
   const auto withURL = [&] {
     before.url = page_.URL(ctx);
@@ -116,6 +127,7 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
         }}});
   if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
+  if (auto requests = devtools::RequestWatch::Start(page_.under(ctx))) before.requests = std::move(*requests);
   auto mark = devtools::activity_mark(page_.under(ctx));
   if (!mark) return withURL();
   before.mark = std::move(*mark);
@@ -135,11 +147,25 @@ Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& 
 // out then, since the page cannot answer it either.
 void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
   auto budget = with_timeout(ctx, kContentBudget);
-  if (navigated(ctx, budget.ctx, before) && !waitForContent(budget.ctx, before)) {
-    report_ = kStillLoading;
-    return;
+  if (!navigated(ctx, budget.ctx, before)) return waitPageSettle(ctx);
+  switch (waitForContent(budget.ctx, before)) {
+    case Arrival::held:
+      report_ = kStillLoading;
+      return;
+    case Arrival::loaded:
+      return settleLoaded(ctx, before);
+    case Arrival::changed:
+      return waitPageSettle(ctx);
   }
-  waitPageSettle(ctx);
+}
+
+// Until the loaded document's requests are done and it has been quiet over
+// the short window since.
+void PageWaits::settleLoaded(const Context& ctx, const Before& before) const {
+  auto budget = with_timeout(ctx, kSettleBudget);
+  do {
+    settle(budget.ctx, kLoadedSettleWindow);
+  } while (before.requests->inFlight() > 0 && budget.ctx.sleep(kContentPoll));
 }
 
 std::string PageWaits::takeReport() const { return std::exchange(report_, {}); }
@@ -167,13 +193,14 @@ bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) co
   }
 }
 
-// Once the navigation has reached its document: until that document has
-// changed by more than a small share since it was first seen, as content
-// that arrives after the load does. False when the budget ran out on a page
-// held by a navigation that has not committed; a navigation that ended
+// Once the navigation has reached its document: until a new document has
+// loaded with none of its requests under way, or the document has changed
+// by more than a small share since it was first seen, as content that a
+// script fetches does; the settle wait then watches what comes right after. Held when the budget ran out on a
+// page held by a navigation that has not committed; a navigation that ended
 // without a document (a download, an empty answer) leaves the page it left
 // answering again.
-bool PageWaits::waitForContent(const Context& budget, const Before& before) const {
+PageWaits::Arrival PageWaits::waitForContent(const Context& budget, const Before& before) const {
   const auto page = page_.under(budget);
   // The document being left still shows until the next one arrives.
   const std::string left = before.mark && *before.leaves ? before.mark->watcher : std::string();
@@ -183,13 +210,19 @@ bool PageWaits::waitForContent(const Context& budget, const Before& before) cons
     auto now = devtools::activity_mark(page);
     held = !now && budget.err().has_value();
     if (!now || now->watcher == left) continue;
+    // A document of its own (not the one a same-document navigation fills),
+    // loaded and fetching nothing more.
+    if (now->loaded && before.mark && now->watcher != before.mark->watcher && before.requests &&
+        before.requests->inFlight() == 0) {
+      return Arrival::loaded;
+    }
     if (!first || now->watcher != first->watcher) {
       first = std::move(*now);
       continue;
     }
-    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return true;
+    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return Arrival::changed;
   } while (budget.sleep(kContentPoll));
-  return first || !held;
+  return first || !held ? Arrival::changed : Arrival::held;
 }
 
 }  // namespace ovrin::browser

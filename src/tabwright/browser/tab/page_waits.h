@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "devtools/page.h"
 #include "devtools/page_activity.h"
+#include "devtools/request_watch.h"
 #include "tabwright/browser/tab/tab_page.h"
 
 namespace ovrin::browser {
@@ -32,6 +33,7 @@ class PageWaits {
     std::shared_ptr<bool> leaves;  // a navigation to another document was requested
     std::shared_ptr<bool> stays;   // one within the document took place
     std::shared_ptr<bool> to_fragment;  // and it only moved to a fragment, which brings no content
+    std::shared_ptr<devtools::RequestWatch> requests;  // none when the network could not be followed
   };
 
   // Up to 2 s for the DOM to stop changing.
@@ -55,7 +57,12 @@ class PageWaits {
   void waitNavSettle(const Context& ctx, const Before& before) const;
   bool navigated(const Context& ctx, const Context& budget, const Before& before) const;
   bool urlChanged(const Context& ctx, const std::string& url_before) const;
-  bool waitForContent(const Context& budget, const Before& before) const;
+  // How the next document came: loaded, changed (or the budget ran out on a
+  // page that answers), or held by a navigation that has not committed.
+  enum class Arrival { loaded, changed, held };
+  Arrival waitForContent(const Context& budget, const Before& before) const;
+  void settle(const Context& ctx, Clock::duration window) const;
+  void settleLoaded(const Context& ctx, const Before& before) const;
 
   const TabPage& page_;
   // Only the tab's worker runs the waits and takes their report.

@@ -47,7 +47,8 @@ Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string
   if (!text && !(is<Canceled>(text.error()) && watch.interrupted(op_ctx))) return fail(std::move(text).error());
   auto report = dialogs_.takeReport();
   if (!waited.empty()) report += (report.empty() ? "" : "\n") + waited;
-  return ActionResult{.Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = std::move(report), .Snapshot = {}};
+  return ActionResult{
+      .Action = name, .TabID = ID(), .Desc = text ? std::move(*text) : "", .Report = std::move(report), .Snapshot = {}};
 }
 
 Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::string_view params) {
@@ -87,8 +88,8 @@ Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
                     [this, url = std::string(url)](const Context& op_ctx) { return page_actions_.doOpen(op_ctx, url); });
   // The load is the point of open, so it waits until the step's deadline.
   if (!opened && is<DeadlineExceeded>(opened.error())) {
-    return fail(Error::with_cause(fmt::format("navigating to {}: the page did not finish loading within the step timeout", url),
-                                  std::move(opened).error()));
+    auto message = fmt::format("navigating to {}: the page did not finish loading within the step timeout", url);
+    return fail(Error::with_cause(std::move(message), std::move(opened).error()));
   }
   return opened;
 }

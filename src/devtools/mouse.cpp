@@ -20,6 +20,13 @@ int button_bit(MouseButton button) {
   return 0;
 }
 
+// Every mouse event carries the held buttons and modifier keys.
+boost::json::object with_held(const PageState& state, boost::json::object event) {
+  event["buttons"] = state.mouse.buttons();
+  event["modifiers"] = state.keyboard.modifiers();
+  return event;
+}
+
 }  // namespace
 
 std::string_view button_name(MouseButton button) {
@@ -67,18 +74,23 @@ int MouseState::buttons() const {
 
 Mouse::Mouse(Page page) : page_(std::move(page)) {}
 
-// Every mouse event carries the held buttons and modifier keys.
 Status Mouse::send(const Page& page, boost::json::object event) const {
-  const auto& state = *page.state();
-  event["buttons"] = state.mouse.buttons();
-  event["modifiers"] = state.keyboard.modifiers();
-  TRY(page.Call("Input.dispatchMouseEvent", std::move(event)));
+  TRY(page.Call("Input.dispatchMouseEvent", with_held(*page.state(), std::move(event))));
   return {};
 }
 
+// Chrome holds a move for the page's next animation frame, which a page
+// behind another tab does not draw for seconds. A discrete event queued right
+// behind it has the page handle both at once: a release of no button, which
+// changes no state and reaches no listener. Its answer comes once the move
+// is handled.
 Status Mouse::MoveTo(Point point) const {
   auto& state = *page_.state();
-  TRY(send(page_, {{"type", "mouseMoved"}, {"x", point.x}, {"y", point.y}, {"button", state.mouse.first_button()}}));
+  page_.Post("Input.dispatchMouseEvent", with_held(state, {{"type", "mouseMoved"},
+                                                           {"x", point.x},
+                                                           {"y", point.y},
+                                                           {"button", state.mouse.first_button()}}));
+  TRY(send(page_, {{"type", "mouseReleased"}, {"x", point.x}, {"y", point.y}, {"button", "none"}}));
   state.mouse.move(point);
   if (state.cursor_overlay) show_cursor(page_, state.mouse.overlay_id(), point);
   return {};
@@ -101,11 +113,6 @@ Status Mouse::Click(MouseButton button, int count) const {
                                             [&](const Page& page) { return click(page, "mouseReleased"); });
   if (!released.went_through) mouse.press(button);
   return released.status;
-}
-
-Status Mouse::Scroll(double delta_x, double delta_y) const {
-  auto at = page_.state()->mouse.position();
-  return send(page_, {{"type", "mouseWheel"}, {"x", at.x}, {"y", at.y}, {"deltaX", delta_x}, {"deltaY", delta_y}});
 }
 
 }  // namespace ovrin::devtools

@@ -46,8 +46,6 @@ class Mouse {
   // Pressed then released at the current position. A failed release is sent
   // once more under the browser's own context.
   Status Click(MouseButton button, int count) const;
-  // A wheel turn at the current position.
-  Status Scroll(double delta_x, double delta_y) const;
 
  private:
   Status send(const Page& page, boost::json::object event) const;

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "devtools/base64.h"
+#include "devtools/drawing_hold.h"
 #include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/jpeg.h"
 #include "devtools/json_fields.h"
-#include "devtools/mouse.h"
 #include "devtools/page_functions.h"
 
 namespace ovrin::devtools {
@@ -44,6 +44,7 @@ Result<RgbImage> capture_clip(const Page& page, double offset, double width, dou
 Result<std::string> Page::Screenshot(ImageFormat format, int quality) const {
   json::object params{{"format", format_name(format)}};
   if (format != ImageFormat::png) params["quality"] = quality;
+  const DrawingHold drawing(*this);
   auto reply = TRY(Call("Page.captureScreenshot", std::move(params)));
   return base64_decode(string_field(reply, "data"));
 }
@@ -61,13 +62,17 @@ Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& option
   if (options.max_height > 0) target_height = std::min(target_height, static_cast<double>(options.max_height));
   auto wait = options.wait_per_scroll == Clock::duration::zero() ? kDefaultWaitPerScroll : options.wait_per_scroll;
 
+  const DrawingHold drawing(*this);
   // Clips show only what the viewport shows, so the walk starts at the top.
   TRY_WRAP(Evaluate({.script = "() => window.scrollTo(0, 0)"}), "scroll error");
   std::vector<RgbImage> clips;
   for (double offset = 0; offset < target_height; offset += viewport_height) {
     clips.push_back(TRY(capture_clip(*this, offset, width, std::min(viewport_height, target_height - offset))));
     if (offset + viewport_height >= target_height) break;
-    TRY_WRAP(mouse().Scroll(0, viewport_height), "scroll error");
+    // By script: a wheel turn waits for a frame that a page behind another
+    // tab never draws, even while held drawing.
+    TRY_WRAP(Evaluate({.script = "(y) => window.scrollTo(0, y)", .args = {value_arg(offset + viewport_height)}}),
+             "scroll error");
     TRY_WRAP(WaitDOMStable(wait, 0), "WaitDOMStable error");
   }
   auto page_image = TRY(stack_vertically(clips));

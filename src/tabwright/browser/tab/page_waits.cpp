@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "devtools/drawing_hold.h"
 #include "devtools/json_fields.h"
 
 namespace ovrin::browser {
@@ -137,6 +138,9 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
 Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page) const {
   const auto before = markNavigation(ctx, ask_page);
   TRY(input());
+  // The page's tasks after the input, and our mark among them, run once the
+  // page has drawn: a tab behind another draws only when asked.
+  devtools::request_frame(page_.under(ctx));
   waitNavSettle(ctx, before);
   return {};
 }

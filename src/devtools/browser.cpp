@@ -147,7 +147,7 @@ Result<Page> Browser::PageFromTarget(const Context& ctx, std::string_view target
 }
 
 Result<Page> Browser::AdoptPage(const Context& ctx, std::string_view target_id, std::string_view session_id) {
-  auto state = TRY(adopt(ctx, target_id, std::string(session_id)));
+  auto state = TRY(adopt(ctx, target_id, std::string(session_id), true));
   return Page(state, state->attachment.ctx);
 }
 
@@ -159,16 +159,16 @@ Page Browser::WorkerSession(std::string_view target_id, std::string_view session
 
 Result<std::shared_ptr<PageState>> Browser::attach(const Context& ctx, std::string_view target_id) {
   auto attached = TRY(Call(ctx, "Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}));
-  return adopt(ctx, target_id, string_field(attached, "sessionId"));
+  return adopt(ctx, target_id, string_field(attached, "sessionId"), false);
 }
 
 Result<std::shared_ptr<PageState>> Browser::adopt(const Context& ctx, std::string_view target_id,
-                                                  const std::string& session_id) {
+                                                  const std::string& session_id, bool held) {
   auto overlay_id = TRY(random_hex(4));
   auto page = std::make_shared<PageState>(connection_, root_, std::string(target_id), session_id,
                                           options_.cursor_overlay, std::move(overlay_id));
   pages_->watch(page);
-  auto cached = enable_and_publish(ctx, page);
+  auto cached = enable_and_publish(ctx, page, held);
   if (!cached || *cached != page) {
     pages_->forget(page);
     page->attachment.cancel();
@@ -183,10 +183,19 @@ Result<std::shared_ptr<PageState>> Browser::adopt(const Context& ctx, std::strin
 }
 
 // The page in the cache: this one, or the one a concurrent attach put there first.
+// A held tab that was opened without an opener has no renderer until it
+// runs, and answers nothing of its page meanwhile: its set-up is sent for
+// the browser to pass on in order once it runs.
 Result<std::shared_ptr<PageState>> Browser::enable_and_publish(const Context& ctx,
-                                                               const std::shared_ptr<PageState>& page) {
-  TRY(connection_->Call(ctx, page->session_id, "Page.enable"));
-  TRY(watch_page_activity(Page(page, ctx)));
+                                                               const std::shared_ptr<PageState>& page, bool held) {
+  if (held) {
+    connection_->Post(page->session_id, "Page.enable");
+    connection_->domains().on_command(page->session_id, "Page.enable");
+    post_page_activity_watch(Page(page, ctx));
+  } else {
+    TRY(connection_->Call(ctx, page->session_id, "Page.enable"));
+    TRY(watch_page_activity(Page(page, ctx)));
+  }
   return pages_->publish(page);
 }
 

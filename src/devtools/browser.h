@@ -47,9 +47,10 @@ class Browser {
   // The page of a target, attached on first use and cached; bound to its
   // attachment context.
   Result<Page> PageFromTarget(const Context& ctx, std::string_view target_id);
-  // The page of a target already attached on session_id (one auto-attach
-  // announced), set up as PageFromTarget would; the session is detached when
-  // that fails.
+  // The page of a target already attached on session_id and held at its
+  // start (one auto-attach announced), set up as PageFromTarget would, its
+  // page's part sent without waiting; the session is detached when that
+  // fails.
   Result<Page> AdoptPage(const Context& ctx, std::string_view target_id, std::string_view session_id);
   // A worker's session that an auto-attach announced, as a page handle for
   // its commands; it ends when the session detaches.
@@ -71,9 +72,11 @@ class Browser {
   Browser(const Context& root, std::shared_ptr<Connection> connection, BrowserOptions options);
 
   Result<std::shared_ptr<PageState>> attach(const Context& ctx, std::string_view target_id);
+  // held: the target waits at its start (an auto-attach announced it).
   Result<std::shared_ptr<PageState>> adopt(const Context& ctx, std::string_view target_id,
-                                           const std::string& session_id);
-  Result<std::shared_ptr<PageState>> enable_and_publish(const Context& ctx, const std::shared_ptr<PageState>& page);
+                                           const std::string& session_id, bool held);
+  Result<std::shared_ptr<PageState>> enable_and_publish(const Context& ctx, const std::shared_ptr<PageState>& page,
+                                                        bool held);
   Status detach(const std::string& session_id);
 
   Context root_;

@@ -65,6 +65,11 @@ Result<EventWait> Page::WaitEvents(std::vector<EventCallback> callbacks) const {
   return EventWait::Start(std::move(connection), ctx_, state_->session_id, std::move(callbacks));
 }
 
+Result<EventWait> Page::WaitBrowserEvents(std::vector<EventCallback> callbacks) const {
+  auto connection = TRY(state_->connection());
+  return EventWait::Start(std::move(connection), ctx_, "", std::move(callbacks));
+}
+
 void Page::forget_window() const { state_->set_window_object_id(""); }
 
 Mouse Page::mouse() const { return Mouse(*this); }

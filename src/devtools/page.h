@@ -76,6 +76,8 @@ class Page {
   Result<boost::json::value> CallBrowser(std::string_view method, boost::json::object params = {}) const;
   // A wait for events of this page's session.
   Result<EventWait> WaitEvents(std::vector<EventCallback> callbacks) const;
+  // A wait for browser-level events (targets created, changed, destroyed).
+  Result<EventWait> WaitBrowserEvents(std::vector<EventCallback> callbacks) const;
 
   // The remote object the function returned (by value when asked). Retries
   // while a navigation has destroyed the window's context.

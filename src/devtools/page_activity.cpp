@@ -173,11 +173,18 @@ Clock::duration millis(double ms) { return std::chrono::duration_cast<Clock::dur
 
 }  // namespace
 
+namespace {
+
+json::object watcherScript() { return {{"source", fmt::format("void {}", kWatcher)}, {"worldName", kWorld}}; }
+
+}  // namespace
+
 Status watch_page_activity(const Page& page) {
-  TRY(page.Call("Page.addScriptToEvaluateOnNewDocument",
-                {{"source", fmt::format("void {}", kWatcher)}, {"worldName", kWorld}}));
+  TRY(page.Call("Page.addScriptToEvaluateOnNewDocument", watcherScript()));
   return {};
 }
+
+void post_page_activity_watch(const Page& page) { page.Post("Page.addScriptToEvaluateOnNewDocument", watcherScript()); }
 
 Result<ActivityMark> activity_mark(const Page& page, bool after_tasks) {
   auto mark = TRY(ask(page, after_tasks ? "watch.markAfterTasks()" : "watch.mark()"));

@@ -26,6 +26,10 @@ class Page;
 // hold its scripts now. Frames report their changes to their parent's
 // watcher when it is of their origin.
 Status watch_page_activity(const Page& page);
+// The same for a target held at its start, which may answer nothing until
+// it runs: sent without waiting, so it is in place before the command that
+// lets the target run.
+void post_page_activity_watch(const Page& page);
 
 // What the watcher of the page's current document has seen so far.
 struct ActivityMark {

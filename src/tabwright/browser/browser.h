@@ -93,7 +93,8 @@ class Browser {
   Result<std::vector<Target>> enumerateTargets(const Context& ctx);
   std::map<std::string, bool> attachedSnapshot();
   Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
-  Result<TabPtr> attachPage(const Context& ctx, devtools::Page page);
+  // held: the page waits at its start, as a popup does.
+  Result<TabPtr> attachPage(const Context& ctx, devtools::Page page, bool held = false);
   // From the first attached tab on: popups that attached tabs open are
   // attached as tabs of their own, and shared workers they use judged, before
   // they run.

@@ -57,7 +57,7 @@ Decision Browser::adoptPopup(const Context& ctx, devtools::Browser& client,
     logf("popup {}: kept from running: {}", opened.target_id, page.error().message());
     return Decision::hold;
   }
-  if (auto tab = attachPage(ctx, std::move(*page)); !tab) {
+  if (auto tab = attachPage(ctx, std::move(*page), true); !tab) {
     logf("popup {}: kept from running: {}", opened.target_id, tab.error().message());
     return Decision::hold;
   }

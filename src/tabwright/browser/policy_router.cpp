@@ -104,7 +104,8 @@ Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::
       if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
     });
   }
-  auto handshakes = blockHandshakes(session, policy, *own, on_blocked, covers != Covers::service_worker);
+  const bool answers_while_held = covers != Covers::service_worker && covers != Covers::held_page;
+  auto handshakes = blockHandshakes(session, policy, *own, on_blocked, answers_while_held);
   if (!handshakes && devtools::method_unknown(handshakes.error())) {
     // A browser too old to hold handshakes still has its requests judged.
     warnHandshakesUnheld(handshakes.error());

@@ -30,11 +30,12 @@ class PolicyRouter {
   using OnBlocked = std::function<void(Error)>;
   // What the session is: a dedicated worker's requests are its page's, only
   // its WebSockets are its own; a service worker held at its start answers
-  // nothing on its network domain until it runs; a shared worker, which
+  // nothing on its network domain until it runs, nor does a page held at
+  // its start that was opened without an opener; a shared worker, which
   // outlives policy reloads, keeps the interception it started with, so
   // every request of it is paused from the start and judged by the router
   // of the moment.
-  enum class Covers { requests_and_handshakes, service_worker, handshakes, every_request };
+  enum class Covers { requests_and_handshakes, held_page, service_worker, handshakes, every_request };
 
   // policy may be null: the own surface is kept from agents all the same.
   static Result<PolicyRouter> Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,

@@ -140,7 +140,7 @@ Result<TabPtr> Browser::attach(const Context& ctx, const std::string& target_id)
   return attachPage(ctx, std::move(*page));
 }
 
-Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
+Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page, bool held) {
   TabPtr tab;
   bool registered_here = false;
   {
@@ -158,7 +158,7 @@ Result<TabPtr> Browser::attachPage(const Context& ctx, devtools::Page page) {
   // or popup that appears from here on is held until interception covers it.
   if (auto client = client_.load()) watchOpenedTargets(ctx, client);
   tab->frames().follow();
-  tab->interception().ensureHijacked(Policy());
+  tab->interception().ensureHijacked(Policy(), held);
   return tab;
 }
 

@@ -314,6 +314,94 @@ TEST_F(ToolCallTest, AKeyThatLeavesThePageAnswersWithTheNextOne) {
   }
 }
 
+// A roster row of the list a call ended with, by tab id.
+std::optional<json::object> listedIn(const json::object& out, const std::string& id) {
+  const auto* rows = out.at("browser").at(0).as_object().if_contains("tabs");
+  if (rows == nullptr) return std::nullopt;
+  for (const auto& row : rows->as_array()) {
+    if (field(row, "tab") == id) return row.as_object();
+  }
+  return std::nullopt;
+}
+
+// The tab an action's report says it opened; empty when it names none.
+std::string openedTab(const std::string& report) {
+  constexpr std::string_view kLine = "opened tab ";
+  const auto at = report.find(kLine);
+  return at == std::string::npos ? "" : report.substr(at + kLine.size(), 7);
+}
+
+// A tab the page opens, at once or from about:blank once its content exists
+// (as a notebook does), is told by the click that opened it and listed with
+// its address by the same call.
+TEST_F(ToolCallTest, AClickThatOpensATabSaysSoAndTheSameCallListsIt) {
+  struct Case {
+    std::string control;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {R"(link "Linked tab")", url("/tabwright/second.html?linked")},
+      {R"(button "Later tab")", url("/tabwright/second.html?later")},
+  };
+  auto opener = open("/tabwright/opens_tabs.html");
+  ASSERT_TRUE(opener);
+  for (const auto& [control, address] : cases) {
+    SCOPED_TRACE(control);
+    auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+        {{"action":"click","id":"{}","reason":"test"}}]}}],
+        "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                                  opener->ID(), idOf(snapshot(opener), control)));
+    const auto slot = out.at("tabs").at(0).at("results").at(0);
+    EXPECT_FALSE(slot.as_object().contains("error")) << field(slot, "error");
+    const auto id = openedTab(field(slot, "result"));
+    ASSERT_EQ(id.size(), 7u) << field(slot, "result");
+    EXPECT_EQ(field(slot, "result"), fmt::format("opened tab {} at \"{}\"", id, address));
+    const auto row = listedIn(out, id);
+    ASSERT_TRUE(row) << "not listed: " << id;
+    EXPECT_EQ(field(*row, "url"), address);
+    // The audit entry carries what the agent was told.
+    EXPECT_EQ(logger_->entries().at(logger_->entries().size() - 2).Data,
+              fmt::format("{}; opened tab {} at \"{}\"", opener->ID(), id, address));
+  }
+}
+
+// A tab that stays blank is told as such once the wait for it is spent, and
+// the click still succeeds; the next action opens none.
+TEST_F(ToolCallTest, AClickWhoseTabStaysBlankSucceedsAndSaysSo) {
+  auto opener = open("/tabwright/opens_tabs.html");
+  ASSERT_TRUE(opener);
+  auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"click","id":"{}","reason":"test"}},
+      {{"action":"eval","js":"1","reason":"test"}}]}}],
+      "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                                opener->ID(), idOf(snapshot(opener), R"(button "Blank tab")")));
+  const auto slots = out.at("tabs").at(0).at("results").as_array();
+  EXPECT_FALSE(slots.at(0).as_object().contains("error")) << field(slots.at(0), "error");
+  const auto id = openedTab(field(slots.at(0), "result"));
+  ASSERT_EQ(id.size(), 7u) << field(slots.at(0), "result");
+  EXPECT_EQ(field(slots.at(0), "result"), fmt::format("opened tab {}, still blank (listed once it shows a page)", id));
+  EXPECT_EQ(field(slots.at(1), "result"), "1");
+  EXPECT_FALSE(listedIn(out, id));
+}
+
+// The roster taken after a group closed its tab never shows that tab, however
+// soon it comes.
+TEST_F(ToolCallTest, ATabClosedByAGroupIsNeverInTheSameCallsList) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto tab = open("/tabwright/page.html");
+    ASSERT_TRUE(tab);
+    const auto id = tab->ID();
+    tab.reset();
+    auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+        {{"action":"close","reason":"test"}}]}}],
+        "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                                  id));
+    EXPECT_FALSE(out.at("tabs").at(0).at("results").at(0).as_object().contains("error"));
+    EXPECT_FALSE(listedIn(out, id)) << "closed tab " << id << " listed";
+  }
+}
+
 // Texts a page or an agent shapes (a URL with 403 in it, an exception that
 // says "connection refused") and a value past the message limit each cost
 // their own action only; the one connection every agent shares stays.

@@ -19,11 +19,12 @@ TabInterception::~TabInterception() {
   (void)stopRouters(false);
 }
 
-void TabInterception::ensureHijacked(const policy::PolicyPtr& policy) {
+void TabInterception::ensureHijacked(const policy::PolicyPtr& policy, bool held) {
   {
     std::lock_guard lock(router_mu_);
     if (!enforcing_) {
       enforcing_ = true;
+      if (held) page_covers_ = PolicyRouter::Covers::held_page;
       policy_ = withNetworkRules(policy);
       startRouters();
     }
@@ -98,7 +99,7 @@ void TabInterception::startRouters() {
     routers_.erase(session.session_id());
     routers_.emplace(session.session_id(), std::move(*started));
   };
-  start(page_.session(), PolicyRouter::Covers::requests_and_handshakes);
+  start(page_.session(), page_covers_);
   for (const auto& [id, followed] : followed_) start(followed.session, followed.covers);
 }
 

@@ -36,8 +36,8 @@ class TabInterception {
 
   // Sets up interception for the policy (or none) unless the tab has it
   // already, then marks the tab ready; every other user of the tab waits
-  // for that.
-  void ensureHijacked(const policy::PolicyPtr& policy);
+  // for that. held: the page waits at its start, as a popup does.
+  void ensureHijacked(const policy::PolicyPtr& policy, bool held = false);
   Status waitHijackReady(const Context& ctx);
   // Replaces the routers with ones for the policy in force, read while the
   // routers are held.
@@ -73,6 +73,7 @@ class TabInterception {
 
   std::mutex router_mu_;  // taken before the browser's lock, never after
   bool enforcing_ = false;    // from the first set-up until the tab is closed
+  PolicyRouter::Covers page_covers_ = PolicyRouter::Covers::requests_and_handshakes;
   policy::PolicyPtr policy_;  // with network rules, or null
   std::map<std::string, Followed> followed_;      // by session id
   std::map<std::string, PolicyRouter> routers_;  // by session id, the page's included

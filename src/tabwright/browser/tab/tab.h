@@ -19,6 +19,7 @@
 #include "tabwright/browser/tab/page_actions.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
+#include "tabwright/browser/tab/popups.h"
 #include "tabwright/browser/tab/tab_info.h"
 #include "tabwright/browser/tab/tab_page.h"
 #include "tabwright/browser/tab/tab_worker.h"
@@ -129,7 +130,7 @@ class Tab {
  private:
   // An action in the worker: refused while a dialog waits, unless it answers
   // one; a dialog opening meanwhile ends it early but not as a failure; the
-  // report tells what the page did.
+  // report tells what the page did, the tabs it opened included.
   Result<ActionResult> guardedAction(const Context& op_ctx, const std::string& name, DialogUse use,
                                      const ActionOp& op);
   // A reading in the worker; while a dialog waits, onDialog decides instead.
@@ -154,6 +155,7 @@ class Tab {
   const PageActions page_actions_{page_, frames_, waits_, reading_};
   const ElementActions element_actions_{page_, frames_, waits_, reading_};
   TabDialogs dialogs_{page_};
+  const TabPopups popups_{page_, frames_, [this] { return own_pages_.surface(); }};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };
 

@@ -110,6 +110,7 @@ class Browser {
   TabPtr registerTab(const std::string& target_id, devtools::Page page);
   Status checkTabLimit(const Context& ctx);
   Status closeAttached(const Context& ctx, const TabPtr& tab);
+  void closeTarget(const Context& ctx, devtools::Browser& client, const std::string& target_id);
   std::size_t attachedCount();
 
   const std::shared_ptr<const config::ConfigStore> settings_;

@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 
 // Closing a tab whose open failed: its worker ends with the open's context.
 constexpr Clock::duration kCloseFailedOpenLimit = 5s;
+// How long a close waits for the browser to drop the tab.
+constexpr Clock::duration kCloseLimit = 2s;
 
 bool isUserTab(std::string_view type, std::string_view url) {
   return type == "page" && !url.starts_with("devtools://") && !url.starts_with("about:") &&
@@ -204,8 +206,19 @@ Status Browser::closeAttached(const Context& ctx, const TabPtr& tab) {
     std::lock_guard lock(mu_);
     known_.erase(tab->targetID());
   }
-  if (auto client = client_.load()) (void)client->Call(ctx, "Target.closeTarget", {{"targetId", tab->targetID()}});
+  if (auto client = client_.load()) closeTarget(ctx, *client, tab->targetID());
   return {};
+}
+
+// The browser answers a close before the tab is gone from its target list:
+// until it reports the target destroyed, a roster would still show it.
+void Browser::closeTarget(const Context& ctx, devtools::Browser& client, const std::string& target_id) {
+  auto bounded = with_timeout(ctx, kCloseLimit);
+  auto destroyed = client.WaitEvents(bounded.ctx, "", {{"Target.targetDestroyed", [&](const json::object& params) {
+                                                          return devtools::string_field(params, "targetId") == target_id;
+                                                        }}});
+  if (!client.Call(bounded.ctx, "Target.closeTarget", {{"targetId", target_id}})) return;
+  if (destroyed) (void)destroyed->Wait();
 }
 
 }  // namespace ovrin::browser

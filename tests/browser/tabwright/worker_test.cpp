@@ -196,10 +196,12 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
     });
     EXPECT_EQ(static_cast<std::size_t>(activations), step.activations);
     // A new tab is made before it can be brought forward; an existing one
-    // is brought forward once it is known not to show one of Ovrin's pages.
+    // is brought forward once it is known not to show one of Ovrin's pages
+    // (and the tabs it opened so far are noted).
     if (step.activations == 1 && step.name != "open a tab") {
       const auto first = std::ranges::find_if(sent, [](const RelayedCommand& command) {
-        return command.method != "Page.getFrameTree" && command.method != "Target.getTargetInfo";
+        return command.method != "Page.getFrameTree" && command.method != "Target.getTargetInfo" &&
+               command.method != "Target.getTargets";
       });
       ASSERT_NE(first, sent.end());
       EXPECT_EQ(first->method, "Target.activateTarget");

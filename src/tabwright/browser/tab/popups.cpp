@@ -65,46 +65,45 @@ std::string TabPopups::report(const Context& ctx, const Mark& before) const {
   if (!before) return {};
   auto budget = with_timeout(ctx, kFirstNavigationBudget);
   // Followed from before the list is read, so no navigation falls between.
-  auto progress = std::make_shared<Progress>();
+  Progress progress;
   auto changes = page_.under(budget.ctx).WaitBrowserEvents(
       {{"Target.targetInfoChanged",
-        [progress](const json::object& params) {
+        [&progress](const json::object& params) {
           const auto& info = devtools::field(params, "targetInfo");
           auto id = devtools::string_field(info, "targetId");
           auto url = devtools::string_field(info, "url");
-          if (isBlank(url) || progress->waiting.erase(id) == 0) return false;
-          progress->navigated[id] = std::move(url);
-          return progress->waiting.empty();
+          if (isBlank(url) || progress.waiting.erase(id) == 0) return false;
+          progress.navigated[id] = std::move(url);
+          return progress.waiting.empty();
         }},
-       {"Target.targetDestroyed", [progress](const json::object& params) {
+       {"Target.targetDestroyed", [&progress](const json::object& params) {
           auto id = devtools::string_field(params, "targetId");
-          if (progress->waiting.erase(id) == 0) return false;
-          progress->closed.insert(std::move(id));
-          return progress->waiting.empty();
+          if (progress.waiting.erase(id) == 0) return false;
+          progress.closed.insert(std::move(id));
+          return progress.waiting.empty();
         }}});
   auto opened = openedSoFar(budget.ctx);
   if (!opened) return {};
   std::erase_if(*opened, [&](const Opened& tab) { return before->contains(tab.target_id); });
   for (const auto& tab : *opened) {
-    if (isBlank(tab.url)) progress->waiting.insert(tab.target_id);
+    if (isBlank(tab.url)) progress.waiting.insert(tab.target_id);
   }
-  if (!progress->waiting.empty() && changes) (void)changes->Wait(budget.ctx);
-
-  const auto surface = own_surface_();
+  if (!progress.waiting.empty() && changes) (void)changes->Wait(budget.ctx);
   std::vector<std::string> lines;
   for (auto& tab : *opened) {
-    if (auto found = progress->navigated.find(tab.target_id); found != progress->navigated.end()) tab.url = found->second;
-    const auto id = prefixOf(tab.target_id);
-    if (progress->closed.contains(tab.target_id)) {
-      lines.push_back(fmt::format("opened tab {}, closed again", id));
-    } else if (isBlank(tab.url)) {
-      lines.push_back(fmt::format("opened tab {}, still blank (listed once it shows a page)", id));
-    } else if (!surface->covers(tab.url)) {
-      // Ovrin's own pages are never listed, nor told of.
-      lines.push_back(fmt::format("opened tab {} at {}", id, quote(truncate_utf8(tab.url, kURLLimit))));
-    }
+    if (auto found = progress.navigated.find(tab.target_id); found != progress.navigated.end()) tab.url = found->second;
+    if (auto line = describe(tab, progress.closed.contains(tab.target_id)); !line.empty()) lines.push_back(std::move(line));
   }
   return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+// Ovrin's own pages are never listed, nor told of.
+std::string TabPopups::describe(const Opened& tab, bool closed) const {
+  const auto id = prefixOf(tab.target_id);
+  if (closed) return fmt::format("opened tab {}, closed again", id);
+  if (isBlank(tab.url)) return fmt::format("opened tab {}, still blank (listed once it shows a page)", id);
+  if (own_surface_()->covers(tab.url)) return {};
+  return fmt::format("opened tab {} at {}", id, quote(truncate_utf8(tab.url, kURLLimit)));
 }
 
 }  // namespace ovrin::browser

@@ -3,8 +3,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
+#include "base/error.h"
 #include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/own_pages.h"
 #include "tabwright/browser/tab/tab_page.h"
@@ -37,6 +39,8 @@ class TabPopups {
   };
   Result<std::vector<Opened>> openedSoFar(const Context& ctx) const;
   std::set<std::string> openers() const;
+  // Its report line; empty for one of Ovrin's own pages.
+  std::string describe(const Opened& tab, bool closed) const;
 
   const TabPage& page_;
   const TabFrames& frames_;

@@ -210,6 +210,9 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   // The popup is attached before it runs, so even its first request is judged.
   ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open popup")")));
   ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open away")")));
+  auto linked = tab->Click(ctx(), idOf(opener, R"(link "Link away")"));
+  ASSERT_TRUE(linked) << linked.error().message();
+  EXPECT_THAT(linked->Report, ::testing::HasSubstr("opened tab "));
   auto popup = [&](std::string_view title) -> std::optional<browser::TabInfo> {
     auto tabs = browser().Tabs(ctx());
     if (!tabs) return std::nullopt;
@@ -222,6 +225,7 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   EXPECT_TRUE(popup("Popup done")->Attached);
   EXPECT_EQ(arrived("/kinds/popup"), 0);
   EXPECT_EQ(arrived("/kinds/popup-page"), 0);
+  EXPECT_EQ(arrived("/kinds/popup-link"), 0);
   auto listed = browser().Tab(ctx(), popup("Popup done")->Prefix);
   ASSERT_TRUE(listed) << listed.error().message();
   EXPECT_EQ(outcome(*listed, "document.title"), "Popup done");
@@ -234,10 +238,13 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
 
   // The same requests to an allowed host arrive: the ones above were made.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
-  ASSERT_TRUE(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open popup")")));
+  const auto opener_allowed = snapshot(tab);
+  ASSERT_TRUE(tab->Click(ctx(), idOf(opener_allowed, R"(button "Open popup")")));
+  ASSERT_TRUE(tab->Click(ctx(), idOf(opener_allowed, R"(link "Link away")")));
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
   EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
   EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
+  EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup-link") == 1; }, 20s));
   EXPECT_EQ(arrived("/kinds/service-worker"), 1);
   EXPECT_EQ(arrived("/kinds/shared-worker"), 1);
   EXPECT_EQ(arrived("/kinds/shared-worker-websocket"), 1);

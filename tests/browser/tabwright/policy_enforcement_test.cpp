@@ -347,7 +347,10 @@ TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy
                                      frame)),
             "loaded");
   ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Open from frame") != std::string::npos; }, 10s));
-  ASSERT_TRUE(tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open from frame")")));
+  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open from frame")"));
+  ASSERT_TRUE(clicked) << clicked.error().message();
+  // Opened by the frame, the tab is the click's all the same.
+  EXPECT_THAT(clicked->Report, ::testing::HasSubstr("opened tab "));
   auto popup = [&]() -> std::optional<browser::TabInfo> {
     auto tabs = browser().Tabs(ctx());
     if (!tabs) return std::nullopt;

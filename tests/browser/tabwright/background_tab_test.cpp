@@ -13,7 +13,8 @@ namespace ovrin::test {
 namespace {
 
 // A tab the user has left behind another: actions on it reach its page as
-// in front, and never bring it forward or show it to itself.
+// in front, and never bring it forward or show it to itself. The page sees
+// the events a person's pointer makes there, and no others.
 class BackgroundTabTest : public TabwrightTest {
  protected:
   void SetUp() override {
@@ -45,10 +46,10 @@ TEST_F(BackgroundTabTest, PointerActionsReachThePage) {
   const Case cases[] = {
       {"click",
        [&](const std::string& page) { return error_text(acted_->Click(ctx(), idOf(page, R"(button "Count")"))); },
-       "window.clicks === 1"},
+       "window.clicks === 1 && window.releases.join() === 'pointerup,mouseup'"},
       {"hover",
        [&](const std::string& page) { return error_text(acted_->Hover(ctx(), idOf(page, R"(button "Invoice 4031")"))); },
-       "window.hovers === 1 && document.getElementById('below').matches(':hover')"},
+       "window.hovers === 1 && document.getElementById('below').matches(':hover') && window.releases.length === 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

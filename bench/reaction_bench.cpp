@@ -89,12 +89,14 @@ void stale_answers(bench::BrowserRig& rig) {
 
 // A key that leaves nothing (ArrowLeft in the search box) beside an eval,
 // which waits for nothing, each with a snapshot output: what a key that does
-// not navigate costs for finding so.
+// not navigate costs for finding so; and the type alone, the share of the
+// search's answer before its key.
 void quiet_key(bench::BrowserRig& rig) {
   const auto& ctx = rig.ctx();
   auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/search.html")), "opening").first;
   const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
-  bench::or_exit(tab->Type(ctx, bench::id_on_line(page, R"(textbox "Search")"), "order"), "typing");
+  const auto box = bench::id_on_line(page, R"(textbox "Search")");
+  bench::or_exit(tab->Type(ctx, box, "order"), "typing");
   auto server = mcp::NewServer(rig.browser, rig.settings);
   const auto median_call = [&](std::string_view action) {
     const auto arguments = boost::json::parse(fmt::format(
@@ -110,8 +112,11 @@ void quiet_key(bench::BrowserRig& rig) {
   };
   const auto key = median_call(R"("action":"key","key":"ArrowLeft")");
   const auto eval = median_call(R"("action":"eval","js":"1")");
+  const auto typed = median_call(fmt::format(R"("action":"type","id":"{}","text":"order")", box));
   (void)tab->Close(ctx);
-  fmt::print("key ArrowLeft in a field + snapshot: median {:.0f} ms; eval + snapshot: median {:.0f} ms\n", key, eval);
+  fmt::print("key ArrowLeft in a field + snapshot: median {:.0f} ms; eval + snapshot: median {:.0f} ms; "
+             "type in the field + snapshot: median {:.0f} ms\n",
+             key, eval, typed);
 }
 
 // A call that finds the browser stopped: a group on a tab (an eval and a

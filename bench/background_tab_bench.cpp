@@ -81,6 +81,7 @@ int main() {
       {"eval", [&] { return status_of(acted->Eval(ctx, "document.title")); }},
       {"screenshot", [&] { return status_of(acted->Screenshot(ctx, {})); }},
       {"full page", [&] { return status_of(acted->Screenshot(ctx, {.Full = true})); }},
+      {"element shot", [&] { return status_of(acted->Screenshot(ctx, {.Element = count})); }},
       {"snapshot", [&] { return status_of(acted->Snapshot(ctx, snapshot::SnapshotDefault, {})); }},
       {"markdown", [&] { return status_of(acted->Extract(ctx, false, {})); }},
       {"html", [&] { return status_of(acted->Extract(ctx, true, {})); }},

@@ -17,7 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Closing a tab whose open failed: its worker ends with the open's context.
+// Closing a tab whose open failed: its worker ends with the open's context,
+// which may have ended already.
 constexpr Clock::duration kCloseFailedOpenLimit = 5s;
 // How long a close waits for the browser to drop the tab.
 constexpr Clock::duration kCloseLimit = 2s;
@@ -185,8 +186,14 @@ Result<std::pair<TabPtr, ActionResult>> Browser::OpenTab(const Context& ctx, std
   if (!created) return fail(Error::wrap("creating new tab", newConnError(std::move(created).error())));
   auto tab = TRY(attachPage(ctx, std::move(*created)));
   auto opened = tab->Open(ctx, url);
+  if (!opened && is<DeadlineExceeded>(opened.error())) {
+    // Out of time, the page may still come: the tab stays, live and listed,
+    // for the agent to look at again.
+    auto message = fmt::format("{}; it stays open in tab {}", opened.error().message(), tab->ID());
+    return fail(Error::with_cause(std::move(message), std::move(opened).error()));
+  }
   if (!opened) {
-    // The step's context may be spent; the new tab goes all the same.
+    // The call may have been given up; the new tab goes all the same.
     auto closing = with_timeout(Context::background(), kCloseFailedOpenLimit);
     (void)closeAttached(closing.ctx, tab);
     return fail(std::move(opened).error());

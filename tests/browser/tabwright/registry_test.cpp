@@ -3,6 +3,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -190,7 +191,7 @@ TEST_F(RegistryTest, ATabClosedInTheBrowserLeavesTheRosterAndItsWorkerStops) {
   EXPECT_TRUE(is<browser::TabClosed>(evaluated.error()));
 }
 
-TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFailsOrNeverEnds) {
+TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFails) {
   auto before = roster().size();
   auto ftp = browser().OpenTab(ctx(), "ftp://127.0.0.1/file");
   EXPECT_EQ(test::error_text(ftp), "URL scheme ftp is not allowed: only http and https URLs are supported");
@@ -203,17 +204,36 @@ TEST_F(RegistryTest, OpenTabRefusesBadAddressesAndLeavesNoTabWhenLoadingFailsOrN
       << failed.error().message();
   // Closing is asynchronous in the browser.
   EXPECT_TRUE(wait_until([&] { return roster().size() == before; }, std::chrono::seconds(10)));
+}
 
-  // An address that never answers: the load is the point of open, so it
-  // fails at the step's deadline and says so, and its tab goes all the same.
-  auto silent = HeldPort::silent().value();
-  auto [step, cancel] = with_timeout(ctx(), std::chrono::seconds(3));
-  auto unanswered = browser().OpenTab(step, silent.url("/never"));
-  ASSERT_FALSE(unanswered);
-  EXPECT_TRUE(is<DeadlineExceeded>(unanswered.error())) << unanswered.error().message();
-  EXPECT_EQ(unanswered.error().message(),
-            "navigating to " + silent.url("/never") + ": the page did not finish loading within the step timeout");
-  EXPECT_TRUE(wait_until([&] { return roster().size() == before; }, std::chrono::seconds(10)));
+// A server that answers only after the step's deadline: the load is the
+// point of open, so it fails then and says so; the page may still come, so
+// the new tab stays listed and, once its page is there, takes actions.
+TEST_F(RegistryTest, AnOpenOutOfTimeSaysSoAndLeavesItsTabListedForWhenThePageComes) {
+  auto answer = std::make_shared<std::promise<void>>();
+  server().add_route("/slow.html", [held = answer->get_future().share()](const HttpRequest&) {
+    (void)held.wait_for(std::chrono::seconds(30));
+    return HttpResponse{.content_type = "text/html", .body = "<!doctype html><title>Slow</title><p>At last</p>"};
+  });
+  auto [step, cancel] = with_timeout(ctx(), std::chrono::seconds(2));
+  auto late = browser().OpenTab(step, url("/slow.html"));
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(is<DeadlineExceeded>(late.error())) << late.error().message();
+  const auto tabs = roster();
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_TRUE(tabs.front().Attached);
+  EXPECT_EQ(late.error().message(), "navigating to " + url("/slow.html") +
+                                        ": the page did not finish loading within the step timeout; it stays open in "
+                                        "tab " + tabs.front().Prefix);
+  answer->set_value();
+  auto tab = browser().Tab(ctx(), tabs.front().Prefix);
+  ASSERT_TRUE(tab) << tab.error().message();
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto title = (*tab)->Eval(ctx(), "document.title");
+        return title && title->Desc == "Slow";
+      },
+      std::chrono::seconds(10)));
 }
 
 TEST_F(RegistryTest, ConcurrentFirstUsesShareOneTabAndCloseTabAttachesFirst) {

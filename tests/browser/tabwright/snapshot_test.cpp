@@ -244,17 +244,18 @@ TEST_F(SnapshotTest, FramesAreCapturedTenLevelsDown) {
   EXPECT_THAT(text, Not(HasSubstr("Level 11"))) << text;
 }
 
-TEST_F(SnapshotTest, APageWithNothingToActOnIsReloadedOnceUnlessIdsAreAsked) {
+// Reading must not change the page: a reload would ask the server again (a
+// form's answer sent twice) and lose what the page shows now.
+TEST_F(SnapshotTest, APageWithNothingToActOnIsReadAsItStandsWithoutReloading) {
   auto tab = open("/snapshot/static.html");
   ASSERT_TRUE(tab);
-  ASSERT_EQ(server().request_count("/snapshot/static.html"), 1);
-  EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Only text\"\n"));
-  EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
+  ASSERT_TRUE(tab->Eval(ctx(), "document.querySelector('h1').textContent = 'Changed in place'"));
+  EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Changed in place\"\n"));
 
   auto missing = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {.IncludeElementIDs = {"abcdef0"}});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
-  EXPECT_EQ(server().request_count("/snapshot/static.html"), 2);
+  EXPECT_EQ(server().request_count("/snapshot/static.html"), 1);
 }
 
 // 10,000 rows with a link and a button each: a big but healthy admin page.

@@ -54,7 +54,6 @@ class PageReading {
   // The snapshot with every include id checked.
   Result<snapshot::PageSnapshot> snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                                  const std::vector<std::string>& includeIDs) const;
-  Result<snapshot::PageSnapshot> reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const;
   Result<std::string> scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter, const Markup& markup) const;
   Result<std::string> collectKeptHTML(const Context& ctx, const snapshot::PageSnapshot& owner, snapshot::NodeIndex node,
                                       const snapshot::NodeSet* excluded, const snapshot::NodeSet* split,

@@ -16,27 +16,20 @@ Result<std::string> PageReading::doSnapshot(const Context& ctx, snapshot::Snapsh
 }
 
 // A page without anything to act on may not have built its accessibility
-// tree yet; one reload rebuilds it. Never with include ids: a reload starts
-// a new document, under which no earlier id exists.
+// tree yet: it is read once more after the settle wait. Never reloaded: a
+// reload would send a form's request again and lose what the page shows.
 Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, snapshot::SnapshotMode mode,
                                           const std::vector<std::string>& includeIDs) const {
   auto mark = markBeforeCapture(ctx);
   auto snapshot = TRY(capture(ctx, mode));
   if (includeIDs.empty() && !snapshot.hasInteractive()) {
-    mark = std::nullopt;
-    snapshot = TRY(reloadAndCapture(ctx, mode));
+    waits_.waitPageSettle(ctx);
+    mark = markBeforeCapture(ctx);
+    snapshot = TRY(capture(ctx, mode));
   }
   rememberIDs(std::move(mark), snapshot.tree, snapshot.byID);
   if (auto missing = snapshot.missingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
   return snapshot;
-}
-
-Result<snapshot::PageSnapshot> PageReading::reloadAndCapture(const Context& ctx, snapshot::SnapshotMode mode) const {
-  auto page = page_.under(ctx);
-  TRY_WRAP(page.Reload(), "reloading to rebuild accessibility tree");
-  (void)page.WaitLoad();
-  waits_.waitPageSettle(ctx);
-  return capture(ctx, mode);
 }
 
 Result<snapshot::PageSnapshot> PageReading::capture(const Context& ctx, snapshot::SnapshotMode mode) const {

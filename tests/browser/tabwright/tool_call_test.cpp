@@ -173,9 +173,8 @@ TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
   EXPECT_EQ(entries[3].Error->message(), failed);
 }
 
-// A group's title and url are the tab's once its output is read. A page
-// with nothing to act on is loaded again for its snapshot, and this one's
-// title counts its loads.
+// A group's title and url are the tab's once its actions and output are
+// done. This page's title counts its loads: reading it loads nothing again.
 TEST_F(ToolCallTest, AGroupsTitleAndUrlAreReadAfterItsOutput) {
   auto loads = std::make_shared<std::atomic<int>>(0);
   server().add_route("/counted.html", [loads](const HttpRequest&) {
@@ -188,7 +187,7 @@ TEST_F(ToolCallTest, AGroupsTitleAndUrlAreReadAfterItsOutput) {
                                                {{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
                                 url("/counted.html"), url("/tabwright/page.html"), url("/tabwright/second.html")));
   auto groups = out.at("tabs").as_array();
-  EXPECT_EQ(field(groups[0], "title"), "Load 2");
+  EXPECT_EQ(field(groups[0], "title"), "Load 1");
   EXPECT_EQ(field(groups[0], "url"), url("/counted.html"));
   EXPECT_EQ(field(groups[1], "title"), "Second page");
   EXPECT_EQ(field(groups[1], "url"), url("/tabwright/second.html"));

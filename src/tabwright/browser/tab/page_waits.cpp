@@ -25,8 +25,6 @@ constexpr Clock::duration kLoadedSettleWindow = 90ms;
 // How long the browser's report of a navigation the page requested may lag
 // behind the page's own answer.
 constexpr Clock::duration kNavigationGrace = 30ms;
-// How long after its load a page may still send itself on and be followed.
-constexpr Clock::duration kRedirectWatch = 500ms;
 // Without the page's answer (a dialog holds its scripts), a URL change tells.
 constexpr Clock::duration kURLChangeBudget = 200ms;
 constexpr Clock::duration kURLChangeInterval = 25ms;
@@ -44,10 +42,12 @@ void PageWaits::settle(const Context& ctx, Clock::duration window) const {
   (void)page_.under(budget.ctx).WaitDOMStable(window, kSettleTolerance);
 }
 
-// A page that sends itself on by script soon after its load (a sign-in wall,
-// a locale page) is followed to the next document's load; one that does so
-// while loading is followed by the load wait itself. Both waits are set up
-// before navigating, so nothing between the load and the watch is missed.
+// A page that sends itself on by script while it settles after its load (a
+// sign-in wall, a locale page) is followed to the next document's load; one
+// that does so while loading is followed by the load wait itself. Both waits
+// are set up before navigating, so nothing between the load and the watch is
+// missed. The watch lasts only as long as the settle wait: a page quiet for a
+// whole window has settled, and every other open keeps its speed.
 Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
   const auto page = page_.under(ctx);
   auto load = page.WaitNavigation("load");
@@ -59,11 +59,11 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
     return {};
   }
   TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
-  const auto loaded_at = Clock::now();
   waitPageSettle(ctx);
-  // The rest of the watch, which the settle wait may have spent already.
-  auto watch = with_timeout(ctx, std::max(loaded_at + kRedirectWatch - Clock::now(), Clock::duration::zero()));
-  if (redirect_starts && redirect_arrives && redirect_starts->Wait(watch.ctx)) {
+  // Only what was reported meanwhile: an ended context still hands over the
+  // events already in.
+  auto reported = with_timeout(ctx, Clock::duration::zero());
+  if (redirect_starts && redirect_arrives && redirect_starts->Wait(reported.ctx)) {
     TRY_WRAP(redirect_arrives->Wait(ctx), "waiting for load event");
     waitPageSettle(ctx);
   }

@@ -84,7 +84,7 @@ int main() {
       {"a plain page", "/redirect/landing.html"},
       {"script assign", "/redirect/assign.html"},
       {"script replace", "/redirect/replace.html"},
-      {"script 300 ms after load", "/redirect/after_load.html"},
+      {"script 50 ms after load", "/redirect/after_load.html"},
       {"302", "/redirect/found"},
       {"meta refresh", "/redirect/meta_refresh.html"},
   };

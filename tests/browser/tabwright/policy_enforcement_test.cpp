@@ -104,7 +104,8 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
 
   EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
 
-  ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));
+  auto reopened = tab->Open(ctx(), page("/policy/actions.html", denied()));
+  ASSERT_TRUE(reopened) << reopened.error().message();
   auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Load two")"));
   EXPECT_EQ(test::error_text(clicked), blocked("GET", "/kinds/second.js"));
   EXPECT_EQ(test::error_text(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));

@@ -11,6 +11,10 @@
 #include "base/error.h"
 #include "base/task_group.h"
 
+namespace ovrin::shell {
+class ServiceServer;
+}
+
 namespace ovrin::app {
 
 inline constexpr std::string_view kSignInRequired = "Sign in to Ovrin in the desktop app to use this tool";
@@ -20,22 +24,28 @@ inline constexpr std::string_view kSignInRequired = "Sign in to Ovrin in the des
 // requirement the tool server checks before every call.
 class AccountSession {
  public:
-  // Loads the account file (missing: signed out) and gives the client its token.
+  // Loads the account file (missing: signed out) and gives the client its
+  // token. time_limit bounds each call to the service.
   static Result<std::unique_ptr<AccountSession>> open(std::filesystem::path account_file, std::string base_url,
-                                                      EventEmitter emit);
+                                                      EventEmitter emit,
+                                                      Clock::duration time_limit = api::kRequestTimeLimit);
   // Waits for the user fetch started by a sign-in (bounded by the client's limit).
   ~AccountSession() = default;
   AccountSession(const AccountSession&) = delete;
   AccountSession& operator=(const AccountSession&) = delete;
 
-  Status RequestSignInCode(const std::string& email);
+  // The front end's sign-in methods, each bound to its request's context.
+  void registerMethods(shell::ServiceServer& shell);
+
+  Status RequestSignInCode(const Context& ctx, const std::string& email);
   // Keeps the token it gets and fetches the user beside the caller.
-  Status VerifySignInCode(const std::string& email, const std::string& code);
-  Result<api::UserResponse> FetchUser();
+  Status VerifySignInCode(const Context& ctx, const std::string& email, const std::string& code);
+  Result<api::UserResponse> FetchUser(const Context& ctx);
   std::optional<api::UserResponse> GetUser() const;
   bool IsLoggedIn() const { return !client_.Token().empty(); }
   // Signed out locally whatever the service answers.
-  Status Logout();
+  Status Logout(const Context& ctx);
+  Result<api::LogsResponse> GetLog(const Context& ctx);
 
   // The tool server's authorizer: refuses while signed out.
   Status requireToken() const;
@@ -43,8 +53,9 @@ class AccountSession {
   api::Client& client() { return client_; }
 
  private:
-  AccountSession(std::filesystem::path account_file, std::string base_url, EventEmitter emit)
-      : account_file_(std::move(account_file)), emit_(std::move(emit)), client_(std::move(base_url)) {}
+  AccountSession(std::filesystem::path account_file, std::string base_url, EventEmitter emit,
+                 Clock::duration time_limit)
+      : account_file_(std::move(account_file)), emit_(std::move(emit)), client_(std::move(base_url), time_limit) {}
 
   // An expired sign-in signs the user out and tells the front end.
   Error handleAuthErr(Error err);

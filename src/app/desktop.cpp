@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "app/headless_ui.h"
-#include "app/service_methods.h"
 #include "app/tabwright_service.h"
 #include "base/log.h"
 #include "platform/signals.h"
@@ -54,7 +53,7 @@ Status runDesktop(const Options& options) {
   auto quit = with_cancel(signals->context());
   TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel, .front_end_port = shell->port()}),
            "error starting service TabwrightService");
-  registerServiceMethods(*shell, service);
+  service.registerMethods(*shell);
   // Written with the window too: scripts find the service interface there.
   std::optional<HeadlessUI> ui = TRY(HeadlessUI::publish(service.dataDir(), shell->base_url(), shell->secret()));
   TRY(run_front_end(options, fmt::format("{}/#token={}", shell->base_url(), shell->secret()), quit.ctx));

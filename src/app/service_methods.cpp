@@ -6,30 +6,8 @@ namespace ovrin::app {
 
 namespace json = boost::json;
 
-namespace {
-
-json::value userJSON(const api::UserResponse& user) { return json::object{{"user", {{"email", user.user.email}}}}; }
-
-}  // namespace
-
 void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& service) {
   auto& s = service;
-  shell.add_method("FetchUser", [&s](const Context&) -> Result<json::value> { return userJSON(TRY(s.FetchUser())); });
-  shell.add_method("GetLog", [&s](const Context&) -> Result<json::value> {
-    json::array entries;
-    for (const auto& entry : TRY(s.GetLog()).entries) entries.push_back(api::logEntryToJSON(entry));
-    return json::object{{"entries", std::move(entries)}};
-  });
-  shell.add_method("GetUser", [&s](const Context&) -> json::value {
-    auto user = s.GetUser();
-    return user ? userJSON(*user) : json::value(nullptr);
-  });
-  shell.add_method("IsLoggedIn", [&s](const Context&) { return s.IsLoggedIn(); });
-  shell.add_method("Logout", [&s](const Context&) { return s.Logout(); });
-  shell.add_method("RequestSignInCode", [&s](const Context&, std::string email) { return s.RequestSignInCode(email); });
-  shell.add_method("VerifySignInCode", [&s](const Context&, std::string email, std::string code) {
-    return s.VerifySignInCode(email, code);
-  });
   shell.add_method("ActivateTab", [&s](const Context&, std::string id) { return s.ActivateTab(id); });
   shell.add_method("Connect", [&s](const Context&) { return s.Connect(); });
   shell.add_method("Disconnect", [&s](const Context&) { return s.Disconnect(); });

@@ -7,6 +7,7 @@
 #include "api/base_url.h"
 #include "app/activity_logger.h"
 #include "app/auth_file.h"
+#include "app/service_methods.h"
 #include "base/log.h"
 #include "platform/files.h"
 #include "platform/launch.h"
@@ -55,6 +56,11 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   TRY(initMCP());
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
   return updates_.start({.data_dir = data_dir_, .emit = emit_});
+}
+
+void TabwrightService::registerMethods(shell::ServiceServer& shell) {
+  account_->registerMethods(shell);
+  registerServiceMethods(shell, *this);
 }
 
 Status TabwrightService::initDirs() const {
@@ -223,12 +229,6 @@ Status TabwrightService::SaveConfig(const config::Config& changes) {
 Status TabwrightService::MarkSetupCompleted(bool completed) {
   settings_->update([&](config::Config& current) { current.SetupCompleted = completed; });
   return settings_->Save(configPath());
-}
-
-Result<api::LogsResponse> TabwrightService::GetLog() {
-  auto logs = account_->client().GetLogs(Context::background());
-  if (!logs) logf("fetch logs: {}", logs.error().message());
-  return logs;
 }
 
 }  // namespace ovrin::app

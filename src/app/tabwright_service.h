@@ -19,6 +19,7 @@
 #include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "shell/service_server.h"
 #include "setup/mcp_clients.h"
 #include "setup/mcp_server_info.h"
 #include "tabwright/browser/browser.h"
@@ -46,6 +47,9 @@ class TabwrightService {
 
   Status ServiceStartup(const Context& ctx, ServiceOptions options);
   Status ServiceShutdown();
+  // Makes the front end's methods callable through the shell, each part's
+  // next to that part.
+  void registerMethods(shell::ServiceServer& shell);
 
   Status Connect();
   Status Disconnect();
@@ -72,15 +76,6 @@ class TabwrightService {
   Status UninstallMCPClient(const std::string& id) { return mcp_clients_.UninstallMCPClient(id); }
   setup::MCPServerInfo GetMCPServerInfo() const;
 
-  Status RequestSignInCode(const std::string& email) { return account_->RequestSignInCode(email); }
-  Status VerifySignInCode(const std::string& email, const std::string& code) {
-    return account_->VerifySignInCode(email, code);
-  }
-  Result<api::UserResponse> FetchUser() { return account_->FetchUser(); }
-  std::optional<api::UserResponse> GetUser() const { return account_->GetUser(); }
-  bool IsLoggedIn() const { return account_->IsLoggedIn(); }
-  Status Logout() { return account_->Logout(); }
-  Result<api::LogsResponse> GetLog();
 
   std::string UpdateState() const { return updates_.UpdateState(); }
   Status CheckForUpdate() { return updates_.CheckForUpdate(); }

@@ -4,13 +4,17 @@
 
 #include <atomic>
 
+#include <fmt/format.h>
+
 #include "api/errors.h"
 #include "net/http_client.h"
 #include "net/http_server.h"
 #include "platform/files.h"
+#include "shell/service_server.h"
 #include "support/account_service.h"
 #include "support/error_text.h"
 #include "support/files.h"
+#include "support/raw_client.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -38,10 +42,10 @@ class AccountSessionTest : public ::testing::Test {
         .value();
   }
   void signIn() {
-    ASSERT_TRUE(session_->RequestSignInCode(std::string(kEmail)));
+    ASSERT_TRUE(session_->RequestSignInCode(Context::background(), std::string(kEmail)));
     auto code = service_->code_for(kEmail);
     ASSERT_TRUE(code) << code.error().message();
-    ASSERT_TRUE(session_->VerifySignInCode(std::string(kEmail), *code));
+    ASSERT_TRUE(session_->VerifySignInCode(Context::background(), std::string(kEmail), *code));
   }
   std::string accountFile() const { return platform::read_file(dir_.path() / "ovrin.json").value_or("<missing>"); }
   std::string storedToken() const {
@@ -70,7 +74,7 @@ TEST_F(AccountSessionTest, SigningInKeepsTheTokenAndFetchesTheUserSigningOutForg
   // The token outlives the program.
   EXPECT_TRUE(open()->IsLoggedIn());
 
-  EXPECT_TRUE(session_->Logout());
+  EXPECT_TRUE(session_->Logout(Context::background()));
   EXPECT_FALSE(session_->IsLoggedIn());
   EXPECT_FALSE(session_->GetUser());
   EXPECT_EQ(accountFile(), "{}");
@@ -79,9 +83,9 @@ TEST_F(AccountSessionTest, SigningInKeepsTheTokenAndFetchesTheUserSigningOutForg
 }
 
 TEST_F(AccountSessionTest, AWrongCodeIsRefusedWithTheServicesReasonAndLeavesTheUserSignedOut) {
-  ASSERT_TRUE(session_->RequestSignInCode(std::string(kEmail)));
+  ASSERT_TRUE(session_->RequestSignInCode(Context::background(), std::string(kEmail)));
   auto code = service_->code_for(kEmail).value();
-  auto wrong = session_->VerifySignInCode(std::string(kEmail), code == "000000" ? "111111" : "000000");
+  auto wrong = session_->VerifySignInCode(Context::background(), std::string(kEmail), code == "000000" ? "111111" : "000000");
   ASSERT_FALSE(wrong);
   EXPECT_TRUE(is<api::InvalidCode>(wrong.error()));
   EXPECT_TRUE(wrong.error().message().starts_with("invalid or expired code: ")) << wrong.error().message();
@@ -97,7 +101,7 @@ TEST_F(AccountSessionTest, ATokenTheServiceNoLongerTakesSignsOutOnceOnFetchingTh
                                                    .headers = {{"Authorization", "Bearer " + storedToken()}}});
   ASSERT_TRUE(revoked && revoked->status == 200);
 
-  auto fetched = session_->FetchUser();
+  auto fetched = session_->FetchUser(Context::background());
   ASSERT_FALSE(fetched);
   EXPECT_TRUE(is<api::SessionExpired>(fetched.error()));
   EXPECT_FALSE(session_->IsLoggedIn());
@@ -108,7 +112,7 @@ TEST_F(AccountSessionTest, ATokenTheServiceNoLongerTakesSignsOutOnceOnFetchingTh
 TEST_F(AccountSessionTest, SigningOutWhileTheServiceIsDownStillSignsOutHere) {
   signIn();
   ASSERT_TRUE(service_->stop());
-  auto out = session_->Logout();
+  auto out = session_->Logout(Context::background());
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().message(), "connection error");
   EXPECT_FALSE(session_->IsLoggedIn());
@@ -128,12 +132,44 @@ TEST(AccountSession, A401OnRequestingACodeNeitherSignsOutNorTellsTheFrontEnd) {
   int events = 0;
   auto session = AccountSession::open(dir.path() / "ovrin.json", base, [&](std::string_view, const auto&) { ++events; }).value();
 
-  auto refused = session->RequestSignInCode("ada@example.com");
+  auto refused = session->RequestSignInCode(Context::background(), "ada@example.com");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<api::SessionExpired>(refused.error()));
   EXPECT_TRUE(session->IsLoggedIn());
   EXPECT_EQ(events, 0);
   EXPECT_TRUE(stand_in.shutdown(Context::background()));
+}
+
+// A front end that hangs up ends its request: the account service sees the
+// code request it was waiting on go too, long before the client's own limit.
+TEST(AccountSession, AnAbandonedFrontEndRequestEndsItsCallToTheService) {
+  std::atomic<bool> arrived = false;
+  std::atomic<bool> abandoned = false;
+  net::HttpServer slow([&](const Context& ctx, const net::HttpRequest&) {
+    arrived = true;
+    abandoned = !ctx.sleep(20min);
+    return net::HttpResponse::json(200, "{}");
+  });
+  auto listener = net::TcpListener::open("127.0.0.1", 0).value();
+  const auto base = "http://" + listener.address();
+  std::jthread serving([&slow, l = std::move(listener)]() mutable { (void)slow.serve(std::move(l)); });
+  auto dir = test::TempDir::create("ovrin-account").value();
+  auto session = AccountSession::open(dir.path() / "ovrin.json", base, {}, 10min).value();
+  auto shell = shell::ServiceServer::start().value();
+  session->registerMethods(*shell);
+
+  auto front_end = std::make_unique<test::RawClient>(shell->port());
+  constexpr std::string_view kBody = R"(["ada@example.com"])";
+  ASSERT_TRUE(front_end->send(fmt::format("POST /api/RequestSignInCode HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
+                                          "Authorization: Bearer {}\r\nContent-Length: {}\r\n\r\n{}",
+                                          shell->port(), shell->secret(), kBody.size(), kBody)));
+  ASSERT_TRUE(test::wait_until([&] { return arrived.load(); }, 20s));
+  front_end.reset();
+  EXPECT_TRUE(test::wait_until([&] { return abandoned.load(); }, 20s));
+  // The stand-in first and at once: a call still waiting on it would hold
+  // the shell's shutdown.
+  (void)slow.shutdown(with_timeout(Context::background(), 0s).ctx);
+  EXPECT_TRUE(shell->shutdown(Context::background()));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "api/records.h"
 
 #include "api/json_members.h"
-#include "api/rfc3339.h"
-#include "tabwright/logger/entry_json.h"
+#include "base/rfc3339.h"
 
 namespace ovrin::api {
 
@@ -10,7 +9,7 @@ namespace json = boost::json;
 
 json::object logEntryToJSON(const LogEntry& entry) {
   json::object out;
-  out["ts"] = logger::formatRFC3339Nano(entry.ts);
+  out["ts"] = formatRFC3339Nano(entry.ts);
   putUnlessEmpty(out, "version", entry.version);
   out["action_name"] = entry.action_name;
   putUnlessEmpty(out, "target", entry.target);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "api/errors.h"
-#include "api/log_entry.h"
+#include "app/activity_entry.h"
 #include "base/log.h"
 
 namespace ovrin::app {
@@ -44,7 +44,7 @@ void ActivityLogger::Log(const Context&, logger::Entry entry) {
 }
 
 void ActivityLogger::upload(const logger::Entry& entry) {
-  auto converted = api::toAPIEntry(entry, options_.version);
+  auto converted = toActivityEntry(entry, options_.version);
   if (!converted) {
     logf("convert log entry: {}", converted.error().message());
     return;

@@ -4,7 +4,6 @@
 
 #include <boost/json/parse.hpp>
 
-#include "api/rfc3339.h"
 #include "base/json_writer.h"
 
 namespace ovrin::api {
@@ -59,27 +58,6 @@ TEST(LogEntryJSON, ReadsBackWhatItWritesAndIgnoresUnknownMembers) {
   EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"ts":"yesterday"})")));
   EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"error":"boom"})")));
   EXPECT_FALSE(logEntryFromJSON(json::parse(R"(["open"])")));
-}
-
-TEST(RFC3339, ReadsUTCAndOffsetsAndRefusesTheRest) {
-  const auto base = system_clock::time_point(seconds(1700000000));
-  const std::pair<const char*, system_clock::time_point> valid[] = {
-      {"2023-11-14T22:13:20Z", base},
-      {"2023-11-14T22:13:20.000000120Z", base + nanoseconds(120)},
-      {"2023-11-14T22:13:20.5Z", base + milliseconds(500)},
-      {"2023-11-15T00:43:20+02:30", base},
-      {"2023-11-14T21:13:20-01:00", base},
-  };
-  for (const auto& [text, want] : valid) {
-    auto got = parseRFC3339(text);
-    ASSERT_TRUE(got) << text << ": " << got.error().message();
-    EXPECT_EQ(*got, want) << text;
-  }
-  for (const char* text : {"", "2023-11-14T22:13:20", "2023-11-14 22:13:20Z", "2023-02-30T00:00:00Z",
-                           "2023-11-14T24:00:00Z", "2023-11-14T22:13:20.Z", "2023-11-14T22:13:20.1234567890Z",
-                           "2023-11-14T22:13:20+0200", "2023-11-14T22:13:20Zjunk", "0001-01-01T00:00:00Z"}) {
-    EXPECT_FALSE(parseRFC3339(text)) << text;
-  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-#include "api/rfc3339.h"
+#include "base/rfc3339.h"
 
 #include <cstdint>
 
-namespace ovrin::api {
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+namespace ovrin {
 
 namespace {
 
@@ -88,4 +91,16 @@ Result<system_clock::time_point> parseRFC3339(std::string_view text) {
   return time_point_cast<system_clock::duration>(whole) + nanoseconds(nanos);
 }
 
-}  // namespace ovrin::api
+std::string formatRFC3339Nano(system_clock::time_point time) {
+  auto whole = floor<seconds>(time);
+  auto nanos = duration_cast<nanoseconds>(time - whole).count();
+  std::string text = fmt::format("{:%Y-%m-%dT%H:%M:%S}", whole);
+  if (nanos != 0) {
+    std::string fraction = fmt::format("{:09d}", nanos);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text + "Z";
+}
+
+}  // namespace ovrin

@@ -10,7 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "net/http_client.h"
-#include "shell/update_provider.h"
+#include "shell/update_provider/update_provider.h"
 
 namespace ovrin::autoupdater {
 

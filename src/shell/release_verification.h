@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "shell/update_provider.h"
+#include "shell/update_provider/update_provider.h"
 
 namespace ovrin::shell {
 

@@ -16,7 +16,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "shell/release_verification.h"
-#include "shell/update_provider.h"
+#include "shell/update_provider/update_provider.h"
 
 namespace ovrin::shell {
 

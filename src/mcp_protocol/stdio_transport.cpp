@@ -1,11 +1,6 @@
 #include "mcp_protocol/stdio_transport.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "platform/descriptor_io.h"
 
 namespace ovrin::mcp_protocol {
 
@@ -22,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How often a read that waits for input looks at the context.
-constexpr int kPollMillis = 100;
+constexpr std::chrono::milliseconds kPollInterval = 100ms;
 
 // Messages read and not yet taken by a worker.
 class MessageQueue {
@@ -76,16 +72,9 @@ class LineWriter {
     line += '\n';
     std::lock_guard lock(mu_);
     if (failure_) return;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      auto written = ::write(fd_, rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        failure_ = Error(fmt::format("stdio: writing a reply: {}", std::strerror(errno)));
-        end_serving_();
-        return;
-      }
-      rest.remove_prefix(static_cast<std::size_t>(written));
+    if (auto written = platform::write_all(fd_, line); !written) {
+      failure_ = Error::wrap("stdio: writing a reply", written.error());
+      end_serving_();
     }
   }
   std::optional<Error> failure() {
@@ -106,19 +95,15 @@ Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQue
   bool skipping = false;  // inside a line past the limit
   char buffer[64 * 1024];
   while (!ctx.done()) {
-    pollfd ready{.fd = in_fd, .events = POLLIN, .revents = 0};
-    auto polled = ::poll(&ready, 1, kPollMillis);
-    if (polled < 0 && errno != EINTR) return fail(fmt::format("stdio: waiting for input: {}", std::strerror(errno)));
-    if (polled <= 0) continue;
-    auto got = ::read(in_fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(fmt::format("stdio: reading input: {}", std::strerror(errno)));
+    auto ready = TRY_WRAP(platform::wait_readable(in_fd, kPollInterval), "stdio: waiting for input");
+    if (!ready) continue;
+    auto got = TRY_WRAP(platform::read_some(in_fd, buffer), "stdio: reading input");
     if (got == 0) {
       // The last message may end with the input instead of a line break.
       if (!skipping && !pending.empty()) (void)queue.push(std::move(pending));
       break;
     }
-    for (std::string_view rest(buffer, static_cast<std::size_t>(got)); !rest.empty();) {
+    for (std::string_view rest(buffer, got); !rest.empty();) {
       auto end = rest.find('\n');
       auto piece = rest.substr(0, end);
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);

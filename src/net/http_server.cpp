@@ -1,9 +1,6 @@
 #include "net/http_server.h"
 
-#include <sys/socket.h>
-
 #include <array>
-#include <cerrno>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,6 +12,7 @@
 
 #include "base/log.h"
 #include "base/task_group.h"
+#include "platform/socket_peek.h"
 
 namespace ovrin::net {
 
@@ -142,29 +140,12 @@ Result<TcpListener> TcpListener::open(std::string_view host, std::uint16_t port)
   return TcpListener(acceptor.release(), std::string(host), bound.port());
 }
 
-TcpListener::TcpListener(TcpListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), port_(other.port_) {}
-
-TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    host_ = std::move(other.host_);
-    port_ = other.port_;
-  }
-  return *this;
-}
-
-TcpListener::~TcpListener() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::string TcpListener::address() const {
   if (host_.find(':') != std::string::npos) return fmt::format("[{}]:{}", host_, port_);
   return fmt::format("{}:{}", host_, port_);
 }
 
-int TcpListener::release() { return std::exchange(fd_, -1); }
+int TcpListener::release() { return fd_.release(); }
 
 // ---- server ----
 
@@ -365,10 +346,11 @@ class Session : public std::enable_shared_from_this<Session> {
     auto on_ready = [self = shared_from_this(), hung_up, request = requests_](beast::error_code ec) {
       if (ec == asio::error::operation_aborted || request != self->requests_ || !self->busy_) return;
       if (ec) return hung_up();
-      char byte = 0;
-      auto peeked = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-      if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return hung_up();
-      if (peeked < 0) self->watch_for_hangup(hung_up);
+      switch (platform::peek_socket(self->stream_.socket().native_handle())) {
+        case platform::SocketPeek::ended: return hung_up();
+        case platform::SocketPeek::nothing: return self->watch_for_hangup(hung_up);
+        case platform::SocketPeek::data: return;
+      }
     };
     stream_.socket().async_wait(tcp::socket::wait_read, std::move(on_ready));
   }

@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "platform/unique_fd.h"
 
 namespace ovrin::net {
 
@@ -96,19 +97,13 @@ class TcpListener {
   // host is a numeric address; port 0 picks a free one.
   static Result<TcpListener> open(std::string_view host, std::uint16_t port);
 
-  TcpListener(TcpListener&& other) noexcept;
-  TcpListener& operator=(TcpListener&& other) noexcept;
-  TcpListener(const TcpListener&) = delete;
-  TcpListener& operator=(const TcpListener&) = delete;
-  ~TcpListener();
-
   std::string address() const;  // "127.0.0.1:16767"
   std::uint16_t port() const { return port_; }
   int release();                 // hands the socket over
 
  private:
   TcpListener(int fd, std::string host, std::uint16_t port) : fd_(fd), host_(std::move(host)), port_(port) {}
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::string host_;
   std::uint16_t port_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,14 @@ Result<std::string> read_file(const std::filesystem::path& file) {
     if (n == 0) return content;
     content.append(buffer, static_cast<size_t>(n));
   }
+}
+
+bool may_write_in(const std::filesystem::path& folder) {
+  std::string probe = (folder / ".ovrin-write-probe-XXXXXX").string();
+  UniqueFd fd(mkstemp(probe.data()));
+  if (!fd) return false;
+  unlink(probe.c_str());
+  return true;
 }
 
 }  // namespace ovrin::platform

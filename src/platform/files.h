@@ -24,4 +24,9 @@ Status write_file_atomic(const std::filesystem::path& file, std::string_view con
 // The whole content of a file.
 Result<std::string> read_file(const std::filesystem::path& file);
 
+// Whether this process may create files in folder, found by creating one:
+// permission bits alone do not tell (a read-only mount, a root that dropped
+// its override).
+bool may_write_in(const std::filesystem::path& folder);
+
 }  // namespace ovrin::platform

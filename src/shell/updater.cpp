@@ -1,8 +1,5 @@
 #include "shell/updater.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <fstream>
 
@@ -69,18 +66,6 @@ Status replace_executable(const fs::path& target, const fs::path& source) {
   auto content = TRY(platform::read_file(source));
   mode = (mode & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_exec;
   return platform::write_file_atomic(target, content, mode);
-}
-
-// Whether this process may create files in folder, found by creating one:
-// permission bits alone do not tell (a read-only mount, a root that dropped
-// its override).
-bool may_write_in(const fs::path& folder) {
-  std::string probe = (folder / ".ovrin-write-probe-XXXXXX").string();
-  const int fd = mkstemp(probe.data());
-  if (fd < 0) return false;
-  close(fd);
-  unlink(probe.c_str());
-  return true;
 }
 
 // Why an installation whose folder is not the user's stays as it is. The
@@ -168,7 +153,7 @@ Status Updater::run_cycle(const Context& ctx, const fs::path& download) {
   }
   enter(UpdateState::available);
   emit(kUpdateAvailableEvent, release_json(*release));
-  if (!may_write_in(options_.executable.parent_path())) {
+  if (!platform::may_write_in(options_.executable.parent_path())) {
     enter(UpdateState::by_package);
     return fail(installed_by_package(*release, options_.executable));
   }

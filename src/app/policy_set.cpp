@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "base/log.h"
+#include "platform/launch.h"
+#include "shell/service_server.h"
 #include "tabwright/policy/load.h"
 #include "tabwright/policy/merge.h"
 #include "tabwright/policy/watch_dir.h"
@@ -32,6 +34,21 @@ Status PolicySet::init() {
   }
   watcher_ = TRY(policy::WatchDir(options_.dir, [this](auto reloaded) { onFolderChange(std::move(reloaded)); }));
   return {};
+}
+
+void PolicySet::registerMethods(shell::ServiceServer& shell) {
+  shell.add_method("GetPolicies", [this](const Context&) {
+    boost::json::array entries;
+    for (const auto& entry : GetPolicies()) {
+      entries.push_back(
+          boost::json::object{{"path", entry.Path}, {"displayName", entry.DisplayName}, {"enabled", entry.Enabled}});
+    }
+    return entries;
+  });
+  shell.add_method("SetPolicyEnabled", [this](const Context&, std::string path, bool enabled) {
+    SetPolicyEnabled(path, enabled);
+  });
+  shell.add_method("OpenPolicyDir", [this](const Context&) { return platform::open_folder(options_.dir.string()); });
 }
 
 std::vector<PolicyEntry> PolicySet::GetPolicies() const {

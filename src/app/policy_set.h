@@ -13,6 +13,10 @@
 #include "tabwright/config/config_store.h"
 #include "tabwright/policy/policy.h"
 
+namespace ovrin::shell {
+class ServiceServer;
+}
+
 namespace ovrin::app {
 
 // One policy file of the user's folder and its switch.
@@ -48,6 +52,8 @@ class PolicySet {
   // Loads the folder (a file that does not load fails it), applies the set
   // and starts watching.
   Status init();
+  // The front end's GetPolicies, SetPolicyEnabled and OpenPolicyDir.
+  void registerMethods(shell::ServiceServer& shell);
   std::vector<PolicyEntry> GetPolicies() const;
   // Switches the first entry of that path and applies the set; an unknown
   // path changes nothing.

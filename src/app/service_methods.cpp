@@ -12,13 +12,6 @@ void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& servi
   shell.add_method("Connect", [&s](const Context&) { return s.Connect(); });
   shell.add_method("Disconnect", [&s](const Context&) { return s.Disconnect(); });
   shell.add_method("GetConfig", [&s](const Context&) { return configToJSON(s.GetConfig()); });
-  shell.add_method("GetPolicies", [&s](const Context&) {
-    json::array entries;
-    for (const auto& entry : s.GetPolicies()) {
-      entries.push_back(json::object{{"path", entry.Path}, {"displayName", entry.DisplayName}, {"enabled", entry.Enabled}});
-    }
-    return entries;
-  });
   shell.add_method("GetDefaultConfig", [&s](const Context&) { return configToJSON(s.GetDefaultConfig()); });
   shell.add_method("GetMCPServerInfo", [&s](const Context&) { return s.GetMCPServerInfo(); });
   shell.add_method("GetVersion", [&s](const Context&) { return s.GetVersion(); });
@@ -29,17 +22,10 @@ void registerServiceMethods(shell::ServiceServer& shell, TabwrightService& servi
   shell.add_method("MarkSetupCompleted", [&s](const Context&, bool completed) { return s.MarkSetupCompleted(completed); });
   shell.add_method("OpenChromeDebuggingSettings", [&s](const Context&) { return s.OpenChromeDebuggingSettings(); });
   shell.add_method("OpenDataDir", [&s](const Context&) { return s.OpenDataDir(); });
-  shell.add_method("OpenPolicyDir", [&s](const Context&) { return s.OpenPolicyDir(); });
   shell.add_method("SaveConfig", [&s](const Context&, json::value config) -> Status {
     return s.SaveConfig(TRY(configFromJSON(config)));
   });
-  shell.add_method("SetPolicyEnabled", [&s](const Context&, std::string path, bool enabled) {
-    return s.SetPolicyEnabled(path, enabled);
-  });
   shell.add_method("Tabs", [&s](const Context&) { return s.Tabs(); });
-  shell.add_method("UpdateState", [&s](const Context&) { return s.UpdateState(); });
-  shell.add_method("CheckForUpdate", [&s](const Context&) { return s.CheckForUpdate(); });
-  shell.add_method("RestartForUpdate", [&s](const Context&) { return s.RestartForUpdate(); });
   shell.add_method("UninstallMCPClient", [&s](const Context&, std::string id) { return s.UninstallMCPClient(id); });
 }
 

@@ -60,6 +60,8 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
 
 void TabwrightService::registerMethods(shell::ServiceServer& shell) {
   account_->registerMethods(shell);
+  updates_.registerMethods(shell, quit_);
+  policies_->registerMethods(shell);
   registerServiceMethods(shell, *this);
 }
 
@@ -197,13 +199,6 @@ Status TabwrightService::OpenChromeDebuggingSettings() const {
 }
 
 Status TabwrightService::OpenDataDir() const { return platform::open_folder(data_dir_.string()); }
-
-Status TabwrightService::SetPolicyEnabled(const std::string& path, bool enabled) {
-  policies_->SetPolicyEnabled(path, enabled);
-  return {};
-}
-
-Status TabwrightService::OpenPolicyDir() const { return platform::open_folder((data_dir_ / "policy").string()); }
 
 Status TabwrightService::InstallMCPClient(const std::string& id) {
   return mcp_clients_.InstallMCPClient(id, tool_endpoint_.url(), mcp_server_->AuthToken);

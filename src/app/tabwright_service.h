@@ -66,10 +66,6 @@ class TabwrightService {
   Status SaveConfig(const config::Config& changes);
   Status MarkSetupCompleted(bool completed);
 
-  std::vector<PolicyEntry> GetPolicies() const { return policies_->GetPolicies(); }
-  Status SetPolicyEnabled(const std::string& path, bool enabled);
-  Status OpenPolicyDir() const;
-
   Result<std::vector<setup::MCPClientStatus>> ListMCPClients() { return mcp_clients_.ListMCPClients(); }
   // Points the client at the tool server with the current token.
   Status InstallMCPClient(const std::string& id);
@@ -77,9 +73,6 @@ class TabwrightService {
   setup::MCPServerInfo GetMCPServerInfo() const;
 
 
-  std::string UpdateState() const { return updates_.UpdateState(); }
-  Status CheckForUpdate() { return updates_.CheckForUpdate(); }
-  Status RestartForUpdate() { return updates_.RestartForUpdate(quit_); }
   // After a clean shutdown that RestartForUpdate asked for: runs the new
   // version in this process's place; returns only on failure.
   bool RestartRequested() const { return updates_.restartRequested(); }

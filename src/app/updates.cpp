@@ -5,6 +5,7 @@
 #include "autoupdater/provider.h"
 #include "base/log.h"
 #include "platform/environment.h"
+#include "shell/service_server.h"
 
 namespace ovrin::app {
 
@@ -17,6 +18,14 @@ constexpr std::string_view kUpdatesOff = "updates are off: no manifest URL is co
 std::string updateManifestURL() { return platform::env("OVRIN_UPDATE_URL").value_or(std::string(kUpdateManifestURL)); }
 
 std::string updatePublicKey() { return std::string(kUpdatePublicKey); }
+
+// The check runs on in the background after the call has answered, so the
+// call's context is not the check's.
+void Updates::registerMethods(shell::ServiceServer& shell, std::function<void()> quit) {
+  shell.add_method("UpdateState", [this](const Context&) { return UpdateState(); });
+  shell.add_method("CheckForUpdate", [this](const Context&) { return CheckForUpdate(); });
+  shell.add_method("RestartForUpdate", [this, quit = std::move(quit)](const Context&) { return RestartForUpdate(quit); });
+}
 
 Status Updates::start(UpdatesOptions options) {
   emit_ = options.emit;

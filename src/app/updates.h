@@ -12,6 +12,10 @@
 #include "base/task_group.h"
 #include "shell/updater.h"
 
+namespace ovrin::shell {
+class ServiceServer;
+}
+
 namespace ovrin::app {
 
 // The manifest updates come from: $OVRIN_UPDATE_URL when set and not
@@ -45,6 +49,10 @@ class Updates {
   // the state stays "idle" and checks do nothing. Failures read
   // "autoupdater.New: ..." and "updater.Init: ...".
   Status start(UpdatesOptions options);
+
+  // The front end's UpdateState, CheckForUpdate and RestartForUpdate; quit
+  // as RestartForUpdate takes it.
+  void registerMethods(shell::ServiceServer& shell, std::function<void()> quit);
 
   std::string UpdateState() const;
   // Checks in the background and returns at once; a failure, or updates

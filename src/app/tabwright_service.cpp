@@ -1,7 +1,5 @@
 #include "app/tabwright_service.h"
 
-#include <condition_variable>
-
 #include <fmt/format.h>
 
 #include "api/base_url.h"
@@ -12,20 +10,13 @@
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "platform/paths.h"
-#include "tabwright/browser/chrome_path.h"
-#include "tabwright/browser/connection_errors.h"
 
 namespace ovrin::app {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr Clock::duration kConnectDeadline = 60s;
-constexpr Clock::duration kHeartbeatInterval = 10s;
-constexpr Clock::duration kProbeDeadline = 3s;
-constexpr Clock::duration kTabsDeadline = 5s;
 // The account, the activity spool, the policies and the settings with their
 // tokens live here: the user's alone.
 constexpr fs::perms kDirMode = fs::perms::owner_all;
@@ -54,7 +45,8 @@ Status TabwrightService::ServiceStartup(const Context&, ServiceOptions options) 
   auto logger = TRY(newActivityLogger());
   mcp_server_ = mcp::NewServer(browser_, settings_, {mcp::WithLogger(std::move(logger)), mcp::WithAuth(authorizerChain()), mcp::WithDataDir(data_dir_)});
   TRY(initMCP());
-  heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
+  browser_control_ = std::make_unique<BrowserControl>(browser_);
+  browser_control_->startHeartbeat();
   return updates_.start({.data_dir = data_dir_, .emit = emit_});
 }
 
@@ -62,6 +54,7 @@ void TabwrightService::registerMethods(shell::ServiceServer& shell) {
   account_->registerMethods(shell);
   updates_.registerMethods(shell, quit_);
   policies_->registerMethods(shell);
+  browser_control_->registerMethods(shell);
   registerServiceMethods(shell, *this);
 }
 
@@ -121,33 +114,10 @@ Status TabwrightService::initMCP() {
   return {};
 }
 
-void TabwrightService::heartbeat(std::stop_token stop) {
-  std::mutex mu;
-  std::condition_variable_any woken;
-  while (true) {
-    {
-      std::unique_lock lock(mu);
-      woken.wait_for(lock, stop, kHeartbeatInterval, [] { return false; });
-    }
-    if (stop.stop_requested()) return;
-    if (!browser_->IsConnected()) continue;
-    auto probe = with_timeout(Context::background(), kProbeDeadline);
-    if (auto version = browser_->Version(probe.ctx); !version) {
-      log_line(fmt::format("heartbeat probe error: {}", checkConnErr(std::move(version).error()).message()));
-    }
-  }
-}
-
-// The front end hears of the loss from the browser's own report of it.
-Error TabwrightService::checkConnErr(Error err) {
-  if (is<browser::ConnectionError>(err)) (void)browser_->Abandon();
-  return err;
-}
-
 Status TabwrightService::ServiceShutdown() {
   updates_.stop();
   policies_.reset();
-  heartbeat_ = {};
+  if (browser_control_) browser_control_->stopHeartbeat();
   if (mcp_server_) {
     (void)mcp_server_->Shutdown(Context::background());
     mcp_serving_ = {};
@@ -157,45 +127,6 @@ Status TabwrightService::ServiceShutdown() {
   if (settings_) settings_->StopWatching();
   account_.reset();
   return {};
-}
-
-Status TabwrightService::Connect() {
-  if (browser_->IsConnected()) return fail("already connected");
-  auto deadline = with_timeout(Context::background(), kConnectDeadline);
-  return browser_->Connect(deadline.ctx);
-}
-
-Status TabwrightService::Disconnect() {
-  if (browser_->IsConnected()) (void)browser_->Close();
-  return {};
-}
-
-bool TabwrightService::IsConnected() const { return browser_ && browser_->IsConnected(); }
-
-Result<std::vector<browser::TabInfo>> TabwrightService::Tabs() {
-  if (!IsConnected()) return std::vector<browser::TabInfo>{};
-  auto deadline = with_timeout(Context::background(), kTabsDeadline);
-  auto tabs = browser_->Tabs(deadline.ctx);
-  if (!tabs) return fail(checkConnErr(std::move(tabs).error()));
-  std::erase_if(*tabs, [](const browser::TabInfo& tab) { return !tab.Attached; });
-  return tabs;
-}
-
-Status TabwrightService::ActivateTab(const std::string& id) {
-  auto deadline = with_timeout(Context::background(), kTabsDeadline);
-  auto tab = browser_->Tab(deadline.ctx, id);
-  if (!tab) return fail(checkConnErr(std::move(tab).error()));
-  auto activated = (*tab)->Activate(deadline.ctx);
-  if (!activated) return fail(checkConnErr(std::move(activated).error()));
-  return {};
-}
-
-bool TabwrightService::IsChromeInstalled() const { return browser::ChromePath().has_value(); }
-
-Status TabwrightService::OpenChromeDebuggingSettings() const {
-  auto chrome = browser::ChromePath();
-  if (!chrome) return fail("Chrome not found");
-  return platform::launch_detached(*chrome, {"chrome://inspect/#remote-debugging"});
 }
 
 Status TabwrightService::OpenDataDir() const { return platform::open_folder(data_dir_.string()); }

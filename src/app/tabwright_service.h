@@ -12,6 +12,7 @@
 #include <boost/json/value.hpp>
 
 #include "app/account_session.h"
+#include "app/browser_control.h"
 #include "app/event_emitter.h"
 #include "app/policy_set.h"
 #include "app/tool_endpoint.h"
@@ -51,13 +52,6 @@ class TabwrightService {
   // next to that part.
   void registerMethods(shell::ServiceServer& shell);
 
-  Status Connect();
-  Status Disconnect();
-  bool IsConnected() const;
-  Result<std::vector<browser::TabInfo>> Tabs();
-  Status ActivateTab(const std::string& id);
-  bool IsChromeInstalled() const;
-  Status OpenChromeDebuggingSettings() const;
   Status OpenDataDir() const;
   std::string GetVersion() const { return std::string(kVersion); }
 
@@ -88,9 +82,6 @@ class TabwrightService {
   Result<std::shared_ptr<logger::Logger>> newActivityLogger();
   mcp::Authorizer authorizerChain() const;
   Status initMCP();
-  void heartbeat(std::stop_token stop);
-  // A connection-class error closes the connection.
-  Error checkConnErr(Error err);
   std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
 
   EventEmitter emit_;
@@ -104,7 +95,7 @@ class TabwrightService {
   setup::MCPClients mcp_clients_;
   std::shared_ptr<mcp::Server> mcp_server_;
   std::jthread mcp_serving_;
-  std::jthread heartbeat_;
+  std::unique_ptr<BrowserControl> browser_control_;
   Updates updates_;
 };
 

@@ -135,7 +135,4 @@ class Browser {
   std::unique_ptr<devtools::OpenedTargets> opened_;  // null until a tab is attached on this connection
 };
 
-// Checks a URL for opening: about:blank, or http and https only.
-Status checkURL(std::string_view url);
-
 }  // namespace ovrin::browser

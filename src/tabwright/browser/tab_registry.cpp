@@ -1,6 +1,5 @@
 #include <set>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include "base/quote.h"
@@ -8,6 +7,7 @@
 #include "devtools/json_fields.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/connection_errors.h"
+#include "tabwright/browser/url_check.h"
 
 namespace ovrin::browser {
 
@@ -29,20 +29,6 @@ bool isUserTab(std::string_view type, std::string_view url) {
 }
 
 }  // namespace
-
-Status checkURL(std::string_view url) {
-  if (url == "about:blank") return {};
-  auto parsed = boost::urls::parse_uri_reference(url);
-  if (!parsed) {
-    return fail(fmt::format("invalid URL {}: parse {}: {}", url, quote(url), parsed.error().message()));
-  }
-  auto scheme = ascii_lower(parsed->scheme());
-  if (scheme != "http" && scheme != "https") {
-    return fail(fmt::format("URL scheme {} is not allowed: only http and https URLs are supported",
-                            std::string(parsed->scheme())));
-  }
-  return {};
-}
 
 Result<std::vector<Browser::Target>> Browser::enumerateTargets(const Context& ctx) {
   auto client = TRY(getClient());

@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/tab/eval_text.h"
+#include "tabwright/browser/url_check.h"
 #include "support/error_text.h"
 
 namespace ovrin::browser {

@@ -8,7 +8,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "devtools/json_fields.h"
-#include "tabwright/browser/browser.h"
+#include "tabwright/browser/url_check.h"
 
 namespace ovrin::browser {
 

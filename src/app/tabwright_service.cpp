@@ -5,7 +5,8 @@
 #include "api/base_url.h"
 #include "app/activity_logger.h"
 #include "app/auth_file.h"
-#include "app/service_methods.h"
+#include "app/config_json.h"
+#include "app/version.h"
 #include "base/log.h"
 #include "platform/files.h"
 #include "platform/launch.h"
@@ -55,7 +56,15 @@ void TabwrightService::registerMethods(shell::ServiceServer& shell) {
   updates_.registerMethods(shell, quit_);
   policies_->registerMethods(shell);
   browser_control_->registerMethods(shell);
-  registerServiceMethods(shell, *this);
+  agent_clients_->registerMethods(shell);
+  shell.add_method("GetConfig", [this](const Context&) { return configToJSON(*settings_->current()); });
+  shell.add_method("GetDefaultConfig", [](const Context&) { return configToJSON(config::DefaultConfig()); });
+  shell.add_method("GetVersion", [](const Context&) { return std::string(kVersion); });
+  shell.add_method("MarkSetupCompleted", [this](const Context&, bool completed) { return markSetupCompleted(completed); });
+  shell.add_method("OpenDataDir", [this](const Context&) { return platform::open_folder(data_dir_.string()); });
+  shell.add_method("SaveConfig", [this](const Context&, boost::json::value config) -> Status {
+    return saveConfig(TRY(configFromJSON(config)));
+  });
 }
 
 Status TabwrightService::initDirs() const {
@@ -104,6 +113,8 @@ mcp::Authorizer TabwrightService::authorizerChain() const {
 
 Status TabwrightService::initMCP() {
   mcp_server_->AuthToken = TRY(readOrCreateAuth(data_dir_));
+  agent_clients_ = std::make_unique<AgentClients>(
+      setup::MCPServerInfo{.URL = tool_endpoint_.url(), .Token = mcp_server_->AuthToken});
   auto listener = TRY_WRAP(net::TcpListener::open("127.0.0.1", tool_endpoint_.port),
                            fmt::format("listening on {}", tool_endpoint_.address()));
   mcp_serving_ = std::jthread([server = mcp_server_, l = std::move(listener)]() mutable {
@@ -129,21 +140,7 @@ Status TabwrightService::ServiceShutdown() {
   return {};
 }
 
-Status TabwrightService::OpenDataDir() const { return platform::open_folder(data_dir_.string()); }
-
-Status TabwrightService::InstallMCPClient(const std::string& id) {
-  return mcp_clients_.InstallMCPClient(id, tool_endpoint_.url(), mcp_server_->AuthToken);
-}
-
-setup::MCPServerInfo TabwrightService::GetMCPServerInfo() const {
-  return {.URL = tool_endpoint_.url(), .Token = mcp_server_->AuthToken};
-}
-
-config::Config TabwrightService::GetConfig() const { return *settings_->current(); }
-
-config::Config TabwrightService::GetDefaultConfig() const { return config::DefaultConfig(); }
-
-Status TabwrightService::SaveConfig(const config::Config& changes) {
+Status TabwrightService::saveConfig(const config::Config& changes) {
   settings_->update([&](config::Config& current) {
     current.ChromeDataDir = changes.ChromeDataDir;
     current.MaxOutput = changes.MaxOutput;
@@ -152,7 +149,7 @@ Status TabwrightService::SaveConfig(const config::Config& changes) {
   return settings_->Save(configPath());
 }
 
-Status TabwrightService::MarkSetupCompleted(bool completed) {
+Status TabwrightService::markSetupCompleted(bool completed) {
   settings_->update([&](config::Config& current) { current.SetupCompleted = completed; });
   return settings_->Save(configPath());
 }

@@ -12,17 +12,15 @@
 #include <boost/json/value.hpp>
 
 #include "app/account_session.h"
+#include "app/agent_clients.h"
 #include "app/browser_control.h"
 #include "app/event_emitter.h"
 #include "app/policy_set.h"
 #include "app/tool_endpoint.h"
 #include "app/updates.h"
-#include "app/version.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "shell/service_server.h"
-#include "setup/mcp_clients.h"
-#include "setup/mcp_server_info.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/mcp/server.h"
@@ -52,21 +50,6 @@ class TabwrightService {
   // next to that part.
   void registerMethods(shell::ServiceServer& shell);
 
-  Status OpenDataDir() const;
-  std::string GetVersion() const { return std::string(kVersion); }
-
-  config::Config GetConfig() const;
-  config::Config GetDefaultConfig() const;
-  Status SaveConfig(const config::Config& changes);
-  Status MarkSetupCompleted(bool completed);
-
-  Result<std::vector<setup::MCPClientStatus>> ListMCPClients() { return mcp_clients_.ListMCPClients(); }
-  // Points the client at the tool server with the current token.
-  Status InstallMCPClient(const std::string& id);
-  Status UninstallMCPClient(const std::string& id) { return mcp_clients_.UninstallMCPClient(id); }
-  setup::MCPServerInfo GetMCPServerInfo() const;
-
-
   // After a clean shutdown that RestartForUpdate asked for: runs the new
   // version in this process's place; returns only on failure.
   bool RestartRequested() const { return updates_.restartRequested(); }
@@ -83,6 +66,9 @@ class TabwrightService {
   mcp::Authorizer authorizerChain() const;
   Status initMCP();
   std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
+  // The front end's settings methods.
+  Status saveConfig(const config::Config& changes);
+  Status markSetupCompleted(bool completed);
 
   EventEmitter emit_;
   std::function<void()> quit_;
@@ -92,8 +78,8 @@ class TabwrightService {
   ToolEndpoint tool_endpoint_;
   std::unique_ptr<PolicySet> policies_;
   std::unique_ptr<AccountSession> account_;
-  setup::MCPClients mcp_clients_;
   std::shared_ptr<mcp::Server> mcp_server_;
+  std::unique_ptr<AgentClients> agent_clients_;
   std::jthread mcp_serving_;
   std::unique_ptr<BrowserControl> browser_control_;
   Updates updates_;

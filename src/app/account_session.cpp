@@ -25,7 +25,8 @@ Result<std::unique_ptr<AccountSession>> AccountSession::open(std::filesystem::pa
 }
 
 void AccountSession::registerMethods(shell::ServiceServer& shell) {
-  shell.add_method("FetchUser", [this](const Context& ctx) -> Result<json::value> { return userJSON(TRY(FetchUser(ctx))); });
+  shell.add_method("FetchUser",
+                   [this](const Context& ctx) -> Result<json::value> { return userJSON(TRY(FetchUser(ctx))); });
   shell.add_method("GetLog", [this](const Context& ctx) -> Result<json::value> {
     json::array entries;
     for (const auto& entry : TRY(GetLog(ctx)).entries) entries.push_back(api::logEntryToJSON(entry));

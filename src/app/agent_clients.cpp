@@ -10,7 +10,8 @@ void AgentClients::registerMethods(shell::ServiceServer& shell) {
     return clients_.InstallMCPClient(id, server_.URL, server_.Token);
   });
   shell.add_method("ListMCPClients", [this](const Context&) { return clients_.ListMCPClients(); });
-  shell.add_method("UninstallMCPClient", [this](const Context&, std::string id) { return clients_.UninstallMCPClient(id); });
+  shell.add_method("UninstallMCPClient",
+                   [this](const Context&, std::string id) { return clients_.UninstallMCPClient(id); });
 }
 
 }  // namespace ovrin::app

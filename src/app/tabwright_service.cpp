@@ -60,7 +60,8 @@ void TabwrightService::registerMethods(shell::ServiceServer& shell) {
   shell.add_method("GetConfig", [this](const Context&) { return configToJSON(*settings_->current()); });
   shell.add_method("GetDefaultConfig", [](const Context&) { return configToJSON(config::DefaultConfig()); });
   shell.add_method("GetVersion", [](const Context&) { return std::string(kVersion); });
-  shell.add_method("MarkSetupCompleted", [this](const Context&, bool completed) { return markSetupCompleted(completed); });
+  shell.add_method("MarkSetupCompleted",
+                   [this](const Context&, bool completed) { return markSetupCompleted(completed); });
   shell.add_method("OpenDataDir", [this](const Context&) { return platform::open_folder(data_dir_.string()); });
   shell.add_method("SaveConfig", [this](const Context&, boost::json::value config) -> Status {
     return saveConfig(TRY(configFromJSON(config)));

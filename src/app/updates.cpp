@@ -24,7 +24,8 @@ std::string updatePublicKey() { return std::string(kUpdatePublicKey); }
 void Updates::registerMethods(shell::ServiceServer& shell, std::function<void()> quit) {
   shell.add_method("UpdateState", [this](const Context&) { return UpdateState(); });
   shell.add_method("CheckForUpdate", [this](const Context&) { return CheckForUpdate(); });
-  shell.add_method("RestartForUpdate", [this, quit = std::move(quit)](const Context&) { return RestartForUpdate(quit); });
+  shell.add_method("RestartForUpdate",
+                   [this, quit = std::move(quit)](const Context&) { return RestartForUpdate(quit); });
 }
 
 Status Updates::start(UpdatesOptions options) {

@@ -85,7 +85,8 @@ TEST_F(AccountSessionTest, SigningInKeepsTheTokenAndFetchesTheUserSigningOutForg
 TEST_F(AccountSessionTest, AWrongCodeIsRefusedWithTheServicesReasonAndLeavesTheUserSignedOut) {
   ASSERT_TRUE(session_->RequestSignInCode(Context::background(), std::string(kEmail)));
   auto code = service_->code_for(kEmail).value();
-  auto wrong = session_->VerifySignInCode(Context::background(), std::string(kEmail), code == "000000" ? "111111" : "000000");
+  auto wrong =
+      session_->VerifySignInCode(Context::background(), std::string(kEmail), code == "000000" ? "111111" : "000000");
   ASSERT_FALSE(wrong);
   EXPECT_TRUE(is<api::InvalidCode>(wrong.error()));
   EXPECT_TRUE(wrong.error().message().starts_with("invalid or expired code: ")) << wrong.error().message();

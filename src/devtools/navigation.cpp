@@ -23,7 +23,7 @@ Result<Navigation> Page::NavigateWithResult(std::string_view url) const {
   (void)Call("Page.stopLoading");
   auto reply = TRY(Call("Page.navigate", {{"url", url.empty() ? "about:blank" : url}}));
   if (auto reason = string_field(reply, "errorText"); !reason.empty()) return fail(navigation_failed(std::move(reason)));
-  forget_window();
+  forget_document();
   return Navigation{string_field(reply, "frameId"), string_field(reply, "loaderId")};
 }
 
@@ -88,7 +88,7 @@ Status Page::Reload() const {
                                    }}}));
   TRY(EvaluateNavigation("() => location.reload()"));
   TRY(navigated.Wait());
-  forget_window();
+  forget_document();
   return {};
 }
 

@@ -34,6 +34,16 @@ void PageState::set_window_object_id(std::string id) {
   window_object_id_ = std::move(id);
 }
 
+PageState::WatcherWorld PageState::watcher_world() const {
+  std::lock_guard lock(window_mu_);
+  return watcher_world_;
+}
+
+void PageState::set_watcher_world(WatcherWorld world) {
+  std::lock_guard lock(window_mu_);
+  watcher_world_ = std::move(world);
+}
+
 json::object value_arg(json::value value) { return json::object{{"value", std::move(value)}}; }
 json::object object_arg(std::string_view object_id) { return json::object{{"objectId", object_id}}; }
 
@@ -71,6 +81,11 @@ Result<EventWait> Page::WaitBrowserEvents(std::vector<EventCallback> callbacks) 
 }
 
 void Page::forget_window() const { state_->set_window_object_id(""); }
+
+void Page::forget_document() const {
+  forget_window();
+  state_->set_watcher_world({});
+}
 
 Mouse Page::mouse() const { return Mouse(*this); }
 Keyboard Page::keyboard() const { return Keyboard(*this); }

@@ -121,6 +121,9 @@ class Page {
   const std::shared_ptr<PageState>& state() const { return state_; }
   // Drops the cached window object after the document changed.
   void forget_window() const;
+  // Drops all that is cached of the document (its window object, the
+  // watcher's world) after a navigation.
+  void forget_document() const;
 
  private:
   friend class Browser;

@@ -1,12 +1,15 @@
 #include "devtools/page_activity.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "devtools/element.h"
 #include "devtools/json_fields.h"
 #include "devtools/page.h"
+#include "devtools/page_state.h"
 #include "devtools/protocol_error.h"
 
 namespace ovrin::devtools {
@@ -128,7 +131,7 @@ constexpr Clock::duration kLongestBackoff = 1s;
 constexpr Clock::duration kShortestPoll = 10ms;
 constexpr Clock::duration kLongestPoll = 100ms;
 
-// The watcher's world in the page's current document.
+// A fresh look at the watcher's world in the page's current document.
 Result<std::int64_t> watcher_context(const Page& page) {
   auto world = TRY(page.Call("Page.createIsolatedWorld", {{"frameId", page.frame_id()}, {"worldName", kWorld}}));
   const auto* id = field(world, "executionContextId").if_int64();
@@ -153,20 +156,78 @@ Result<json::value> evaluate_in_world(const Page& page, std::int64_t context, js
   return inner != nullptr ? json::value(std::move(*inner)) : json::value();
 }
 
-// The value of call (an expression on `watch`) in the current document,
-// retried while a navigation replaces the document.
-Result<json::value> ask(const Page& page, std::string_view call) {
-  const auto expression = fmt::format("(watch => {})({})", call, kWatcher);
+// The answer of an expression on the world's watcher as {id, value}: the id
+// names the watcher that answered.
+json::value answered_value(json::value& answer) {
+  auto* value = answer.is_object() ? answer.as_object().if_contains("value") : nullptr;
+  return value != nullptr ? json::value(std::move(*value)) : json::value();
+}
+
+// The watcher known to be the document's, as a script expression: none when
+// the world remembered is not this document's (a context id a new document
+// reuses, even one of the page's own worlds, cannot show the id, which only
+// our world has seen).
+std::string known_watcher(const PageState::WatcherWorld& world) {
+  return fmt::format(
+      "(() => {{ try {{ const w = globalThis.__ovrinWatch; return w && w.id === {} ? w : undefined; }} "
+      "catch {{ return undefined; }} }})()",
+      json::serialize(json::string(world.watcher)));
+}
+
+// What call (an expression on `watch`) gives as {id, value}, the watcher as
+// the expression `watch` (or undefined for none).
+std::string asking(std::string_view call, std::string_view watch) {
+  return fmt::format("(async watch => watch ? {{ id: watch.id, value: await ({}) }} : {{}})({})", call, watch);
+}
+
+// The value of call in the watcher's world of the current document. The
+// world and its watcher are remembered per document, so the watcher's script
+// is sent once per document and the world looked up once, unless fresh_look
+// asks to look it up again; a new document shows as a context gone, another
+// context found or a watcher not the one remembered. Retried while a
+// navigation replaces the document.
+Result<json::value> ask(const Page& page, std::string_view call, bool fresh_look = false) {
   auto backoff = kFirstBackoff;
   for (;;) {
-    auto answer = [&]() -> Result<json::value> {
-      auto context = TRY(watcher_context(page));
-      return evaluate_in_world(page, context, {{"expression", expression}});
+    auto known = page.state()->watcher_world();
+    const bool remembered = !fresh_look && known.context != 0;
+    std::optional<Result<json::value>> answer = [&]() -> std::optional<Result<json::value>> {
+      if (!remembered) {
+        auto context = watcher_context(page);
+        if (!context) return Result<json::value>(fail(std::move(context).error()));
+        if (*context != known.context) known = {.context = *context, .watcher = {}};
+      }
+      if (!known.watcher.empty()) {
+        auto reply = evaluate_in_world(page, known.context, {{"expression", asking(call, known_watcher(known))}});
+        if (!reply || !string_field(*reply, "id").empty()) return reply ? answered_value(*reply) : std::move(reply);
+        // A world remembered may now be anything's: the watcher goes only
+        // into one just looked up.
+        if (remembered) return std::nullopt;
+      }
+      auto reply = evaluate_in_world(page, known.context, {{"expression", asking(call, kWatcher)}});
+      if (!reply) return reply;
+      page.state()->set_watcher_world({.context = known.context, .watcher = string_field(*reply, "id")});
+      return answered_value(*reply);
     }();
-    if (answer || !context_gone(answer.error())) return answer;
+    if (answer && (*answer || !context_gone(answer->error()))) return std::move(*answer);
+    page.state()->set_watcher_world({});
+    if (remembered) continue;  // the document changed: look its world up at once
     TRY(page.context().sleep(backoff));
     backoff = std::min(backoff * 2, kLongestBackoff);
   }
+}
+
+// The element's time since restyled as the world's watcher tells; null when
+// the world's watcher is not the one remembered.
+Result<json::value> restyled_in(const Page& page, const PageState::WatcherWorld& world, std::int64_t node) {
+  auto resolved = TRY(page.Call("DOM.resolveNode", {{"backendNodeId", node}, {"executionContextId", world.context}}));
+  auto object_id = string_field(field(resolved, "object"), "objectId");
+  if (object_id.empty()) return fail("the element has no object in the watcher's world");
+  return evaluate_in_world(
+      page, world.context,
+      {{"functionDeclaration",
+        fmt::format("function() {{ const w = {}; return w ? w.sinceRestyled(this) : null; }}", known_watcher(world))},
+       {"objectId", object_id}});
 }
 
 Clock::duration millis(double ms) { return std::chrono::duration_cast<Clock::duration>(Millis(ms)); }
@@ -186,8 +247,8 @@ Status watch_page_activity(const Page& page) {
 
 void post_page_activity_watch(const Page& page) { page.Post("Page.addScriptToEvaluateOnNewDocument", watcherScript()); }
 
-Result<ActivityMark> activity_mark(const Page& page, bool after_tasks) {
-  auto mark = TRY(ask(page, after_tasks ? "watch.markAfterTasks()" : "watch.mark()"));
+Result<ActivityMark> activity_mark(const Page& page, MarkOptions options) {
+  auto mark = TRY(ask(page, options.after_tasks ? "watch.markAfterTasks()" : "watch.mark()", options.next_document));
   return ActivityMark{.watcher = string_field(mark, "watcher"),
                       .changes = number_field(mark, "changes"),
                       .elements = number_field(mark, "elements"),
@@ -207,17 +268,21 @@ Status Page::WaitDOMStable(Clock::duration interval, double tolerated_difference
 Result<Clock::duration> since_restyled(const Element& element) {
   const auto& page = element.page();
   auto described = TRY(element.Describe(0, false));
-  auto context = TRY(watcher_context(page));
   const auto node = static_cast<std::int64_t>(number_field(json::value(std::move(described)), "backendNodeId"));
-  auto resolved = TRY(page.Call("DOM.resolveNode", {{"backendNodeId", node},
-                                                    {"executionContextId", context}}));
-  auto object_id = string_field(field(resolved, "object"), "objectId");
-  if (object_id.empty()) return fail("the element has no object in the watcher's world");
-  auto ms = TRY(evaluate_in_world(
-      page, context,
-      {{"functionDeclaration", fmt::format("function() {{ return ({}).sinceRestyled(this); }}", kWatcher)},
-       {"objectId", object_id}}));
-  return millis(ms.is_number() ? ms.to_number<double>() : 0);
+  // The world remembered first; when it is no longer the document's, once
+  // more in the one a question to the watcher finds or makes.
+  for (bool last = false;; last = true) {
+    auto world = page.state()->watcher_world();
+    if (world.context == 0) {
+      TRY(ask(page, "watch.id"));
+      world = page.state()->watcher_world();
+      last = true;
+    }
+    auto ms = restyled_in(page, world, node);
+    if (ms && (ms->is_number() || last)) return millis(ms->is_number() ? ms->to_number<double>() : 0);
+    if (!ms && (last || !context_gone(ms.error()))) return fail(std::move(ms).error());
+    page.state()->set_watcher_world({});
+  }
 }
 
 }  // namespace ovrin::devtools

@@ -39,9 +39,17 @@ struct ActivityMark {
   bool loaded = false;  // its load event has been dispatched, so its load handlers have run
 };
 
-// after_tasks: once the tasks the page has queued so far have run, such as
-// the submission of a form just clicked.
-Result<ActivityMark> activity_mark(const Page& page, bool after_tasks = false);
+struct MarkOptions {
+  // Once the tasks the page has queued so far have run, such as the
+  // submission of a form just clicked.
+  bool after_tasks = false;
+  // Of the document a navigation under way brings: the watcher's world is
+  // looked up afresh, which the browser answers only once that document is
+  // there. Otherwise the world last found answers, the document being left
+  // while the next one is on its way.
+  bool next_document = false;
+};
+Result<ActivityMark> activity_mark(const Page& page, MarkOptions options = {});
 
 // How long ago a script last changed the attributes (style, class, ...) of
 // the element or of one of its ancestors, which may have moved it; the

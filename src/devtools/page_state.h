@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,9 +35,19 @@ struct PageState {
   std::string window_object_id() const;
   void set_window_object_id(std::string id);
 
+  // The activity watcher's world in the document last seen (page_activity.h):
+  // context 0 until found and after the document changed.
+  struct WatcherWorld {
+    std::int64_t context = 0;
+    std::string watcher;  // its watcher's id, which tells whether the world is still that document's
+  };
+  WatcherWorld watcher_world() const;
+  void set_watcher_world(WatcherWorld world);
+
  private:
   mutable std::mutex window_mu_;
   std::string window_object_id_;
+  WatcherWorld watcher_world_;
 };
 
 }  // namespace ovrin::devtools

@@ -1,12 +1,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
+#include <fmt/format.h>
+
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "browser/browser_fixture.h"
+#include "browser/devtools_relay.h"
+#include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_activity.h"
+#include "devtools/websocket_transport.h"
 #include "support/wait.h"
 
 namespace ovrin::test {
@@ -158,6 +166,88 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
   auto still = ticking.WithContext(tick_ctx).WaitDOMStable(500ms, 0);
   ASSERT_FALSE(still);
   EXPECT_TRUE(is<DeadlineExceeded>(still.error()));
+}
+
+// The watcher's world is remembered per document: after each way a page's
+// document changes, the watcher asked is the new document's, answers about
+// what the page holds now, and its script was sent once per document.
+TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
+  auto relay = DevtoolsRelay::start(ws_url());
+  ASSERT_TRUE(relay) << relay.error().message();
+  auto transport = devtools::WebSocketTransport::Dial(ctx(), (*relay)->ws_url());
+  ASSERT_TRUE(transport) << transport.error().message();
+  auto relayed = connect(std::move(*transport));
+  auto created = relayed->CreatePage(ctx(), url("/devtools/blank.html"));
+  ASSERT_TRUE(created) << created.error().message();
+  auto page = created->WithContext(ctx());
+  ASSERT_TRUE(page.WaitLoad());
+
+  // The world remembered and one looked up afresh give the same watcher.
+  auto mark = [&] {
+    auto got = devtools::activity_mark(page);
+    EXPECT_TRUE(got) << got.error().message();
+    auto afresh = devtools::activity_mark(page, {.next_document = true});
+    EXPECT_TRUE(afresh) << afresh.error().message();
+    if (got && afresh) EXPECT_EQ(got->watcher, afresh->watcher);
+    return got.value_or(devtools::ActivityMark{});
+  };
+  // The page's own count of its elements, in its own world.
+  auto elements = [&] { return eval(page, "() => document.getElementsByTagName('*').length").to_number<double>(); };
+  auto restyled_body = [&] {
+    auto body = page.Evaluate({.script = "() => document.body"});
+    ASSERT_TRUE(body) << body.error().message();
+    auto element = page.ElementFromObject(*body);
+    ASSERT_TRUE(element) << element.error().message();
+    auto since = devtools::since_restyled(*element);
+    EXPECT_TRUE(since) << since.error().message();
+  };
+  // The page navigates or rewrites itself, unseen by the client until asked.
+  auto navigate_to = [&](std::string_view how, std::string_view path) {
+    auto loaded = page.WaitNavigation("load");
+    eval(page, fmt::format("() => {{ location.{}({}); }}", how, json::serialize(json::string(url(path)))));
+    ASSERT_TRUE(loaded.Wait());
+  };
+  struct Change {
+    std::string name;
+    std::function<void()> make;
+    bool new_document;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}, false},
+      {"a navigation of its own", [&] { navigate_to("assign", "/devtools/elements.html"); }, true},
+      {"document.write", [&] {
+         eval(page, "() => { document.open(); document.write('<p>one</p><p>two</p><p>three</p>'); document.close(); }");
+       }, false},
+      {"location.replace", [&] { navigate_to("replace", "/devtools/blank.html"); }, true},
+      {"a navigation by the client", [&] {
+         auto loaded = page.WaitNavigation("load");
+         auto navigated = page.NavigateWithResult(url("/devtools/elements.html"));
+         ASSERT_TRUE(navigated) << navigated.error().message();
+         ASSERT_TRUE(loaded.Wait(navigated->loader_id));
+       }, true},
+  };
+  auto before = mark();
+  EXPECT_EQ(before.elements, elements());
+  int documents = 1;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.make();
+    auto now = mark();
+    EXPECT_EQ(now.elements, elements());
+    EXPECT_EQ(now.watcher != before.watcher, change.new_document);
+    restyled_body();
+    documents += change.new_document ? 1 : 0;
+    before = now;
+  }
+
+  int scripts_sent = 0;
+  for (const auto& command : (*relay)->commands()) {
+    const auto* expression = command.params.if_contains("expression");
+    if (expression != nullptr && expression->is_string() && std::string_view(expression->as_string()).contains("MutationObserver")) {
+      ++scripts_sent;
+    }
+  }
+  EXPECT_EQ(scripts_sent, documents);
 }
 
 }  // namespace

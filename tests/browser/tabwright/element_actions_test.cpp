@@ -44,7 +44,7 @@ bool looked_for_new_content(const std::vector<RelayedCommand>& sent, std::string
   const auto last_input = std::ranges::find_if(sent.rbegin(), sent.rend(),
                                                [&](const RelayedCommand& command) { return command.method == input; });
   return std::any_of(sent.rbegin(), last_input, [](const RelayedCommand& command) {
-    return devtools::string_field(command.params, "expression").starts_with("(watch => watch.mark())");
+    return devtools::string_field(command.params, "expression").contains("(watch.mark())");
   });
 }
 
@@ -219,7 +219,7 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   const auto asks_watcher = [&] {
     return std::ranges::any_of(relay.commands(at_request), [](const RelayedCommand& command) {
       const auto expression = devtools::string_field(command.params, "expression");
-      return expression.starts_with("(watch => watch.mark())") || expression.starts_with("(watch => watch.quietWait(");
+      return expression.contains("(watch.mark())") || expression.contains("(watch.quietWait(");
     });
   };
   bool waiting = false;
@@ -258,8 +258,8 @@ TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
   auto asked_at = asked->get_future();
   const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
   const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
-  // Every question to the page's watcher starts by finding its world, which
-  // the browser answers once the next document is there.
+  // A question to the page's watcher about the next document starts by
+  // finding its world, which the browser answers once the next document is there.
   const auto looks_for_document = [&] {
     const auto since_action = relay.commands(at_action);
     return std::ranges::any_of(since_action, [&](const RelayedCommand& command) {

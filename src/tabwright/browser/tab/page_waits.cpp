@@ -129,7 +129,7 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) c
   if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
   if (auto requests = devtools::RequestWatch::Start(page_.under(ctx))) before.requests = std::move(*requests);
-  auto mark = devtools::activity_mark(page_.under(ctx));
+  auto mark = devtools::activity_mark(page_.under(ctx), {.next_document = true});
   if (!mark) return withURL();
   before.mark = std::move(*mark);
   return before;
@@ -181,7 +181,7 @@ std::string PageWaits::takeReport() const { return std::exchange(report_, {}); }
 // URL within a short watch tells.
 bool PageWaits::navigated(const Context& ctx, const Context& budget, const Before& before) const {
   if (!before.mark || !before.navigations) return urlChanged(ctx, before.url);
-  auto now = devtools::activity_mark(page_.under(budget), true);
+  auto now = devtools::activity_mark(page_.under(budget), {.after_tasks = true, .next_document = true});
   if (now && now->watcher != before.mark->watcher) return true;
   auto grace = with_timeout(ctx, kNavigationGrace);
   (void)before.navigations->Wait(grace.ctx);
@@ -211,7 +211,7 @@ PageWaits::Arrival PageWaits::waitForContent(const Context& budget, const Before
   std::optional<devtools::ActivityMark> first;
   bool held = false;
   do {
-    auto now = devtools::activity_mark(page);
+    auto now = devtools::activity_mark(page, {.next_document = true});
     held = !now && budget.err().has_value();
     if (!now || now->watcher == left) continue;
     // A document of its own (not the one a same-document navigation fills),

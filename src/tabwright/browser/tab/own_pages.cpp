@@ -44,9 +44,11 @@ Status refuseOwnFiles(const OwnSurface& surface, const std::vector<std::string>&
 // a failed navigation shows (one into an own page that interception
 // blocked, say), so an own address is checked against the main frame's
 // document; a page that cannot say counts as one.
-bool OwnPages::shown(const Context& ctx) const {
+bool OwnPages::shown(const Context& ctx) const { return shownAt(ctx, page_.URL(ctx)); }
+
+bool OwnPages::shownAt(const Context& ctx, std::string_view target_url) const {
   const auto surface = surface_();
-  if (!surface->covers(page_.URL(ctx))) return false;
+  if (!surface->covers(target_url)) return false;
   auto bounded = with_timeout(ctx, kDocumentReadBudget);
   auto tree = page_.under(bounded.ctx).Call("Page.getFrameTree");
   if (!tree) return true;

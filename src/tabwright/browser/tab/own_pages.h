@@ -36,6 +36,8 @@ class OwnPages {
   OwnSurfacePtr surface() const { return surface_(); }
   // Whether the tab's document is one now; one that cannot be read is none.
   bool shown(const Context& ctx) const;
+  // The same with the target's address as just read.
+  bool shownAt(const Context& ctx, std::string_view target_url) const;
   // Fails when the entry steps away in the tab's history is one; read
   // before moving, since a page kept in memory comes back without a request.
   Status refuseHistoryStep(const Context& ctx, int steps) const;

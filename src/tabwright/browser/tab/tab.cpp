@@ -74,13 +74,22 @@ Result<std::string> Tab::CDP(const Context& ctx, std::string_view method, std::s
   });
 }
 
+// Guarded as enqueue guards an operation, but the own-page checks before
+// and after it share the one read of the target that the info is: nothing
+// runs between them.
 Result<TabInfo> Tab::Info(const Context& ctx) {
-  auto info = TRY(enqueue(ctx, [this](const Context& op_ctx) -> Result<TabInfo> {
-    auto reply = TRY_WRAP(page_.under(op_ctx).Call("Target.getTargetInfo", {{"targetId", targetID()}}), "getting page info");
-    const auto& target = devtools::object_field(reply, "targetInfo");
+  auto info = TRY(worker_.enqueue(ctx, [this](const Context& op_ctx) -> Result<TabInfo> {
+    interception_.clearPolicyErr();
+    auto target = page_.TargetInfo(op_ctx);
+    auto blocked = interception_.takePolicyErr();
+    if (own_pages_.shownAt(op_ctx, target ? devtools::string_field(*target, "url") : "")) {
+      return fail(ErrOwnPageTab(ID()));
+    }
+    if (blocked) return fail(newConnError(std::move(*blocked)));
+    if (!target) return fail(newConnError(Error::wrap("getting page info", std::move(target).error())));
     return TabInfo{.Prefix = ID(),
-                   .Title = devtools::string_field(target, "title"),
-                   .URL = devtools::string_field(target, "url"),
+                   .Title = devtools::string_field(*target, "title"),
+                   .URL = devtools::string_field(*target, "url"),
                    .Attached = false};
   }));
   info.Attached = live();

@@ -19,6 +19,8 @@ class TabPage {
   const devtools::Page& session() const { return page_; }
   // The tab's URL, or empty when it cannot be read.
   std::string URL(const Context& ctx) const;
+  // The browser's record of the tab's target (its "targetInfo").
+  Result<boost::json::object> TargetInfo(const Context& ctx) const;
 
  private:
   const std::string target_id_;

@@ -96,18 +96,20 @@ Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std
   std::vector<Status> errors(groups.size());
   if (groups.empty()) return results;
   Slots slots(maxWorkers());
-  {
-    TaskGroup tasks;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      tasks.spawn([&, i] {
-        if (auto taken = slots.take(ctx); !taken) {
-          errors[i] = std::move(taken);
-          return;
-        }
-        errors[i] = runGroup(ctx, groups[i], results[i]);
-        slots.give_back();
-      });
+  const auto runOne = [&](std::size_t i) {
+    if (auto taken = slots.take(ctx); !taken) {
+      errors[i] = std::move(taken);
+      return;
     }
+    errors[i] = runGroup(ctx, groups[i], results[i]);
+    slots.give_back();
+  };
+  if (groups.size() == 1) {
+    // Nothing runs beside it: it needs no thread of its own.
+    runOne(0);
+  } else {
+    TaskGroup tasks;
+    for (std::size_t i = 0; i < groups.size(); ++i) tasks.spawn([&, i] { runOne(i); });
   }
   for (auto& error : errors) {
     if (!error) return fail(std::move(error).error());

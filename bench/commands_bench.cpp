@@ -1,11 +1,14 @@
 // The DevTools commands one tool call sends, by call kind and by method,
 // counted through a relay between the program and Chromium: every command
 // is a round trip to the browser, and a repeated one is work thrown away.
-// Each call runs once to warm the tab, then is counted once. Starts its own
-// headless Chromium.
+// Each call runs once to warm the tab, then is counted once, after a pause
+// longer than a click's restyle window: the warm click restyled the button,
+// and an agent's next call rarely comes that soon. Starts its own headless
+// Chromium.
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/json/parse.hpp>
@@ -20,6 +23,8 @@ namespace ovrin {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr auto kPause = 600ms;
 
 struct CallKind {
   std::string name;
@@ -74,6 +79,7 @@ int main() {
     auto arguments = boost::json::parse(kind.arguments);
     auto warm = server->handleToolCall(ctx, arguments);
     if (warm.is_error) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), warm.content.front().text.c_str());
+    std::this_thread::sleep_for(kPause);
     const auto first = relay->commands().size();
     auto counted = server->handleToolCall(ctx, arguments);
     if (counted.is_error) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), counted.content.front().text.c_str());

@@ -165,6 +165,22 @@ std::shared_ptr<browser::Browser> TabwrightTest::relayed_browser(const DevtoolsR
   return relayed;
 }
 
+DevtoolsTest::RelayedPage DevtoolsTest::relayed_page(std::string_view path) {
+  RelayedPage relayed;
+  auto started = DevtoolsRelay::start(ws_url());
+  EXPECT_TRUE(started) << started.error().message();
+  if (!started) return relayed;
+  relayed.relay = std::move(*started);
+  auto transport = devtools::WebSocketTransport::Dial(ctx(), relayed.relay->ws_url());
+  EXPECT_TRUE(transport) << transport.error().message();
+  if (!transport) return relayed;
+  relayed.browser = connect(std::move(*transport));
+  auto created = relayed.browser->CreatePage(ctx(), url(path));
+  EXPECT_TRUE(created) << created.error().message();
+  if (created) relayed.page = created->WithContext(ctx());
+  return relayed;
+}
+
 TabwrightTest::RelayedTab TabwrightTest::relayed_tab(std::string_view path) {
   RelayedTab relayed;
   auto started = DevtoolsRelay::start(ws_url());

@@ -61,6 +61,15 @@ class DevtoolsTest : public BrowserTest {
   std::unique_ptr<devtools::Browser> connect(std::unique_ptr<devtools::Transport> transport,
                                              devtools::BrowserOptions options = {});
   std::unique_ptr<devtools::Transport> dial(devtools::WebSocketOptions options = {});
+  // A relay of the test's own, a browser handle connected through it and a
+  // page it opened on a fixture page, bound to ctx(); the page is empty when
+  // a step failed, which fails the test.
+  struct RelayedPage {
+    std::unique_ptr<DevtoolsRelay> relay;  // first: it outlives the browser
+    std::unique_ptr<devtools::Browser> browser;
+    std::optional<devtools::Page> page;
+  };
+  RelayedPage relayed_page(std::string_view path);
   // The value of a page function; a failure fails the test and gives null.
   static boost::json::value eval(const devtools::Page& page, std::string_view function);
 

@@ -85,14 +85,9 @@ TEST_F(HijackTest, TheHandlerContinuesOrFailsAndAnUndecidedRequestFails) {
 // Turning interception on costs one command whatever the number of patterns,
 // and what no pattern matches is never paused.
 TEST_F(HijackTest, EveryPatternIsEnabledAtOnceAndOnlyTheyPause) {
-  auto relay = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(relay) << relay.error().message();
-  auto transport = devtools::WebSocketTransport::Dial(ctx(), (*relay)->ws_url());
-  ASSERT_TRUE(transport) << transport.error().message();
-  auto relayed = connect(std::move(*transport));
-  auto created = relayed->CreatePage(ctx(), url("/devtools/blank.html"));
-  ASSERT_TRUE(created) << created.error().message();
-  auto page = created->WithContext(ctx());
+  auto relayed = relayed_page("/devtools/blank.html");
+  ASSERT_TRUE(relayed.page);
+  auto& page = *relayed.page;
 
   std::vector<std::string> patterns;
   for (int i = 0; i < 1000; ++i) patterns.push_back(fmt::format("*://host{}.test/*", i));
@@ -102,7 +97,7 @@ TEST_F(HijackTest, EveryPatternIsEnabledAtOnceAndOnlyTheyPause) {
   EXPECT_EQ(fetch(page, "/api/passed"), "200 OK:" + std::to_string(std::string("real /api/passed").size()));
 
   std::vector<boost::json::object> enables;
-  for (const auto& command : (*relay)->commands()) {
+  for (const auto& command : relayed.relay->commands()) {
     if (command.method == "Fetch.enable") enables.push_back(command.params);
   }
   ASSERT_EQ(enables.size(), 1u);

@@ -172,14 +172,9 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
 // document changes, the watcher asked is the new document's, answers about
 // what the page holds now, and its script was sent once per document.
 TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
-  auto relay = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(relay) << relay.error().message();
-  auto transport = devtools::WebSocketTransport::Dial(ctx(), (*relay)->ws_url());
-  ASSERT_TRUE(transport) << transport.error().message();
-  auto relayed = connect(std::move(*transport));
-  auto created = relayed->CreatePage(ctx(), url("/devtools/blank.html"));
-  ASSERT_TRUE(created) << created.error().message();
-  auto page = created->WithContext(ctx());
+  auto relayed = relayed_page("/devtools/blank.html");
+  ASSERT_TRUE(relayed.page);
+  auto& page = *relayed.page;
   ASSERT_TRUE(page.WaitLoad());
 
   // The world remembered and one looked up afresh give the same watcher.
@@ -241,7 +236,7 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
   }
 
   int scripts_sent = 0;
-  for (const auto& command : (*relay)->commands()) {
+  for (const auto& command : relayed.relay->commands()) {
     const auto* expression = command.params.if_contains("expression");
     if (expression != nullptr && expression->is_string() && std::string_view(expression->as_string()).contains("MutationObserver")) {
       ++scripts_sent;

@@ -142,6 +142,9 @@ class NavigationWait {
   // for the document that replaced that one in the main frame before the
   // event came. Turns lifecycle events off again afterwards. Runs once.
   Status Wait(std::string_view loader_id = {});
+  // The loader whose event ended the wait: the one asked for, or the one
+  // that replaced it.
+  const std::string& loaderID() const { return *loader_id_; }
 
  private:
   friend class Page;

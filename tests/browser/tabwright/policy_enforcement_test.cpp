@@ -121,6 +121,21 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
   }
 }
 
+// The error page of a blocked open may load after the next open has begun:
+// its load must not pass for that page sending itself on, which held the
+// open until its deadline in a few tries of a hundred.
+TEST_F(PolicyEnforcementTest, AnOpenRightAfterABlockedOneLoadsItsPage) {
+  enforce(kDenyLocalhost);
+  auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
+  ASSERT_TRUE(tab);
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+    auto step = with_timeout(ctx(), 10s);
+    auto reopened = tab->Open(step.ctx, page("/policy/actions.html", allowed()));
+    ASSERT_TRUE(reopened) << "attempt " << attempt << ": " << reopened.error().message();
+  }
+}
+
 // A page that leaves for a denied host as it loads never loads itself: the
 // open ends with the block once the failed navigation's error page is there,
 // and a page that leaves for an allowed one ends on that one.

@@ -51,14 +51,19 @@ void PageWaits::settle(const Context& ctx, Clock::duration window) const {
 Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
   const auto page = page_.under(ctx);
   auto load = page.WaitNavigation("load");
-  auto redirect_starts = navigationAfterLoad(page, false);
-  auto redirect_arrives = navigationAfterLoad(page, true);
+  // The document whose load counts, known once it has loaded: a document
+  // left before (a blocked navigation's error page) may load after this
+  // navigation has started, and must not pass for a page sending itself on.
+  auto loaded = std::make_shared<std::string>();
+  auto redirect_starts = navigationAfterLoad(page, loaded, false);
+  auto redirect_arrives = navigationAfterLoad(page, loaded, true);
   auto navigation = TRY(navigate());
   if (navigation.loader_id.empty()) {
     waitPageSettle(ctx);
     return {};
   }
   TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
+  *loaded = load.loaderID();
   waitPageSettle(ctx);
   // Only what was reported meanwhile: an ended context still hands over the
   // events already in.
@@ -71,9 +76,12 @@ Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<de
 }
 
 // Ends at the first navigation of the main frame to another document that
-// starts after the frame's first load; with arrived, once that navigation
-// has brought its document's load or stopped without one (a download).
-Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page& page, bool arrived) const {
+// starts after the load of the document loaded names; with arrived, once
+// that navigation has brought its document's load or stopped without one (a
+// download). The callbacks run when the wait runs, after that load.
+Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page& page,
+                                                           std::shared_ptr<const std::string> loaded,
+                                                           bool arrived) const {
   struct Seen {
     bool loaded = false;
     bool started = false;
@@ -82,12 +90,15 @@ Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page&
   const auto frame = page_.targetID();
   auto ended = [seen, arrived] { return seen->started && arrived; };
   return page.WaitEvents(
-      {{"Page.loadEventFired",
-        [seen, ended](const boost::json::object&) {
-          if (ended()) return true;
-          seen->loaded = true;
+      {{"Page.lifecycleEvent",
+        [seen, frame, loaded](const boost::json::object& params) {
+          if (devtools::string_field(params, "frameId") == frame && devtools::string_field(params, "name") == "load" &&
+              devtools::string_field(params, "loaderId") == *loaded) {
+            seen->loaded = true;
+          }
           return false;
         }},
+       {"Page.loadEventFired", [ended](const boost::json::object&) { return ended(); }},
        {"Page.frameStoppedLoading",
         [frame, ended](const boost::json::object& params) {
           return devtools::string_field(params, "frameId") == frame && ended();

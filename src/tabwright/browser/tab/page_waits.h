@@ -52,7 +52,8 @@ class PageWaits {
   std::string takeReport() const;
 
  private:
-  Result<devtools::EventWait> navigationAfterLoad(const devtools::Page& page, bool arrived) const;
+  Result<devtools::EventWait> navigationAfterLoad(const devtools::Page& page, std::shared_ptr<const std::string> loaded,
+                                                  bool arrived) const;
   Before markNavigation(const Context& ctx, bool ask_page) const;
   void waitNavSettle(const Context& ctx, const Before& before) const;
   bool navigated(const Context& ctx, const Context& budget, const Before& before) const;

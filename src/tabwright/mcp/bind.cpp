@@ -1,8 +1,6 @@
 #include "tabwright/mcp/bind.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <set>
 
 #include <boost/json/parse.hpp>
@@ -11,7 +9,8 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "tabwright/mcp/examples.h"
-#include "tabwright/policy/action_names.h"
+#include "tabwright/mcp/verbs/browser_verbs.h"
+#include "tabwright/mcp/verbs/verb_table.h"
 
 namespace ovrin::mcp {
 
@@ -19,75 +18,6 @@ namespace json = boost::json;
 namespace ex = examples;
 
 namespace {
-
-template <class Record>
-std::unique_ptr<TabAction> make() {
-  return std::make_unique<Record>();
-}
-
-// How each tab verb is bound, in the order of policy::kTabActionNames: its
-// record and the example its corrective messages quote.
-struct VerbBinding {
-  std::unique_ptr<TabAction> (*make)();
-  std::string_view example;
-};
-
-constexpr std::array<VerbBinding, policy::kTabActionNames.size()> kVerbBindings = {{
-    {make<OpenRequest>, ex::kOpen},
-    {make<CloseRequest>, ex::kClose},
-    {make<BackRequest>, ex::kBack},
-    {make<ForwardRequest>, ex::kForward},
-    {make<ReloadRequest>, ex::kReload},
-    {make<ClickRequest>, ex::kClick},
-    {make<HoverRequest>, ex::kHover},
-    {make<TypeRequest>, ex::kType},
-    {make<SelectRequest>, ex::kSelect},
-    {make<KeyRequest>, ex::kKey},
-    {make<ScrollRequest>, ex::kScroll},
-    {make<WaitRequest>, ex::kWait},
-    {make<UploadRequest>, ex::kUpload},
-    {make<EvalRequest>, ex::kEval},
-    {make<ScreenshotRequest>, ex::kScreenshot},
-}};
-
-// Every example names the verb it stands beside, so the bindings cannot
-// drift out of the verbs' order.
-constexpr bool bindings_follow_verbs() {
-  for (std::size_t i = 0; i < kVerbBindings.size(); ++i) {
-    constexpr std::string_view kActionKey = R"("action": ")";
-    auto example = kVerbBindings[i].example;
-    auto at = example.find(kActionKey);
-    if (at == std::string_view::npos) return false;
-    auto verb = example.substr(at + kActionKey.size());
-    if (!verb.starts_with(policy::kTabActionNames[i]) ||
-        !verb.substr(policy::kTabActionNames[i].size()).starts_with('"')) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(bindings_follow_verbs());
-
-const VerbBinding* find_binding(std::string_view name) {
-  const auto& names = policy::kTabActionNames;
-  auto it = std::find(names.begin(), names.end(), name);
-  return it == names.end() ? nullptr : &kVerbBindings[static_cast<std::size_t>(it - names.begin())];
-}
-
-std::string verb_names() {
-  std::string names;
-  for (auto verb : policy::kTabActionNames) {
-    if (!names.empty()) names += ", ";
-    names += verb;
-  }
-  return names;
-}
-
-std::vector<JsonField> with_head(ActionRequest& head, std::vector<JsonField> fields) {
-  fields.push_back(textField("reason", head.Reason));
-  fields.push_back(textField("action", head.Action));
-  return fields;
-}
 
 std::vector<JsonField> request_fields(ToolRequest& call) {
   return {rawListField("browser", call.Browser), {"tabs", [&call](const json::value& v) -> Status {
@@ -184,25 +114,6 @@ std::vector<JsonField> TabRequest::fields() {
           rawListField("actions", Actions)};
 }
 
-std::vector<JsonField> OpenRequest::fields() { return with_head(head, {textField("url", URL)}); }
-std::vector<JsonField> CloseRequest::fields() { return with_head(head, {}); }
-std::vector<JsonField> ClickRequest::fields() { return with_head(head, {textField("id", ID)}); }
-std::vector<JsonField> TypeRequest::fields() { return with_head(head, {textField("id", ID), textField("text", Text)}); }
-std::vector<JsonField> SelectRequest::fields() {
-  return with_head(head, {textField("id", ID), textField("option", Option)});
-}
-std::vector<JsonField> KeyRequest::fields() { return with_head(head, {textField("key", Key)}); }
-std::vector<JsonField> ScrollRequest::fields() { return with_head(head, {integerField("pixels", Pixels)}); }
-std::vector<JsonField> WaitRequest::fields() { return with_head(head, {textField("duration", Duration)}); }
-std::vector<JsonField> UploadRequest::fields() {
-  return with_head(head, {textField("id", ID), textListField("files", Files)});
-}
-std::vector<JsonField> EvalRequest::fields() { return with_head(head, {textField("js", JS)}); }
-std::vector<JsonField> ScreenshotRequest::fields() {
-  return with_head(head, {textField("path", Path), booleanField("full", Full), integerField("maxHeight", MaxHeight),
-                          textField("id", ID)});
-}
-
 Result<ActionRequest> actionHead(const json::value& action) {
   ActionRequest head;
   auto not_an_object = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };
@@ -220,35 +131,32 @@ Result<ActionRequest> actionHead(const json::value& action) {
 }
 
 Result<std::unique_ptr<TabAction>> bindTabAction(const ActionRequest& head, const json::value& action) {
-  const VerbBinding* binding = find_binding(head.Action);
-  if (binding == nullptr) {
-    if (head.Action == policy::kListActionName) {
+  const TabVerbSpec* verb = findTabVerb(head.Action);
+  if (verb == nullptr) {
+    if (findBrowserVerb(head.Action) != nullptr) {
       return fail(fmt::format(
-          "\"list\" is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
-          ex::kListPlacement));
+          "{} is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
+          quote(head.Action), ex::kListPlacement));
     }
-    return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verb_names()));
+    return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verbNames(tabVerbs())));
   }
-  auto record = binding->make();
-  if (auto decoded = strictUnmarshal(action, record->fields()); !decoded) {
-    return fail(fmt::format("{}. Example: {}", decoded.error().message(), binding->example));
-  }
+  auto record = verb->make();
+  TRY(decodeAction(action, record->fields(), verb->example));
   TRY(record->Validate());
   return record;
 }
 
 Result<std::unique_ptr<BrowserAction>> bindBrowserAction(const ActionRequest& head, const json::value& action) {
-  if (head.Action != policy::kListActionName) {
-    if (find_binding(head.Action) != nullptr) {
+  const BrowserVerbSpec* verb = findBrowserVerb(head.Action);
+  if (verb == nullptr) {
+    if (findTabVerb(head.Action) != nullptr) {
       return fail(fmt::format("{} is a tab action; it goes inside a tab group, not \"browser\". Example: {}",
                               quote(head.Action), ex::kCall));
     }
-    return fail(fmt::format("unknown browser action {}. Browser actions: list", quote(head.Action)));
+    return fail(fmt::format("unknown browser action {}. Browser actions: {}", quote(head.Action), verbNames(browserVerbs())));
   }
-  auto record = std::make_unique<ListRequest>();
-  if (auto decoded = strictUnmarshal(action, with_head(record->head, {})); !decoded) {
-    return fail(fmt::format("{}. Example: {}", decoded.error().message(), ex::kList));
-  }
+  auto record = verb->make();
+  TRY(decodeAction(action, record->fields(), verb->example));
   TRY(record->Validate());
   return record;
 }

@@ -4,6 +4,8 @@
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/browser/tab/dialogs.h"
 #include "tabwright/mcp/server.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
+#include "tabwright/mcp/verbs/recording.h"
 
 namespace ovrin::mcp {
 

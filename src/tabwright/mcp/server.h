@@ -113,14 +113,6 @@ class Server {
   bool shutDown_ = false;  // a Shutdown that came before serving began keeps it from beginning
 };
 
-// What an element action acted on: the description it returned, else the
-// element id.
-std::string targetOf(const std::string& id, const std::string& desc, const Error* err);
-
-// An audit entry's data for an action on a tab: the tab id, then what the
-// page did meanwhile (the action's report), when anything.
-std::string entryData(const std::string& tab_id, const std::string& report);
-
 std::shared_ptr<Server> NewServer(std::shared_ptr<browser::Browser> browser,
                                   std::shared_ptr<const config::ConfigStore> settings,
                                   std::vector<ServerOption> options = {});

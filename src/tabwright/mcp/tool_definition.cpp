@@ -1,11 +1,14 @@
 #include "tabwright/mcp/tool_definition.h"
 
+#include <cstdlib>
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
 #include "base/json_writer.h"
 #include "tabwright/mcp/examples.h"
-#include "tabwright/policy/action_names.h"
+#include "tabwright/mcp/verbs/browser_verbs.h"
+#include "tabwright/mcp/verbs/verb_table.h"
 
 namespace ovrin::mcp {
 
@@ -90,38 +93,38 @@ json::object closed_object(json::array required, json::object properties) {
                       {"properties", std::move(properties)}};
 }
 
+json::array verb_names() {
+  json::array names;
+  for (const auto& verb : tabVerbs()) names.emplace_back(verb.name);
+  return names;
+}
+
+json::object schema_property(const SchemaField& field) {
+  switch (field.type) {
+    case FieldType::string:
+      if (field.values.empty()) return property("string", field.description);
+      return enum_property(json::array(field.values.begin(), field.values.end()), field.description);
+    case FieldType::integer: return property("integer", field.description);
+    case FieldType::boolean: return property("boolean", field.description);
+    case FieldType::stringList: return string_list_property(field.description);
+  }
+  std::abort();
+}
+
 constexpr std::string_view kReason = "Why, one short sentence; not what. Written verbatim to the audit log; redact secrets and PII";
 
 json::object action_object() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property(json::array(policy::kTabActionNames.begin(), policy::kTabActionNames.end()),
+      {"action", enum_property(verb_names(),
                                "The verb. Each field below names the actions that use it; close, back, forward, and "
                                "reload take no extra fields")},
-      {"url", property("string", "open only. Required for open. The URL to navigate to")},
-      {"id", property("string",
-                      "Required for click, hover, type, select, upload. Optional for screenshot (one element). An "
-                      "element id copied exactly from a snapshot (not a CSS selector or visible text), e.g. "
-                      "\"a3f81c2\"; an element inside an iframe has a longer dotted id like \"a3f81c2.def5678\"")},
-      {"text", property("string", "type only. Required for type. The text to enter; replaces the input's existing content")},
-      {"option", property("string", "select only. Required for select. The visible text of the option to pick")},
-      {"key", enum_property({"Enter", "Escape", "Tab", "Backspace", "Delete", "Space", "ArrowUp", "ArrowDown",
-                             "ArrowLeft", "ArrowRight", "Home", "End", "PageUp", "PageDown"},
-                            "key only. Required for key. The key to press")},
-      {"pixels", property("integer", "scroll only. Optional. Signed distance; negative scrolls up; omit for one viewport down")},
-      {"duration", property("string", "wait only. Required for wait. How long to sleep, e.g. \"2s\", \"500ms\"")},
-      {"files", string_list_property("upload only. Required for upload. File paths to set on the <input type=\"file\">")},
-      {"js", property("string",
-                      "eval only. Required for eval. JavaScript expression, not statements; wrap multi-statement code "
-                      "in an IIFE")},
-      {"path", property("string",
-                        "screenshot only. Optional. Save the JPEG here; must end .jpg or .jpeg; omit to return the "
-                        "image inline")},
-      {"full", property("boolean",
-                        "screenshot only. Optional. Capture the whole scrollable page, capped at 12000px; mutually "
-                        "exclusive with id")},
-      {"maxHeight", property("integer", "screenshot only. Optional. Raise the full-page height cap; only with full")},
   };
+  for (const auto& verb : tabVerbs()) {
+    for (const auto& field : verb.schema) {
+      if (!properties.contains(field.key)) properties.emplace(field.key, schema_property(field));
+    }
+  }
   return closed_object({"reason", "action"}, std::move(properties));
 }
 
@@ -163,7 +166,7 @@ json::object group_object() {
 json::object browser_action_object() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property({policy::kListActionName}, "list: the open-tab roster (tab, title, url for each)")},
+      {"action", enum_property({browserVerbs().front().name}, "list: the open-tab roster (tab, title, url for each)")},
   };
   return closed_object({"reason", "action"}, std::move(properties));
 }

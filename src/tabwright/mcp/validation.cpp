@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
-#include "base/duration.h"
 #include "base/quote.h"
 #include "base/text.h"
 #include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/examples.h"
 #include "tabwright/mcp/request.h"
+#include "tabwright/mcp/verbs/checks.h"
 
 namespace ovrin::mcp {
 
@@ -45,99 +45,6 @@ Status validateScope(std::string_view field, const std::vector<std::string>& sel
   }
   return {};
 }
-
-namespace {
-
-Status require_reason(const ActionRequest& head) {
-  if (head.Reason.empty()) return fail("missing \"reason\": one short sentence on why you are running this action");
-  return {};
-}
-
-Status require(bool present, std::string_view message, std::string_view example) {
-  if (present) return {};
-  return fail(fmt::format("{}. Example: {}", message, example));
-}
-
-// Validation shared by the verbs that act on one element.
-Status require_element(const ActionRequest& head, const std::string& id, std::string_view example) {
-  TRY(require_reason(head));
-  TRY(require(!id.empty(), fmt::format("\"{}\" requires \"id\"", head.Action), example));
-  return checkElementID("id", id, example);
-}
-
-// The extension is the last path element's part from its last dot; both
-// slashes separate elements so Windows paths read the same.
-std::string extension_of(std::string_view path) {
-  auto slash = path.find_last_of("/\\");
-  auto last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  auto dot = last.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return ascii_lower(last.substr(dot));
-}
-
-}  // namespace
-
-Status OpenRequest::Validate() const {
-  TRY(require_reason(head));
-  return require(!URL.empty(), "\"open\" requires \"url\"", ex::kOpen);
-}
-
-Status CloseRequest::Validate() const { return require_reason(head); }
-
-Status ClickRequest::Validate() const { return require_element(head, ID, ex::kClick); }
-
-Status HoverRequest::Validate() const { return require_element(head, ID, ex::kHover); }
-
-Status TypeRequest::Validate() const {
-  TRY(require_element(head, ID, ex::kType));
-  return require(!Text.empty(), "\"type\" requires \"text\"", ex::kType);
-}
-
-Status SelectRequest::Validate() const {
-  TRY(require_element(head, ID, ex::kSelect));
-  return require(!Option.empty(), "\"select\" requires \"option\": the visible text of the option to pick", ex::kSelect);
-}
-
-Status KeyRequest::Validate() const {
-  TRY(require_reason(head));
-  return require(!Key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", ex::kKey);
-}
-
-Status ScrollRequest::Validate() const { return require_reason(head); }
-
-Status WaitRequest::Validate() const {
-  TRY(require_reason(head));
-  TRY(require(!Duration.empty(), "\"wait\" requires \"duration\"", ex::kWait));
-  return require(parse_duration(Duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", ex::kWait);
-}
-
-Status UploadRequest::Validate() const {
-  TRY(require_element(head, ID, ex::kUpload));
-  return require(!Files.empty(), "\"upload\" requires \"files\": at least one file path", ex::kUpload);
-}
-
-Status EvalRequest::Validate() const {
-  TRY(require_reason(head));
-  return require(!JS.empty(), "\"eval\" requires \"js\"", ex::kEval);
-}
-
-Status ScreenshotRequest::Validate() const {
-  TRY(require_reason(head));
-  if (Full && !ID.empty()) {
-    return fail(
-        "\"full\" and \"id\" are mutually exclusive: \"full\" captures the whole page, \"id\" captures one element");
-  }
-  if (!ID.empty()) TRY(checkElementID("id", ID, ex::kScreenshot));
-  if (MaxHeight < 0) return fail(fmt::format("\"maxHeight\" must be positive, got {}", MaxHeight));
-  if (MaxHeight != 0 && !Full) return fail("\"maxHeight\" only applies when \"full\" is true");
-  if (!Path.empty()) {
-    auto ext = extension_of(Path);
-    TRY(require(ext == ".jpg" || ext == ".jpeg", "\"path\" must end in .jpg or .jpeg", ex::kScreenshot));
-  }
-  return {};
-}
-
-Status ListRequest::Validate() const { return require_reason(head); }
 
 Status TabRequest::Validate() const {
   if (Tab.empty()) return fail("missing \"tab\": a 7-char tab id, or \"new\" for a tab this group's first \"open\" creates");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_writer.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::mcp {
 namespace {
@@ -107,7 +108,7 @@ TEST(BindCall, ValidCallsBindInInputOrderWithLowerCasedTabs) {
   EXPECT_EQ(c.Tabs[0].Tab, "abc1234");
   ASSERT_EQ(c.Tabs[0].Actions.size(), 2u);
   EXPECT_EQ(c.Tabs[0].Actions[1]->name(), "type");
-  EXPECT_EQ(dynamic_cast<const TypeRequest&>(*c.Tabs[0].Actions[1]).Text, "hi");
+  EXPECT_EQ(dynamic_cast<const OpenRequest&>(*c.Tabs[1].Actions[0]).URL, "x");
   EXPECT_EQ(c.Tabs[2].Section, "History");
   EXPECT_EQ(c.Tabs[2].IncludeElementIDs, std::vector<std::string>{"a3f81c2"});
 }

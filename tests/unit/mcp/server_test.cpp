@@ -1,4 +1,5 @@
 #include "tabwright/mcp/server.h"
+#include "tabwright/mcp/verbs/recording.h"
 
 #include <atomic>
 #include <thread>

@@ -1,0 +1,42 @@
+#include "tabwright/mcp/verbs/recording.h"
+
+#include <fmt/format.h>
+
+#include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/browser/tab/tab.h"
+
+namespace ovrin::mcp {
+
+using browser::ActionResult;
+using logger::Entry;
+
+std::string reportOf(const Result<ActionResult>& result) { return result ? result->Report : ""; }
+
+ActionOutcome runRecorded(const Context& step, const ActionServices& services, browser::Tab& tab,
+                          const ActionRequest& head, std::string target, const Result<ActionResult>& result) {
+  std::optional<Error> error;
+  if (!result) error = result.error();
+  services.logRun(step, &tab, head.Reason,
+                  Entry{.Action = head.Action, .Target = target, .Data = entryData(tab.ID(), reportOf(result)), .Error = error});
+  return {ActionResponse{.Target = std::move(target), .Result = reportOf(result)}, std::move(error)};
+}
+
+ActionOutcome runElementAction(const Context& step, const ActionServices& services, browser::Tab& tab,
+                               const ActionRequest& head, const std::string& id, const Result<ActionResult>& result) {
+  auto target = targetOf(id, result ? result->Desc : "", result ? nullptr : &result.error());
+  return runRecorded(step, services, tab, head, std::move(target), result);
+}
+
+std::string entryData(const std::string& tab_id, const std::string& report) {
+  return report.empty() ? tab_id : fmt::format("{}; {}", tab_id, report);
+}
+
+std::string targetOf(const std::string& id, const std::string& desc, const Error* err) {
+  if (!desc.empty() && desc != "ok") return desc;
+  if (err != nullptr) {
+    if (auto selector = browser::selectorOf(*err); !selector.empty()) return selector;
+  }
+  return id;
+}
+
+}  // namespace ovrin::mcp

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "tabwright/mcp/action_services.h"
+#include "tabwright/mcp/strict_json.h"
+#include "tabwright/mcp/verbs/action_request.h"
+
+namespace ovrin::browser {
+class Tab;
+}
+
+namespace ovrin::mcp {
+
+// An action run on a group's tab, decoded and validated.
+struct TabAction {
+  ActionRequest head;
+
+  virtual ~TabAction() = default;
+  // The verb exactly as decoded.
+  const std::string& name() const { return head.Action; }
+  // The first fault, or none.
+  virtual Status Validate() const = 0;
+  // The keys this verb defines beyond the head, for strict decoding.
+  virtual std::vector<JsonField> fields() = 0;
+  // Runs the action on the group's tab under its step context and records
+  // its audit entry.
+  virtual ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const = 0;
+};
+
+// A record's own keys and the head's, for strict decoding.
+std::vector<JsonField> withHead(ActionRequest& head, std::vector<JsonField> fields);
+
+// Decodes an action into a record's fields strictly; a fault quotes the
+// verb's example.
+Status decodeAction(const boost::json::value& action, std::vector<JsonField> fields, std::string_view example);
+
+}  // namespace ovrin::mcp

@@ -112,6 +112,14 @@ Result<EventPtr> EventStream::next(const Context& ctx) {
   return event;
 }
 
+EventPtr EventStream::Poll() {
+  std::lock_guard lock(queue_->mu);
+  if (queue_->events.empty()) return nullptr;
+  EventPtr event = std::move(queue_->events.front());
+  queue_->events.pop_front();
+  return event;
+}
+
 void EventStream::close() {
   subscription_.reset();
   std::lock_guard lock(queue_->mu);

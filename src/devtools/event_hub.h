@@ -74,6 +74,8 @@ class EventStream {
   // The next event; the hub's closing error once the queue is drained; or the
   // context's error.
   Result<EventPtr> next(const Context& ctx);
+  // The next event already queued, without waiting; none when there is none.
+  EventPtr Poll();
   // Stops queuing and drops what is queued; next() then fails as after the
   // hub's closing. Safe while another thread waits in next().
   void close();

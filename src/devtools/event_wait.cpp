@@ -76,6 +76,10 @@ bool EventWait::dispatch(const Event& event) const {
   return false;
 }
 
+void EventWait::Poll() {
+  while (auto event = stream_.Poll()) (void)dispatch(*event);
+}
+
 Status EventWait::Wait() { return Wait(ctx_); }
 
 Status EventWait::Wait(const Context& ctx) {

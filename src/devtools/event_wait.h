@@ -40,6 +40,9 @@ class EventWait {
   // The same, ending with ctx instead, which may be shorter than the wait's
   // own: events since the start are handled either way.
   Status Wait(const Context& ctx);
+  // Handles the events that came so far, without waiting, whatever the
+  // callbacks return; a Wait may follow.
+  void Poll();
 
  private:
   EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string session_id,

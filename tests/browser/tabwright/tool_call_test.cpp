@@ -383,6 +383,23 @@ TEST_F(ToolCallTest, AClickWhoseTabStaysBlankSucceedsAndSaysSo) {
   EXPECT_FALSE(listedIn(out, id));
 }
 
+// A tab the click opens and the page closes again at once is never told as
+// open: it is left out once gone by the action's end, or told as closed.
+TEST_F(ToolCallTest, AClickWhoseTabClosesAtOnceDoesNotTellItOpen) {
+  auto opener = open("/tabwright/opens_tabs.html");
+  ASSERT_TRUE(opener);
+  auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+      {{"action":"click","id":"{}","reason":"test"}}]}}],
+      "browser":[{{"action":"list","reason":"test"}}]}})JSON",
+                                opener->ID(), idOf(snapshot(opener), R"(button "Closed tab")")));
+  const auto slot = out.at("tabs").at(0).at("results").at(0);
+  EXPECT_FALSE(slot.as_object().contains("error")) << field(slot, "error");
+  const auto result = field(slot, "result");
+  const auto id = openedTab(result);
+  if (!id.empty()) EXPECT_EQ(result, fmt::format("opened tab {}, closed again", id));
+  if (!id.empty()) EXPECT_FALSE(listedIn(out, id));
+}
+
 // The roster taken after a group closed its tab never shows that tab, however
 // soon it comes.
 TEST_F(ToolCallTest, ATabClosedByAGroupIsNeverInTheSameCallsList) {

@@ -1,6 +1,6 @@
 #include "tabwright/browser/tab/popups.h"
 
-#include <map>
+#include <algorithm>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -25,14 +25,15 @@ constexpr std::size_t kURLLimit = 2000;
 // What a tab shows before its first navigation: the roster leaves it out.
 bool isBlank(std::string_view url) { return url.empty() || url.starts_with("about:"); }
 
-// The tabs still blank, and what became of each while waited for.
-struct Progress {
-  std::set<std::string> waiting;
-  std::map<std::string, std::string> navigated;  // target id: its new address
-  std::set<std::string> closed;
-};
-
 }  // namespace
+
+// What the announcements told of the tabs an action opened.
+struct TabPopups::Progress {
+  std::vector<Opened> opened;  // in the order announced
+  bool ended = false;          // the action has ended: what opens from now on is not its own
+  std::set<std::string> waiting;  // still blank when the action ended
+  std::set<std::string> closed;   // closed while waited for
+};
 
 std::set<std::string> TabPopups::openers() const {
   std::set<std::string> ids{page_.targetID()};
@@ -40,58 +41,70 @@ std::set<std::string> TabPopups::openers() const {
   return ids;
 }
 
-Result<std::vector<TabPopups::Opened>> TabPopups::openedSoFar(const Context& ctx) const {
-  auto reply = TRY(page_.under(ctx).CallBrowser("Target.getTargets"));
-  const auto ours = openers();
-  std::vector<Opened> opened;
-  const auto& infos = devtools::field(reply, "targetInfos");
-  for (const auto& info : infos.is_array() ? infos.get_array() : json::array()) {
-    if (devtools::string_field(info, "type") != "page") continue;
-    if (!ours.contains(devtools::string_field(info, "openerId"))) continue;
-    opened.push_back({devtools::string_field(info, "targetId"), devtools::string_field(info, "url")});
-  }
-  return opened;
+// Until the action ends, the tabs it opens are gathered and a tab closed
+// again is dropped, as a list of targets read then would not hold it;
+// afterwards only the blank ones are followed, until each has navigated or
+// closed.
+std::vector<devtools::EventCallback> TabPopups::follow(const std::shared_ptr<Progress>& shared) const {
+  auto* progress = shared.get();
+  auto opened = [progress](std::string_view id) {
+    return std::ranges::find(progress->opened, id, &Opened::target_id);
+  };
+  return {{"Target.targetCreated",
+           [this, progress](const json::object& params) {
+             const auto& info = devtools::field(params, "targetInfo");
+             if (progress->ended || devtools::string_field(info, "type") != "page") return false;
+             if (!openers().contains(devtools::string_field(info, "openerId"))) return false;
+             progress->opened.push_back({devtools::string_field(info, "targetId"), devtools::string_field(info, "url")});
+             return false;
+           }},
+          {"Target.targetInfoChanged",
+           [progress, opened](const json::object& params) {
+             const auto& info = devtools::field(params, "targetInfo");
+             auto tab = opened(devtools::string_field(info, "targetId"));
+             if (tab == progress->opened.end()) return false;
+             auto url = devtools::string_field(info, "url");
+             if (!progress->ended) {
+               tab->url = std::move(url);
+               return false;
+             }
+             if (isBlank(url) || progress->waiting.erase(tab->target_id) == 0) return false;
+             tab->url = std::move(url);
+             return progress->waiting.empty();
+           }},
+          {"Target.targetDestroyed", [progress, opened](const json::object& params) {
+             auto tab = opened(devtools::string_field(params, "targetId"));
+             if (tab == progress->opened.end()) return false;
+             if (!progress->ended) {
+               progress->opened.erase(tab);
+               return false;
+             }
+             if (progress->waiting.erase(tab->target_id) == 0) return false;
+             progress->closed.insert(tab->target_id);
+             return progress->waiting.empty();
+           }}};
 }
 
 TabPopups::Mark TabPopups::mark(const Context& ctx) const {
-  auto opened = openedSoFar(ctx);
-  if (!opened) return std::nullopt;
-  std::set<std::string> ids;
-  for (auto& tab : *opened) ids.insert(std::move(tab.target_id));
-  return ids;
+  Mark mark{.progress = std::make_shared<Progress>(), .events = std::nullopt};
+  if (auto events = page_.under(ctx).WaitBrowserEvents(follow(mark.progress))) mark.events.emplace(std::move(*events));
+  return mark;
 }
 
-std::string TabPopups::report(const Context& ctx, const Mark& before) const {
-  if (!before) return {};
-  auto budget = with_timeout(ctx, kFirstNavigationBudget);
-  // Followed from before the list is read, so no navigation falls between.
-  Progress progress;
-  auto changes = page_.under(budget.ctx).WaitBrowserEvents(
-      {{"Target.targetInfoChanged",
-        [&progress](const json::object& params) {
-          const auto& info = devtools::field(params, "targetInfo");
-          auto id = devtools::string_field(info, "targetId");
-          auto url = devtools::string_field(info, "url");
-          if (isBlank(url) || progress.waiting.erase(id) == 0) return false;
-          progress.navigated[id] = std::move(url);
-          return progress.waiting.empty();
-        }},
-       {"Target.targetDestroyed", [&progress](const json::object& params) {
-          auto id = devtools::string_field(params, "targetId");
-          if (progress.waiting.erase(id) == 0) return false;
-          progress.closed.insert(std::move(id));
-          return progress.waiting.empty();
-        }}});
-  auto opened = openedSoFar(budget.ctx);
-  if (!opened) return {};
-  std::erase_if(*opened, [&](const Opened& tab) { return before->contains(tab.target_id); });
-  for (const auto& tab : *opened) {
+std::string TabPopups::report(const Context& ctx, Mark& before) const {
+  if (!before.events) return {};
+  auto& progress = *before.progress;
+  before.events->Poll();
+  progress.ended = true;
+  for (const auto& tab : progress.opened) {
     if (isBlank(tab.url)) progress.waiting.insert(tab.target_id);
   }
-  if (!progress.waiting.empty() && changes) (void)changes->Wait(budget.ctx);
+  if (!progress.waiting.empty()) {
+    auto budget = with_timeout(ctx, kFirstNavigationBudget);
+    (void)before.events->Wait(budget.ctx);
+  }
   std::vector<std::string> lines;
-  for (auto& tab : *opened) {
-    if (auto found = progress.navigated.find(tab.target_id); found != progress.navigated.end()) tab.url = found->second;
+  for (const auto& tab : progress.opened) {
     if (auto line = describe(tab, progress.closed.contains(tab.target_id)); !line.empty()) lines.push_back(std::move(line));
   }
   return fmt::format("{}", fmt::join(lines, "\n"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "devtools/event_wait.h"
 #include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/own_pages.h"
 #include "tabwright/browser/tab/tab_page.h"
@@ -14,30 +16,37 @@
 namespace ovrin::browser {
 
 // The tabs a tab's page opens (window.open, a link or form with a target),
-// told to the action that opened them. The browser's own target list says
-// which tabs the page or one of its frames opened, so a tab is known to the
-// action however late the registry adopts it.
+// told to the action that opened them. The browser announces each new target
+// with its opener, so a tab opened by the page or one of its frames is known
+// to the action however late the registry adopts it, without asking the
+// browser for its list of targets.
 class TabPopups {
  public:
   TabPopups(const TabPage& page, const TabFrames& frames, OwnPages::Source own_surface)
       : page_(page), frames_(frames), own_surface_(std::move(own_surface)) {}
 
-  // The target ids of the tabs opened so far; none when the browser could
-  // not be asked, and then nothing is reported.
-  using Mark = std::optional<std::set<std::string>>;
+  struct Progress;
+  // The browser's announcements of targets, followed from before an action;
+  // no events when the browser could not be asked, and then nothing is
+  // reported.
+  struct Mark {
+    std::shared_ptr<Progress> progress;
+    std::optional<devtools::EventWait> events;
+  };
   Mark mark(const Context& ctx) const;
-  // One line for each tab opened since before, once it has left about:blank
-  // (up to 2 s for all of them), so a roster taken next lists it with its
-  // address; empty when none opened. Never fails: a tab still blank at the
-  // bound is told as such.
-  std::string report(const Context& ctx, const Mark& before) const;
+  // One line for each tab opened since the mark and still open when the
+  // action ended, once it has left about:blank (up to 2 s for all of them),
+  // so a roster taken next lists it with its address; empty when none
+  // opened. Never fails: a tab still blank at the bound is told as such.
+  std::string report(const Context& ctx, Mark& before) const;
 
- private:
   struct Opened {
     std::string target_id;
     std::string url;
   };
-  Result<std::vector<Opened>> openedSoFar(const Context& ctx) const;
+
+ private:
+  std::vector<devtools::EventCallback> follow(const std::shared_ptr<Progress>& progress) const;
   std::set<std::string> openers() const;
   // Its report line; empty for one of Ovrin's own pages.
   std::string describe(const Opened& tab, bool closed) const;

@@ -40,7 +40,7 @@ Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string
                                         const ActionOp& op) {
   const auto watch = dialogs_.watch(op_ctx, use == DialogUse::leaves);
   if (const auto& open = watch.openAtStart(); open && use != DialogUse::answers) return fail(ErrDialogOpen(*open));
-  const auto popups_before = popups_.mark(op_ctx);
+  auto popups = popups_.mark(op_ctx);
   auto text = op(watch.ctx());
   auto waited = waits_.takeReport();
   // Cut short by a dialog, the action itself took place; a failure of its
@@ -48,7 +48,7 @@ Result<ActionResult> Tab::guardedAction(const Context& op_ctx, const std::string
   if (!text && !(is<Canceled>(text.error()) && watch.interrupted(op_ctx))) return fail(std::move(text).error());
   // The tabs it opened are waited for under the action's own context: a
   // dialog in this tab does not hold them.
-  auto opened = popups_.report(op_ctx, popups_before);
+  auto opened = popups_.report(op_ctx, popups);
   auto report = dialogs_.takeReport();
   for (const auto* more : {&waited, &opened}) {
     if (!more->empty()) report += (report.empty() ? "" : "\n") + *more;

@@ -20,10 +20,18 @@ constexpr Clock::duration kFindInterval = 250ms;
 }  // namespace
 
 Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view id) const {
-  if (auto known = capturedNode(ctx, id)) {
-    if (auto element = elementOf(ctx, {.node = std::move(*known)}, id)) return element;
+  std::optional<LocatedNode> node;
+  if (inFrame(id)) {
+    node = TRY(findInFrames(ctx, id));
+  } else {
+    // One look at the page's activity: whether the ids captured last still
+    // hold, and when not, the mark the capture that follows is taken after.
+    auto mark = markBeforeCapture(ctx);
+    if (auto known = capturedNode(mark, id)) {
+      if (auto element = elementOf(ctx, {.node = std::move(*known)}, id)) return element;
+    }
+    node = TRY(findInMainFrame(ctx, id, std::move(mark)));
   }
-  auto node = TRY(findByID(ctx, id));
   if (!node) node = TRY(findByIDRetry(ctx, id));
   if (!node) return fail(ErrNoElement(std::string(id)));
   return elementOf(ctx, *node, id);
@@ -66,11 +74,11 @@ void PageReading::rememberIDs(std::optional<devtools::ActivityMark> mark, const 
   captured_ = std::move(captured);
 }
 
-// Frames' ids (dotted) are not remembered: their documents change unseen.
-std::optional<snapshot::AXNode> PageReading::capturedNode(const Context& ctx, std::string_view id) const {
-  if (!captured_ || id.find('.') != std::string_view::npos) return std::nullopt;
-  auto now = devtools::activity_mark(page_.under(ctx));
-  if (!now || now->watcher != captured_->mark.watcher || now->changes != captured_->mark.changes) return std::nullopt;
+// Frames' ids are not remembered: their documents change unseen.
+std::optional<snapshot::AXNode> PageReading::capturedNode(const std::optional<devtools::ActivityMark>& now,
+                                                          std::string_view id) const {
+  if (!captured_ || !now) return std::nullopt;
+  if (now->watcher != captured_->mark.watcher || now->changes != captured_->mark.changes) return std::nullopt;
   auto found = captured_->nodes.find(id);
   if (found == captured_->nodes.end()) return std::nullopt;
   return found->second;
@@ -91,16 +99,26 @@ Result<Element> PageReading::resolvePrepared(const Context& ctx, std::string_vie
   return again;
 }
 
-// A plain id reads only the main frame's tree; a dotted one needs the
-// frames, so a whole capture.
+// An id of a frame's element is dotted.
+bool PageReading::inFrame(std::string_view id) { return id.find('.') != std::string_view::npos; }
+
 Result<std::optional<PageReading::LocatedNode>> PageReading::findByID(const Context& ctx, std::string_view id) const {
-  if (id.find('.') != std::string_view::npos) {
-    auto snapshot = TRY(capture(ctx, snapshot::SnapshotDefault));
-    auto found = snapshot.resolveElementID(id);
-    if (!found) return std::nullopt;
-    return LocatedNode{.node = found->owner->tree.nodes[found->node], .frameTarget = found->owner->frameTarget};
-  }
-  auto mark = markBeforeCapture(ctx);
+  if (inFrame(id)) return findInFrames(ctx, id);
+  return findInMainFrame(ctx, id, markBeforeCapture(ctx));
+}
+
+// A frame's id needs the frames, so a whole capture.
+Result<std::optional<PageReading::LocatedNode>> PageReading::findInFrames(const Context& ctx, std::string_view id) const {
+  auto snapshot = TRY(capture(ctx, snapshot::SnapshotDefault));
+  auto found = snapshot.resolveElementID(id);
+  if (!found) return std::nullopt;
+  return LocatedNode{.node = found->owner->tree.nodes[found->node], .frameTarget = found->owner->frameTarget};
+}
+
+// A plain id reads only the main frame's tree, the page's activity marked
+// before.
+Result<std::optional<PageReading::LocatedNode>> PageReading::findInMainFrame(
+    const Context& ctx, std::string_view id, std::optional<devtools::ActivityMark> mark) const {
   auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.under(ctx)), "getting accessibility tree");
   auto document = TRY(documentID(ctx));
   auto tree = snapshot::AXTree::from(nodes);

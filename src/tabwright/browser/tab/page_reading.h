@@ -68,6 +68,10 @@ class PageReading {
   };
   // The node of an element id on the page now, or none.
   Result<std::optional<LocatedNode>> findByID(const Context& ctx, std::string_view id) const;
+  static bool inFrame(std::string_view id);
+  Result<std::optional<LocatedNode>> findInFrames(const Context& ctx, std::string_view id) const;
+  Result<std::optional<LocatedNode>> findInMainFrame(const Context& ctx, std::string_view id,
+                                                     std::optional<devtools::ActivityMark> mark) const;
   // findByID until the node shows up, for at most 2 seconds.
   Result<std::optional<LocatedNode>> findByIDRetry(const Context& ctx, std::string_view id) const;
   Result<devtools::Page> sessionOf(const Context& ctx, std::string_view frameTarget) const;
@@ -85,7 +89,10 @@ class PageReading {
   std::optional<devtools::ActivityMark> markBeforeCapture(const Context& ctx) const;
   void rememberIDs(std::optional<devtools::ActivityMark> mark, const snapshot::AXTree& tree,
                    const snapshot::TextMap<snapshot::NodeIndex>& byID) const;
-  std::optional<snapshot::AXNode> capturedNode(const Context& ctx, std::string_view id) const;
+  // The id's node as captured last, while the page's mark now says nothing
+  // in the document changed since.
+  std::optional<snapshot::AXNode> capturedNode(const std::optional<devtools::ActivityMark>& now,
+                                               std::string_view id) const;
   Result<Element> elementOf(const Context& ctx, const LocatedNode& located, std::string_view id) const;
 
   const TabPage& page_;

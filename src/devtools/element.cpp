@@ -8,16 +8,22 @@ namespace ovrin::devtools {
 
 namespace json = boost::json;
 
-Element::Element(Page page, std::string object_id, std::string description, WaitPolicy policy)
-    : page_(std::move(page)), object_id_(std::move(object_id)), description_(std::move(description)), policy_(policy) {}
+Element::Element(Page page, std::string object_id, std::string description, WaitPolicy policy, int backend_node_id)
+    : page_(std::move(page)),
+      object_id_(std::move(object_id)),
+      description_(std::move(description)),
+      policy_(policy),
+      backend_node_id_(backend_node_id) {}
 
 std::string Element::String() const { return "<" + description_ + ">"; }
 
 Element Element::WithContext(Context ctx) const {
-  return Element(page_.WithContext(std::move(ctx)), object_id_, description_, policy_);
+  return Element(page_.WithContext(std::move(ctx)), object_id_, description_, policy_, backend_node_id_);
 }
 
-Element Element::WithWaitPolicy(WaitPolicy policy) const { return Element(page_, object_id_, description_, policy); }
+Element Element::WithWaitPolicy(WaitPolicy policy) const {
+  return Element(page_, object_id_, description_, policy, backend_node_id_);
+}
 
 Result<json::object> Element::Evaluate(EvalOptions options) const {
   options.this_object_id = object_id_;
@@ -58,9 +64,13 @@ Result<std::string> Element::HTML() const {
 }
 
 Result<Element> Page::ElementFromObject(const json::object& remote_object) const {
-  Element element(*this, string_field(remote_object, "objectId"), string_field(remote_object, "description"));
-  auto node = TRY(element.Describe(0, false));
-  if (string_field(node, "nodeName") != "#text") return element;
+  const auto object_id = string_field(remote_object, "objectId");
+  const auto description = string_field(remote_object, "description");
+  auto node = TRY(Element(*this, object_id, description).Describe(0, false));
+  if (string_field(node, "nodeName") != "#text") {
+    return Element(*this, object_id, description, WaitPolicy::poll, static_cast<int>(number_field(node, "backendNodeId")));
+  }
+  const Element element(*this, object_id, description);
   auto parent = TRY(element.Evaluate({.script = std::string(page_functions::kParentElement)}));
   if (!parent.contains("objectId")) return fail(element_not_found());
   return Element(*this, string_field(parent, "objectId"), string_field(parent, "description"));
@@ -71,9 +81,11 @@ Result<Element> Page::ElementFromNode(int backend_node_id) const {
   return ElementFromObject(object_field(reply, "object"));
 }
 
-Result<Element> Page::ElementFromPoint(int x, int y) const {
+Result<Element> Page::ElementFromPoint(int x, int y) const { return ElementFromNode(TRY(NodeAt(x, y))); }
+
+Result<int> Page::NodeAt(int x, int y) const {
   auto reply = TRY(Call("DOM.getNodeForLocation", {{"x", x}, {"y", y}}));
-  return ElementFromNode(static_cast<int>(number_field(reply, "backendNodeId")));
+  return static_cast<int>(number_field(reply, "backendNodeId"));
 }
 
 Result<ElementShape::Box> Element::ShownBox() const {

@@ -21,10 +21,15 @@ enum class WaitPolicy { poll, fail_immediately };
 // page's context.
 class Element {
  public:
-  Element(Page page, std::string object_id, std::string description, WaitPolicy policy = WaitPolicy::poll);
+  // backend_node_id is 0 when not known.
+  Element(Page page, std::string object_id, std::string description, WaitPolicy policy = WaitPolicy::poll,
+          int backend_node_id = 0);
 
   const Page& page() const { return page_; }
   const std::string& object_id() const { return object_id_; }
+  // The node's backend id, which names it as long as it lives; 0 when not
+  // known.
+  int BackendNodeID() const { return backend_node_id_; }
   // The element as the browser describes it, in angle brackets: <button#ok.primary>.
   std::string String() const;
 
@@ -84,6 +89,7 @@ class Element {
   std::string object_id_;
   std::string description_;
   WaitPolicy policy_;
+  int backend_node_id_;
 };
 
 }  // namespace ovrin::devtools

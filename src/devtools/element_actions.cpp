@@ -29,17 +29,18 @@ Result<Point> Element::Interactable() const {
   return *point;
 }
 
+// The element itself found there needs no look at what holds it.
 Status Element::ShownAt(Point point) const {
   auto offset = TRY(page_.Eval(page_functions::kScrollOffset));
-  auto found = page_.ElementFromPoint(static_cast<int>(point.x + number_field(offset, "x")),
-                                      static_cast<int>(point.y + number_field(offset, "y")));
-  if (!found) {
-    if (has_protocol_message(found.error(), "No node found at given location")) return fail(invisible_shape(*this));
-    return fail(std::move(found).error());
+  auto node = page_.NodeAt(static_cast<int>(point.x + number_field(offset, "x")),
+                           static_cast<int>(point.y + number_field(offset, "y")));
+  if (!node) {
+    if (has_protocol_message(node.error(), "No node found at given location")) return fail(invisible_shape(*this));
+    return fail(std::move(node).error());
   }
-  if (!TRY(check(page_functions::kContainsElement, {object_arg(found->object_id())}))) {
-    return fail(covered_by(*found));
-  }
+  if (backend_node_id_ != 0 && *node == backend_node_id_) return {};
+  auto found = TRY(page_.ElementFromNode(*node));
+  if (!TRY(check(page_functions::kContainsElement, {object_arg(found.object_id())}))) return fail(covered_by(found));
   return {};
 }
 

@@ -112,6 +112,8 @@ class Page {
 
   Result<Element> ElementFromNode(int backend_node_id) const;
   Result<Element> ElementFromPoint(int x, int y) const;
+  // The backend id of the node the page shows at a point of its document.
+  Result<int> NodeAt(int x, int y) const;
   Result<Element> ElementFromObject(const boost::json::object& remote_object) const;
 
   Mouse mouse() const;

@@ -267,8 +267,11 @@ Status Page::WaitDOMStable(Clock::duration interval, double tolerated_difference
 
 Result<Clock::duration> since_restyled(const Element& element) {
   const auto& page = element.page();
-  auto described = TRY(element.Describe(0, false));
-  const auto node = static_cast<std::int64_t>(number_field(json::value(std::move(described)), "backendNodeId"));
+  std::int64_t node = element.BackendNodeID();
+  if (node == 0) {
+    auto described = TRY(element.Describe(0, false));
+    node = static_cast<std::int64_t>(number_field(json::value(std::move(described)), "backendNodeId"));
+  }
   // The world remembered first; when it is no longer the document's, once
   // more in the one a question to the watcher finds or makes.
   for (bool last = false;; last = true) {

@@ -93,8 +93,11 @@ TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
 TEST_F(ElementTest, InteractableNamesWhatIsWrong) {
   auto page = open("/devtools/elements.html");
 
-  auto plain = element(page, "plain").Interactable();
-  ASSERT_TRUE(plain) << plain.error().message();
+  // Found at its point itself, or by what it holds there.
+  for (const auto* id : {"plain", "wrapped"}) {
+    auto shown = element(page, id).Interactable();
+    EXPECT_TRUE(shown) << id << ": " << shown.error().message();
+  }
 
   auto no_pointer = element(page, "no-pointer").Interactable();
   ASSERT_FALSE(no_pointer);

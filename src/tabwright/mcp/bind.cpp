@@ -39,11 +39,10 @@ ActionResponse verb_only(const json::value& action) {
   return slot;
 }
 
-// Reads an action's head and binds it with bind; the bound action joins
-// `into`, a fault goes into the slot. Returns the slot.
-template <class Bound, class Binder>
-ActionResponse bind_action(const json::value& action, Binder bind, std::vector<std::unique_ptr<Bound>>& into,
-                           bool& faulty) {
+// Reads an action's head and binds it with bind; the bound action goes to
+// keep, a fault into the slot. Returns the slot.
+template <class Binder, class Keep>
+ActionResponse bind_action(const json::value& action, Binder bind, Keep keep, bool& faulty) {
   ActionResponse slot;
   auto head = actionHead(action);
   if (!head) {
@@ -51,42 +50,80 @@ ActionResponse bind_action(const json::value& action, Binder bind, std::vector<s
   } else {
     slot.Action = head->Action;
     auto bound_action = bind(*head, action);
-    if (bound_action) into.push_back(std::move(*bound_action));
+    if (bound_action) keep(std::move(*bound_action));
     else slot.Error = bound_action.error().message();
   }
   faulty = faulty || !slot.Error.empty();
   return slot;
 }
 
+template <class Bound>
+auto keep_in(std::vector<std::unique_ptr<Bound>>& into) {
+  return [&into](std::unique_ptr<Bound> bound) { into.push_back(std::move(bound)); };
+}
+
 void bind_browser(const ToolRequest& sent, BoundCall& bound, ToolResponse& answer, bool& faulty) {
   for (const auto& action : sent.Browser) {
-    answer.Browser.push_back(bind_action(action, bindBrowserAction, bound.Browser, faulty));
+    answer.Browser.push_back(bind_action(action, bindBrowserAction, keep_in(bound.Browser), faulty));
   }
+}
+
+// A "new" group begins with the open that creates its tab; a first action
+// whose head cannot be read reports that in its own slot.
+Status require_open_first(const TabRequest& group) {
+  if (!group.Actions.empty()) {
+    auto first = actionHead(group.Actions.front());
+    if (!first || first->Action == "open") return {};
+  }
+  return fail("a \"new\" group's first action must be \"open\"; it creates the tab the rest of the group acts on");
+}
+
+// The group's own faults, or its output kind.
+Result<OutputKind> check_group(const TabRequest& group, const std::string& tab, std::set<std::string>& seen) {
+  auto output = TRY(group.Validate());
+  if (tab == "new") TRY(require_open_first(group));
+  else if (!seen.insert(tab).second) {
+    return fail(fmt::format("tab {} appears twice in this call; merge its actions into one group", quote(tab)));
+  }
+  return output;
 }
 
 void bind_group(const TabRequest& group, std::set<std::string>& seen, BoundCall& bound, ToolResponse& answer,
                 bool& faulty) {
   TabResponse result;
   result.Tab = ascii_lower(group.Tab);
-  if (auto valid = group.Validate(); !valid) {
-    result.Error = valid.error().message();
-  } else if (result.Tab != "new" && !seen.insert(result.Tab).second) {
-    result.Error = fmt::format("tab {} appears twice in this call; merge its actions into one group", quote(result.Tab));
-  }
-
-  if (!result.Error.empty()) {
+  auto output = check_group(group, result.Tab, seen);
+  if (!output) {
+    result.Error = output.error().message();
     faulty = true;
     for (const auto& action : group.Actions) result.Results.push_back(verb_only(action));
     answer.Tabs.push_back(std::move(result));
     return;
   }
 
-  BoundGroup actions{result.Tab,          group.Output,        group.IncludeElementIDs, group.IncludeAXScope,
-                     group.ExcludeAXScope, group.Match,         group.Section,           {}};
-  for (const auto& action : group.Actions) {
-    result.Results.push_back(bind_action(action, bindTabAction, actions.Actions, faulty));
+  BoundGroup actions{.tab = ExistingTab{result.Tab},
+                     .output = *output,
+                     .IncludeElementIDs = group.IncludeElementIDs,
+                     .IncludeAXScope = group.IncludeAXScope,
+                     .ExcludeAXScope = group.ExcludeAXScope,
+                     .Match = group.Match,
+                     .Section = group.Section,
+                     .Actions = {}};
+  std::size_t rest = 0;
+  bool opens = false;  // a "new" group's open is bound
+  if (result.Tab == "new") {
+    auto open = [](const ActionRequest&, const json::value& action) { return bindOpen(action); };
+    auto keep = [&](std::unique_ptr<OpenRequest> request) {
+      actions.tab = NewTab{std::move(request)};
+      opens = true;
+    };
+    result.Results.push_back(bind_action(group.Actions.front(), open, keep, faulty));
+    rest = 1;
   }
-  bound.Tabs.push_back(std::move(actions));
+  for (std::size_t i = rest; i < group.Actions.size(); ++i) {
+    result.Results.push_back(bind_action(group.Actions[i], bindTabAction, keep_in(actions.Actions), faulty));
+  }
+  if (result.Tab != "new" || opens) bound.Tabs.push_back(std::move(actions));
   answer.Tabs.push_back(std::move(result));
 }
 

@@ -1,5 +1,7 @@
 #include <condition_variable>
 
+#include <fmt/format.h>
+
 #include "base/task_group.h"
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/browser/tab/dialogs.h"
@@ -41,9 +43,9 @@ class Slots {
   std::int64_t free_;
 };
 
-void skip_all(const BoundGroup& group, std::size_t first, std::string_view why, TabResponse& out) {
-  for (std::size_t i = first; i < group.Actions.size(); ++i) {
-    out.Results.push_back(ActionResponse{.Action = group.Actions[i]->name(), .Error = std::string(why)});
+void skip_all(const BoundGroup& group, std::string_view why, TabResponse& out) {
+  for (const auto& action : group.Actions) {
+    out.Results.push_back(ActionResponse{.Action = action->name(), .Error = std::string(why)});
   }
 }
 
@@ -120,22 +122,23 @@ Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std
 }
 
 Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
-  out.Tab = group.Tab;
-  if (group.Tab == "new") return runNewGroup(ctx, group, out);
-  auto tab = inStep(ctx, [&](const Context& step) { return browser_->Tab(step, group.Tab); });
+  if (const auto* fresh = std::get_if<NewTab>(&group.tab)) return runNewGroup(ctx, *fresh->open, group, out);
+  const auto& id = std::get<ExistingTab>(group.tab).id;
+  out.Tab = id;
+  auto tab = inStep(ctx, [&](const Context& step) { return browser_->Tab(step, id); });
   if (!tab) {
     if (auto fatal = fatalError(ctx, tab.error())) return fail(std::move(*fatal));
     out.Error = tab.error().message();
-    skip_all(group, 0, kSkipped, out);
+    skip_all(group, kSkipped, out);
     return {};
   }
-  TRY(runActions(ctx, group, 0, **tab, out));
+  TRY(runActions(ctx, group, **tab, out));
   return produceOutput(ctx, group, **tab, out);
 }
 
-// The first action opens the tab the rest run on.
-Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
-  const auto& open = static_cast<const OpenRequest&>(*group.Actions.front());
+// The open creates the tab the rest run on.
+Status Server::runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out) {
+  out.Tab = "new";
   auto opened = inStep(ctx, [&](const Context& step) {
     auto result = browser_->OpenTab(step, open.URL);
     logger::Entry entry{.Action = "open", .Target = open.URL};
@@ -149,24 +152,22 @@ Status Server::runNewGroup(const Context& ctx, const BoundGroup& group, TabRespo
     if (auto fatal = fatalError(ctx, opened.error())) return fail(std::move(*fatal));
     slot.Error = opened.error().message();
     out.Results.push_back(std::move(slot));
-    skip_all(group, 1, kSkippedAfterFailedOpen, out);
+    skip_all(group, kSkippedAfterFailedOpen, out);
     return {};
   }
   auto tab = opened->first;
   out.Tab = tab->ID();
   slot.Result = opened->second.Report;
   out.Results.push_back(std::move(slot));
-  TRY(runActions(ctx, group, 1, *tab, out));
+  TRY(runActions(ctx, group, *tab, out));
   return produceOutput(ctx, group, *tab, out);
 }
 
-Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
-                          TabResponse& out) {
+Status Server::runActions(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   const auto services = actionServices();
-  for (std::size_t i = first; i < group.Actions.size(); ++i) {
-    const auto& action = *group.Actions[i];
-    auto outcome = inStep(ctx, [&](const Context& step) { return action.run(step, services, tab); });
-    outcome.response.Action = action.name();
+  for (const auto& action : group.Actions) {
+    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, services, tab); });
+    outcome.response.Action = action->name();
     if (outcome.error) {
       if (auto fatal = fatalError(ctx, *outcome.error)) return fail(std::move(*fatal));
       setError(outcome.response, *outcome.error);
@@ -177,11 +178,11 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, std::size
 }
 
 Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
-  if (group.Output == "none") return {};
+  if (group.output == OutputKind::none) return {};
   auto text = inStep(ctx, [&](const Context& step) { return pageOutput(step, group, tab); });
   if (!text) {
     if (auto fatal = fatalError(ctx, text.error())) return fail(std::move(*fatal));
-    out.Error = group.Output + " output failed: " + text.error().message();
+    out.Error = fmt::format("{} output failed: {}", outputName(group.output), text.error().message());
   } else {
     out.Output = std::move(*text);
   }
@@ -198,8 +199,8 @@ Result<std::string> Server::pageOutput(const Context& ctx, const BoundGroup& gro
                                .ExcludeAXScope = group.ExcludeAXScope,
                                .Match = group.Match,
                                .Section = group.Section};
-  if (group.Output == "snapshot") return tab.Snapshot(ctx, snapshot::SnapshotDefault, filter);
-  return tab.Extract(ctx, group.Output == "html", filter);
+  if (group.output == OutputKind::snapshot) return tab.Snapshot(ctx, snapshot::SnapshotDefault, filter);
+  return tab.Extract(ctx, group.output == OutputKind::html, filter);
 }
 
 }  // namespace ovrin::mcp

@@ -146,6 +146,7 @@ Status Server::authorizeAction(const Context& ctx, const std::string& verb) cons
 Status Server::authorizeCall(const Context& ctx, const BoundCall& bound) const {
   for (const auto& action : bound.Browser) TRY(authorizeAction(ctx, action->name()));
   for (const auto& group : bound.Tabs) {
+    if (const auto* fresh = std::get_if<NewTab>(&group.tab)) TRY(authorizeAction(ctx, fresh->open->name()));
     for (const auto& action : group.Actions) TRY(authorizeAction(ctx, action->name()));
   }
   return {};

@@ -96,9 +96,8 @@ class Server {
   bool browserAnswers(const Context& call_ctx) const;
   Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
   Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
-  Status runNewGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
-  Status runActions(const Context& ctx, const BoundGroup& group, std::size_t first, browser::Tab& tab,
-                    TabResponse& out);
+  Status runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out);
+  Status runActions(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
   Status produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
   Result<std::string> pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab);
 

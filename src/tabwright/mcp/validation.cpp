@@ -8,7 +8,6 @@
 
 #include "base/quote.h"
 #include "base/text.h"
-#include "tabwright/mcp/bind.h"
 #include "tabwright/mcp/examples.h"
 #include "tabwright/mcp/request.h"
 #include "tabwright/mcp/verbs/checks.h"
@@ -46,15 +45,13 @@ Status validateScope(std::string_view field, const std::vector<std::string>& sel
   return {};
 }
 
-Status TabRequest::Validate() const {
+Result<OutputKind> TabRequest::Validate() const {
   if (Tab.empty()) return fail("missing \"tab\": a 7-char tab id, or \"new\" for a tab this group's first \"open\" creates");
   TRY(require(!Output.empty(),
               "missing \"output\": \"snapshot\" to act next, \"markdown\" or \"html\" to read the page, \"none\" for "
               "nothing",
               ex::kGroup));
-  if (Output != "snapshot" && Output != "markdown" && Output != "html" && Output != "none") {
-    return fail(fmt::format("\"output\" must be \"snapshot\", \"markdown\", \"html\", or \"none\", got {}", quote(Output)));
-  }
+  auto output = TRY(outputKindOf(Output));
   if (IncludeElementIDs.size() > kMaxIncludeElementIDs) {
     return fail(fmt::format("\"includeElementIds\" has too many ids ({}, max {})", IncludeElementIDs.size(),
                             kMaxIncludeElementIDs));
@@ -75,20 +72,13 @@ Status TabRequest::Validate() const {
     if (Section.size() > kMaxSectionBytes) {
       return fail(fmt::format("\"section\" is too long ({} chars, max {})", Section.size(), kMaxSectionBytes));
     }
-    if (Output != "snapshot" && Output != "markdown") {
+    if (output != OutputKind::snapshot && output != OutputKind::markdown) {
       return fail(fmt::format("\"section\" needs \"output\" of \"snapshot\" or \"markdown\", got {}", quote(Output)));
     }
   }
-  if (Tab == "new") {
-    if (!Actions.empty()) {
-      // A first action whose head cannot be read reports that in its own slot.
-      auto first = actionHead(Actions.front());
-      if (!first || first->Action == "open") return {};
-    }
-    return fail("a \"new\" group's first action must be \"open\"; it creates the tab the rest of the group acts on");
-  }
+  if (Tab == "new") return output;
   if (!isHexID(Tab)) return fail(fmt::format("\"tab\" must be \"new\" or a 7-char hex id from list, got {}", quote(Tab)));
-  return {};
+  return output;
 }
 
 }  // namespace ovrin::mcp

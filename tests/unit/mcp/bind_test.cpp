@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/json_writer.h"
-#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::mcp {
 namespace {
@@ -105,10 +104,10 @@ TEST(BindCall, ValidCallsBindInInputOrderWithLowerCasedTabs) {
   ASSERT_EQ(c.Browser.size(), 1u);
   EXPECT_EQ(c.Browser[0]->name(), "list");
   ASSERT_EQ(c.Tabs.size(), 3u);
-  EXPECT_EQ(c.Tabs[0].Tab, "abc1234");
+  EXPECT_EQ(std::get<ExistingTab>(c.Tabs[0].tab).id, "abc1234");
   ASSERT_EQ(c.Tabs[0].Actions.size(), 2u);
   EXPECT_EQ(c.Tabs[0].Actions[1]->name(), "type");
-  EXPECT_EQ(dynamic_cast<const OpenRequest&>(*c.Tabs[1].Actions[0]).URL, "x");
+  EXPECT_EQ(std::get<NewTab>(c.Tabs[1].tab).open->URL, "x");
   EXPECT_EQ(c.Tabs[2].Section, "History");
   EXPECT_EQ(c.Tabs[2].IncludeElementIDs, std::vector<std::string>{"a3f81c2"});
 }

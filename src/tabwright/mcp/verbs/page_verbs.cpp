@@ -37,6 +37,13 @@ ActionOutcome OpenRequest::run(const Context& step, const ActionServices& servic
   return runRecorded(step, services, tab, head, URL, tab.Open(step, URL));
 }
 
+Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action) {
+  auto open = std::make_unique<OpenRequest>();
+  TRY(decodeAction(action, open->fields(), kOpenExample));
+  TRY(open->Validate());
+  return open;
+}
+
 namespace {
 
 // A verb of no fields that steps the page: back, forward or reload.

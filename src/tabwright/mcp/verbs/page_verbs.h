@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,5 +22,8 @@ struct OpenRequest : TabAction {
   std::vector<JsonField> fields() override;
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
+
+// Decodes and checks an action as the open it must be.
+Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action);
 
 }  // namespace ovrin::mcp

@@ -9,6 +9,7 @@
 #include "net/loopback_host.h"
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/mcp/bind.h"
+#include "tabwright/mcp/call_runner.h"
 #include "tabwright/mcp/render.h"
 #include "tabwright/mcp/tool_definition.h"
 #include "tabwright/policy/action_names.h"
@@ -166,7 +167,7 @@ ToolResult Server::handleToolCall(const Context& ctx, const boost::json::value& 
 ToolResult Server::authorizeAndRun(const Context& call_ctx, const BoundCall& valid) {
   if (auto authorized = authorizeCall(call_ctx, valid); !authorized) return error_result(authorized.error().message());
   if (!browser_->IsConnected()) return error_result("Browser is not connected. Click connect in the Ovrin app");
-  auto answer = run(call_ctx, valid);
+  auto answer = CallRunner(*settings_, actionServices()).Run(call_ctx, valid);
   if (!answer) {
     if (is<browser::ConnectionError>(answer.error())) {
       (void)browser_->Abandon();

@@ -64,10 +64,6 @@ class Server {
   // the MCP transport; listener is the one served.
   net::HttpHeadCheck authMiddleware(const net::TcpListener& listener) const;
 
-  // Runs an authorised call: its groups in parallel, then the browser
-  // actions. A fatal error drops every result.
-  Result<ToolResponse> run(const Context& ctx, const BoundCall& bound);
-
  private:
   friend ServerOption WithLogger(std::shared_ptr<logger::Logger>);
   friend ServerOption WithAuth(Authorizer);
@@ -79,27 +75,6 @@ class Server {
   // What the actions of a call may use.
   ActionServices actionServices() const { return {*browser_, logger_.get(), dataDir_}; }
   std::int64_t maxOutput() const;
-  std::int64_t maxWorkers() const;
-  // A step of the call: bounded by the timeout setting and by the call.
-  CancelableContext stepContext(const Context& ctx) const;
-  // Runs `work` as one step; the step's deadline ends when it returns.
-  template <typename Work>
-  auto inStep(const Context& ctx, Work&& work) const {
-    const auto step = stepContext(ctx);
-    return std::forward<Work>(work)(step.ctx);
-  }
-  // The error a failed step ends the whole call with, if any: the
-  // connection is gone, the call itself has ended (whatever the error says),
-  // or the step ran out of time and the browser does not answer either, so
-  // that every later step would wait out its own deadline too.
-  std::optional<Error> fatalError(const Context& call_ctx, const Error& err) const;
-  bool browserAnswers(const Context& call_ctx) const;
-  Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
-  Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
-  Status runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out);
-  Status runActions(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
-  Status produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out);
-  Result<std::string> pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab);
 
   std::shared_ptr<browser::Browser> browser_;
   std::shared_ptr<const config::ConfigStore> settings_;

@@ -1,11 +1,13 @@
-#include <condition_variable>
+#include "tabwright/mcp/call_runner.h"
 
 #include <fmt/format.h>
 
 #include "base/task_group.h"
+#include "tabwright/browser/browser.h"
 #include "tabwright/browser/connection_errors.h"
 #include "tabwright/browser/tab/dialogs.h"
-#include "tabwright/mcp/server.h"
+#include "tabwright/browser/tab/tab.h"
+#include "tabwright/mcp/worker_slots.h"
 #include "tabwright/mcp/verbs/page_verbs.h"
 #include "tabwright/mcp/verbs/recording.h"
 
@@ -16,32 +18,6 @@ namespace {
 constexpr std::string_view kSkipped = "skipped";
 constexpr std::string_view kSkippedAfterFailedOpen = "skipped: the tab failed to open";
 constexpr Clock::duration kAnswerGrace = std::chrono::seconds(2);
-
-// Up to a fixed number of holders at once; waiting gives up with the context.
-class Slots {
- public:
-  explicit Slots(std::int64_t count) : free_(count) {}
-
-  Status take(const Context& ctx) {
-    std::unique_lock lock(mu_);
-    TRY(ctx.wait(lock, changed_, [&] { return free_ > 0; }));
-    --free_;
-    return {};
-  }
-
-  void give_back() {
-    {
-      std::lock_guard lock(mu_);
-      ++free_;
-    }
-    changed_.notify_one();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::int64_t free_;
-};
 
 void skip_all(const BoundGroup& group, std::string_view why, TabResponse& out) {
   for (const auto& action : group.Actions) {
@@ -58,7 +34,7 @@ void setError(ActionResponse& slot, const Error& err) {
 
 }  // namespace
 
-std::optional<Error> Server::fatalError(const Context& call_ctx, const Error& err) const {
+std::optional<Error> CallRunner::fatalError(const Context& call_ctx, const Error& err) const {
   if (is<browser::ConnectionError>(err) || call_ctx.done()) return err;
   if (is<DeadlineExceeded>(err) && !browserAnswers(call_ctx)) return browser::ErrChromeUnreachable(err);
   return std::nullopt;
@@ -66,25 +42,25 @@ std::optional<Error> Server::fatalError(const Context& call_ctx, const Error& er
 
 // A step that outlived its deadline may have waited on the page; a browser
 // that also leaves a command of its own unanswered for the grace is frozen.
-bool Server::browserAnswers(const Context& call_ctx) const {
+bool CallRunner::browserAnswers(const Context& call_ctx) const {
   auto probe = with_timeout(call_ctx, kAnswerGrace);
-  auto version = browser_->Version(probe.ctx);
+  auto version = services_.browser.Version(probe.ctx);
   return version || !is<DeadlineExceeded>(version.error());
 }
 
-std::int64_t Server::maxWorkers() const { return std::max<std::int64_t>(settings_->current()->MaxWorkers, 1); }
+std::int64_t CallRunner::maxWorkers() const { return std::max<std::int64_t>(settings_.current()->MaxWorkers, 1); }
 
-CancelableContext Server::stepContext(const Context& ctx) const {
-  auto timeout = settings_->current()->Timeout;
+CancelableContext CallRunner::stepContext(const Context& ctx) const {
+  auto timeout = settings_.current()->Timeout;
   if (timeout <= std::chrono::nanoseconds::zero()) timeout = config::kDefaultTimeout;
   return with_timeout(ctx, std::chrono::duration_cast<Clock::duration>(timeout));
 }
 
-Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
+Result<ToolResponse> CallRunner::Run(const Context& ctx, const BoundCall& bound) {
   ToolResponse answer;
   answer.Tabs = TRY(runGroups(ctx, bound.Tabs));
   for (const auto& action : bound.Browser) {
-    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, actionServices()); });
+    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, services_); });
     outcome.response.Action = action->name();
     if (outcome.error) {
       if (auto fatal = fatalError(ctx, *outcome.error)) return fail(std::move(*fatal));
@@ -95,11 +71,11 @@ Result<ToolResponse> Server::run(const Context& ctx, const BoundCall& bound) {
   return answer;
 }
 
-Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std::vector<BoundGroup>& groups) {
+Result<std::vector<TabResponse>> CallRunner::runGroups(const Context& ctx, const std::vector<BoundGroup>& groups) {
   std::vector<TabResponse> results(groups.size());
   std::vector<Status> errors(groups.size());
   if (groups.empty()) return results;
-  Slots slots(maxWorkers());
+  WorkerSlots slots(maxWorkers());
   const auto runOne = [&](std::size_t i) {
     if (auto taken = slots.take(ctx); !taken) {
       errors[i] = std::move(taken);
@@ -121,11 +97,11 @@ Result<std::vector<TabResponse>> Server::runGroups(const Context& ctx, const std
   return results;
 }
 
-Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
+Status CallRunner::runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out) {
   if (const auto* fresh = std::get_if<NewTab>(&group.tab)) return runNewGroup(ctx, *fresh->open, group, out);
   const auto& id = std::get<ExistingTab>(group.tab).id;
   out.Tab = id;
-  auto tab = inStep(ctx, [&](const Context& step) { return browser_->Tab(step, id); });
+  auto tab = inStep(ctx, [&](const Context& step) { return services_.browser.Tab(step, id); });
   if (!tab) {
     if (auto fatal = fatalError(ctx, tab.error())) return fail(std::move(*fatal));
     out.Error = tab.error().message();
@@ -137,14 +113,14 @@ Status Server::runGroup(const Context& ctx, const BoundGroup& group, TabResponse
 }
 
 // The open creates the tab the rest run on.
-Status Server::runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out) {
+Status CallRunner::runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out) {
   out.Tab = "new";
   auto opened = inStep(ctx, [&](const Context& step) {
-    auto result = browser_->OpenTab(step, open.URL);
+    auto result = services_.browser.OpenTab(step, open.URL);
     logger::Entry entry{.Action = "open", .Target = open.URL};
     if (result) entry.Data = entryData(result->first->ID(), result->second.Report);
     if (!result) entry.Error = result.error();
-    actionServices().logRun(step, result ? result->first.get() : nullptr, open.head.Reason, std::move(entry));
+    services_.logRun(step, result ? result->first.get() : nullptr, open.head.Reason, std::move(entry));
     return result;
   });
   ActionResponse slot{.Action = "open", .Target = open.URL};
@@ -163,10 +139,9 @@ Status Server::runNewGroup(const Context& ctx, const OpenRequest& open, const Bo
   return produceOutput(ctx, group, *tab, out);
 }
 
-Status Server::runActions(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
-  const auto services = actionServices();
+Status CallRunner::runActions(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   for (const auto& action : group.Actions) {
-    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, services, tab); });
+    auto outcome = inStep(ctx, [&](const Context& step) { return action->run(step, services_, tab); });
     outcome.response.Action = action->name();
     if (outcome.error) {
       if (auto fatal = fatalError(ctx, *outcome.error)) return fail(std::move(*fatal));
@@ -177,7 +152,7 @@ Status Server::runActions(const Context& ctx, const BoundGroup& group, browser::
   return {};
 }
 
-Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
+Status CallRunner::produceOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab, TabResponse& out) {
   if (group.output == OutputKind::none) return {};
   auto text = inStep(ctx, [&](const Context& step) { return pageOutput(step, group, tab); });
   if (!text) {
@@ -193,7 +168,7 @@ Status Server::produceOutput(const Context& ctx, const BoundGroup& group, browse
   return {};
 }
 
-Result<std::string> Server::pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab) {
+Result<std::string> CallRunner::pageOutput(const Context& ctx, const BoundGroup& group, browser::Tab& tab) {
   snapshot::OutputFilter filter{.IncludeElementIDs = group.IncludeElementIDs,
                                .IncludeAXScope = group.IncludeAXScope,
                                .ExcludeAXScope = group.ExcludeAXScope,

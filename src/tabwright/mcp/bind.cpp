@@ -140,17 +140,6 @@ ToolResponse not_a_call(std::string_view cause) {
 
 }  // namespace
 
-std::vector<JsonField> TabRequest::fields() {
-  return {textField("tab", Tab),
-          textField("output", Output),
-          textListField("includeElementIds", IncludeElementIDs),
-          textListField("includeAXScope", IncludeAXScope),
-          textListField("excludeAXScope", ExcludeAXScope),
-          textField("match", Match),
-          textField("section", Section),
-          rawListField("actions", Actions)};
-}
-
 Result<ActionRequest> actionHead(const json::value& action) {
   ActionRequest head;
   auto not_an_object = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +13,8 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/browser.h"
-#include "devtools/opened_targets.h"
 #include "tabwright/browser/connection_watch.h"
+#include "tabwright/browser/opened_tabs.h"
 #include "tabwright/browser/own_surface.h"
 #include "tabwright/browser/shared_workers.h"
 #include "tabwright/browser/tab/action_result.h"
@@ -95,17 +94,8 @@ class Browser {
   Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
   // held: the page waits at its start, as a popup does.
   Result<TabPtr> attachPage(const Context& ctx, devtools::Page page, bool held = false);
-  // From the first attached tab on: popups that attached tabs open are
-  // attached as tabs of their own, and shared workers they use judged, before
-  // they run.
-  void watchOpenedTargets(const Context& ctx, const std::shared_ptr<devtools::Browser>& client);
-  devtools::OpenedTargets::Decision adoptOpened(const devtools::OpenedTargets::Opened& opened);
-  devtools::OpenedTargets::Decision adoptPopup(const Context& ctx, devtools::Browser& client,
-                                               const devtools::OpenedTargets::Opened& opened);
-  bool isOpenedByAttachedTab(const devtools::OpenedTargets::Opened& opened);
-  devtools::OpenedTargets::Decision adoptSharedWorker(const Context& ctx, devtools::Browser& client,
-                                                      const devtools::OpenedTargets::Opened& opened);
-  std::set<std::string> attachedOrigins(const Context& ctx, devtools::Browser& client);
+  // The attached tabs by target id, as they are now.
+  std::map<std::string, TabPtr> attachedTabs();
   Result<TabPtr> existing(const Context& ctx, TabPtr tab);
   TabPtr registerTab(const std::string& target_id, devtools::Page page);
   Status checkTabLimit(const Context& ctx);
@@ -130,9 +120,15 @@ class Browser {
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
 
-  SharedWorkers shared_workers_;
-  std::mutex opened_mu_;  // guards opened_; never held while taking mu_
-  std::unique_ptr<devtools::OpenedTargets> opened_;  // null until a tab is attached on this connection
+  // From the first attached tab on: popups that attached tabs open are
+  // attached as tabs of their own, and shared workers they use judged, before
+  // they run.
+  OpenedTabs opened_tabs_{{
+      .client = [this] { return client_.load(); },
+      .attach = [this](const Context& ctx, devtools::Page page, bool held) { return attachPage(ctx, std::move(page), held); },
+      .attached = [this] { return attachedTabs(); },
+      .in_force = [this] { return SharedWorkers::Enforcement{Policy(), ownSurface()}; },
+  }};
 };
 
 }  // namespace ovrin::browser

@@ -1,17 +1,16 @@
+#include "tabwright/browser/opened_tabs.h"
+
 #include <chrono>
-#include <set>
 
 #include <boost/url/parse.hpp>
 
 #include "base/log.h"
 #include "devtools/json_fields.h"
-#include "tabwright/browser/browser.h"
 
 namespace ovrin::browser {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
-using Decision = devtools::OpenedTargets::Decision;
 
 namespace {
 
@@ -27,11 +26,11 @@ std::string originOf(std::string_view url) {
 
 }  // namespace
 
-void Browser::watchOpenedTargets(const Context& ctx, const std::shared_ptr<devtools::Browser>& client) {
-  std::lock_guard lock(opened_mu_);
-  if (opened_ || client_.load() != client) return;
-  auto started = devtools::OpenedTargets::Start(
-      ctx, *client, [this](const devtools::OpenedTargets::Opened& opened) { return adoptOpened(opened); });
+void OpenedTabs::watch(const Context& ctx, const std::shared_ptr<devtools::Browser>& client) {
+  std::lock_guard lock(mu_);
+  if (opened_ || owner_.client() != client) return;
+  auto started =
+      devtools::OpenedTargets::Start(ctx, *client, [this](const Opened& opened) { return adopt(opened); });
   if (!started) {
     logf("popups and shared workers of attached tabs are not followed: {}", started.error().message());
     return;
@@ -39,25 +38,33 @@ void Browser::watchOpenedTargets(const Context& ctx, const std::shared_ptr<devto
   opened_ = std::move(*started);
 }
 
-Decision Browser::adoptOpened(const devtools::OpenedTargets::Opened& opened) {
-  auto client = getClient();
+void OpenedTabs::clear() {
+  std::unique_ptr<devtools::OpenedTargets> opened;
+  {
+    std::lock_guard lock(mu_);
+    opened = std::move(opened_);
+  }
+  shared_workers_.clear();
+}
+
+OpenedTabs::Decision OpenedTabs::adopt(const Opened& opened) {
+  auto client = owner_.client();
   if (!client) return Decision::let_go;
-  auto bounded = with_timeout((*client)->root_context(), kAdoptLimit);
-  if (opened.type == "shared_worker") return adoptSharedWorker(bounded.ctx, **client, opened);
-  return adoptPopup(bounded.ctx, **client, opened);
+  auto bounded = with_timeout(client->root_context(), kAdoptLimit);
+  if (opened.type == "shared_worker") return adoptSharedWorker(bounded.ctx, *client, opened);
+  return adoptPopup(bounded.ctx, *client, opened);
 }
 
 // A popup of an attached tab (or of one of its frames) becomes a tab of its
 // own, its interception set up before it runs.
-Decision Browser::adoptPopup(const Context& ctx, devtools::Browser& client,
-                             const devtools::OpenedTargets::Opened& opened) {
+OpenedTabs::Decision OpenedTabs::adoptPopup(const Context& ctx, devtools::Browser& client, const Opened& opened) {
   if (opened.opener_id.empty() || !isOpenedByAttachedTab(opened)) return Decision::let_go;
   auto page = client.AdoptPage(ctx, opened.target_id, opened.session_id);
   if (!page) {
     logf("popup {}: kept from running: {}", opened.target_id, page.error().message());
     return Decision::hold;
   }
-  if (auto tab = attachPage(ctx, std::move(*page), true); !tab) {
+  if (auto tab = owner_.attach(ctx, std::move(*page), true); !tab) {
     logf("popup {}: kept from running: {}", opened.target_id, tab.error().message());
     return Decision::hold;
   }
@@ -65,15 +72,11 @@ Decision Browser::adoptPopup(const Context& ctx, devtools::Browser& client,
 }
 
 // Not for a target attached already: it has its session.
-bool Browser::isOpenedByAttachedTab(const devtools::OpenedTargets::Opened& opened) {
-  std::vector<TabPtr> tabs;
-  {
-    std::lock_guard lock(mu_);
-    if (known_.contains(opened.target_id)) return false;
-    if (known_.contains(opened.opener_id)) return true;
-    for (const auto& [id, tab] : known_) tabs.push_back(tab);
-  }
-  for (const auto& tab : tabs) {
+bool OpenedTabs::isOpenedByAttachedTab(const Opened& opened) {
+  const auto attached = owner_.attached();
+  if (attached.contains(opened.target_id)) return false;
+  if (attached.contains(opened.opener_id)) return true;
+  for (const auto& [id, tab] : attached) {
     for (const auto& frame : tab->frames().sessions()) {
       if (frame.target_id() == opened.opener_id) return true;
     }
@@ -84,12 +87,11 @@ bool Browser::isOpenedByAttachedTab(const devtools::OpenedTargets::Opened& opene
 // A shared worker of the origin of a document in an attached tab serves that
 // tab, whoever started it (the browser lets only documents of its own origin
 // start or reach one), so its requests are judged like the tab's.
-Decision Browser::adoptSharedWorker(const Context& ctx, devtools::Browser& client,
-                                    const devtools::OpenedTargets::Opened& opened) {
+OpenedTabs::Decision OpenedTabs::adoptSharedWorker(const Context& ctx, devtools::Browser& client,
+                                                   const Opened& opened) {
   const auto origin = originOf(opened.url);
   if (origin.empty() || !attachedOrigins(ctx, client).contains(origin)) return Decision::let_go;
-  if (auto judged = shared_workers_.add(client.WorkerSession(opened.target_id, opened.session_id),
-                                         [this] { return SharedWorkers::Enforcement{Policy(), ownSurface()}; });
+  if (auto judged = shared_workers_.add(client.WorkerSession(opened.target_id, opened.session_id), owner_.in_force);
       !judged) {
     logf("shared worker {}: kept from running: {}", opened.target_id, judged.error().message());
     return Decision::hold;
@@ -99,14 +101,11 @@ Decision Browser::adoptSharedWorker(const Context& ctx, devtools::Browser& clien
 
 // The origins of the documents attached tabs show: their pages' and their
 // frames' in other processes.
-std::set<std::string> Browser::attachedOrigins(const Context& ctx, devtools::Browser& client) {
+std::set<std::string> OpenedTabs::attachedOrigins(const Context& ctx, devtools::Browser& client) {
   std::set<std::string> ours;
-  {
-    std::lock_guard lock(mu_);
-    for (const auto& [id, tab] : known_) {
-      ours.insert(id);
-      for (const auto& frame : tab->frames().sessions()) ours.insert(frame.target_id());
-    }
+  for (const auto& [id, tab] : owner_.attached()) {
+    ours.insert(id);
+    for (const auto& frame : tab->frames().sessions()) ours.insert(frame.target_id());
   }
   std::set<std::string> origins;
   auto targets = client.Call(ctx, "Target.getTargets");

@@ -85,15 +85,30 @@ Status Mouse::send(const Page& page, boost::json::object event) const {
 // changes no state and reaches no listener. Its answer comes once the move
 // is handled.
 Status Mouse::MoveTo(Point point) const {
-  auto& state = *page_.state();
+  postMove(point);
+  TRY(send(page_, {{"type", "mouseReleased"}, {"x", point.x}, {"y", point.y}, {"button", "none"}}));
+  moved(point);
+  return {};
+}
+
+void Mouse::postMove(Point point) const {
+  const auto& state = *page_.state();
   page_.Post("Input.dispatchMouseEvent", with_held(state, {{"type", "mouseMoved"},
                                                            {"x", point.x},
                                                            {"y", point.y},
                                                            {"button", state.mouse.first_button()}}));
-  TRY(send(page_, {{"type", "mouseReleased"}, {"x", point.x}, {"y", point.y}, {"button", "none"}}));
+}
+
+void Mouse::moved(Point point) const {
+  auto& state = *page_.state();
   state.mouse.move(point);
   if (state.cursor_overlay) show_cursor(page_, state.mouse.overlay_id(), point);
-  return {};
+}
+
+Status Mouse::ClickAt(Point point, MouseButton button, int count) const {
+  postMove(point);
+  moved(point);
+  return Click(button, count);
 }
 
 Status Mouse::Click(MouseButton button, int count) const {

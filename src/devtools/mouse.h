@@ -46,9 +46,16 @@ class Mouse {
   // Pressed then released at the current position. A failed release is sent
   // once more under the browser's own context.
   Status Click(MouseButton button, int count) const;
+  // Moved to point, then clicked there: the press queued right behind the
+  // move has the page handle both, as MoveTo's release of no button does.
+  Status ClickAt(Point point, MouseButton button, int count) const;
 
  private:
   Status send(const Page& page, boost::json::object event) const;
+  // The move, sent without waiting for the page to handle it.
+  void postMove(Point point) const;
+  // The state and the cursor shown follow a move.
+  void moved(Point point) const;
 
   Page page_;
 };

@@ -118,9 +118,7 @@ Result<std::string> ElementActions::doClick(const Context& ctx, const std::strin
 
 Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
   TRY(waits_.afterInput(ctx, [&]() -> Status {
-    const auto page = page_.under(ctx);
-    TRY(moveMouse(page, point));
-    TRY_WRAP(page.mouse().Click(devtools::MouseButton::left, 1), "clicking element");
+    TRY_WRAP(page_.under(ctx).mouse().ClickAt(point, devtools::MouseButton::left, 1), "clicking element");
     return {};
   }));
   return element.String();

@@ -22,6 +22,7 @@
 
 #include "bench_support.h"
 #include "devtools/browser.h"
+#include "devtools/page_navigation.h"
 #include "devtools/websocket_transport.h"
 #include "devtools/wire.h"
 #include "support/chromium_fixture.h"
@@ -151,7 +152,7 @@ void run() {
 
   // The accessibility tree of a page with many controls.
   auto page = or_exit(browser->CreatePage(ctx, server.url("/many.html")), "opening the page").WithContext(ctx);
-  or_exit(page.WaitLoad(), "loading the page");
+  or_exit(page.navigation().WaitLoad(), "loading the page");
   ++bare_id;
   auto attached = bare.ask(devtools::encode_request(bare_id, "", "Target.attachToTarget",
                                                     {{"targetId", page.target_id()}, {"flatten", true}}),

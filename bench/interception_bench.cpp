@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
+#include "devtools/page_navigation.h"
 
 namespace ovrin {
 namespace {
@@ -36,8 +37,8 @@ int main() {
   auto load_ms = [&] {
     auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
     return bench::elapsed_us([&] {
-      auto load = page.WaitNavigation("load");
-      auto navigation = bench::or_exit(page.NavigateWithResult(url), "navigating");
+      auto load = page.navigation().WaitNavigation("load");
+      auto navigation = bench::or_exit(page.navigation().NavigateWithResult(url), "navigating");
       bench::or_exit(load.Wait(navigation.loader_id), "loading");
     }) / 1000;
   };

@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_activity.h"
+#include "devtools/page_navigation.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::devtools {
@@ -136,7 +137,7 @@ Result<EventWait> Browser::WaitEvents(const Context& ctx, std::string session_id
 Result<Page> Browser::CreatePage(const Context& ctx, std::string_view url) {
   auto created = TRY(Call(ctx, "Target.createTarget", {{"url", "about:blank"}}));
   auto page = TRY(PageFromTarget(ctx, string_field(created, "targetId")));
-  if (!url.empty()) TRY(page.WithContext(ctx).NavigateWithResult(url));
+  if (!url.empty()) TRY(page.WithContext(ctx).navigation().NavigateWithResult(url));
   return page;
 }
 

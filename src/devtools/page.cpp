@@ -1,12 +1,26 @@
 #include "devtools/page.h"
 
+#include "devtools/element.h"
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
 #include "devtools/keyboard.h"
 #include "devtools/mouse.h"
+#include "devtools/page_navigation.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::devtools {
 
 namespace json = boost::json;
+
+namespace {
+
+std::optional<int> optional_int(const json::value& object, std::string_view key) {
+  const auto& value = field(object, key);
+  if (!value.is_number()) return std::nullopt;
+  return static_cast<int>(number_of(value));
+}
+
+}  // namespace
 
 PageState::PageState(std::weak_ptr<Connection> connection, Context root_ctx, std::string target, std::string session,
                      bool overlay, std::string overlay_id)
@@ -89,5 +103,29 @@ void Page::forget_document() const {
 
 Mouse Page::mouse() const { return Mouse(*this); }
 Keyboard Page::keyboard() const { return Keyboard(*this); }
+PageNavigation Page::navigation() const { return PageNavigation(*this); }
+
+Status Page::Activate() const {
+  TRY(CallBrowser("Target.activateTarget", {{"targetId", target_id()}}));
+  return {};
+}
+
+Result<WindowBounds> Page::GetWindow() const {
+  auto window = TRY(Call("Browser.getWindowForTarget", {{"targetId", target_id()}}));
+  auto reply = TRY(Call("Browser.getWindowBounds", {{"windowId", field(window, "windowId")}}));
+  const auto& bounds = field(reply, "bounds");
+  return WindowBounds{.left = optional_int(bounds, "left"),
+                      .top = optional_int(bounds, "top"),
+                      .width = optional_int(bounds, "width"),
+                      .height = optional_int(bounds, "height"),
+                      .state = string_field(bounds, "windowState")};
+}
+
+Result<std::string> Page::HTML() const {
+  auto root = TRY(Evaluate({.script = "() => document.querySelector('html')"}));
+  if (!root.contains("objectId")) return fail(element_not_found());
+  auto element = TRY(ElementFromObject(root));
+  return element.HTML();
+}
 
 }  // namespace ovrin::devtools

@@ -19,7 +19,7 @@ namespace ovrin::devtools {
 class Element;
 class Keyboard;
 class Mouse;
-class NavigationWait;
+class PageNavigation;
 struct PageState;
 
 // Runtime.callFunctionOn of a function expression.
@@ -34,11 +34,6 @@ struct EvalOptions {
 
 boost::json::object value_arg(boost::json::value value);
 boost::json::object object_arg(std::string_view object_id);
-
-struct Navigation {
-  std::string frame_id;
-  std::string loader_id;  // empty for a navigation within the document
-};
 
 struct WindowBounds {
   std::optional<int> left, top, width, height;
@@ -85,15 +80,8 @@ class Page {
   // Evaluate by value, awaiting a promise; the value.
   Result<boost::json::value> Eval(std::string_view script, boost::json::array args = {}) const;
 
-  Result<Navigation> NavigateWithResult(std::string_view url) const;
-  // Subscribed now; its Wait takes the navigation's loader id.
-  NavigationWait WaitNavigation(std::string_view lifecycle_event) const;
-  // Evaluates a script that navigates, such as history.back().
-  Status EvaluateNavigation(std::string_view script) const;
-  Status NavigateBack() const;
-  Status NavigateForward() const;
-  Status Reload() const;
-  Status WaitLoad() const;
+  // Navigating the page and waiting for its documents.
+  PageNavigation navigation() const;
   Status Activate() const;
   Result<WindowBounds> GetWindow() const;
   Result<std::string> HTML() const;
@@ -134,27 +122,6 @@ class Page {
 
   std::shared_ptr<PageState> state_;
   Context ctx_;
-};
-
-// Waits for a lifecycle event of the main frame; set up before navigating so
-// that a fast load is not missed.
-class NavigationWait {
- public:
-  // The first event of that name for this loader id (any when empty), or
-  // for the document that replaced that one in the main frame before the
-  // event came. Turns lifecycle events off again afterwards. Runs once.
-  Status Wait(std::string_view loader_id = {});
-  // The loader whose event ended the wait: the one asked for, or the one
-  // that replaced it.
-  const std::string& loaderID() const { return *loader_id_; }
-
- private:
-  friend class Page;
-  NavigationWait(Page page, std::shared_ptr<std::string> loader_id, Result<EventWait> events);
-
-  Page page_;
-  std::shared_ptr<std::string> loader_id_;  // read by the event callback
-  Result<EventWait> events_;
 };
 
 }  // namespace ovrin::devtools

@@ -7,6 +7,7 @@
 
 #include "browser/devtools_relay.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 #include "support/wait.h"
 
 namespace ovrin::test {
@@ -120,7 +121,7 @@ devtools::Page DevtoolsTest::open(std::string_view path) {
   auto page = browser_->CreatePage(ctx(), url(path));
   if (!page) throw std::runtime_error("opening " + std::string(path) + ": " + page.error().message());
   auto bound = page->WithContext(ctx());
-  if (auto loaded = bound.WaitLoad(); !loaded) throw std::runtime_error("loading: " + loaded.error().message());
+  if (auto loaded = bound.navigation().WaitLoad(); !loaded) throw std::runtime_error("loading: " + loaded.error().message());
   return bound;
 }
 

@@ -10,6 +10,7 @@
 #include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 
 namespace ovrin::test {
 namespace {
@@ -66,11 +67,11 @@ TEST_F(EvaluateTest, EvaluationAfterThePageNavigatedItselfRetriesInTheNewDocumen
   auto created = client->CreatePage(ctx(), url("/devtools/blank.html"));
   ASSERT_TRUE(created) << created.error().message();
   auto page = created->WithContext(ctx());
-  ASSERT_TRUE(page.WaitLoad());
+  ASSERT_TRUE(page.navigation().WaitLoad());
 
   // The page leaves on its own, so the client's cached window belongs to a
   // destroyed context when the next evaluation starts.
-  auto load = page.WaitNavigation("load");
+  auto load = page.navigation().WaitNavigation("load");
   ASSERT_TRUE(page.Eval("() => { location.href = '/hello.html'; }"));
   ASSERT_TRUE(load.Wait());
 
@@ -89,8 +90,8 @@ TEST_F(EvaluateTest, ReceiverGoneWithItsDocumentIsObjectNotFound) {
   ASSERT_TRUE(text) << text.error().message();
   auto object_id = devtools::string_field(*text, "objectId");
 
-  auto load = page.WaitNavigation("load");
-  auto navigation = page.NavigateWithResult(url("/hello.html"));
+  auto load = page.navigation().WaitNavigation("load");
+  auto navigation = page.navigation().NavigateWithResult(url("/hello.html"));
   ASSERT_TRUE(navigation && load.Wait(navigation->loader_id));
 
   auto stale = page.Evaluate({.script = "function() { return this.id; }", .this_object_id = object_id});

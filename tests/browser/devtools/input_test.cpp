@@ -7,6 +7,7 @@
 #include "devtools/keyboard.h"
 #include "devtools/keys.h"
 #include "devtools/mouse.h"
+#include "devtools/page_navigation.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::test {
@@ -68,7 +69,7 @@ TEST_F(InputTest, DemoModeShowsAPointerWhereTheMouseIs) {
   auto created = demo->CreatePage(ctx(), url("/devtools/input.html"));
   ASSERT_TRUE(created) << created.error().message();
   auto page = created->WithContext(ctx());
-  ASSERT_TRUE(page.WaitLoad());
+  ASSERT_TRUE(page.navigation().WaitLoad());
 
   ASSERT_TRUE(page.mouse().MoveTo(Point{150, 120}));
   auto pointer = page.Eval(R"(() => {

@@ -14,6 +14,7 @@
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_activity.h"
+#include "devtools/page_navigation.h"
 #include "devtools/websocket_transport.h"
 #include "support/wait.h"
 
@@ -81,14 +82,14 @@ TEST_F(PageTest, PageEndsWhenItsTargetIsClosed) {
 TEST_F(PageTest, NavigationWaitsForTheLoadOfItsOwnLoader) {
   auto page = open("/devtools/blank.html");
 
-  auto load = page.WaitNavigation("load");
-  auto navigation = page.NavigateWithResult(url("/hello.html"));
+  auto load = page.navigation().WaitNavigation("load");
+  auto navigation = page.navigation().NavigateWithResult(url("/hello.html"));
   ASSERT_TRUE(navigation) << navigation.error().message();
   EXPECT_FALSE(navigation->loader_id.empty());
   ASSERT_TRUE(load.Wait(navigation->loader_id));
   EXPECT_EQ(title(page), "Hello");
 
-  auto same_document = page.NavigateWithResult(url("/hello.html#greeting"));
+  auto same_document = page.navigation().NavigateWithResult(url("/hello.html#greeting"));
   ASSERT_TRUE(same_document) << same_document.error().message();
   EXPECT_TRUE(same_document->loader_id.empty());
 }
@@ -100,7 +101,7 @@ TEST_F(PageTest, FailedNavigationCarriesTheBrowsersReason) {
   auto unreachable = closed->url("/");
   closed->stop();
 
-  auto navigation = page.NavigateWithResult(unreachable);
+  auto navigation = page.navigation().NavigateWithResult(unreachable);
   ASSERT_FALSE(navigation);
   const auto* error = as<devtools::NavigationError>(navigation.error());
   ASSERT_NE(error, nullptr) << navigation.error().message();
@@ -110,18 +111,18 @@ TEST_F(PageTest, FailedNavigationCarriesTheBrowsersReason) {
 
 TEST_F(PageTest, BackForwardAndReloadMoveThroughHistory) {
   auto page = open("/devtools/blank.html");
-  auto load = page.WaitNavigation("load");
-  auto navigation = page.NavigateWithResult(url("/hello.html"));
+  auto load = page.navigation().WaitNavigation("load");
+  auto navigation = page.navigation().NavigateWithResult(url("/hello.html"));
   ASSERT_TRUE(navigation && load.Wait(navigation->loader_id));
 
-  ASSERT_TRUE(page.NavigateBack());
+  ASSERT_TRUE(page.navigation().NavigateBack());
   EXPECT_TRUE(wait_until([&] { return title(page) == "Blank"; }, 10s));
-  ASSERT_TRUE(page.NavigateForward());
+  ASSERT_TRUE(page.navigation().NavigateForward());
   EXPECT_TRUE(wait_until([&] { return title(page) == "Hello"; }, 10s));
 
   ASSERT_TRUE(page.Eval("() => { window.marker = 'set'; }"));
-  ASSERT_TRUE(page.Reload());
-  ASSERT_TRUE(page.WaitLoad());
+  ASSERT_TRUE(page.navigation().Reload());
+  ASSERT_TRUE(page.navigation().WaitLoad());
   auto marker = page.Eval("() => typeof window.marker");
   ASSERT_TRUE(marker);
   EXPECT_EQ(marker->as_string(), "undefined");
@@ -175,7 +176,7 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
   auto relayed = relayed_page("/devtools/blank.html");
   ASSERT_TRUE(relayed.page);
   auto& page = *relayed.page;
-  ASSERT_TRUE(page.WaitLoad());
+  ASSERT_TRUE(page.navigation().WaitLoad());
 
   // The world remembered and one looked up afresh give the same watcher.
   auto mark = [&] {
@@ -198,7 +199,7 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
   };
   // The page navigates or rewrites itself, unseen by the client until asked.
   auto navigate_to = [&](std::string_view how, std::string_view path) {
-    auto loaded = page.WaitNavigation("load");
+    auto loaded = page.navigation().WaitNavigation("load");
     eval(page, fmt::format("() => {{ location.{}({}); }}", how, json::serialize(json::string(url(path)))));
     ASSERT_TRUE(loaded.Wait());
   };
@@ -215,8 +216,8 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
        }, false},
       {"location.replace", [&] { navigate_to("replace", "/devtools/blank.html"); }, true},
       {"a navigation by the client", [&] {
-         auto loaded = page.WaitNavigation("load");
-         auto navigated = page.NavigateWithResult(url("/devtools/elements.html"));
+         auto loaded = page.navigation().WaitNavigation("load");
+         auto navigated = page.navigation().NavigateWithResult(url("/devtools/elements.html"));
          ASSERT_TRUE(navigated) << navigated.error().message();
          ASSERT_TRUE(loaded.Wait(navigated->loader_id));
        }, true},

@@ -8,6 +8,7 @@
 #include "browser/browser_fixture.h"
 #include "browser/tabwright/snapshot_ids.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 #include "support/error_text.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -60,7 +61,7 @@ class OwnPagesTest : public TabwrightTest {
   // Returns once the new document is the page's: a swap of documents on one
   // site reports the navigation before the page answers again.
   void user_goes(const devtools::Page& page, const std::string& url) {
-    auto went = page.WithContext(ctx()).NavigateWithResult(url);
+    auto went = page.WithContext(ctx()).navigation().NavigateWithResult(url);
     EXPECT_TRUE(went) << went.error().message();
     EXPECT_TRUE(wait_until([&] { return page.WithContext(ctx()).Call("Page.getNavigationHistory").has_value(); },
                            std::chrono::seconds(10)));

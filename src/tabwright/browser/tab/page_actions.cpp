@@ -8,6 +8,7 @@
 #include "devtools/base64.h"
 #include "devtools/element.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 #include "tabwright/browser/tab/eval_text.h"
 
 namespace ovrin::browser {
@@ -41,13 +42,13 @@ constexpr std::string_view kScrollFunction = R"JS((px) => {
 
 Result<std::string> PageActions::doOpen(const Context& ctx, const std::string& url) const {
   auto page = page_.under(ctx);
-  TRY_WRAP(waits_.waitPageLoad(ctx, [&] { return page.NavigateWithResult(url); }), fmt::format("navigating to {}", url));
+  TRY_WRAP(waits_.waitPageLoad(ctx, [&] { return page.navigation().NavigateWithResult(url); }), fmt::format("navigating to {}", url));
   return std::string("ok");
 }
 
 Result<std::string> PageActions::doNavigate(const Context& ctx, std::string_view failure,
-                                            Status (devtools::Page::*step)() const) const {
-  TRY_WRAP((page_.under(ctx).*step)(), failure);
+                                            Status (devtools::PageNavigation::*step)() const) const {
+  TRY_WRAP((page_.under(ctx).navigation().*step)(), failure);
   waits_.waitPageSettle(ctx);
   return std::string("ok");
 }

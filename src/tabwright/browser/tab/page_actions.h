@@ -6,6 +6,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "devtools/page.h"
+#include "devtools/page_navigation.h"
 #include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/page_reading.h"
 #include "tabwright/browser/tab/page_waits.h"
@@ -29,7 +30,7 @@ class PageActions {
   Result<std::string> doOpen(const Context& ctx, const std::string& url) const;
   // Back, forward and reload: one page step, then the settle wait.
   Result<std::string> doNavigate(const Context& ctx, std::string_view failure,
-                                 Status (devtools::Page::*step)() const) const;
+                                 Status (devtools::PageNavigation::*step)() const) const;
   Status doActivate(const Context& ctx) const;
   Result<std::string> doWait(const Context& ctx, Clock::duration length) const;
   Result<std::string> doScroll(const Context& ctx, int pixels) const;

@@ -6,6 +6,7 @@
 
 #include "devtools/drawing_hold.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 
 namespace ovrin::browser {
 
@@ -50,7 +51,7 @@ void PageWaits::settle(const Context& ctx, Clock::duration window) const {
 // whole window has settled, and every other open keeps its speed.
 Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
   const auto page = page_.under(ctx);
-  auto load = page.WaitNavigation("load");
+  auto load = page.navigation().WaitNavigation("load");
   // The document whose load counts, known once it has loaded: a document
   // left before (a blocked navigation's error page) may load after this
   // navigation has started, and must not pass for a page sending itself on.

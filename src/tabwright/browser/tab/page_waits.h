@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "devtools/page.h"
 #include "devtools/page_activity.h"
+#include "devtools/page_navigation.h"
 #include "devtools/request_watch.h"
 #include "tabwright/browser/tab/tab_page.h"
 

@@ -8,6 +8,7 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_navigation.h"
 #include "tabwright/browser/url_check.h"
 
 namespace ovrin::browser {
@@ -112,20 +113,20 @@ Result<ActionResult> Tab::Open(const Context& ctx, std::string_view url) {
 Result<ActionResult> Tab::Back(const Context& ctx) {
   return act(ctx, "back", DialogUse::leaves, [this](const Context& op_ctx) -> Result<std::string> {
     TRY(own_pages_.refuseHistoryStep(op_ctx, -1));
-    return page_actions_.doNavigate(op_ctx, "navigating back", &devtools::Page::NavigateBack);
+    return page_actions_.doNavigate(op_ctx, "navigating back", &devtools::PageNavigation::NavigateBack);
   });
 }
 
 Result<ActionResult> Tab::Forward(const Context& ctx) {
   return act(ctx, "forward", DialogUse::leaves, [this](const Context& op_ctx) -> Result<std::string> {
     TRY(own_pages_.refuseHistoryStep(op_ctx, 1));
-    return page_actions_.doNavigate(op_ctx, "navigating forward", &devtools::Page::NavigateForward);
+    return page_actions_.doNavigate(op_ctx, "navigating forward", &devtools::PageNavigation::NavigateForward);
   });
 }
 
 Result<ActionResult> Tab::Reload(const Context& ctx) {
   return act(ctx, "reload", DialogUse::leaves, [this](const Context& op_ctx) {
-    return page_actions_.doNavigate(op_ctx, "reloading page", &devtools::Page::Reload);
+    return page_actions_.doNavigate(op_ctx, "reloading page", &devtools::PageNavigation::Reload);
   });
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "devtools/event_wait.h"
+#include "devtools/page.h"
+
+namespace ovrin::devtools {
+
+// Waits for a lifecycle event of the main frame; set up before navigating so
+// that a fast load is not missed.
+class NavigationWait {
+ public:
+  // Its events are followed from now on.
+  NavigationWait(Page page, std::shared_ptr<std::string> loader_id, Result<EventWait> events);
+
+  // The first event of that name for this loader id (any when empty), or
+  // for the document that replaced that one in the main frame before the
+  // event came. Turns lifecycle events off again afterwards. Runs once.
+  Status Wait(std::string_view loader_id = {});
+  // The loader whose event ended the wait: the one asked for, or the one
+  // that replaced it.
+  const std::string& loaderID() const { return *loader_id_; }
+
+ private:
+  Page page_;
+  std::shared_ptr<std::string> loader_id_;  // read by the event callback
+  Result<EventWait> events_;
+};
+
+}  // namespace ovrin::devtools

@@ -1,0 +1,79 @@
+#include "devtools/page_navigation.h"
+
+#include "devtools/errors.h"
+#include "devtools/json_fields.h"
+#include "devtools/page_functions.h"
+#include "devtools/protocol_error.h"
+
+namespace ovrin::devtools {
+
+namespace json = boost::json;
+
+Result<Navigation> PageNavigation::NavigateWithResult(std::string_view url) const {
+  (void)page_.Call("Page.stopLoading");
+  auto reply = TRY(page_.Call("Page.navigate", {{"url", url.empty() ? "about:blank" : url}}));
+  if (auto reason = string_field(reply, "errorText"); !reason.empty()) return fail(navigation_failed(std::move(reason)));
+  page_.forget_document();
+  return Navigation{string_field(reply, "frameId"), string_field(reply, "loaderId")};
+}
+
+// A document that replaces the awaited one before it got there (the page
+// navigated itself while loading, or a navigation of it failed and an error
+// page took its place) is awaited instead: the first one never gets there.
+// The callback runs on the waiting thread, once the loader id is known.
+NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycle_event) const {
+  auto loader_id = std::make_shared<std::string>();
+  auto started = std::make_shared<bool>(false);  // the awaited document has begun
+  auto events = page_.WaitEvents(
+      {{"Page.lifecycleEvent",
+        [=, name = std::string(lifecycle_event), frame = page_.frame_id()](const json::object& params) {
+          if (string_field(params, "frameId") != frame) return false;
+          const auto event = string_field(params, "name");
+          if (loader_id->empty()) return event == name;
+          const auto loader = string_field(params, "loaderId");
+          if (loader == *loader_id) {
+            *started = true;
+          } else if (*started && event == "init") {
+            *loader_id = loader;
+          }
+          return event == name && loader == *loader_id;
+        }}});
+  if (events) {
+    if (auto enabled = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !enabled) {
+      events = fail(std::move(enabled).error());
+    }
+  }
+  return NavigationWait(page_, std::move(loader_id), std::move(events));
+}
+
+// Runs a script whose purpose is to navigate. The browser may tear the
+// document down before it answers, which then is the wanted outcome.
+Status PageNavigation::EvaluateNavigation(std::string_view script) const {
+  auto evaluated = page_.Evaluate({.script = std::string(script), .user_gesture = true});
+  if (!evaluated && !has_protocol_message(evaluated.error(), "Inspected target navigated or closed")) {
+    return fail(std::move(evaluated).error());
+  }
+  return {};
+}
+
+Status PageNavigation::NavigateBack() const { return EvaluateNavigation("() => history.back()"); }
+
+Status PageNavigation::NavigateForward() const { return EvaluateNavigation("() => history.forward()"); }
+
+Status PageNavigation::Reload() const {
+  auto navigated =
+      TRY(page_.WaitEvents({{"Page.frameNavigated", [frame = page_.frame_id()](const json::object& params) {
+                               return string_field(field(params, "frame"), "id") == frame;
+                             }}}));
+  TRY(EvaluateNavigation("() => location.reload()"));
+  TRY(navigated.Wait());
+  page_.forget_document();
+  return {};
+}
+
+Status PageNavigation::WaitLoad() const {
+  TRY(page_.Evaluate({.script = std::string(page_functions::kWaitLoad), .await_promise = true}));
+  return {};
+}
+
+}  // namespace ovrin::devtools

@@ -3,6 +3,7 @@
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_functions.h"
+#include "devtools/page_screenshots.h"
 
 namespace ovrin::devtools {
 
@@ -86,6 +87,11 @@ Result<Element> Page::ElementFromPoint(int x, int y) const { return ElementFromN
 Result<int> Page::NodeAt(int x, int y) const {
   auto reply = TRY(Call("DOM.getNodeForLocation", {{"x", x}, {"y", y}}));
   return static_cast<int>(number_field(reply, "backendNodeId"));
+}
+
+Result<std::string> Element::Screenshot(int quality) const {
+  TRY(ScrollIntoViewNoWait());
+  return page_.screenshots().RegionScreenshot(TRY(ShownBox()), quality);
 }
 
 Result<ElementShape::Box> Element::ShownBox() const {

@@ -6,6 +6,7 @@
 #include "devtools/keyboard.h"
 #include "devtools/mouse.h"
 #include "devtools/page_navigation.h"
+#include "devtools/page_screenshots.h"
 #include "devtools/page_state.h"
 
 namespace ovrin::devtools {
@@ -104,6 +105,7 @@ void Page::forget_document() const {
 Mouse Page::mouse() const { return Mouse(*this); }
 Keyboard Page::keyboard() const { return Keyboard(*this); }
 PageNavigation Page::navigation() const { return PageNavigation(*this); }
+PageScreenshots Page::screenshots() const { return PageScreenshots(*this); }
 
 Status Page::Activate() const {
   TRY(CallBrowser("Target.activateTarget", {{"targetId", target_id()}}));

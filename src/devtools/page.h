@@ -20,6 +20,7 @@ class Element;
 class Keyboard;
 class Mouse;
 class PageNavigation;
+class PageScreenshots;
 struct PageState;
 
 // Runtime.callFunctionOn of a function expression.
@@ -38,14 +39,6 @@ boost::json::object object_arg(std::string_view object_id);
 struct WindowBounds {
   std::optional<int> left, top, width, height;
   std::string state;  // normal, minimized, maximized, fullscreen
-};
-
-enum class ImageFormat { jpeg, png, webp };
-
-struct ScrollScreenshotOptions {
-  int quality = 80;
-  int max_height = 0;  // 0 or less: the whole page
-  Clock::duration wait_per_scroll = {};  // zero means 300 ms
 };
 
 // One attached page target: its session, bound to a context under which
@@ -91,12 +84,8 @@ class Page {
   // (page_activity.h): at once on a page that has been quiet that long.
   Status WaitDOMStable(Clock::duration interval, double tolerated_difference) const;
 
-  // The viewport as image bytes.
-  Result<std::string> Screenshot(ImageFormat format, int quality) const;
-  // A JPEG of a box of the viewport, in CSS pixels; quality 0 for the default.
-  Result<std::string> RegionScreenshot(const ElementShape::Box& box, int quality) const;
-  // The whole page, scrolled clip by clip and stitched, as JPEG bytes.
-  Result<std::string> ScrollScreenshot(const ScrollScreenshotOptions& options) const;
+  // Images of the page.
+  PageScreenshots screenshots() const;
 
   Result<Element> ElementFromNode(int backend_node_id) const;
   Result<Element> ElementFromPoint(int x, int y) const;

@@ -7,6 +7,7 @@
 #include "devtools/element.h"
 #include "devtools/jpeg.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_screenshots.h"
 
 namespace ovrin::test {
 namespace {
@@ -43,19 +44,19 @@ TEST_F(ScreenshotTest, ViewportCaptureHasTheViewportsSize) {
   auto page = open("/devtools/bands.html");
   auto size = page.Eval("() => [innerWidth, innerHeight]");
   ASSERT_TRUE(size);
-  auto image = decoded(page.Screenshot(devtools::ImageFormat::jpeg, 80));
+  auto image = decoded(page.screenshots().Screenshot(devtools::ImageFormat::jpeg, 80));
   EXPECT_EQ(image.width, size->as_array()[0].to_number<int>());
   EXPECT_EQ(image.height, size->as_array()[1].to_number<int>());
   EXPECT_TRUE(looks_like(pixel(image, 10, 10), {255, 0, 0}));
 
-  auto png = page.Screenshot(devtools::ImageFormat::png, 0);
+  auto png = page.screenshots().Screenshot(devtools::ImageFormat::png, 0);
   ASSERT_TRUE(png) << png.error().message();
   EXPECT_EQ(png->substr(1, 3), "PNG");
 }
 
 TEST_F(ScreenshotTest, FullPageCaptureIsOneImageOfThePagesHeight) {
   auto page = open("/devtools/bands.html");
-  auto image = decoded(page.ScrollScreenshot({.quality = 80}));
+  auto image = decoded(page.screenshots().ScrollScreenshot({.quality = 80}));
 
   EXPECT_EQ(image.height, 3000);
   EXPECT_TRUE(looks_like(pixel(image, 300, 500), {255, 0, 0}));
@@ -63,7 +64,7 @@ TEST_F(ScreenshotTest, FullPageCaptureIsOneImageOfThePagesHeight) {
   EXPECT_TRUE(looks_like(pixel(image, 300, 2500), {0, 0, 255}));
   EXPECT_TRUE(looks_like(pixel(image, 300, 2990), {0, 0, 255}));
 
-  auto capped = decoded(page.ScrollScreenshot({.quality = 80, .max_height = 1200}));
+  auto capped = decoded(page.screenshots().ScrollScreenshot({.quality = 80, .max_height = 1200}));
   EXPECT_EQ(capped.height, 1200);
   EXPECT_TRUE(looks_like(pixel(capped, 300, 1150), {0, 255, 0}));
 }

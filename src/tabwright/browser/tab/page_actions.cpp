@@ -9,6 +9,7 @@
 #include "devtools/element.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_navigation.h"
+#include "devtools/page_screenshots.h"
 #include "tabwright/browser/tab/eval_text.h"
 
 namespace ovrin::browser {
@@ -114,7 +115,7 @@ Result<std::string> PageActions::elementScreenshot(const Context& ctx, std::stri
   auto corner = TRY(frames_.pointOnPage(ctx, el.page(), {.x = box.x, .y = box.y}));
   box.x = corner.x;
   box.y = corner.y;
-  return page_.under(ctx).RegionScreenshot(box, kJpegQuality);
+  return page_.under(ctx).screenshots().RegionScreenshot(box, kJpegQuality);
 }
 
 Result<std::string> PageActions::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
@@ -124,12 +125,13 @@ Result<std::string> PageActions::doScreenshot(const Context& ctx, const Screensh
   }
   if (options.Full) {
     int cap = options.MaxHeight == 0 ? kFullPageHeightCap : options.MaxHeight;
-    auto image = TRY_WRAP(page_.under(ctx).ScrollScreenshot(
+    auto image = TRY_WRAP(page_.under(ctx).screenshots().ScrollScreenshot(
                               {.quality = kJpegQuality, .max_height = cap, .wait_per_scroll = kWaitPerScroll}),
                           "capturing full-page screenshot");
     return devtools::base64_encode(image);
   }
-  auto image = TRY_WRAP(page_.under(ctx).Screenshot(devtools::ImageFormat::jpeg, kJpegQuality), "capturing screenshot");
+  auto image = TRY_WRAP(page_.under(ctx).screenshots().Screenshot(devtools::ImageFormat::jpeg, kJpegQuality),
+                        "capturing screenshot");
   return devtools::base64_encode(image);
 }
 

@@ -1,10 +1,11 @@
+#include "devtools/page_screenshots.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "devtools/base64.h"
 #include "devtools/drawing_hold.h"
-#include "devtools/element.h"
 #include "devtools/errors.h"
 #include "devtools/jpeg.h"
 #include "devtools/json_fields.h"
@@ -41,16 +42,16 @@ Result<RgbImage> capture_clip(const Page& page, double offset, double width, dou
 
 }  // namespace
 
-Result<std::string> Page::Screenshot(ImageFormat format, int quality) const {
+Result<std::string> PageScreenshots::Screenshot(ImageFormat format, int quality) const {
   json::object params{{"format", format_name(format)}};
   if (format != ImageFormat::png) params["quality"] = quality;
-  const DrawingHold drawing(*this);
-  auto reply = TRY(Call("Page.captureScreenshot", std::move(params)));
+  const DrawingHold drawing(page_);
+  auto reply = TRY(page_.Call("Page.captureScreenshot", std::move(params)));
   return base64_decode(string_field(reply, "data"));
 }
 
-Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& options) const {
-  auto metrics = TRY(Call("Page.getLayoutMetrics"));
+Result<std::string> PageScreenshots::ScrollScreenshot(const ScrollScreenshotOptions& options) const {
+  auto metrics = TRY(page_.Call("Page.getLayoutMetrics"));
   const auto& content = field(metrics, "cssContentSize");
   const auto& viewport = field(metrics, "cssVisualViewport");
   double width = number_field(viewport, "clientWidth");
@@ -62,36 +63,31 @@ Result<std::string> Page::ScrollScreenshot(const ScrollScreenshotOptions& option
   if (options.max_height > 0) target_height = std::min(target_height, static_cast<double>(options.max_height));
   auto wait = options.wait_per_scroll == Clock::duration::zero() ? kDefaultWaitPerScroll : options.wait_per_scroll;
 
-  const DrawingHold drawing(*this);
+  const DrawingHold drawing(page_);
   // Clips show only what the viewport shows, so the walk starts at the top.
-  TRY_WRAP(Evaluate({.script = "() => window.scrollTo(0, 0)"}), "scroll error");
+  TRY_WRAP(page_.Evaluate({.script = "() => window.scrollTo(0, 0)"}), "scroll error");
   std::vector<RgbImage> clips;
   for (double offset = 0; offset < target_height; offset += viewport_height) {
-    clips.push_back(TRY(capture_clip(*this, offset, width, std::min(viewport_height, target_height - offset))));
+    clips.push_back(TRY(capture_clip(page_, offset, width, std::min(viewport_height, target_height - offset))));
     if (offset + viewport_height >= target_height) break;
     // By script: a wheel turn waits for a frame that a page behind another
     // tab never draws, even while held drawing.
-    TRY_WRAP(Evaluate({.script = "(y) => window.scrollTo(0, y)", .args = {value_arg(offset + viewport_height)}}),
+    TRY_WRAP(page_.Evaluate({.script = "(y) => window.scrollTo(0, y)", .args = {value_arg(offset + viewport_height)}}),
              "scroll error");
-    TRY_WRAP(WaitDOMStable(wait, 0), "WaitDOMStable error");
+    TRY_WRAP(page_.WaitDOMStable(wait, 0), "WaitDOMStable error");
   }
   auto page_image = TRY(stack_vertically(clips));
   return encode_jpeg(page_image, options.quality);
 }
 
-Result<std::string> Page::RegionScreenshot(const ElementShape::Box& box, int quality) const {
+Result<std::string> PageScreenshots::RegionScreenshot(const ElementShape::Box& box, int quality) const {
   auto viewport = TRY(decode_jpeg(TRY(Screenshot(ImageFormat::jpeg, kPieceQuality))));
   // The box is in CSS pixels, the capture in device pixels.
-  double css_width = number_of(TRY(Eval(page_functions::kViewportWidth)));
+  double css_width = number_of(TRY(page_.Eval(page_functions::kViewportWidth)));
   double scale = css_width > 0 ? viewport.width / css_width : 1;
   auto piece = crop(viewport, static_cast<int>(std::lround(box.x * scale)), static_cast<int>(std::lround(box.y * scale)),
                     static_cast<int>(std::lround(box.width * scale)), static_cast<int>(std::lround(box.height * scale)));
   return encode_jpeg(piece, quality == 0 ? kDefaultElementQuality : quality);
-}
-
-Result<std::string> Element::Screenshot(int quality) const {
-  TRY(ScrollIntoViewNoWait());
-  return page_.RegionScreenshot(TRY(ShownBox()), quality);
 }
 
 }  // namespace ovrin::devtools

@@ -64,31 +64,6 @@ Result<std::string> Element::HTML() const {
   return string_field(reply, "outerHTML");
 }
 
-Result<Element> Page::ElementFromObject(const json::object& remote_object) const {
-  const auto object_id = string_field(remote_object, "objectId");
-  const auto description = string_field(remote_object, "description");
-  auto node = TRY(Element(*this, object_id, description).Describe(0, false));
-  if (string_field(node, "nodeName") != "#text") {
-    return Element(*this, object_id, description, WaitPolicy::poll, static_cast<int>(number_field(node, "backendNodeId")));
-  }
-  const Element element(*this, object_id, description);
-  auto parent = TRY(element.Evaluate({.script = std::string(page_functions::kParentElement)}));
-  if (!parent.contains("objectId")) return fail(element_not_found());
-  return Element(*this, string_field(parent, "objectId"), string_field(parent, "description"));
-}
-
-Result<Element> Page::ElementFromNode(int backend_node_id) const {
-  auto reply = TRY(Call("DOM.resolveNode", {{"backendNodeId", backend_node_id}}));
-  return ElementFromObject(object_field(reply, "object"));
-}
-
-Result<Element> Page::ElementFromPoint(int x, int y) const { return ElementFromNode(TRY(NodeAt(x, y))); }
-
-Result<int> Page::NodeAt(int x, int y) const {
-  auto reply = TRY(Call("DOM.getNodeForLocation", {{"x", x}, {"y", y}}));
-  return static_cast<int>(number_field(reply, "backendNodeId"));
-}
-
 Result<std::string> Element::Screenshot(int quality) const {
   TRY(ScrollIntoViewNoWait());
   return page_.screenshots().RegionScreenshot(TRY(ShownBox()), quality);

@@ -79,11 +79,6 @@ class Page {
   Result<WindowBounds> GetWindow() const;
   Result<std::string> HTML() const;
 
-  // Until what changed in the document over the last interval is at most
-  // the tolerated share of its elements, as the page's watcher saw it
-  // (page_activity.h): at once on a page that has been quiet that long.
-  Status WaitDOMStable(Clock::duration interval, double tolerated_difference) const;
-
   // Images of the page.
   PageScreenshots screenshots() const;
 

@@ -255,13 +255,13 @@ Result<ActivityMark> activity_mark(const Page& page, MarkOptions options) {
                       .loaded = field(mark, "loaded").is_bool() && field(mark, "loaded").get_bool()};
 }
 
-Status Page::WaitDOMStable(Clock::duration interval, double tolerated_difference) const {
+Status waitDOMStable(const Page& page, Clock::duration interval, double tolerated_difference) {
   const auto call = fmt::format("watch.quietWait({}, {})", Millis(interval).count(), tolerated_difference);
   for (;;) {
-    auto wait = TRY(ask(*this, call));
+    auto wait = TRY(ask(page, call));
     const double ms = wait.is_number() ? wait.to_number<double>() : 0;
     if (ms <= 0) return {};
-    TRY(ctx_.sleep(std::clamp(millis(ms), kShortestPoll, kLongestPoll)));
+    TRY(page.context().sleep(std::clamp(millis(ms), kShortestPoll, kLongestPoll)));
   }
 }
 

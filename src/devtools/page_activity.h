@@ -51,6 +51,11 @@ struct MarkOptions {
 };
 Result<ActivityMark> activity_mark(const Page& page, MarkOptions options = {});
 
+// Until what changed in the document over the last interval is at most the
+// tolerated share of its elements, as the page's watcher saw it: at once on
+// a page that has been quiet that long.
+Status waitDOMStable(const Page& page, Clock::duration interval, double tolerated_difference);
+
 // How long ago a script last changed the attributes (style, class, ...) of
 // the element or of one of its ancestors, which may have moved it; the
 // time since the watcher started when never.

@@ -9,6 +9,7 @@
 #include "devtools/errors.h"
 #include "devtools/jpeg.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_activity.h"
 #include "devtools/page_functions.h"
 
 namespace ovrin::devtools {
@@ -74,7 +75,7 @@ Result<std::string> PageScreenshots::ScrollScreenshot(const ScrollScreenshotOpti
     // tab never draws, even while held drawing.
     TRY_WRAP(page_.Evaluate({.script = "(y) => window.scrollTo(0, y)", .args = {value_arg(offset + viewport_height)}}),
              "scroll error");
-    TRY_WRAP(page_.WaitDOMStable(wait, 0), "WaitDOMStable error");
+    TRY_WRAP(waitDOMStable(page_, wait, 0), "WaitDOMStable error");
   }
   auto page_image = TRY(stack_vertically(clips));
   return encode_jpeg(page_image, options.quality);

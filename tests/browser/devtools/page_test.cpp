@@ -149,22 +149,22 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
   // Started once the wait can see them, so a wait that did not wait misses items.
   auto settling = open("/devtools/mutating.html");
   eval(settling, "() => addItems(20)");
-  EXPECT_TRUE(settling.WaitDOMStable(500ms, 0));
+  EXPECT_TRUE(devtools::waitDOMStable(settling, 500ms, 0));
   EXPECT_EQ(eval(settling, "() => document.querySelectorAll('li').length"), 20);
 
   auto restless = open("/devtools/mutating.html");
   eval(restless, "() => addItems(Infinity)");
   auto [short_ctx, cancel] = with_timeout(ctx(), 2500ms);
-  auto never = restless.WithContext(short_ctx).WaitDOMStable(500ms, 0);
+  auto never = devtools::waitDOMStable(restless.WithContext(short_ctx), 500ms, 0);
   ASSERT_FALSE(never);
   EXPECT_TRUE(is<DeadlineExceeded>(never.error()));
 
   // A clock ticking among 150 items is a change the 1 % rule tolerates,
   // though the page never stands still.
   auto ticking = open("/devtools/ticking.html");
-  EXPECT_TRUE(ticking.WaitDOMStable(250ms, 0.01));
+  EXPECT_TRUE(devtools::waitDOMStable(ticking, 250ms, 0.01));
   auto [tick_ctx, tick_cancel] = with_timeout(ctx(), 2500ms);
-  auto still = ticking.WithContext(tick_ctx).WaitDOMStable(500ms, 0);
+  auto still = devtools::waitDOMStable(ticking.WithContext(tick_ctx), 500ms, 0);
   ASSERT_FALSE(still);
   EXPECT_TRUE(is<DeadlineExceeded>(still.error()));
 }

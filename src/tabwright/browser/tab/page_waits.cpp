@@ -6,6 +6,7 @@
 
 #include "devtools/drawing_hold.h"
 #include "devtools/json_fields.h"
+#include "devtools/page_activity.h"
 #include "devtools/page_navigation.h"
 
 namespace ovrin::browser {
@@ -40,7 +41,7 @@ void PageWaits::waitPageSettle(const Context& ctx) const { settle(ctx, kSettleWi
 
 void PageWaits::settle(const Context& ctx, Clock::duration window) const {
   auto budget = with_timeout(ctx, kSettleBudget);
-  (void)page_.under(budget.ctx).WaitDOMStable(window, kSettleTolerance);
+  (void)devtools::waitDOMStable(page_.under(budget.ctx), window, kSettleTolerance);
 }
 
 // A page that sends itself on by script while it settles after its load (a

@@ -13,6 +13,8 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin {
 namespace {
@@ -42,7 +44,7 @@ void bring_to_front(bench::BrowserRig& rig, const std::string& target) {
 }
 
 std::string eval_text(const browser::TabPtr& tab, const Context& ctx, std::string_view expression) {
-  return or_exit(tab->Eval(ctx, expression), "evaluating").Desc;
+  return or_exit(mcp::eval(ctx, *tab, expression), "evaluating").Desc;
 }
 
 }  // namespace
@@ -71,25 +73,25 @@ int main() {
 
   int opened = 0;
   const std::vector<Verb> verbs = {
-      {"click", [&] { return status_of(acted->Click(ctx, count)); }},
-      {"hover", [&] { return status_of(acted->Hover(ctx, invoice)); }},
-      {"type", [&] { return status_of(acted->Type(ctx, name, "new text")); }},
-      {"select", [&] { return status_of(acted->Select(ctx, country, "United Kingdom")); }},
-      {"upload", [&] { return status_of(acted->Upload(ctx, files, {upload.string()})); }},
-      {"key", [&] { return status_of(acted->Key(ctx, "tab")); }},
-      {"scroll", [&] { return status_of(acted->Scroll(ctx, 300)); }},
-      {"eval", [&] { return status_of(acted->Eval(ctx, "document.title")); }},
-      {"screenshot", [&] { return status_of(acted->Screenshot(ctx, {})); }},
-      {"full page", [&] { return status_of(acted->Screenshot(ctx, {.Full = true})); }},
-      {"element shot", [&] { return status_of(acted->Screenshot(ctx, {.Element = count})); }},
+      {"click", [&] { return status_of(mcp::click(ctx, *acted, count)); }},
+      {"hover", [&] { return status_of(mcp::hover(ctx, *acted, invoice)); }},
+      {"type", [&] { return status_of(mcp::type(ctx, *acted, name, "new text")); }},
+      {"select", [&] { return status_of(mcp::select(ctx, *acted, country, "United Kingdom")); }},
+      {"upload", [&] { return status_of(mcp::upload(ctx, *acted, files, {upload.string()})); }},
+      {"key", [&] { return status_of(mcp::key(ctx, *acted, "tab")); }},
+      {"scroll", [&] { return status_of(mcp::scroll(ctx, *acted, 300)); }},
+      {"eval", [&] { return status_of(mcp::eval(ctx, *acted, "document.title")); }},
+      {"screenshot", [&] { return status_of(mcp::screenshot(ctx, *acted, {})); }},
+      {"full page", [&] { return status_of(mcp::screenshot(ctx, *acted, {.Full = true})); }},
+      {"element shot", [&] { return status_of(mcp::screenshot(ctx, *acted, {.Element = count})); }},
       {"snapshot", [&] { return status_of(acted->Snapshot(ctx, snapshot::SnapshotDefault, {})); }},
       {"markdown", [&] { return status_of(acted->Extract(ctx, false, {})); }},
       {"html", [&] { return status_of(acted->Extract(ctx, true, {})); }},
-      {"wait 100ms", [&] { return status_of(acted->Wait(ctx, "100ms")); }},
+      {"wait 100ms", [&] { return status_of(mcp::wait(ctx, *acted, "100ms")); }},
       {"open", [&] { return status_of(acted->Open(ctx, fmt::format("{}?run={}", page_url, ++opened))); }},
-      {"back", [&] { return status_of(acted->Back(ctx)); }},
-      {"forward", [&] { return status_of(acted->Forward(ctx)); }},
-      {"reload", [&] { return status_of(acted->Reload(ctx)); }},
+      {"back", [&] { return status_of(mcp::back(ctx, *acted)); }},
+      {"forward", [&] { return status_of(mcp::forward(ctx, *acted)); }},
+      {"reload", [&] { return status_of(mcp::reload(ctx, *acted)); }},
   };
 
   // [0] in front, [1] behind; rounds alternate which comes first.

@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
 
 namespace ovrin {
 namespace {
@@ -45,27 +46,27 @@ int main() {
   auto aim = [&](std::string_view part) { return [&, part] { element = id(part); }; };
 
   const std::vector<Case> cases{
-      {"alert, accepted at once", aim(R"(button "Save")"), [&] { check(tab->Click(ctx, element), "alert"); }},
+      {"alert, accepted at once", aim(R"(button "Save")"), [&] { check(mcp::click(ctx, *tab, element), "alert"); }},
       {"confirm, then Enter", aim(R"(button "Delete")"),
        [&] {
-         check(tab->Click(ctx, element), "confirm");
-         check(tab->Key(ctx, "Enter"), "Enter");
+         check(mcp::click(ctx, *tab, element), "confirm");
+         check(mcp::key(ctx, *tab, "Enter"), "Enter");
        }},
       {"prompt, then Escape", aim(R"(button "Rename")"),
        [&] {
-         check(tab->Click(ctx, element), "prompt");
-         check(tab->Key(ctx, "Escape"), "Escape");
+         check(mcp::click(ctx, *tab, element), "prompt");
+         check(mcp::key(ctx, *tab, "Escape"), "Escape");
        }},
       {"beforeunload on open", [&] {
          check(tab->Open(ctx, page_url), "back to the page");
-         check(tab->Type(ctx, id(R"(textbox "Note")"), "draft"), "typing");
+         check(mcp::type(ctx, *tab, id(R"(textbox "Note")"), "draft"), "typing");
        },
        [&] { check(tab->Open(ctx, rig.fixtures.url("/tabwright/second.html")), "leaving"); }},
       {"download begun", [&] {
          check(tab->Open(ctx, page_url), "back to the page");
          element = id(R"(link "Report")");
        },
-       [&] { check(tab->Click(ctx, element), "download"); }},
+       [&] { check(mcp::click(ctx, *tab, element), "download"); }},
   };
   for (const auto& c : cases) {
     std::vector<double> times;

@@ -14,6 +14,8 @@
 
 #include "bench_support.h"
 #include "browser_rig.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 #include "tabwright/snapshot/roles.h"
 
 namespace ovrin {
@@ -30,7 +32,7 @@ double epoch_ms() {
 // The landing document's load end, in milliseconds since the epoch.
 double load_end_ms(const Context& ctx, const browser::TabPtr& tab) {
   auto value = bench::or_exit(
-      tab->Eval(ctx, "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd"),
+      mcp::eval(ctx, *tab, "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd"),
       "reading the page's load time");
   return std::stod(value.Desc);
 }
@@ -107,7 +109,7 @@ int main() {
   for (const auto& [name, id] : clicks) {
     Figures figures;
     for (int run = 0; run < kRuns; ++run) {
-      figures.action_ms.push_back(bench::elapsed_us([&] { check(tab->Click(ctx, id), name); }) / 1000);
+      figures.action_ms.push_back(bench::elapsed_us([&] { check(mcp::click(ctx, *tab, id), name); }) / 1000);
     }
     figures.print(name);
   }
@@ -116,10 +118,10 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     bench::or_exit(tab->Open(ctx, rig.fixtures.url("/actions/sign_in.html")), "opening the sign-in");
     auto form = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the sign-in");
-    check(tab->Type(ctx, bench::id_on_line(form, R"(textbox "Username")"), "ada"), "typing");
-    check(tab->Type(ctx, bench::id_on_line(form, R"(textbox "Password")"), "secret"), "typing");
+    check(mcp::type(ctx, *tab, bench::id_on_line(form, R"(textbox "Username")"), "ada"), "typing");
+    check(mcp::type(ctx, *tab, bench::id_on_line(form, R"(textbox "Password")"), "secret"), "typing");
     const auto log_in = bench::id_on_line(form, R"(button "Log in")");
-    measure(sign_in, ctx, tab, [&] { check(tab->Click(ctx, log_in), "signing in"); });
+    measure(sign_in, ctx, tab, [&] { check(mcp::click(ctx, *tab, log_in), "signing in"); });
   }
   sign_in.print("sign-in click (post, 302, page)");
   (void)rig.browser->Close();

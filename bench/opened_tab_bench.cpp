@@ -16,6 +16,7 @@
 #include "browser_rig.h"
 #include "support/fenced_answer.h"
 #include "tabwright/mcp/server.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin {
 namespace {
@@ -69,7 +70,7 @@ void measure(bench::BrowserRig& rig, mcp::Server& server, const browser::TabPtr&
   figures.listed += listed ? 1 : 0;
   auto popup = bench::or_exit(rig.browser->Tab(ctx, id), "finding the new tab");
   auto timing = bench::or_exit(
-      popup->Eval(ctx, "new Promise(done => { const report = () => { const n = performance.getEntriesByType('navigation')[0];"
+      mcp::eval(ctx, *popup, "new Promise(done => { const report = () => { const n = performance.getEntriesByType('navigation')[0];"
                        " if (!n || !n.loadEventEnd) return setTimeout(report, 10);"
                        " done(JSON.stringify([performance.timeOrigin, n.loadEventEnd])); }; report(); })"),
       "reading the new tab's timing");

@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "browser_rig.h"
 #include "support/temp_dir.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin {
 namespace {
@@ -80,7 +81,7 @@ int main() {
       auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
       loads[s].push_back(bench::elapsed_us([&] { bench::or_exit(tab->Open(ctx, url), "loading the images"); }) / 1000);
       // One request after another: each waits for its judgement.
-      auto took = bench::or_exit(tab->Eval(ctx, fmt::format(R"((async () => {{
+      auto took = bench::or_exit(mcp::eval(ctx, *tab, fmt::format(R"((async () => {{
           const start = performance.now();
           for (let i = 0; i < {}; i++) await fetch(`/bench/img?seq=${{i}}`);
           return performance.now() - start;

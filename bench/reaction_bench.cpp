@@ -18,6 +18,8 @@
 #include "bench_support.h"
 #include "browser_rig.h"
 #include "tabwright/mcp/server.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin {
 namespace {
@@ -77,7 +79,7 @@ void stale_answers(bench::BrowserRig& rig) {
       ++stale;
       continue;
     }
-    auto navigation = tab->Eval(ctx, kNavigationTime);
+    auto navigation = mcp::eval(ctx, *tab, kNavigationTime);
     if (navigation) navigations.push_back(std::stod(navigation->Desc));
   }
   (void)tab->Close(ctx);
@@ -96,7 +98,7 @@ void quiet_key(bench::BrowserRig& rig) {
   auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/search.html")), "opening").first;
   const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
   const auto box = bench::id_on_line(page, R"(textbox "Search")");
-  bench::or_exit(tab->Type(ctx, box, "order"), "typing");
+  bench::or_exit(mcp::type(ctx, *tab, box, "order"), "typing");
   auto server = mcp::NewServer(rig.browser, rig.settings);
   const auto median_call = [&](std::string_view action) {
     const auto arguments = boost::json::parse(fmt::format(

@@ -19,6 +19,7 @@
 #include "devtools/page.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/mcp/server.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin {
 
@@ -63,9 +64,9 @@ int main() {
   std::vector<double> one_tab, ten_tabs;
   for (int run = 0; run < kRuns; ++run) {
     one_tab.push_back(bench::elapsed_us([&] {
-      for (int i = 0; i < kTabs; ++i) (void)tabs[0]->Eval(ctx, "1");
+      for (int i = 0; i < kTabs; ++i) (void)mcp::eval(ctx, *tabs[0], "1");
     }));
-    ten_tabs.push_back(bench::elapsed_us([&] { in_parallel(kTabs, [&](int i) { (void)tabs[i]->Eval(ctx, "1"); }); }));
+    ten_tabs.push_back(bench::elapsed_us([&] { in_parallel(kTabs, [&](int i) { (void)mcp::eval(ctx, *tabs[i], "1"); }); }));
   }
   fmt::print("10 evals on one tab: median {:.0f} us; one eval on each of 10 tabs at once: median {:.0f} us ({:.1f}x)\n",
              percentile(one_tab, 0.5), percentile(ten_tabs, 0.5),

@@ -9,6 +9,7 @@
 #include "devtools/json_fields.h"
 #include "devtools/page_navigation.h"
 #include "support/wait.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 
@@ -196,7 +197,7 @@ TabwrightTest::RelayedTab TabwrightTest::relayed_tab(std::string_view path) {
 }
 
 std::string TabwrightTest::eval(const browser::TabPtr& tab, std::string_view js) {
-  auto value = tab->Eval(ctx(), js);
+  auto value = mcp::eval(ctx(), *tab, js);
   EXPECT_TRUE(value) << js << ": " << value.error().message();
   return value ? value->Desc : "";
 }

@@ -8,6 +8,8 @@
 #include "devtools/base64.h"
 #include "devtools/jpeg.h"
 #include "support/error_text.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -45,10 +47,10 @@ TEST_F(BackgroundTabTest, PointerActionsReachThePage) {
   };
   const Case cases[] = {
       {"click",
-       [&](const std::string& page) { return error_text(acted_->Click(ctx(), idOf(page, R"(button "Count")"))); },
+       [&](const std::string& page) { return error_text(mcp::click(ctx(), *acted_, idOf(page, R"(button "Count")"))); },
        "window.clicks === 1 && window.releases.join() === 'pointerup,mouseup'"},
       {"hover",
-       [&](const std::string& page) { return error_text(acted_->Hover(ctx(), idOf(page, R"(button "Invoice 4031")"))); },
+       [&](const std::string& page) { return error_text(mcp::hover(ctx(), *acted_, idOf(page, R"(button "Invoice 4031")"))); },
        "window.hovers === 1 && document.getElementById('below').matches(':hover') && window.releases.length === 2"},
   };
   for (const auto& c : cases) {
@@ -70,7 +72,7 @@ TEST_F(BackgroundTabTest, ScreenshotsShowThePageAsItIsNow) {
     for (const browser::ScreenshotOpts& options :
          {browser::ScreenshotOpts{}, browser::ScreenshotOpts{.Full = true}, browser::ScreenshotOpts{.Element = invoice}}) {
       SCOPED_TRACE(options.Full ? "full" : options.Element.empty() ? "viewport" : "element");
-      auto shot = acted_->Screenshot(ctx(), options);
+      auto shot = mcp::screenshot(ctx(), *acted_, options);
       ASSERT_TRUE(shot) << shot.error().message();
       auto image = devtools::decode_jpeg(devtools::base64_decode(*shot).value_or(""));
       ASSERT_TRUE(image) << "not a JPEG";

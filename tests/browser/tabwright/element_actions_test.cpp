@@ -23,6 +23,7 @@
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "support/error_text.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);
-    auto clicked = tab->Click(ctx(), idOf(page, c.element));
+    auto clicked = mcp::click(ctx(), *tab, idOf(page, c.element));
     ASSERT_FALSE(clicked);
     EXPECT_EQ(clicked.error().message(), c.message);
     if (!c.json.empty()) {
@@ -86,7 +87,7 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
   }
   EXPECT_EQ(eval(tab, "window.pointerEvents"), "0");
 
-  auto saved = tab->Click(ctx(), idOf(page, R"(button "Save")"));
+  auto saved = mcp::click(ctx(), *tab, idOf(page, R"(button "Save")"));
   ASSERT_TRUE(saved) << saved.error().message();
   EXPECT_EQ(saved->Desc, R"(button "Save")");
   EXPECT_EQ(eval(tab, "window.saves"), "1");
@@ -97,7 +98,7 @@ TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadl
   ASSERT_TRUE(tab);
   auto page = snapshot(tab);
   eval(tab, "startRunner(1200)");
-  auto runner = tab->Click(ctx(), idOf(page, R"(button "Runner")"));
+  auto runner = mcp::click(ctx(), *tab, idOf(page, R"(button "Runner")"));
   ASSERT_TRUE(runner) << runner.error().message();
   EXPECT_EQ(eval(tab, "document.getElementById('log').textContent"), "runner clicked");
 
@@ -106,7 +107,7 @@ TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadl
     SCOPED_TRACE(name);
     auto [short_ctx, cancel] = with_timeout(ctx(), 6s);
     const auto element = fmt::format(R"(button "{}")", name);
-    auto clicked = tab->Click(short_ctx, idOf(page, element));
+    auto clicked = mcp::click(short_ctx, *tab, idOf(page, element));
     ASSERT_FALSE(clicked);
     EXPECT_TRUE(is<browser::NotStable>(clicked.error())) << clicked.error().message();
     EXPECT_EQ(clicked.error().message(), fmt::format("element not stable: {}; position or size still changing", element));
@@ -118,22 +119,22 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   ASSERT_TRUE(tab);
   auto page = snapshot(tab);
 
-  auto typed = tab->Type(ctx(), idOf(page, R"(textbox "Name")"), "new text");
+  auto typed = mcp::type(ctx(), *tab, idOf(page, R"(textbox "Name")"), "new text");
   ASSERT_TRUE(typed) << typed.error().message();
   EXPECT_EQ(typed->Desc, R"(textbox "Name")");
   EXPECT_EQ(eval(tab, "document.getElementById('name').value"), "new text");
   // The browser's own input event for the insertion, then ours and change.
   EXPECT_EQ(eval(tab, "window.log.join('|')"), "input:new text|input:new text|change:new text");
-  EXPECT_EQ(test::error_text(tab->Type(ctx(), idOf(page, R"(textbox "Locked")"), "x")),
+  EXPECT_EQ(test::error_text(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Locked")"), "x")),
             "typing text: cannot find element");
   // An editable region's whole content is replaced, not typed into at the caret.
-  ASSERT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Notes")"), "new notes"));
+  ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Notes")"), "new notes"));
   EXPECT_EQ(eval(tab, "document.getElementById('notes').textContent"), "new notes");
 
   const auto country = idOf(page, R"(combobox "Country")");
-  ASSERT_TRUE(tab->Select(ctx(), country, "Uni"));
+  ASSERT_TRUE(mcp::select(ctx(), *tab, country, "Uni"));
   EXPECT_EQ(eval(tab, "document.getElementById('country').value"), "United States");
-  auto missing = tab->Select(ctx(), country, "Narnia");
+  auto missing = mcp::select(ctx(), *tab, country, "Narnia");
   ASSERT_FALSE(missing);
   EXPECT_EQ(json_of(missing.error()),
             R"({"kind":"option_not_found","message":"option not found: \"Narnia\" in select element combobox \"Country\"","selector":"combobox \"Country\"","value":"Narnia"})");
@@ -142,24 +143,24 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   ASSERT_TRUE(dir);
   const auto file = dir->path() / "notes.txt";
   std::ofstream(file) << "twelve bytes";
-  auto uploaded = tab->Upload(ctx(), idOf(page, R"(button "Attachment")"), {file.string()});
+  auto uploaded = mcp::upload(ctx(), *tab, idOf(page, R"(button "Attachment")"), {file.string()});
   ASSERT_TRUE(uploaded) << uploaded.error().message();
   EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
 
   for (const auto* enter : {"ENTER", "Return"}) {
-    ASSERT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Name")"), "query"));
-    auto pressed = tab->Key(ctx(), enter);
+    ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Name")"), "query"));
+    auto pressed = mcp::key(ctx(), *tab, enter);
     ASSERT_TRUE(pressed) << pressed.error().message();
     EXPECT_EQ(pressed->Desc, "ok");
   }
   EXPECT_EQ(eval(tab, "window.submits"), "2");
-  EXPECT_EQ(test::error_text(tab->Key(ctx(), "F5")), R"(unknown key "F5")");
+  EXPECT_EQ(test::error_text(mcp::key(ctx(), *tab, "F5")), R"(unknown key "F5")");
 
   // Inside a frame, by the dotted id its line carries.
   const auto user = idOf(page, R"(textbox "User")");
   EXPECT_NE(user.find('.'), std::string::npos) << user;
-  ASSERT_TRUE(tab->Type(ctx(), user, "ada"));
-  auto signed_in = tab->Click(ctx(), idOf(page, R"(button "Sign in")"));
+  ASSERT_TRUE(mcp::type(ctx(), *tab, user, "ada"));
+  auto signed_in = mcp::click(ctx(), *tab, idOf(page, R"(button "Sign in")"));
   ASSERT_TRUE(signed_in) << signed_in.error().message();
   EXPECT_EQ(eval(tab, "document.querySelector('iframe').contentWindow.signedIn"), "ada");
 }
@@ -172,7 +173,7 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   // The button is replaced while the click checks it: the first attempt's
   // checks fail on the old node, the second finds the new one by the same id.
   eval(tab, "rerenderOnCheck()");
-  auto again = tab->Click(ctx(), idOf(page, R"(button "Again")"));
+  auto again = mcp::click(ctx(), *tab, idOf(page, R"(button "Again")"));
   ASSERT_TRUE(again) << again.error().message();
   EXPECT_EQ(eval(tab, "window.rerenders"), "1");
   EXPECT_EQ(eval(tab, "window.clicks"), "1");
@@ -180,7 +181,7 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
 
   const auto gone = idOf(page, R"(button "Going away")");
   eval(tab, "document.getElementById('gone').remove()");
-  auto stale = tab->Click(ctx(), gone);
+  auto stale = mcp::click(ctx(), *tab, gone);
   ASSERT_FALSE(stale);
   EXPECT_TRUE(is<browser::NoElement>(stale.error()));
   EXPECT_THAT(stale.error().message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
@@ -212,7 +213,7 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
   const auto& tab = opened->first;
   const auto next = idOf(snapshot(tab), R"(link "Next page")");
 
-  auto followed = std::async(std::launch::async, [&] { return tab->Click(ctx(), next); });
+  auto followed = std::async(std::launch::async, [&] { return mcp::click(ctx(), *tab, next); });
   auto asked_at = asked->get_future();
   const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
   const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
@@ -254,7 +255,7 @@ TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
   const auto next = idOf(snapshot(tab), R"(link "Next page")");
   const auto at_action = relay.commands().size();
 
-  auto followed = std::async(std::launch::async, [&] { return tab->Click(ctx(), next); });
+  auto followed = std::async(std::launch::async, [&] { return mcp::click(ctx(), *tab, next); });
   auto asked_at = asked->get_future();
   const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
   const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
@@ -296,11 +297,11 @@ TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIs
   };
   const Case cases[] = {
       {"click", [&](const browser::TabPtr& tab, const Context& step) {
-         return tab->Click(step, idOf(snapshot(tab), R"(link "Hanging link")"));
+         return mcp::click(step, *tab, idOf(snapshot(tab), R"(link "Hanging link")"));
        }},
       {"key Enter", [&](const browser::TabPtr& tab, const Context& step) -> Result<browser::ActionResult> {
-         TRY(tab->Type(step, idOf(snapshot(tab), R"(textbox "Query")"), "anything"));
-         return tab->Key(step, "Enter");
+         TRY(mcp::type(step, *tab, idOf(snapshot(tab), R"(textbox "Query")"), "anything"));
+         return mcp::key(step, *tab, "Enter");
        }},
   };
   for (const auto& c : cases) {
@@ -340,14 +341,14 @@ TEST_F(ElementActionsTest, AnActionReturnsOnTheNextPageWithWhatCameAfterItsLoad)
   const Case cases[] = {
       {"/actions/sign_in.html",
        [&](const browser::TabPtr& tab, const std::string& page) -> Result<browser::ActionResult> {
-         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Username")"), "ada"));
-         TRY(tab->Type(ctx(), idOf(page, R"(textbox "Password")"), "secret"));
-         return tab->Click(ctx(), idOf(page, R"(button "Log in")"));
+         TRY(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Username")"), "ada"));
+         TRY(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Password")"), "secret"));
+         return mcp::click(ctx(), *tab, idOf(page, R"(button "Log in")"));
        },
        "/actions/dashboard.html", "document.querySelectorAll('#recent li').length", "3"},
       {"/actions/links.html",
        [&](const browser::TabPtr& tab, const std::string& page) {
-         return tab->Click(ctx(), idOf(page, R"(link "Next page")"));
+         return mcp::click(ctx(), *tab, idOf(page, R"(link "Next page")"));
        },
        "/actions/late.html", "document.querySelectorAll('#late li').length", "50"},
   };
@@ -375,7 +376,7 @@ TEST_F(ElementActionsTest, AClickToAFragmentDoesNotWaitForNewContent) {
   for (const auto* link : {R"(link "To the bottom")", R"(link "To the top")"}) {
     SCOPED_TRACE(link);
     const auto before = relay.commands().size();
-    auto clicked = tab->Click(ctx(), idOf(page, link));
+    auto clicked = mcp::click(ctx(), *tab, idOf(page, link));
     ASSERT_TRUE(clicked) << clicked.error().message();
     EXPECT_FALSE(looked_for_new_content(relay.commands(before), "Input.dispatchMouseEvent"))
         << "the click looked for new content";
@@ -410,7 +411,7 @@ TEST_F(ElementActionsTest, HoverPutsThePointerOnTheElementWithoutAClicksWaitOrEn
     SCOPED_TRACE(c.element);
     // A wait for stillness would run out on the moving button.
     auto [bounded, cancel] = with_timeout(ctx(), 20s);
-    auto hovered = tab->Hover(bounded, idOf(page, c.element));
+    auto hovered = mcp::hover(bounded, *tab, idOf(page, c.element));
     if (!c.error.empty()) {
       EXPECT_EQ(test::error_text(hovered), c.error);
       continue;
@@ -430,7 +431,7 @@ TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverRev
   ASSERT_TRUE(tab);
   auto page = snapshot(tab);
   EXPECT_THAT(page, Not(HasSubstr(R"(button "Delete")")));
-  auto hovered = tab->Hover(ctx(), idOf(page, R"(button "Invoice 4031")"));
+  auto hovered = mcp::hover(ctx(), *tab, idOf(page, R"(button "Invoice 4031")"));
   ASSERT_TRUE(hovered) << hovered.error().message();
   EXPECT_NE(eval(tab, "window.scrollY"), "0");
   EXPECT_EQ(eval(tab, "document.getElementById('invoice').matches(':hover')"), "true");
@@ -467,7 +468,7 @@ TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
     SCOPED_TRACE(c.name);
     eval(tab, "log.length = 0");
     const auto before = relay.commands().size();
-    auto pressed = tab->Key(ctx(), c.name);
+    auto pressed = mcp::key(ctx(), *tab, c.name);
     ASSERT_TRUE(pressed) << pressed.error().message();
     EXPECT_EQ(pressed->Desc, "ok");
 

@@ -15,6 +15,8 @@
 #include "tabwright/browser/policy_router.h"
 #include "tabwright/browser/tab/element_errors.h"
 #include "tabwright/browser/tab/own_pages.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 // Ovrin's own pages (a server of the test's playing the front end) are not
 // for agents, however the browser came to show them.
@@ -146,7 +148,7 @@ TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
   user_goes(behind, url("/tabwright/page.html"));
   auto tab = browser().Tab(ctx(), browser::prefixOf(behind.target_id()));
   ASSERT_TRUE(tab) << tab.error().message();
-  auto back = (*tab)->Back(ctx());
+  auto back = mcp::back(ctx(), **tab);
   ASSERT_FALSE(back);
   expect_own_page(back.error(), "going back would show one of Ovrin's own pages; agents cannot open it");
   EXPECT_EQ((*tab)->PageURL(ctx()), url("/tabwright/page.html"));
@@ -157,7 +159,7 @@ TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
   user_goes_back(ahead);
   auto forward_tab = browser().Tab(ctx(), browser::prefixOf(ahead.target_id()));
   ASSERT_TRUE(forward_tab) << forward_tab.error().message();
-  auto forward = (*forward_tab)->Forward(ctx());
+  auto forward = mcp::forward(ctx(), **forward_tab);
   ASSERT_FALSE(forward);
   expect_own_page(forward.error(), "going forward would show one of Ovrin's own pages; agents cannot open it");
   EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
@@ -165,7 +167,7 @@ TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
 
   // Ordinary history still moves.
   ASSERT_TRUE((*forward_tab)->Open(ctx(), url("/tabwright/second.html")));
-  ASSERT_TRUE((*forward_tab)->Back(ctx()));
+  ASSERT_TRUE(mcp::back(ctx(), **forward_tab));
   EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
 }
 
@@ -176,13 +178,13 @@ TEST_F(OwnPagesTest, AnAttachedTabShowingOneIsNotActedOn) {
   ASSERT_TRUE(tab);
   show_own(server().port());
   const auto refusal = fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", tab->ID());
-  expect_own_page(tab->Eval(ctx(), "document.title").error(), refusal);
+  expect_own_page(mcp::eval(ctx(), *tab, "document.title").error(), refusal);
   expect_own_page(tab->Snapshot(ctx(), snapshot::SnapshotDefault, {}).error(), refusal);
   expect_own_page(tab->Extract(ctx(), false, {}).error(), refusal);
-  expect_own_page(tab->Screenshot(ctx(), {}).error(), refusal);
-  expect_own_page(tab->Click(ctx(), "1").error(), refusal);
-  expect_own_page(tab->Key(ctx(), "Enter").error(), refusal);
-  expect_own_page(tab->Reload(ctx()).error(), refusal);
+  expect_own_page(mcp::screenshot(ctx(), *tab, {}).error(), refusal);
+  expect_own_page(mcp::click(ctx(), *tab, "1").error(), refusal);
+  expect_own_page(mcp::key(ctx(), *tab, "Enter").error(), refusal);
+  expect_own_page(mcp::reload(ctx(), *tab).error(), refusal);
   expect_own_page(tab->Info(ctx()).error(), refusal);
   expect_own_page(browser().Tab(ctx(), tab->ID()).error(), refusal);
   EXPECT_FALSE(listed(browser().Tabs(ctx()).value(), tab->ID()));
@@ -199,7 +201,7 @@ TEST_F(OwnPagesTest, ANavigationIntoOneThatIsBlockedReportsTheBlock) {
   server().add_route("/links", [link](const HttpRequest&) { return HttpResponse{.content_type = "text/html", .body = link}; });
   auto tab = open("/links");
   ASSERT_TRUE(tab);
-  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(link "Front end")"));
+  auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Front end")"));
   ASSERT_FALSE(clicked);
   EXPECT_TRUE(is<browser::Blocked>(clicked.error())) << clicked.error().message();
   EXPECT_EQ(clicked.error().message(),
@@ -225,13 +227,13 @@ TEST_F(OwnPagesTest, UploadRefusesTheDataDirectorysFilesAndLinksIntoIt) {
 
   for (const auto& file : {data / "auth.json", links / "token.txt", links / "folder" / "auth.json",
                            data / "policy" / ".." / "auth.json"}) {
-    auto uploaded = tab->Upload(ctx(), attachment, {(links / "notes.txt").string(), file.string()});
+    auto uploaded = mcp::upload(ctx(), *tab, attachment, {(links / "notes.txt").string(), file.string()});
     ASSERT_FALSE(uploaded) << file;
     EXPECT_EQ(uploaded.error().message(),
               fmt::format("{} is inside Ovrin's data directory; it cannot be uploaded", file.string()));
   }
   EXPECT_THAT(eval(tab, "window.log.join('|')"), Not(HasSubstr("files:")));
-  auto ordinary = tab->Upload(ctx(), attachment, {(links / "notes.txt").string()});
+  auto ordinary = mcp::upload(ctx(), *tab, attachment, {(links / "notes.txt").string()});
   ASSERT_TRUE(ordinary) << ordinary.error().message();
   EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
 }

@@ -7,6 +7,7 @@
 #include "devtools/base64.h"
 #include "devtools/jpeg.h"
 #include "support/error_text.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -21,16 +22,16 @@ class PageActionsTest : public TabwrightTest {
 TEST_F(PageActionsTest, ScrollMovesThePageEvenWithASmallScrollerInTheMiddle) {
   auto tab = open("/tabwright/scroll.html");
   ASSERT_TRUE(tab);
-  auto down = tab->Scroll(ctx(), 300);
+  auto down = mcp::scroll(ctx(), *tab, 300);
   ASSERT_TRUE(down) << down.error().message();
   EXPECT_EQ(down->Desc, "scrolled 300px");
   EXPECT_EQ(down->Action, "scroll");
   EXPECT_EQ(eval(tab, "document.getElementById('code').scrollTop"), "0");
   EXPECT_EQ(eval(tab, "window.scrollY"), "300");
-  EXPECT_EQ(tab->Scroll(ctx(), -300)->Desc, "scrolled -300px");
-  EXPECT_EQ(tab->Scroll(ctx(), -300)->Desc, "no scroll applied (already at edge?)");
+  EXPECT_EQ(mcp::scroll(ctx(), *tab, -300)->Desc, "scrolled -300px");
+  EXPECT_EQ(mcp::scroll(ctx(), *tab, -300)->Desc, "no scroll applied (already at edge?)");
 
-  auto viewport = tab->ScrollPage(ctx(), false);
+  auto viewport = mcp::scrollPage(ctx(), *tab, false);
   ASSERT_TRUE(viewport) << viewport.error().message();
   EXPECT_TRUE(viewport->Desc.starts_with("scrolled ")) << viewport->Desc;
   EXPECT_NE(viewport->Desc, "scrolled 0px");
@@ -45,7 +46,7 @@ TEST_F(PageActionsTest, EvalWritesValuesAsTextAndReportsExceptions) {
   EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
   EXPECT_EQ(eval(tab, "undefined"), "<nil>");
   EXPECT_EQ(eval(tab, "Promise.resolve(true)"), "true");
-  auto thrown = tab->Eval(ctx(), "(() => { throw new Error('nope'); })()");
+  auto thrown = mcp::eval(ctx(), *tab, "(() => { throw new Error('nope'); })()");
   ASSERT_FALSE(thrown);
   EXPECT_TRUE(thrown.error().message().starts_with("evaluating JS: ")) << thrown.error().message();
   EXPECT_NE(thrown.error().message().find("nope"), std::string::npos);
@@ -54,11 +55,11 @@ TEST_F(PageActionsTest, EvalWritesValuesAsTextAndReportsExceptions) {
 TEST_F(PageActionsTest, WaitParsesItsDurationAndEndsWithTheDeadline) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
-  EXPECT_EQ(tab->Wait(ctx(), "10ms")->Desc, "ok");
-  EXPECT_EQ(tab->Wait(ctx(), "-1s")->Desc, "ok");
-  EXPECT_EQ(test::error_text(tab->Wait(ctx(), "soon")), R"(invalid duration "soon": time: invalid duration "soon")");
+  EXPECT_EQ(mcp::wait(ctx(), *tab, "10ms")->Desc, "ok");
+  EXPECT_EQ(mcp::wait(ctx(), *tab, "-1s")->Desc, "ok");
+  EXPECT_EQ(test::error_text(mcp::wait(ctx(), *tab, "soon")), R"(invalid duration "soon": time: invalid duration "soon")");
   auto [short_ctx, cancel] = with_timeout(ctx(), 200ms);
-  auto cut = tab->Wait(short_ctx, "30s");
+  auto cut = mcp::wait(short_ctx, *tab, "30s");
   ASSERT_FALSE(cut);
   EXPECT_TRUE(is<DeadlineExceeded>(cut.error())) << cut.error().message();
 }
@@ -68,11 +69,11 @@ TEST_F(PageActionsTest, HistoryMovesAndBackWithoutHistoryIsStillOk) {
   ASSERT_TRUE(tab);
   ASSERT_TRUE(tab->Open(ctx(), url("/tabwright/second.html")));
   EXPECT_EQ(eval(tab, "document.title"), "Second page");
-  ASSERT_TRUE(tab->Back(ctx()));
+  ASSERT_TRUE(mcp::back(ctx(), *tab));
   EXPECT_TRUE(tab->PageURL(ctx()).ends_with("/tabwright/page.html"));
-  ASSERT_TRUE(tab->Forward(ctx()));
+  ASSERT_TRUE(mcp::forward(ctx(), *tab));
   EXPECT_TRUE(tab->PageURL(ctx()).ends_with("/tabwright/second.html"));
-  ASSERT_TRUE(tab->Reload(ctx()));
+  ASSERT_TRUE(mcp::reload(ctx(), *tab));
   EXPECT_EQ(eval(tab, "document.title"), "Second page");
   // A fragment changes nothing that loads.
   auto fragment = tab->Open(ctx(), url("/tabwright/second.html#part"));
@@ -82,7 +83,7 @@ TEST_F(PageActionsTest, HistoryMovesAndBackWithoutHistoryIsStillOk) {
             "URL scheme ftp is not allowed: only http and https URLs are supported");
   // Back past the first entry: nothing happens, and that is fine.
   for (int i = 0; i < 4; ++i) {
-    auto back = tab->Back(ctx());
+    auto back = mcp::back(ctx(), *tab);
     ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(back->Desc, "ok");
   }
@@ -129,7 +130,7 @@ TEST_F(PageActionsTest, ScreenshotsShowTheViewportOrThePageUpToItsHeightCap) {
     EXPECT_TRUE(decoded) << "not a JPEG";
     return decoded.value_or(devtools::RgbImage{});
   };
-  auto viewport = image(tab->Screenshot(ctx(), {}));
+  auto viewport = image(mcp::screenshot(ctx(), *tab, {}));
   EXPECT_EQ(std::to_string(viewport.width), eval(tab, "innerWidth"));
   EXPECT_EQ(std::to_string(viewport.height), eval(tab, "innerHeight"));
 
@@ -141,12 +142,12 @@ TEST_F(PageActionsTest, ScreenshotsShowTheViewportOrThePageUpToItsHeightCap) {
   };
   for (const auto& c : {Case{0, 12000}, Case{1200, 1200}, Case{12500, 12500}, Case{-1, 13000}}) {
     SCOPED_TRACE(c.max_height);
-    auto full = image(tab->Screenshot(ctx(), {.Full = true, .Element = {}, .MaxHeight = c.max_height}));
+    auto full = image(mcp::screenshot(ctx(), *tab, {.Full = true, .Element = {}, .MaxHeight = c.max_height}));
     EXPECT_EQ(full.height, c.height);
     EXPECT_EQ(std::to_string(full.width), client_width);
   }
 
-  auto element = tab->Screenshot(ctx(), {.Full = true, .Element = "abc1234", .MaxHeight = 0});
+  auto element = mcp::screenshot(ctx(), *tab, {.Full = true, .Element = "abc1234", .MaxHeight = 0});
   ASSERT_FALSE(element);
   EXPECT_TRUE(element.error().message().starts_with("capturing element screenshot: ")) << element.error().message();
 }

@@ -15,6 +15,8 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 #include "tabwright/policy/policy_yaml.h"
 
 namespace ovrin::test {
@@ -57,7 +59,7 @@ class PolicyEnforcementTest : public TabwrightTest {
   int arrived(std::string_view path) const { return target_->request_count(path); }
   // The value of js, or the error of the evaluation.
   std::string outcome(const browser::TabPtr& tab, std::string_view js) {
-    auto value = tab->Eval(ctx(), js);
+    auto value = mcp::eval(ctx(), *tab, js);
     return value ? value->Desc : value.error().message();
   }
   std::string blocked(std::string_view method, std::string_view path, std::string_view rule = "host=localhost:*") {
@@ -106,16 +108,16 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
 
   auto reopened = tab->Open(ctx(), page("/policy/actions.html", denied()));
   ASSERT_TRUE(reopened) << reopened.error().message();
-  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Load two")"));
+  auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(button "Load two")"));
   EXPECT_EQ(test::error_text(clicked), blocked("GET", "/kinds/second.js"));
-  EXPECT_EQ(test::error_text(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
+  EXPECT_EQ(test::error_text(mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
   // A WebSocket handshake, which the browser fails before it leaves, is
   // reported like any other request.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));
   EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"),
             fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/socket (rule: host=localhost:*)", target_->port()));
   // The next action starts with an empty slot.
-  EXPECT_TRUE(tab->Scroll(ctx(), 10));
+  EXPECT_TRUE(mcp::scroll(ctx(), *tab, 10));
   for (auto path : {"/kinds/page", "/kinds/first.js", "/kinds/second.js", "/kinds/away", "/kinds/socket"}) {
     EXPECT_EQ(arrived(path), 0) << path;
   }
@@ -224,9 +226,9 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   ASSERT_TRUE(tab);
   const auto opener = snapshot(tab);
   // The popup is attached before it runs, so even its first request is judged.
-  ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open popup")")));
-  ASSERT_TRUE(tab->Click(ctx(), idOf(opener, R"(button "Open away")")));
-  auto linked = tab->Click(ctx(), idOf(opener, R"(link "Link away")"));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener, R"(button "Open popup")")));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener, R"(button "Open away")")));
+  auto linked = mcp::click(ctx(), *tab, idOf(opener, R"(link "Link away")"));
   ASSERT_TRUE(linked) << linked.error().message();
   EXPECT_THAT(linked->Report, ::testing::HasSubstr("opened tab "));
   auto popup = [&](std::string_view title) -> std::optional<browser::TabInfo> {
@@ -255,8 +257,8 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   // The same requests to an allowed host arrive: the ones above were made.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
   const auto opener_allowed = snapshot(tab);
-  ASSERT_TRUE(tab->Click(ctx(), idOf(opener_allowed, R"(button "Open popup")")));
-  ASSERT_TRUE(tab->Click(ctx(), idOf(opener_allowed, R"(link "Link away")")));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener_allowed, R"(button "Open popup")")));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener_allowed, R"(link "Link away")")));
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
   EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
   EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
@@ -286,8 +288,8 @@ TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
   // A form the page posts is judged by its body too.
   auto send = [&](std::string_view note) {
     auto page = snapshot(tab);
-    EXPECT_TRUE(tab->Type(ctx(), idOf(page, R"(textbox "Note")"), note));
-    return tab->Click(ctx(), idOf(page, R"(button "Send")"));
+    EXPECT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Note")"), note));
+    return mcp::click(ctx(), *tab, idOf(page, R"(button "Send")"));
   };
   EXPECT_EQ(test::error_text(send("drop")), blocked("POST", "/kinds/form"));
   EXPECT_EQ(arrived("/kinds/form"), 0);
@@ -363,7 +365,7 @@ TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy
                                      frame)),
             "loaded");
   ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Open from frame") != std::string::npos; }, 10s));
-  auto clicked = tab->Click(ctx(), idOf(snapshot(tab), R"(button "Open from frame")"));
+  auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(button "Open from frame")"));
   ASSERT_TRUE(clicked) << clicked.error().message();
   // Opened by the frame, the tab is the click's all the same.
   EXPECT_THAT(clicked->Report, ::testing::HasSubstr("opened tab "));
@@ -410,7 +412,7 @@ TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhate
       }))"),
               refused("GET", own + "/kinds/iframe"));
     // The page sends itself there (and the tab is no agent's from then on).
-    EXPECT_FALSE(tab->Click(ctx(), idOf(snapshot(tab), R"(link "Away")")));
+    EXPECT_FALSE(mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Away")")));
     tab = open("/tabwright/page.html");
     ASSERT_TRUE(tab);
     for (auto path : {"/kinds/fetch", "/kinds/socket", "/kinds/iframe", "/kinds/away"}) EXPECT_EQ(arrived(path), 0) << path;

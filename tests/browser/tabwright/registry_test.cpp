@@ -17,6 +17,7 @@
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
 #include "support/error_text.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -186,7 +187,7 @@ TEST_F(RegistryTest, ATabClosedInTheBrowserLeavesTheRosterAndItsWorkerStops) {
   EXPECT_TRUE(wait_until([&] { return !listed(id); }, std::chrono::seconds(10)));
   EXPECT_EQ(test::error_text(browser().Tab(ctx(), id)), "tab not found: " + id);
   EXPECT_FALSE(tab->live());
-  auto evaluated = tab->Eval(ctx(), "1");
+  auto evaluated = mcp::eval(ctx(), *tab, "1");
   ASSERT_FALSE(evaluated);
   EXPECT_TRUE(is<browser::TabClosed>(evaluated.error()));
 }
@@ -230,7 +231,7 @@ TEST_F(RegistryTest, AnOpenOutOfTimeSaysSoAndLeavesItsTabListedForWhenThePageCom
   ASSERT_TRUE(tab) << tab.error().message();
   EXPECT_TRUE(wait_until(
       [&] {
-        auto title = (*tab)->Eval(ctx(), "document.title");
+        auto title = mcp::eval(ctx(), **tab, "document.title");
         return title && title->Desc == "Slow";
       },
       std::chrono::seconds(10)));

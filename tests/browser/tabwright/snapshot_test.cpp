@@ -18,6 +18,8 @@
 #include "support/error_text.h"
 #include "support/wait.h"
 #include "tabwright/browser/tab/element_errors.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -42,7 +44,7 @@ class SnapshotTest : public TabwrightTest {
  protected:
   // Resolving an id to a live element, through the element screenshot.
   Result<std::string> resolve(const browser::TabPtr& tab, std::string id) {
-    return tab->Screenshot(ctx(), {.Element = std::move(id)});
+    return mcp::screenshot(ctx(), *tab, {.Element = std::move(id)});
   }
 };
 
@@ -95,7 +97,7 @@ TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
   EXPECT_NE(idOf(inner, "link \"One\""), idOf(first, "link \"One\""));
   EXPECT_NE(idOf(inner, "link \"Two\""), idOf(first, "link \"Two\""));
 
-  ASSERT_TRUE(tab->Reload(ctx()));
+  ASSERT_TRUE(mcp::reload(ctx(), *tab));
   auto reloaded = idsIn(snapshot(tab));
   ASSERT_FALSE(reloaded.empty());
   for (const auto& id : idsIn(first)) EXPECT_THAT(reloaded, Not(::testing::Contains(id)));
@@ -176,11 +178,11 @@ TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
   // Something of the page laid over the frame covers what is inside it.
   eval(tab, R"(document.body.insertAdjacentHTML('beforeend',
       '<div id="cookies" role="dialog" aria-label="Cookies" style="position:fixed;inset:0;background:#fff"></div>'))");
-  EXPECT_THAT(test::error_text(tab->Click(ctx(), pay)), HasSubstr(R"(is covered by dialog "Cookies")"));
+  EXPECT_THAT(test::error_text(mcp::click(ctx(), *tab, pay)), HasSubstr(R"(is covered by dialog "Cookies")"));
   eval(tab, "document.getElementById('cookies').remove()");
 
-  ASSERT_TRUE(tab->Type(ctx(), number, "4242"));
-  auto clicked = tab->Click(ctx(), pay);
+  ASSERT_TRUE(mcp::type(ctx(), *tab, number, "4242"));
+  auto clicked = mcp::click(ctx(), *tab, pay);
   ASSERT_TRUE(clicked) << clicked.error().message();
   EXPECT_EQ(clicked->Desc, "button \"Pay now\"");
   auto full = snapshot(tab);
@@ -206,15 +208,15 @@ TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilI
   EXPECT_TRUE(inner.starts_with(outer + ".")) << text;
   EXPECT_TRUE(save.starts_with(inner + ".")) << text;
 
-  ASSERT_TRUE(tab->Type(ctx(), idOf(text, "textbox \"Card number\""), "4242"));
-  auto clicked = tab->Click(ctx(), save);
+  ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(text, "textbox \"Card number\""), "4242"));
+  auto clicked = mcp::click(ctx(), *tab, save);
   ASSERT_TRUE(clicked) << clicked.error().message();
   auto after = snapshot(tab);
   EXPECT_THAT(after, HasSubstr("textbox \"Card number\" value=\"4242\""));
   auto saved = idOf(after, "button \"Saved\"");
 
   // Cut from the page's capture where the button shows: all of it, all blue.
-  auto shot = tab->Screenshot(ctx(), {.Element = saved});
+  auto shot = mcp::screenshot(ctx(), *tab, {.Element = saved});
   ASSERT_TRUE(shot) << shot.error().message();
   auto image = devtools::decode_jpeg(devtools::base64_decode(*shot).value_or(""));
   ASSERT_TRUE(image) << image.error().message();
@@ -229,7 +231,7 @@ TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilI
   eval(tab, fmt::format("document.getElementById('other').src = 'http://127.0.0.1:{}/snapshot/frame_inner.html'",
                         other->port()));
   ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Save") == std::string::npos; }, 20s));
-  auto stale = tab->Click(ctx(), saved);
+  auto stale = mcp::click(ctx(), *tab, saved);
   ASSERT_FALSE(stale);
   EXPECT_TRUE(is<browser::NoElement>(stale.error())) << stale.error().message();
   other->stop();
@@ -249,7 +251,7 @@ TEST_F(SnapshotTest, FramesAreCapturedTenLevelsDown) {
 TEST_F(SnapshotTest, APageWithNothingToActOnIsReadAsItStandsWithoutReloading) {
   auto tab = open("/snapshot/static.html");
   ASSERT_TRUE(tab);
-  ASSERT_TRUE(tab->Eval(ctx(), "document.querySelector('h1').textContent = 'Changed in place'"));
+  ASSERT_TRUE(mcp::eval(ctx(), *tab, "document.querySelector('h1').textContent = 'Changed in place'"));
   EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Changed in place\"\n"));
 
   auto missing = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {.IncludeElementIDs = {"abcdef0"}});

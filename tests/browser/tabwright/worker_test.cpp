@@ -17,6 +17,8 @@
 #include "support/wait.h"
 #include "tabwright/browser/connection_errors.h"
 #include "support/error_text.h"
+#include "tabwright/mcp/verbs/element_verbs.h"
+#include "tabwright/mcp/verbs/page_verbs.h"
 
 namespace ovrin::test {
 namespace {
@@ -79,7 +81,7 @@ TEST_F(WorkerTest, AJobWhoseDeadlinePassedWhileQueuedDoesNotRun) {
   gate.open.set_value();
   EXPECT_EQ(first.get().value_or(""), "held");
   // Once a later job has run, the expired one has been passed over.
-  EXPECT_TRUE(tab->Eval(ctx(), "1"));
+  EXPECT_TRUE(mcp::eval(ctx(), *tab, "1"));
   EXPECT_FALSE(ran);
 }
 
@@ -89,13 +91,13 @@ TEST_F(WorkerTest, ClosingTheTabReleasesRunningAndWaitingCallers) {
   Gate gate;
   auto running = std::async(std::launch::async, [&] { return tab->enqueue(ctx(), gate.hold()); });
   gate.entered.get_future().wait();
-  auto waiting = std::async(std::launch::async, [&] { return tab->Eval(ctx(), "1"); });
+  auto waiting = std::async(std::launch::async, [&] { return mcp::eval(ctx(), *tab, "1"); });
   std::this_thread::sleep_for(50ms);  // lets the second caller queue; correct either way
   auto closed = browser().CloseTab(ctx(), tab->ID());
   EXPECT_TRUE(closed) << closed.error().message();
   EXPECT_EQ(test::error_text(running.get()), "tab closed");
   EXPECT_EQ(test::error_text(waiting.get()), "tab closed");
-  EXPECT_EQ(test::error_text(tab->Eval(ctx(), "1")), "tab closed");
+  EXPECT_EQ(test::error_text(mcp::eval(ctx(), *tab, "1")), "tab closed");
 }
 
 TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
@@ -109,14 +111,14 @@ TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
   EXPECT_EQ(blocked.error().message(), "request blocked by policy");
   // One blocked between operations is dropped when the next one starts.
   tab->interception().setPolicyErr(Error("stale"));
-  EXPECT_TRUE(tab->Eval(ctx(), "1"));
+  EXPECT_TRUE(mcp::eval(ctx(), *tab, "1"));
 }
 
 TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto pending = std::async(std::launch::async,
-                            [&] { return tab->Eval(ctx(), "new Promise(resolve => setTimeout(resolve, 60000))"); });
+                            [&] { return mcp::eval(ctx(), *tab, "new Promise(resolve => setTimeout(resolve, 60000))"); });
   std::this_thread::sleep_for(300ms);
   chromium().kill();
   auto out = pending.get();
@@ -162,12 +164,12 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
        },
        1},
       {"open", [&] { return test::error_text(tab->Open(ctx(), url("/actions/form.html"))); }, 1},
-      {"back", [&] { return test::error_text(tab->Back(ctx())); }, 1},
-      {"forward", [&] { return test::error_text(tab->Forward(ctx())); }, 1},
-      {"reload", [&] { return test::error_text(tab->Reload(ctx())); }, 1},
-      {"wait", [&] { return test::error_text(tab->Wait(ctx(), "10ms")); }, 1},
-      {"scroll", [&] { return test::error_text(tab->Scroll(ctx(), 100)); }, 1},
-      {"scroll a page", [&] { return test::error_text(tab->ScrollPage(ctx(), true)); }, 1},
+      {"back", [&] { return test::error_text(mcp::back(ctx(), *tab)); }, 1},
+      {"forward", [&] { return test::error_text(mcp::forward(ctx(), *tab)); }, 1},
+      {"reload", [&] { return test::error_text(mcp::reload(ctx(), *tab)); }, 1},
+      {"wait", [&] { return test::error_text(mcp::wait(ctx(), *tab, "10ms")); }, 1},
+      {"scroll", [&] { return test::error_text(mcp::scroll(ctx(), *tab, 100)); }, 1},
+      {"scroll a page", [&] { return test::error_text(mcp::scrollPage(ctx(), *tab, true)); }, 1},
       {"snapshot",
        [&] {
          auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
@@ -175,15 +177,15 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
          return test::error_text(text);
        },
        0},
-      {"click", [&] { return test::error_text(tab->Click(ctx(), id(R"(button "Search")"))); }, 1},
-      {"hover", [&] { return test::error_text(tab->Hover(ctx(), id(R"(textbox "Name")"))); }, 1},
-      {"type", [&] { return test::error_text(tab->Type(ctx(), id(R"(textbox "Name")"), "demo")); }, 1},
-      {"select", [&] { return test::error_text(tab->Select(ctx(), id(R"(combobox "Country")"), "France")); }, 1},
-      {"upload", [&] { return test::error_text(tab->Upload(ctx(), id(R"(button "Attachment")"), {attachment})); }, 1},
-      {"key", [&] { return test::error_text(tab->Key(ctx(), "Escape")); }, 1},
+      {"click", [&] { return test::error_text(mcp::click(ctx(), *tab, id(R"(button "Search")"))); }, 1},
+      {"hover", [&] { return test::error_text(mcp::hover(ctx(), *tab, id(R"(textbox "Name")"))); }, 1},
+      {"type", [&] { return test::error_text(mcp::type(ctx(), *tab, id(R"(textbox "Name")"), "demo")); }, 1},
+      {"select", [&] { return test::error_text(mcp::select(ctx(), *tab, id(R"(combobox "Country")"), "France")); }, 1},
+      {"upload", [&] { return test::error_text(mcp::upload(ctx(), *tab, id(R"(button "Attachment")"), {attachment})); }, 1},
+      {"key", [&] { return test::error_text(mcp::key(ctx(), *tab, "Escape")); }, 1},
       {"activate", [&] { return test::error_text(tab->Activate(ctx())); }, 1},
-      {"eval", [&] { return test::error_text(tab->Eval(ctx(), "1")); }, 0},
-      {"screenshot", [&] { return test::error_text(tab->Screenshot(ctx(), {})); }, 0},
+      {"eval", [&] { return test::error_text(mcp::eval(ctx(), *tab, "1")); }, 0},
+      {"screenshot", [&] { return test::error_text(mcp::screenshot(ctx(), *tab, {})); }, 0},
       {"markdown", [&] { return test::error_text(tab->Extract(ctx(), false, {})); }, 0},
   };
   for (const auto& step : steps) {
@@ -211,7 +213,7 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
 
   settings()->update([](config::Config& config) { config.DemoMode = false; });
   const auto before = relay.commands().size();
-  ASSERT_TRUE(tab->Click(ctx(), id(R"(button "Search")")));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, id(R"(button "Search")")));
   for (const auto& command : relay.commands(before)) EXPECT_NE(command.method, "Target.activateTarget");
 }
 
@@ -234,11 +236,11 @@ TEST_F(WorkerTest, ConnectAndCloseCyclesLeaveNoThreadOrDescriptorBehind) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(browser().Connect(ctx()));
     auto tab = blank();
-    EXPECT_TRUE(tab->Eval(ctx(), "1"));
+    EXPECT_TRUE(mcp::eval(ctx(), *tab, "1"));
     ASSERT_TRUE(tab->Close(ctx()));
     tab.reset();
     auto kept = blank();
-    EXPECT_TRUE(kept->Eval(ctx(), "2"));
+    EXPECT_TRUE(mcp::eval(ctx(), *kept, "2"));
     kept.reset();
     ASSERT_TRUE(browser().Close());
   }

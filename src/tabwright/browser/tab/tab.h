@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "tabwright/browser/tab/popups.h"
 #include "tabwright/browser/tab/tab_info.h"
 #include "tabwright/browser/tab/tab_page.h"
+#include "tabwright/browser/tab/tab_parts.h"
 #include "tabwright/browser/tab/tab_worker.h"
 #include "tabwright/config/config_store.h"
 #include "tabwright/snapshot/output_filter.h"
@@ -77,9 +79,21 @@ class Tab {
   // refused while one is open, or it answers one, or it leaves the page, so
   // a beforeunload dialog on the way is accepted.
   enum class DialogUse { refused, answers, leaves };
-  using ActionOp = std::function<Result<std::string>(const Context&)>;
-  // An agent action: op through the worker, framed as an ActionResult.
-  Result<ActionResult> act(const Context& ctx, std::string_view name, DialogUse use, ActionOp op);
+  // Whether a demo brings the tab forward before the action.
+  enum class InDemo { broughtForward, leftBehind };
+  using ActionOp = std::function<Result<std::string>(const Context&, const TabParts&)>;
+  // An agent action: op through the worker on the tab's parts, framed as an
+  // ActionResult under name.
+  Result<ActionResult> act(const Context& ctx, std::string_view name, DialogUse use, ActionOp op,
+                           InDemo demo = InDemo::broughtForward);
+  // A reading through the worker: op on the tab's parts, or, while a dialog
+  // waits, onDialog on it instead.
+  template <class Op, class OnDialog>
+  auto read(const Context& ctx, Op op, OnDialog onDialog) -> std::invoke_result_t<Op, const Context&, const TabParts&> {
+    return enqueue(ctx, [this, op = std::move(op), onDialog = std::move(onDialog)](const Context& op_ctx) {
+      return guardedRead(op_ctx, op, onDialog);
+    });
+  }
   // Tells the worker to stop, without waiting for it.
   void cancelWorker() { worker_.cancel(); }
   // Stops the worker and waits until it has exited.
@@ -92,37 +106,17 @@ class Tab {
   Result<std::string> CDP(const Context& ctx, std::string_view method, std::string_view params);
   Result<TabInfo> Info(const Context& ctx);
 
-  // Page actions.
+  // What the registry and the front end ask of a tab beside the agent's
+  // verbs: opening an address, and bringing the tab forward.
   Result<ActionResult> Open(const Context& ctx, std::string_view url);
-  Result<ActionResult> Back(const Context& ctx);
-  Result<ActionResult> Forward(const Context& ctx);
-  Result<ActionResult> Reload(const Context& ctx);
   Result<ActionResult> Activate(const Context& ctx);
-  // Sleeps for a duration text such as 1.5s or 500ms.
-  Result<ActionResult> Wait(const Context& ctx, std::string_view duration);
-  // Scrolls the page's main scroller by pixels (negative: up).
-  Result<ActionResult> Scroll(const Context& ctx, int pixels);
-  // Scrolls by the height of the tab's window.
-  Result<ActionResult> ScrollPage(const Context& ctx, bool up);
-  // The value of a JavaScript expression as text, in Desc.
-  Result<ActionResult> Eval(const Context& ctx, std::string_view expression);
-  // The image as base64 JPEG.
-  Result<std::string> Screenshot(const Context& ctx, const ScreenshotOpts& options);
+  // What the tab shows of Ovrin's own, checked before an action is queued.
+  OwnSurfacePtr ownSurface() const { return own_pages_.surface(); }
 
   // Page reading: the accessibility snapshot text in a mode, and the page as
   // Markdown or HTML, each narrowed by the filter.
   Result<std::string> Snapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter);
   Result<std::string> Extract(const Context& ctx, bool html, const snapshot::OutputFilter& filter);
-
-  // Element actions on an element id from a snapshot.
-  Result<ActionResult> Click(const Context& ctx, std::string_view id);
-  Result<ActionResult> Hover(const Context& ctx, std::string_view id);
-  Result<ActionResult> Type(const Context& ctx, std::string_view id, std::string_view text);
-  Result<ActionResult> Select(const Context& ctx, std::string_view id, std::string_view option);
-  Result<ActionResult> Upload(const Context& ctx, std::string_view id, const std::vector<std::string>& paths);
-  // Presses a named key on whatever has focus; while a dialog is open, Enter
-  // accepts it and Escape dismisses it.
-  Result<ActionResult> Key(const Context& ctx, std::string_view name);
 
   // The tab's URL, or empty when it cannot be read.
   std::string PageURL(const Context& ctx) const { return page_.URL(ctx); }
@@ -135,10 +129,11 @@ class Tab {
                                      const ActionOp& op);
   // A reading in the worker; while a dialog waits, onDialog decides instead.
   template <class Op, class OnDialog>
-  auto guardedRead(const Context& op_ctx, const Op& op, const OnDialog& onDialog) -> std::invoke_result_t<Op, const Context&> {
+  auto guardedRead(const Context& op_ctx, const Op& op, const OnDialog& onDialog)
+      -> std::invoke_result_t<Op, const Context&, const TabParts&> {
     const auto watch = dialogs_.watch(op_ctx, false);
     if (const auto& open = watch.openAtStart()) return onDialog(*open);
-    auto out = op(watch.ctx());
+    auto out = op(watch.ctx(), parts_);
     if (watch.interrupted(op_ctx)) {
       if (auto open = dialogs_.open()) return onDialog(*open);
     }
@@ -156,6 +151,7 @@ class Tab {
   const ElementActions element_actions_{page_, frames_, waits_, reading_};
   TabDialogs dialogs_{page_};
   const TabPopups popups_{page_, frames_, [this] { return own_pages_.surface(); }};
+  const TabParts parts_{page_actions_, element_actions_, reading_, waits_, dialogs_, own_pages_};
   TabWorker worker_;  // last: its thread stops before the parts it uses go
 };
 

@@ -1,11 +1,76 @@
 #include "tabwright/mcp/verbs/element_verbs.h"
 
+#include <optional>
+
+#include "base/text.h"
 #include "tabwright/browser/tab/tab.h"
 #include "tabwright/mcp/examples.h"
 #include "tabwright/mcp/verbs/checks.h"
 #include "tabwright/mcp/verbs/recording.h"
 
 namespace ovrin::mcp {
+
+using browser::Tab;
+using browser::TabParts;
+
+Result<browser::ActionResult> click(const Context& ctx, Tab& tab, std::string_view id) {
+  return tab.act(ctx, "click", Tab::DialogUse::refused,
+                 [id = std::string(id)](const Context& op_ctx, const TabParts& parts) {
+                   return parts.elements.doClick(op_ctx, id);
+                 });
+}
+
+Result<browser::ActionResult> hover(const Context& ctx, Tab& tab, std::string_view id) {
+  return tab.act(ctx, "hover", Tab::DialogUse::refused,
+                 [id = std::string(id)](const Context& op_ctx, const TabParts& parts) {
+                   return parts.elements.doHover(op_ctx, id);
+                 });
+}
+
+Result<browser::ActionResult> type(const Context& ctx, Tab& tab, std::string_view id, std::string_view text) {
+  return tab.act(ctx, "type", Tab::DialogUse::refused,
+                 [id = std::string(id), text = std::string(text)](const Context& op_ctx, const TabParts& parts) {
+                   return parts.elements.doType(op_ctx, id, text);
+                 });
+}
+
+Result<browser::ActionResult> select(const Context& ctx, Tab& tab, std::string_view id, std::string_view option) {
+  return tab.act(ctx, "select", Tab::DialogUse::refused,
+                 [id = std::string(id), option = std::string(option)](const Context& op_ctx, const TabParts& parts) {
+                   return parts.elements.doSelect(op_ctx, id, option);
+                 });
+}
+
+Result<browser::ActionResult> upload(const Context& ctx, Tab& tab, std::string_view id,
+                                     const std::vector<std::string>& paths) {
+  TRY(browser::refuseOwnFiles(*tab.ownSurface(), paths));
+  return tab.act(ctx, "upload", Tab::DialogUse::refused,
+                 [id = std::string(id), paths](const Context& op_ctx, const TabParts& parts) {
+                   return parts.elements.doUpload(op_ctx, id, paths);
+                 });
+}
+
+namespace {
+
+// Accept for Enter, dismiss for Escape; other keys do not answer a dialog.
+std::optional<bool> dialogAnswerOf(std::string_view key) {
+  if (ascii_lower(key) == "enter") return true;
+  if (ascii_lower(key) == "escape") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<browser::ActionResult> key(const Context& ctx, Tab& tab, std::string_view name) {
+  const auto answer = dialogAnswerOf(name);
+  const auto use = answer ? Tab::DialogUse::answers : Tab::DialogUse::refused;
+  return tab.act(ctx, "key", use,
+                 [name = std::string(name), answer](const Context& op_ctx, const TabParts& parts) -> Result<std::string> {
+                   if (!answer || !parts.dialogs.open()) return parts.elements.doKey(op_ctx, name);
+                   TRY(parts.waits.afterInput(op_ctx, [&] { return parts.dialogs.answer(op_ctx, *answer); }, false));
+                   return std::string("ok");
+                 });
+}
 
 namespace {
 
@@ -14,7 +79,7 @@ struct ClickRequest : TabAction {
   std::vector<JsonField> fields() override { return withHead(head, {textField("id", ID)}); }
   Status Validate() const override { return requireElement(head, ID, examples::kClick); }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, tab.Click(step, ID));
+    return runElementAction(step, services, tab, head, ID, click(step, tab, ID));
   }
 };
 
@@ -33,7 +98,7 @@ struct HoverRequest : TabAction {
   std::vector<JsonField> fields() override { return withHead(head, {textField("id", ID)}); }
   Status Validate() const override { return requireElement(head, ID, kHoverExample); }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, tab.Hover(step, ID));
+    return runElementAction(step, services, tab, head, ID, hover(step, tab, ID));
   }
 };
 
@@ -50,7 +115,7 @@ struct TypeRequest : TabAction {
     return require(!Text.empty(), "\"type\" requires \"text\"", kTypeExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, tab.Type(step, ID, Text));
+    return runElementAction(step, services, tab, head, ID, type(step, tab, ID, Text));
   }
 };
 
@@ -73,7 +138,7 @@ struct SelectRequest : TabAction {
                    kSelectExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, tab.Select(step, ID, Option));
+    return runElementAction(step, services, tab, head, ID, select(step, tab, ID, Option));
   }
 };
 
@@ -91,7 +156,7 @@ struct KeyRequest : TabAction {
     return require(!Key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", kKeyExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(step, services, tab, head, Key, tab.Key(step, Key));
+    return runRecorded(step, services, tab, head, Key, key(step, tab, Key));
   }
 };
 
@@ -118,7 +183,7 @@ struct UploadRequest : TabAction {
     return require(!Files.empty(), "\"upload\" requires \"files\": at least one file path", kUploadExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, tab.Upload(step, ID, Files));
+    return runElementAction(step, services, tab, head, ID, upload(step, tab, ID, Files));
   }
 };
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/duration.h"
+#include "base/quote.h"
 #include "base/text.h"
+#include "devtools/page_navigation.h"
 #include "tabwright/browser/browser.h"
 #include "tabwright/browser/tab/tab.h"
 #include "tabwright/mcp/screenshot_file.h"
@@ -13,7 +15,78 @@
 
 namespace ovrin::mcp {
 
+using browser::Tab;
+using browser::TabParts;
 using logger::Entry;
+
+namespace {
+
+// A step through the page's history, never onto one of Ovrin's own pages.
+Result<browser::ActionResult> stepHistory(const Context& ctx, Tab& tab, std::string_view name, int steps,
+                                          std::string_view doing,
+                                          Status (devtools::PageNavigation::*navigate)() const) {
+  return tab.act(ctx, name, Tab::DialogUse::leaves,
+                 [steps, doing, navigate](const Context& op_ctx, const TabParts& parts) -> Result<std::string> {
+                   TRY(parts.ownPages.refuseHistoryStep(op_ctx, steps));
+                   return parts.pages.doNavigate(op_ctx, doing, navigate);
+                 });
+}
+
+}  // namespace
+
+Result<browser::ActionResult> back(const Context& ctx, Tab& tab) {
+  return stepHistory(ctx, tab, "back", -1, "navigating back", &devtools::PageNavigation::NavigateBack);
+}
+
+Result<browser::ActionResult> forward(const Context& ctx, Tab& tab) {
+  return stepHistory(ctx, tab, "forward", 1, "navigating forward", &devtools::PageNavigation::NavigateForward);
+}
+
+Result<browser::ActionResult> reload(const Context& ctx, Tab& tab) {
+  return tab.act(ctx, "reload", Tab::DialogUse::leaves, [](const Context& op_ctx, const TabParts& parts) {
+    return parts.pages.doNavigate(op_ctx, "reloading page", &devtools::PageNavigation::Reload);
+  });
+}
+
+Result<browser::ActionResult> wait(const Context& ctx, Tab& tab, std::string_view duration) {
+  auto length = parse_duration(duration);
+  if (!length) {
+    auto message = fmt::format("invalid duration {}: {}", quote(duration), length.error().message());
+    return fail(Error::with_cause(std::move(message), std::move(length).error()));
+  }
+  return tab.act(ctx, "wait", Tab::DialogUse::refused,
+                 [length = *length](const Context& op_ctx, const TabParts& parts) {
+                   return parts.pages.doWait(op_ctx, length);
+                 });
+}
+
+Result<browser::ActionResult> scroll(const Context& ctx, Tab& tab, int pixels) {
+  return tab.act(ctx, "scroll", Tab::DialogUse::refused, [pixels](const Context& op_ctx, const TabParts& parts) {
+    return parts.pages.doScroll(op_ctx, pixels);
+  });
+}
+
+Result<browser::ActionResult> scrollPage(const Context& ctx, Tab& tab, bool up) {
+  return tab.act(ctx, "scroll", Tab::DialogUse::refused, [up](const Context& op_ctx, const TabParts& parts) {
+    return parts.pages.doScrollPage(op_ctx, up);
+  });
+}
+
+// A demo does not bring the tab forward for an evaluation.
+Result<browser::ActionResult> eval(const Context& ctx, Tab& tab, std::string_view expression) {
+  return tab.act(
+      ctx, "eval", Tab::DialogUse::refused,
+      [expression = std::string(expression)](const Context& op_ctx, const TabParts& parts) {
+        return parts.pages.doEval(op_ctx, expression);
+      },
+      Tab::InDemo::leftBehind);
+}
+
+Result<std::string> screenshot(const Context& ctx, Tab& tab, const browser::ScreenshotOpts& options) {
+  return tab.read(
+      ctx, [options](const Context& op_ctx, const TabParts& parts) { return parts.pages.doScreenshot(op_ctx, options); },
+      [](const browser::JSDialog& open) -> Result<std::string> { return fail(browser::ErrDialogOpen(open)); });
+}
 
 namespace {
 
@@ -47,18 +120,18 @@ Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action) 
 namespace {
 
 // A verb of no fields that steps the page: back, forward or reload.
-template <auto step>
+template <Result<browser::ActionResult> (*step)(const Context&, Tab&)>
 struct PageStepRequest : TabAction {
   std::vector<JsonField> fields() override { return withHead(head, {}); }
   Status Validate() const override { return requireReason(head); }
   ActionOutcome run(const Context& ctx, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(ctx, services, tab, head, "", (tab.*step)(ctx));
+    return runRecorded(ctx, services, tab, head, "", step(ctx, tab));
   }
 };
 
-using BackRequest = PageStepRequest<&browser::Tab::Back>;
-using ForwardRequest = PageStepRequest<&browser::Tab::Forward>;
-using ReloadRequest = PageStepRequest<&browser::Tab::Reload>;
+using BackRequest = PageStepRequest<back>;
+using ForwardRequest = PageStepRequest<forward>;
+using ReloadRequest = PageStepRequest<reload>;
 
 struct CloseRequest : TabAction {
   std::vector<JsonField> fields() override { return withHead(head, {}); }
@@ -80,9 +153,9 @@ struct ScrollRequest : TabAction {
   std::vector<JsonField> fields() override { return withHead(head, {integerField("pixels", Pixels)}); }
   Status Validate() const override { return requireReason(head); }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    if (Pixels == 0) return runRecorded(step, services, tab, head, "down 1 viewport", tab.ScrollPage(step, false));
+    if (Pixels == 0) return runRecorded(step, services, tab, head, "down 1 viewport", scrollPage(step, tab, false));
     return runRecorded(step, services, tab, head, fmt::format("{}px", Pixels),
-                       tab.Scroll(step, static_cast<int>(Pixels)));
+                       scroll(step, tab, static_cast<int>(Pixels)));
   }
 };
 
@@ -103,7 +176,7 @@ struct WaitRequest : TabAction {
     return require(parse_duration(Duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", kWaitExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(step, services, tab, head, Duration, tab.Wait(step, Duration));
+    return runRecorded(step, services, tab, head, Duration, wait(step, tab, Duration));
   }
 };
 
@@ -122,7 +195,7 @@ struct EvalRequest : TabAction {
     return require(!JS.empty(), "\"eval\" requires \"js\"", kEvalExample);
   }
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    auto value = tab.Eval(step, JS);
+    auto value = eval(step, tab, JS);
     std::optional<Error> error;
     if (!value) error = value.error();
     services.logRun(step, &tab, head.Reason,
@@ -179,7 +252,7 @@ struct ScreenshotRequest : TabAction {
   }
 
   ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    auto image = tab.Screenshot(step, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
+    auto image = screenshot(step, tab, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
     if (!image) {
       services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
       return {ActionResponse{}, image.error()};

@@ -1,5 +1,7 @@
 #include "devtools/element.h"
 
+#include "devtools/element_actions.h"
+#include "devtools/element_waits.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_functions.h"
@@ -22,6 +24,10 @@ Element Element::WithContext(Context ctx) const {
   return Element(page_.WithContext(std::move(ctx)), object_id_, description_, policy_, backend_node_id_);
 }
 
+ElementWaits Element::waits() const { return ElementWaits(*this); }
+
+ElementActions Element::actions() const { return ElementActions(*this); }
+
 Element Element::WithWaitPolicy(WaitPolicy policy) const {
   return Element(page_, object_id_, description_, policy, backend_node_id_);
 }
@@ -31,7 +37,7 @@ Result<json::object> Element::Evaluate(EvalOptions options) const {
   return page_.Evaluate(options);
 }
 
-Result<bool> Element::check(std::string_view script, json::array args) const {
+Result<bool> Element::Check(std::string_view script, json::array args) const {
   auto remote = TRY(Evaluate({.script = std::string(script), .args = std::move(args), .by_value = true}));
   const auto& value = field(remote, "value");
   return value.is_bool() && value.get_bool();
@@ -65,7 +71,7 @@ Result<std::string> Element::HTML() const {
 }
 
 Result<std::string> Element::Screenshot(int quality) const {
-  TRY(ScrollIntoViewNoWait());
+  TRY(actions().ScrollIntoViewNoWait());
   return page_.screenshots().RegionScreenshot(TRY(ShownBox()), quality);
 }
 

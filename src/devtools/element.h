@@ -13,6 +13,9 @@
 
 namespace ovrin::devtools {
 
+class ElementActions;
+class ElementWaits;
+
 // What a wait does when its check is false: check again after a pause, or
 // end at once with ElementNotFoundError.
 enum class WaitPolicy { poll, fail_immediately };
@@ -46,33 +49,10 @@ class Element {
   Result<bool> Disabled() const;
   Result<std::string> HTML() const;
 
-  Status WaitVisible() const;
-  Status WaitEnabled() const;
-  Status WaitWritable() const;
-  // Visible, then until two shapes an interval apart are the same and no
-  // script has changed its attributes or its ancestors' for unrestyled: a
-  // box sampled briefly misses an element that jumps now and then.
-  Status WaitStable(Clock::duration interval, Clock::duration unrestyled) const;
-
-  Status ScrollIntoViewNoWait() const;
-  Status Focus() const;
-  // The point to aim at in viewport coordinates, or NoPointerEventsError,
-  // InvisibleShapeError or CoveredError.
-  Result<Point> Interactable() const;
-  // Whether the page shows this element at a point of its viewport:
-  // InvisibleShapeError or CoveredError when it does not.
-  Status ShownAt(Point point) const;
-  // Where its content box begins in the viewport: for an iframe, where its
-  // document's coordinates start.
-  Result<Point> ContentOrigin() const;
-  Status SelectAllText() const;
-  // Replaces the selection with text as one input, then fires input and change.
-  Status Input(std::string_view text) const;
-  // Selects the first option containing each text; ElementNotFoundError when
-  // none matched.
-  Status Select(const std::vector<std::string>& texts, bool selected) const;
-  // Paths are made absolute against the working directory.
-  Status SetFiles(const std::vector<std::filesystem::path>& paths) const;
+  // Waits on the element's state, as its wait policy says.
+  ElementWaits waits() const;
+  // What is done to the element: scrolled to, aimed at, focused, typed into.
+  ElementActions actions() const;
 
   // Cropped from the viewport, as JPEG bytes (quality 80 when 0).
   Result<std::string> Screenshot(int quality) const;
@@ -80,10 +60,11 @@ class Element {
   // element with no visible shape.
   Result<ElementShape::Box> ShownBox() const;
 
+  WaitPolicy Policy() const { return policy_; }
+  // Whether a check function, called on the element, returns true.
+  Result<bool> Check(std::string_view script, boost::json::array args = {}) const;
+
  private:
-  // Evaluates a check until it holds, as the wait policy says.
-  Status wait_for(std::string_view check) const;
-  Result<bool> check(std::string_view script, boost::json::array args = {}) const;
 
   Page page_;
   std::string object_id_;

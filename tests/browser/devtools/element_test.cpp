@@ -7,6 +7,8 @@
 
 #include "browser/browser_fixture.h"
 #include "devtools/element.h"
+#include "devtools/element_actions.h"
+#include "devtools/element_waits.h"
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "support/temp_dir.h"
@@ -73,20 +75,20 @@ TEST_F(ElementTest, ElementsFromNodesAndPoints) {
 
 TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
   auto page = open("/devtools/elements.html");
-  EXPECT_TRUE(element(page, "later").WaitVisible()) << "shown after 300 ms";
+  EXPECT_TRUE(element(page, "later").waits().WaitVisible()) << "shown after 300 ms";
 
   auto hidden = element(page, "hidden").WithWaitPolicy(WaitPolicy::fail_immediately);
-  auto stable = hidden.WaitStable(50ms, 300ms);
+  auto stable = hidden.waits().WaitStable(50ms, 300ms);
   ASSERT_FALSE(stable);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(stable.error())) << stable.error().message();
 
   auto [short_ctx, cancel] = with_timeout(ctx(), 300ms);
-  auto polled = element(page, "hidden").WithContext(short_ctx).WaitVisible();
+  auto polled = element(page, "hidden").WithContext(short_ctx).waits().WaitVisible();
   ASSERT_FALSE(polled);
   EXPECT_TRUE(is<DeadlineExceeded>(polled.error()));
 
-  EXPECT_TRUE(element(page, "plain").WaitStable(50ms, 300ms));
-  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).WaitWritable();
+  EXPECT_TRUE(element(page, "plain").waits().WaitStable(50ms, 300ms));
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).waits().WaitWritable();
   EXPECT_FALSE(readonly);
 }
 
@@ -95,33 +97,33 @@ TEST_F(ElementTest, InteractableNamesWhatIsWrong) {
 
   // Found at its point itself, or by what it holds there.
   for (const auto* id : {"plain", "wrapped"}) {
-    auto shown = element(page, id).Interactable();
+    auto shown = element(page, id).actions().Interactable();
     EXPECT_TRUE(shown) << id << ": " << shown.error().message();
   }
 
-  auto no_pointer = element(page, "no-pointer").Interactable();
+  auto no_pointer = element(page, "no-pointer").actions().Interactable();
   ASSERT_FALSE(no_pointer);
   EXPECT_TRUE(is<devtools::NoPointerEventsError>(no_pointer.error()));
   EXPECT_EQ(no_pointer.error().message(), "element's pointer-events is none: <button#no-pointer>");
 
-  auto zero = element(page, "zero").Interactable();
+  auto zero = element(page, "zero").actions().Interactable();
   ASSERT_FALSE(zero);
   EXPECT_TRUE(is<devtools::InvisibleShapeError>(zero.error()));
   EXPECT_EQ(zero.error().message(), "element has no visible shape or outside the viewport: <div#zero>");
 
   // Far below the fold: scrolled into view, then found at its own point.
   auto far = element(page, "far");
-  ASSERT_TRUE(far.ScrollIntoViewNoWait());
-  auto far_point = far.Interactable();
+  ASSERT_TRUE(far.actions().ScrollIntoViewNoWait());
+  auto far_point = far.actions().Interactable();
   ASSERT_TRUE(far_point) << far_point.error().message();
 }
 
 TEST_F(ElementTest, ElementUnderAModalIsCoveredByTheModal) {
   auto page = open("/devtools/covered.html");
   auto target = element(page, "target");
-  ASSERT_TRUE(target.ScrollIntoViewNoWait());
+  ASSERT_TRUE(target.actions().ScrollIntoViewNoWait());
 
-  auto covered = target.Interactable();
+  auto covered = target.actions().Interactable();
   ASSERT_FALSE(covered);
   const auto* error = as<devtools::CoveredError>(covered.error());
   ASSERT_NE(error, nullptr) << covered.error().message();
@@ -135,10 +137,10 @@ TEST_F(ElementTest, SelectFiresInputAndChangeEvenWhenNothingMatched) {
   auto page = open("/devtools/elements.html");
   auto country = element(page, "country");
 
-  ASSERT_TRUE(country.Select({"Uni"}, true));
+  ASSERT_TRUE(country.actions().Select({"Uni"}, true));
   EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
 
-  auto missing = country.Select({"Atlantis"}, true);
+  auto missing = country.actions().Select({"Atlantis"}, true);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(missing.error()));
   EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
@@ -150,13 +152,13 @@ TEST_F(ElementTest, InputReplacesSelectedTextAndFiresEvents) {
   auto page = open("/devtools/elements.html");
   auto name = element(page, "name");
 
-  ASSERT_TRUE(name.SelectAllText());
-  ASSERT_TRUE(name.Input("new text"));
+  ASSERT_TRUE(name.actions().SelectAllText());
+  ASSERT_TRUE(name.actions().Input("new text"));
   EXPECT_EQ(eval(page, "() => document.getElementById('name').value"), "new text");
   EXPECT_EQ(eval(page, "() => events.filter(e => e.startsWith('name:')).slice(-2)"),
             json::parse(R"(["name:input","name:change"])"));
 
-  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).Input("nope");
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).actions().Input("nope");
   ASSERT_FALSE(readonly);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(readonly.error()));
   EXPECT_EQ(eval(page, "() => document.getElementById('readonly').value"), "fixed");
@@ -168,7 +170,7 @@ TEST_F(ElementTest, SetFilesHandsAbsolutePathsToTheInput) {
   ASSERT_TRUE(dir);
   std::ofstream(dir->path() / "upload.txt") << "contents";
 
-  ASSERT_TRUE(element(page, "file").SetFiles({dir->path() / "upload.txt"}));
+  ASSERT_TRUE(element(page, "file").actions().SetFiles({dir->path() / "upload.txt"}));
   EXPECT_EQ(eval(page, "() => Array.from(document.getElementById('file').files).map(f => f.name + ':' + f.size)"),
             json::parse(R"(["upload.txt:8"])"));
 }

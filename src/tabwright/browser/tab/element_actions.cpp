@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "base/quote.h"
+#include "devtools/element_actions.h"
+#include "devtools/element_waits.h"
 #include "devtools/errors.h"
 #include "devtools/keyboard.h"
 #include "devtools/mouse.h"
@@ -42,7 +44,7 @@ CancelableContext stillnessBudget(const Context& ctx) {
 
 Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
   auto budget = stillnessBudget(ctx);
-  auto stable = el.WithContext(budget.ctx).WaitStable(kStableInterval, kUnrestyled);
+  auto stable = el.WithContext(budget.ctx).waits().WaitStable(kStableInterval, kUnrestyled);
   if (stable) return {};
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
   return fail(ErrNotStable(sel));
@@ -55,7 +57,7 @@ Status checkEnabled(const devtools::Element& el, const std::string& sel) {
 }
 
 Status scrollIntoView(const devtools::Element& el) {
-  TRY_WRAP(el.ScrollIntoViewNoWait(), "scrolling element into view");
+  TRY_WRAP(el.actions().ScrollIntoViewNoWait(), "scrolling element into view");
   return {};
 }
 
@@ -67,13 +69,13 @@ Status moveMouse(const devtools::Page& page, devtools::Point point) {
 // Typing replaces the text when it can be selected, else inserts at the caret.
 Result<std::string> typeEl(const Context& ctx, const Element& element, std::string_view text) {
   const auto bound = element.el.WithContext(ctx);
-  (void)bound.SelectAllText();
-  TRY_WRAP(bound.Input(text), "typing text");
+  (void)bound.actions().SelectAllText();
+  TRY_WRAP(bound.actions().Input(text), "typing text");
   return element.String();
 }
 
 Result<std::string> selectEl(const Context& ctx, const Element& element, const std::string& option) {
-  auto selected = element.el.WithContext(ctx).Select({option}, true);
+  auto selected = element.el.WithContext(ctx).actions().Select({option}, true);
   if (selected) return element.String();
   if (is<devtools::ElementNotFoundError>(selected.error())) return fail(ErrOptionNotFound(element.Sel(), option));
   auto message = fmt::format("selecting option {}: {}", quote(option), selected.error().message());
@@ -82,7 +84,7 @@ Result<std::string> selectEl(const Context& ctx, const Element& element, const s
 
 Result<std::string> uploadEl(const Context& ctx, const Element& element, const std::vector<std::string>& paths) {
   const std::vector<std::filesystem::path> files(paths.begin(), paths.end());
-  TRY_WRAP(element.el.WithContext(ctx).SetFiles(files), "setting files");
+  TRY_WRAP(element.el.WithContext(ctx).actions().SetFiles(files), "setting files");
   return element.String();
 }
 
@@ -93,7 +95,7 @@ Result<std::string> uploadEl(const Context& ctx, const Element& element, const s
 Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element& candidate) const {
   const auto bound = candidate.el.WithContext(ctx);
   TRY(scrollIntoView(bound));
-  auto point = bound.Interactable();
+  auto point = bound.actions().Interactable();
   if (point) point = frames_.pointOnPage(ctx, bound.page(), *point);
   if (!point) return fail(translateInteractableErr(std::move(point).error(), candidate.Sel()));
   return *point;

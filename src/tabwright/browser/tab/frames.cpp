@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "devtools/element.h"
+#include "devtools/element_actions.h"
 #include "devtools/json_fields.h"
 
 namespace ovrin::browser {
@@ -36,10 +37,10 @@ Result<devtools::Point> TabFrames::pointOnPage(const Context& ctx, const devtool
     auto owner_node = TRY_WRAP(holder.Call("DOM.getFrameOwner", {{"frameId", frame}}), "finding the frame's iframe");
     auto owner = TRY_WRAP(holder.ElementFromNode(static_cast<int>(devtools::number_field(owner_node, "backendNodeId"))),
                           "finding the frame's iframe");
-    TRY_WRAP(owner.ScrollIntoViewNoWait(), "scrolling the frame into view");
-    const auto origin = TRY(owner.ContentOrigin());
+    TRY_WRAP(owner.actions().ScrollIntoViewNoWait(), "scrolling the frame into view");
+    const auto origin = TRY(owner.actions().ContentOrigin());
     point = {.x = point.x + origin.x, .y = point.y + origin.y};
-    TRY(owner.ShownAt(point));
+    TRY(owner.actions().ShownAt(point));
     frame = holder.target_id();
   }
   return point;

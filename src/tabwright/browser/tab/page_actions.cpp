@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "devtools/base64.h"
 #include "devtools/element.h"
+#include "devtools/element_actions.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_navigation.h"
 #include "devtools/page_screenshots.h"
@@ -110,7 +111,7 @@ Result<std::string> PageActions::elementScreenshot(const Context& ctx, std::stri
   auto element = TRY(reading_.resolveElement(ctx, id));
   const auto el = element.el.WithContext(ctx);
   if (el.page().target_id() == page_.targetID()) return el.Screenshot(kJpegQuality);
-  TRY(el.ScrollIntoViewNoWait());
+  TRY(el.actions().ScrollIntoViewNoWait());
   auto box = TRY(el.ShownBox());
   auto corner = TRY(frames_.pointOnPage(ctx, el.page(), {.x = box.x, .y = box.y}));
   box.x = corner.x;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "devtools/element.h"
+#include "devtools/geometry.h"
+
+namespace ovrin::devtools {
+
+// What is done to an element under its page's context: scrolled into view,
+// aimed at, focused, typed into, an option selected, files set.
+class ElementActions {
+ public:
+  explicit ElementActions(Element element) : element_(std::move(element)) {}
+
+  Status ScrollIntoViewNoWait() const;
+  Status Focus() const;
+  // The point to aim at in viewport coordinates, or NoPointerEventsError,
+  // InvisibleShapeError or CoveredError.
+  Result<Point> Interactable() const;
+  // Whether the page shows this element at a point of its viewport:
+  // InvisibleShapeError or CoveredError when it does not.
+  Status ShownAt(Point point) const;
+  // Where its content box begins in the viewport: for an iframe, where its
+  // document's coordinates start.
+  Result<Point> ContentOrigin() const;
+  Status SelectAllText() const;
+  // Replaces the selection with text as one input, then fires input and change.
+  Status Input(std::string_view text) const;
+  // Selects the first option containing each text; ElementNotFoundError when
+  // none matched.
+  Status Select(const std::vector<std::string>& texts, bool selected) const;
+  // Paths are made absolute against the working directory.
+  Status SetFiles(const std::vector<std::filesystem::path>& paths) const;
+
+ private:
+  Element element_;
+};
+
+}  // namespace ovrin::devtools

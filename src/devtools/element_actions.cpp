@@ -56,14 +56,11 @@ Result<Point> ElementActions::ContentOrigin() const {
   return Point{.x = (*content)[0].to_number<double>(), .y = (*content)[1].to_number<double>()};
 }
 
-Status ElementActions::SelectAllText() const {
+// A select-all that fails leaves the text to the caret, as in an element
+// without text of its own.
+Status ElementActions::ReplaceText(std::string_view text) const {
   TRY(Focus());
-  TRY(element_.Evaluate({.script = std::string(page_functions::kSelectAllText), .user_gesture = true}));
-  return {};
-}
-
-Status ElementActions::Input(std::string_view text) const {
-  TRY(Focus());
+  (void)element_.Evaluate({.script = std::string(page_functions::kSelectAllText), .user_gesture = true});
   TRY(element_.waits().WaitEnabled());
   TRY(element_.waits().WaitWritable());
   TRY(element_.page().Call("Input.insertText", {{"text", text}}));

@@ -28,9 +28,9 @@ class ElementActions {
   // Where its content box begins in the viewport: for an iframe, where its
   // document's coordinates start.
   Result<Point> ContentOrigin() const;
-  Status SelectAllText() const;
-  // Replaces the selection with text as one input, then fires input and change.
-  Status Input(std::string_view text) const;
+  // Focused, its text selected where it can be, then replaced by text as
+  // one input, firing input and change.
+  Status ReplaceText(std::string_view text) const;
   // Selects the first option containing each text; ElementNotFoundError when
   // none matched.
   Status Select(const std::vector<std::string>& texts, bool selected) const;

@@ -152,13 +152,12 @@ TEST_F(ElementTest, InputReplacesSelectedTextAndFiresEvents) {
   auto page = open("/devtools/elements.html");
   auto name = element(page, "name");
 
-  ASSERT_TRUE(name.actions().SelectAllText());
-  ASSERT_TRUE(name.actions().Input("new text"));
+  ASSERT_TRUE(name.actions().ReplaceText("new text"));
   EXPECT_EQ(eval(page, "() => document.getElementById('name').value"), "new text");
   EXPECT_EQ(eval(page, "() => events.filter(e => e.startsWith('name:')).slice(-2)"),
             json::parse(R"(["name:input","name:change"])"));
 
-  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).actions().Input("nope");
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).actions().ReplaceText("nope");
   ASSERT_FALSE(readonly);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(readonly.error()));
   EXPECT_EQ(eval(page, "() => document.getElementById('readonly').value"), "fixed");

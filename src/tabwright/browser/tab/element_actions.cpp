@@ -69,8 +69,7 @@ Status moveMouse(const devtools::Page& page, devtools::Point point) {
 // Typing replaces the text when it can be selected, else inserts at the caret.
 Result<std::string> typeEl(const Context& ctx, const Element& element, std::string_view text) {
   const auto bound = element.el.WithContext(ctx);
-  (void)bound.actions().SelectAllText();
-  TRY_WRAP(bound.actions().Input(text), "typing text");
+  TRY_WRAP(bound.actions().ReplaceText(text), "typing text");
   return element.String();
 }
 

@@ -2,13 +2,11 @@
 
 #include <set>
 
-#include "tabwright/policy/policy.h"
+#include "tabwright/policy/network_policy.h"
 
 namespace ovrin::policy {
 
 namespace {
-
-const std::vector<std::string> kEverything = {"*"};
 
 // The browser leaves a default port out of the URL it reports.
 bool isDefaultPort(const std::string& port) { return port == "80" || port == "443" || port == "21"; }
@@ -37,13 +35,6 @@ std::vector<std::string> denyPatternsOf(const std::vector<Rule>& rules) {
     if (patterns.size() > kMaxDenyPatterns) return kEverything;
   }
   return {patterns.begin(), patterns.end()};
-}
-
-std::vector<std::string> NetworkPolicy::DenyPatterns() const {
-  // Rules not compiled cannot be narrowed: pause everything, which judging
-  // then refuses.
-  if (!denyIndex_.built(DenyList)) return DenyList.empty() ? std::vector<std::string>{} : kEverything;
-  return denyPatterns_;
 }
 
 }  // namespace ovrin::policy

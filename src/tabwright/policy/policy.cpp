@@ -7,7 +7,6 @@
 #include "base/quote.h"
 #include "base/text.h"
 #include "tabwright/policy/action_names.h"
-#include "tabwright/policy/deny_patterns.h"
 
 namespace ovrin::policy {
 
@@ -29,25 +28,11 @@ Status validateActions(const ActionsPolicy& actions) {
   return {};
 }
 
-}  // namespace
-
-bool NetworkPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
-
-Status NetworkPolicy::Compile() {
-  denyIndex_ = {};
-  allowIndex_ = {};
-  TRY_WRAP(compileRules(DenyList), "deny rule");
-  TRY_WRAP(compileRules(AllowList), "allow rule");
-  denyIndex_ = RuleIndex(DenyList);
-  allowIndex_ = RuleIndex(AllowList);
-  denyPatterns_ = denyPatternsOf(DenyList);
-  auto hasBodyPattern = [](const Rule& rule) { return rule.hasBodyPattern(); };
-  needsBody_ = std::any_of(DenyList.begin(), DenyList.end(), hasBodyPattern) ||
-               std::any_of(AllowList.begin(), AllowList.end(), hasBodyPattern);
-  return {};
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool ActionsPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+}  // namespace
 
 Status Policy::Validate() {
   if (!Network.IsEnabled() && !Actions.IsEnabled()) {
@@ -62,6 +47,14 @@ Status Policy::Validate() {
     for (auto& name : *list) name = normalizeActionName(name);
   }
   return validateActions(Actions);
+}
+
+bool IsActionAllowed(const Policy* policy, std::string_view action) {
+  if (policy == nullptr || !policy->Actions.IsEnabled()) return true;
+  const auto& actions = policy->Actions;
+  std::string name = ascii_lower(action);
+  bool denied = contains(actions.DenyList, name) || contains(actions.DenyList, "*");
+  return !denied || contains(actions.AllowList, name);
 }
 
 }  // namespace ovrin::policy

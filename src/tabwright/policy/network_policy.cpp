@@ -1,6 +1,9 @@
+#include "tabwright/policy/network_policy.h"
+
+#include <algorithm>
 #include <memory>
 
-#include "tabwright/policy/policy.h"
+#include "tabwright/policy/deny_patterns.h"
 #include "tabwright/policy/request_fields.h"
 
 namespace ovrin::policy {
@@ -24,6 +27,22 @@ Result<std::string> readBody(Request& request) {
 
 }  // namespace
 
+bool NetworkPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+
+Status NetworkPolicy::Compile() {
+  denyIndex_ = {};
+  allowIndex_ = {};
+  TRY_WRAP(compileRules(DenyList), "deny rule");
+  TRY_WRAP(compileRules(AllowList), "allow rule");
+  denyIndex_ = RuleIndex(DenyList);
+  allowIndex_ = RuleIndex(AllowList);
+  denyPatterns_ = denyPatternsOf(DenyList);
+  auto hasBodyPattern = [](const Rule& rule) { return rule.hasBodyPattern(); };
+  needsBody_ = std::any_of(DenyList.begin(), DenyList.end(), hasBodyPattern) ||
+               std::any_of(AllowList.begin(), AllowList.end(), hasBodyPattern);
+  return {};
+}
+
 Result<Judgement> NetworkPolicy::IsAllowed(Request& request) const {
   TRY(checkRequest(request));
   if (!denyIndex_.built(DenyList) || !allowIndex_.built(AllowList)) return fail("network rules are not compiled");
@@ -35,6 +54,13 @@ Result<Judgement> NetworkPolicy::IsAllowed(Request& request) const {
   if (deny == nullptr) return Judgement{.allowed = true};
   if (const Rule* allow = allowIndex_.First(AllowList, fields)) return Judgement{.allowed = true, .rule = allow};
   return Judgement{.allowed = false, .rule = deny};
+}
+
+std::vector<std::string> NetworkPolicy::DenyPatterns() const {
+  // Rules not compiled cannot be narrowed: pause everything, which judging
+  // then refuses.
+  if (!denyIndex_.built(DenyList)) return DenyList.empty() ? std::vector<std::string>{} : kEverything;
+  return denyPatterns_;
 }
 
 }  // namespace ovrin::policy

@@ -8,7 +8,8 @@
 
 #include <toml++/toml.h>
 
-#include "setup/json_document.h"
+#include "setup/json_document_parse.h"
+#include "setup/json_document_write.h"
 #include "setup/toml_config.h"
 
 namespace {

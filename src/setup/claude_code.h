@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "setup/json_document.h"
+#include "setup/json_value.h"
 #include "setup/mcp_client.h"
 
 namespace ovrin::setup {

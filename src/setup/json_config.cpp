@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "setup/file_presence.h"
+#include "setup/json_document_parse.h"
+#include "setup/json_document_write.h"
 #include "setup/write_atomic.h"
 
 namespace ovrin::setup {

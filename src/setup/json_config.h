@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/error.h"
-#include "setup/json_document.h"
+#include "setup/json_value.h"
 
 namespace ovrin::setup {
 

@@ -1,4 +1,4 @@
-#include "setup/json_document.h"
+#include "setup/json_document_parse.h"
 
 #include <optional>
 #include <utility>

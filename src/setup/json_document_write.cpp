@@ -1,4 +1,4 @@
-#include "setup/json_document.h"
+#include "setup/json_document_write.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/json_document.h"
+#include "setup/json_value.h"
 
 namespace ovrin::setup {
 

@@ -1,4 +1,5 @@
-#include "setup/json_document.h"
+#include "setup/json_document_parse.h"
+#include "setup/json_document_write.h"
 
 #include <string>
 

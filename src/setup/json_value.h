@@ -3,13 +3,10 @@
 #include <cstddef>
 #include <map>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include "base/error.h"
 
 namespace ovrin::setup {
 
@@ -47,17 +44,5 @@ class JsonValue {
  private:
   Data data_ = nullptr;
 };
-
-// Nesting deeper than this is refused rather than read.
-inline constexpr std::size_t kMaxJsonDepth = 512;
-
-// Strict JSON: no comments, no trailing commas, valid UTF-8. Of members with
-// the same name the last one counts.
-Result<JsonValue> parseJsonDocument(std::string_view text);
-
-// Two spaces of indentation a level, members sorted by name, <, > and &
-// escaped as \u003c, \u003e and \u0026, numbers as they were read, no newline
-// at the end.
-std::string writeJsonDocument(const JsonValue& value);
 
 }  // namespace ovrin::setup

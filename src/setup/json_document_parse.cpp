@@ -17,6 +17,8 @@ using boost::json::string_view;
 // text_ until their last part.
 class DocumentBuilder {
  public:
+  // basic_parser calls its handler by these names.
+  // NOLINTBEGIN(readability-identifier-naming)
   static constexpr std::size_t max_object_size = -1;
   static constexpr std::size_t max_array_size = -1;
   static constexpr std::size_t max_key_size = -1;
@@ -55,6 +57,7 @@ class DocumentBuilder {
   bool on_null(error_code&) { return add(nullptr); }
   bool on_comment_part(string_view, error_code&) { return true; }
   bool on_comment(string_view, error_code&) { return true; }
+  // NOLINTEND(readability-identifier-naming)
 
   std::optional<JsonValue>& root() { return root_; }
 

@@ -1,9 +1,15 @@
 #include "tabwright/snapshot/page_snapshot.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include <boost/url/parse.hpp>
 
 #include "base/text.h"
+#include "tabwright/snapshot/ax_selector.h"
 #include "tabwright/snapshot/element_identity.h"
+#include "tabwright/snapshot/snapshot_text.h"
 
 namespace ovrin::snapshot {
 
@@ -13,6 +19,16 @@ std::string originOf(std::string_view url) {
   auto parsed = boost::urls::parse_uri_reference(url);
   if (!parsed || parsed->encoded_host().empty()) return {};
   return ascii_lower(parsed->scheme()) + "://" + ascii_lower(parsed->encoded_host_and_port());
+}
+
+using RootKey = std::pair<const PageSnapshot*, NodeIndex>;
+
+bool belowAnotherRoot(const IDResolution& root, const std::set<RootKey>& roots) {
+  const auto& parents = root.owner->tree.parents;
+  for (NodeIndex at = parents[root.node]; at != kNoNode; at = parents[at]) {
+    if (roots.contains({root.owner, at})) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,6 +77,75 @@ std::optional<IDResolution> PageSnapshot::resolveElementID(std::string_view id) 
     found.owner = frame->second.get();
     id.remove_prefix(dot + 1);
   }
+}
+
+// Exclusions live in the top snapshot only, so they never reach into frames;
+// a root that is itself excluded yields nothing.
+std::string PageSnapshot::Filtered(const OutputFilter& filter) const {
+  const NodeSet excluded = selectSet(filter.ExcludeAXScope);
+  std::string out;
+  if (!filter.hasIncludeScope()) {
+    SnapshotText(*this).walkTree(out, excluded, tree.root, 0, false, "");
+    return out;
+  }
+  for (const auto& root : includeRootIDs(filter)) {
+    SnapshotText(*root.owner)
+        .walkTree(out, root.owner == this ? excluded : NodeSet{}, root.node, 0, true, root.idPrefix);
+  }
+  return out;
+}
+
+// Every include id resolves here: missing ones were refused when the
+// snapshot was taken.
+std::vector<IDResolution> PageSnapshot::includeRootIDs(const OutputFilter& filter) const {
+  std::vector<IDResolution> roots;
+  for (const auto& id : filter.IncludeElementIDs) {
+    if (auto found = resolveElementID(id)) roots.push_back(std::move(*found));
+  }
+  for (NodeIndex node : selectNodes(filter.IncludeAXScope)) {
+    roots.push_back({.owner = this, .node = node, .idPrefix = {}});
+  }
+  return pruneNestedRoots(std::move(roots));
+}
+
+// A root inside another would print its lines twice; so would a root named
+// both by id and by selector.
+std::vector<IDResolution> PageSnapshot::pruneNestedRoots(std::vector<IDResolution> roots) const {
+  if (roots.size() < 2) return roots;
+  std::set<RootKey> all;
+  for (const auto& root : roots) all.emplace(root.owner, root.node);
+  std::set<RootKey> kept;
+  std::erase_if(roots, [&](const IDResolution& root) {
+    return !kept.emplace(root.owner, root.node).second || belowAnotherRoot(root, all);
+  });
+  return roots;
+}
+
+std::vector<std::string> PageSnapshot::missingIDs(const std::vector<std::string>& ids) const {
+  std::vector<std::string> missing;
+  for (const auto& id : ids) {
+    if (!resolveElementID(id)) missing.push_back(id);
+  }
+  return missing;
+}
+
+// Only the top document is searched: scopes never reach into frames.
+std::vector<NodeIndex> PageSnapshot::selectNodes(const std::vector<std::string>& selectors) const {
+  if (selectors.empty()) return {};
+  std::vector<AXSelector> parsed;
+  parsed.reserve(selectors.size());
+  for (const auto& text : selectors) parsed.push_back(parseAXSelector(text));
+  std::vector<NodeIndex> selected;
+  for (NodeIndex node = 0; node < tree.nodes.size(); ++node) {
+    const AXNode& n = tree.nodes[node];
+    if (std::ranges::any_of(parsed, [&](const AXSelector& s) { return s.matches(n); })) selected.push_back(node);
+  }
+  return selected;
+}
+
+NodeSet PageSnapshot::selectSet(const std::vector<std::string>& selectors) const {
+  auto selected = selectNodes(selectors);
+  return {selected.begin(), selected.end()};
 }
 
 }  // namespace ovrin::snapshot

@@ -72,30 +72,6 @@ struct PageSnapshot {
   // selectors matches, in document order; frames are not searched.
   std::vector<NodeIndex> selectNodes(const std::vector<std::string>& selectors) const;
   NodeSet selectSet(const std::vector<std::string>& selectors) const;
-
-  // Writes the lines of a subtree, less the excluded nodes; true when it
-  // wrote something significant. root: a root chosen by an include filter,
-  // which shows collapsed content.
-  bool walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
-                std::string_view prefix) const;
-  bool walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth, std::string_view prefix) const;
-  void formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText, int depth,
-                  std::string_view prefix) const;
-  void formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth, std::string_view prefix,
-                       std::string_view note) const;
-  // A row with a column header among its children.
-  bool isHeaderRow(NodeIndex node) const;
-
- private:
-  bool walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
-                    std::string_view prefix) const;
-  bool walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
-                 std::string_view prefix) const;
-  bool walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
-                   std::string_view prefix) const;
-  bool walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
-                     std::string_view prefix) const;
-  nodeKind kindOf(NodeIndex node) const;
 };
 
 // A document's snapshot from its accessibility nodes, with element ids

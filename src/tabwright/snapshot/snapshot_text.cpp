@@ -1,3 +1,5 @@
+#include "tabwright/snapshot/snapshot_text.h"
+
 #include <fmt/format.h>
 
 #include "base/printable.h"
@@ -78,14 +80,14 @@ bool is_collapsed(const AXNode& node) {
 
 }  // namespace
 
-nodeKind PageSnapshot::kindOf(NodeIndex node) const {
-  const AXNode& n = tree.nodes[node];
-  return n.ignored ? kindNone : classify(n.role, !n.name.empty(), Mode);
+nodeKind SnapshotText::kindOf(NodeIndex node) const {
+  const AXNode& n = snapshot_.tree.nodes[node];
+  return n.ignored ? kindNone : classify(n.role, !n.name.empty(), snapshot_.Mode);
 }
 
-bool PageSnapshot::walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
+bool SnapshotText::walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
                             std::string_view prefix) const {
-  if (depth > kMaxDepth || node >= tree.nodes.size() || excluded.contains(node)) return false;
+  if (depth > kMaxDepth || node >= snapshot_.tree.nodes.size() || excluded.contains(node)) return false;
   nodeKind kind = kindOf(node);
   if (kind == kindNone) return walkChildren(out, excluded, node, depth, prefix);
   return walkShown(out, excluded, node, kind, depth, root, prefix);
@@ -94,18 +96,18 @@ bool PageSnapshot::walkTree(std::string& out, const NodeSet& excluded, NodeIndex
 // Transparent children are expanded in place here instead of recursing, so
 // wrappers nested however deep cost no stack: recursion is bounded by the
 // printed depth.
-bool PageSnapshot::walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
+bool SnapshotText::walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
                                 std::string_view prefix) const {
   if (depth > kMaxDepth) return false;
   bool significant = false;
   std::vector<std::pair<NodeIndex, std::size_t>> stack{{parent, 0}};
   while (!stack.empty()) {
     auto& [at, next] = stack.back();
-    if (next == tree.children[at].size()) {
+    if (next == snapshot_.tree.children[at].size()) {
       stack.pop_back();
       continue;
     }
-    NodeIndex child = tree.children[at][next++];
+    NodeIndex child = snapshot_.tree.children[at][next++];
     if (excluded.contains(child)) continue;
     nodeKind kind = kindOf(child);
     if (kind == kindNone) {
@@ -117,11 +119,11 @@ bool PageSnapshot::walkChildren(std::string& out, const NodeSet& excluded, NodeI
   return significant;
 }
 
-bool PageSnapshot::walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+bool SnapshotText::walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
                              bool root, std::string_view prefix) const {
   switch (kind) {
     case kindFrame:
-      return walkFrame(out, node, tree.nodes[node].name, depth, prefix);
+      return walkFrame(out, node, snapshot_.tree.nodes[node].name, depth, prefix);
     case kindContainer:
       return walkContainer(out, excluded, node, depth, prefix);
     case kindInteractive:
@@ -133,27 +135,27 @@ bool PageSnapshot::walkShown(std::string& out, const NodeSet& excluded, NodeInde
   return false;
 }
 
-bool PageSnapshot::walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+bool SnapshotText::walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
                                bool root, std::string_view prefix) const {
-  const AXNode& n = tree.nodes[node];
-  std::string nameText = normalizeText(n.name.empty() ? collectStaticText(tree, node) : n.name);
+  const AXNode& n = snapshot_.tree.nodes[node];
+  std::string nameText = normalizeText(n.name.empty() ? collectStaticText(snapshot_.tree, node) : n.name);
   if (kind == kindContent && nameText.empty()) return false;
   formatNode(out, node, n.role, cutText(nameText, kNameLimit), depth, prefix);
   // A collapsed control keeps its options hidden until it is opened.
   bool hide_children = kind == kindInteractive && is_collapsed(n) && !root;
   if (!hide_children) walkChildren(out, excluded, node, depth + 1, prefix);
-  return kind == kindInteractive || n.role == "status" || n.role == "alert" || Mode == SnapshotFull;
+  return kind == kindInteractive || n.role == "status" || n.role == "alert" || snapshot_.Mode == SnapshotFull;
 }
 
-bool PageSnapshot::walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
+bool SnapshotText::walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
                                  std::string_view prefix) const {
-  const AXNode& n = tree.nodes[node];
+  const AXNode& n = snapshot_.tree.nodes[node];
   std::string inner;
   bool significant = walkChildren(inner, excluded, node, depth + 1, prefix);
-  bool named_by_text = isTextContainerRole(n.role) && Mode != SnapshotInteractive;
-  bool shown_alone = named_by_text && (Mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
+  bool named_by_text = isTextContainerRole(n.role) && snapshot_.Mode != SnapshotInteractive;
+  bool shown_alone = named_by_text && (snapshot_.Mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
   if (!significant && !shown_alone) return false;
-  std::string nameText = n.name.empty() && named_by_text ? collectContainerText(tree, node) : n.name;
+  std::string nameText = n.name.empty() && named_by_text ? collectContainerText(snapshot_.tree, node) : n.name;
   // Alone, a text container shows only with its text.
   if (!significant && nameText.empty()) return false;
   formatNode(out, node, n.role, nameText, depth, prefix);
@@ -161,34 +163,34 @@ bool PageSnapshot::walkContainer(std::string& out, const NodeSet& excluded, Node
   return true;
 }
 
-bool PageSnapshot::walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth,
+bool SnapshotText::walkFrame(std::string& out, NodeIndex node, std::string_view nameText, int depth,
                              std::string_view prefix) const {
   std::string label(nameText);
   if (label.empty()) {
-    if (auto known = frameLabel.find(node); known != frameLabel.end()) label = known->second;
+    if (auto known = snapshot_.frameLabel.find(node); known != snapshot_.frameLabel.end()) label = known->second;
   }
-  auto frame = childFrames.find(node);
-  if (crossOrigin.contains(node) || frame == childFrames.end()) {
+  auto frame = snapshot_.childFrames.find(node);
+  if (snapshot_.crossOrigin.contains(node) || frame == snapshot_.childFrames.end()) {
     if (label.empty()) return false;
     formatFrameNode(out, node, label, depth, prefix, kNotExpandedNote);
     return true;
   }
-  std::string childPrefix = fmt::format("{}{}.", prefix, ids[node]);
+  std::string childPrefix = fmt::format("{}{}.", prefix, snapshot_.ids[node]);
   std::string inner;
   const PageSnapshot& content = *frame->second;
   // Exclusions name nodes of the top document only.
-  if (!content.walkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
+  if (!SnapshotText(content).walkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
   // Marked where the content comes from another process than this document.
-  formatFrameNode(out, node, label, depth, prefix, content.frameTarget == frameTarget ? "" : kCrossOriginNote);
+  formatFrameNode(out, node, label, depth, prefix, content.frameTarget == snapshot_.frameTarget ? "" : kCrossOriginNote);
   out += inner;
   return true;
 }
 
-void PageSnapshot::formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText,
+void SnapshotText::formatNode(std::string& out, NodeIndex node, std::string_view role, std::string_view nameText,
                               int depth, std::string_view prefix) const {
-  const AXNode& n = tree.nodes[node];
+  const AXNode& n = snapshot_.tree.nodes[node];
   indent(out, depth);
-  if (!ids[node].empty()) fmt::format_to(std::back_inserter(out), "[{}{}] ", prefix, ids[node]);
+  if (!snapshot_.ids[node].empty()) fmt::format_to(std::back_inserter(out), "[{}{}] ", prefix, snapshot_.ids[node]);
   append_label(out, n, role);
   append_quoted(out, " ", normalizeText(nameText));
   append_quoted(out, " value=", value_text(n));
@@ -196,7 +198,7 @@ void PageSnapshot::formatNode(std::string& out, NodeIndex node, std::string_view
   append_bare(out, " max=", nodeProperty(n, "valuemax"));
   if (auto url = nodeProperty(n, "url"); !url.empty()) {
     out += " url=";
-    out += quote(link_text(url, Origin));
+    out += quote(link_text(url, snapshot_.Origin));
   }
   if (auto popup = nodeProperty(n, "hasPopup"); popup != "false") append_bare(out, " haspopup=", popup);
   for (auto flag : kFlags) {
@@ -209,22 +211,22 @@ void PageSnapshot::formatNode(std::string& out, NodeIndex node, std::string_view
   out += '\n';
 }
 
-void PageSnapshot::formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth,
+void SnapshotText::formatFrameNode(std::string& out, NodeIndex node, std::string_view label, int depth,
                                    std::string_view prefix, std::string_view note) const {
   indent(out, depth);
-  if (ids[node].empty()) {
+  if (snapshot_.ids[node].empty()) {
     out += "iframe";
   } else {
-    fmt::format_to(std::back_inserter(out), "[{}{}] iframe", prefix, ids[node]);
+    fmt::format_to(std::back_inserter(out), "[{}{}] iframe", prefix, snapshot_.ids[node]);
   }
   append_quoted(out, " ", normalizeText(label));
   out += note;
   out += '\n';
 }
 
-bool PageSnapshot::isHeaderRow(NodeIndex node) const {
-  for (NodeIndex child : tree.children[node]) {
-    if (tree.nodes[child].role == "columnheader") return true;
+bool SnapshotText::isHeaderRow(NodeIndex node) const {
+  for (NodeIndex child : snapshot_.tree.children[node]) {
+    if (snapshot_.tree.nodes[child].role == "columnheader") return true;
   }
   return false;
 }

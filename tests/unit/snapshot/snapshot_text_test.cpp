@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tabwright/snapshot/snapshot_text.h"
 #include "unit/snapshot/ax_test_tree.h"
 
 namespace ovrin::snapshot {
@@ -80,7 +81,7 @@ TEST(SnapshotText, ACollapsedControlHidesItsOptionsUnlessItIsTheRoot) {
             "    option \"Canada\"\n");
   auto snapshot = test::snapshotOf(ax("RootWebArea", "", {country(false)}), SnapshotDefault);
   std::string out;
-  EXPECT_TRUE(snapshot.walkTree(out, {}, 1, 0, true, ""));
+  EXPECT_TRUE(SnapshotText(snapshot).walkTree(out, {}, 1, 0, true, ""));
   EXPECT_EQ(withoutIDs(out),
             "combobox \"Country\" value=\"United States\" haspopup=listbox collapsed\n"
             "  listbox\n"

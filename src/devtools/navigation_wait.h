@@ -6,7 +6,6 @@
 
 #include "base/error.h"
 #include "devtools/event_wait.h"
-#include "devtools/page.h"
 
 namespace ovrin::devtools {
 
@@ -15,18 +14,17 @@ namespace ovrin::devtools {
 class NavigationWait {
  public:
   // Its events are followed from now on.
-  NavigationWait(Page page, std::shared_ptr<std::string> loader_id, Result<EventWait> events);
+  NavigationWait(std::shared_ptr<std::string> loader_id, Result<EventWait> events);
 
   // The first event of that name for this loader id (any when empty), or
   // for the document that replaced that one in the main frame before the
-  // event came. Turns lifecycle events off again afterwards. Runs once.
+  // event came. Runs once.
   Status Wait(std::string_view loader_id = {});
   // The loader whose event ended the wait: the one asked for, or the one
   // that replaced it.
   const std::string& loaderID() const { return *loader_id_; }
 
  private:
-  Page page_;
   std::shared_ptr<std::string> loader_id_;  // read by the event callback
   Result<EventWait> events_;
 };

@@ -3,6 +3,7 @@
 #include "devtools/errors.h"
 #include "devtools/json_fields.h"
 #include "devtools/page_functions.h"
+#include "devtools/page_state.h"
 #include "devtools/protocol_error.h"
 
 namespace ovrin::devtools {
@@ -38,12 +39,14 @@ NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycle_event) 
           }
           return event == name && loader == *loader_id;
         }}});
-  if (events) {
-    if (auto enabled = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !enabled) {
-      events = fail(std::move(enabled).error());
+  auto& enabled = page_.state()->lifecycle_events;
+  if (events && !enabled.exchange(true)) {
+    if (auto on = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !on) {
+      enabled = false;
+      events = fail(std::move(on).error());
     }
   }
-  return NavigationWait(page_, std::move(loader_id), std::move(events));
+  return NavigationWait(std::move(loader_id), std::move(events));
 }
 
 // Runs a script whose purpose is to navigate. The browser may tear the

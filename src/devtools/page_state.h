@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,9 @@ struct PageState {
 
   MouseState mouse;
   KeyboardState keyboard;
+  // Lifecycle events stay on once a navigation wait has asked for them:
+  // turning them on and off around every wait cost two commands each.
+  std::atomic<bool> lifecycle_events{false};
 
   // The page's window object, the default receiver of evaluations; empty
   // until fetched and after the document changed.

@@ -23,6 +23,16 @@ Result<Navigation> PageNavigation::NavigateWithResult(std::string_view url) cons
 // page took its place) is awaited instead: the first one never gets there.
 // The callback runs on the waiting thread, once the loader id is known.
 NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycle_event) const {
+  // Turning the events on replays the current document's: they are read
+  // before the wait listens, or a wait for a document the page loads by
+  // itself would take the old one's load for the new one's.
+  auto& enabled = page_.state()->lifecycle_events;
+  if (!enabled.exchange(true)) {
+    if (auto on = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !on) {
+      enabled = false;
+      return NavigationWait(std::make_shared<std::string>(), fail(std::move(on).error()));
+    }
+  }
   auto loader_id = std::make_shared<std::string>();
   auto started = std::make_shared<bool>(false);  // the awaited document has begun
   auto events = page_.WaitEvents(
@@ -39,13 +49,6 @@ NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycle_event) 
           }
           return event == name && loader == *loader_id;
         }}});
-  auto& enabled = page_.state()->lifecycle_events;
-  if (events && !enabled.exchange(true)) {
-    if (auto on = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !on) {
-      enabled = false;
-      events = fail(std::move(on).error());
-    }
-  }
   return NavigationWait(std::move(loader_id), std::move(events));
 }
 

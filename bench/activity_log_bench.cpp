@@ -30,7 +30,7 @@
 namespace ovrin {
 
 using bench::median;
-using bench::or_exit;
+using bench::orExit;
 using bench::percentile;
 namespace {
 
@@ -49,34 +49,34 @@ struct SignedIn {
   std::unique_ptr<api::Client> client;
 };
 
-SignedIn sign_in(std::string_view email) {
-  auto service = or_exit(test::AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
-  auto client = std::make_unique<api::Client>(service->base_url());
-  client->SetToken(or_exit(service->sign_in(email), "signing in"));
+SignedIn signIn(std::string_view email) {
+  auto service = orExit(test::AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
+  auto client = std::make_unique<api::Client>(service->BaseURL());
+  client->SetToken(orExit(service->SignIn(email), "signing in"));
   return {std::move(service), std::move(client)};
 }
 
-std::shared_ptr<app::ActivityLogger> start_logger(api::Client& client, std::unique_ptr<api::LogSpool> spool) {
+std::shared_ptr<app::ActivityLogger> startLogger(api::Client& client, std::unique_ptr<api::LogSpool> spool) {
   return std::make_shared<app::ActivityLogger>(
       app::ActivityLogger::Options{.client = &client, .spool = std::move(spool), .emit = {}, .version = "bench"});
 }
 
 // Every entry the service holds. Read from its database: GET /logs answers
 // only a page of the newest.
-std::size_t stored_entries(const test::AccountService& service) {
-  auto db = or_exit(storage::Database::open(service.database()), "opening the service's database");
-  auto counted = or_exit(db.prepare("SELECT count(*) FROM log_entries"), "counting entries");
-  or_exit(counted.step(), "counting entries");
-  return static_cast<std::size_t>(counted.int64_at(0));
+std::size_t storedEntries(const test::AccountService& service) {
+  auto db = orExit(storage::Database::Open(service.Database()), "opening the service's database");
+  auto counted = orExit(db.Prepare("SELECT count(*) FROM log_entries"), "counting entries");
+  orExit(counted.Step(), "counting entries");
+  return static_cast<std::size_t>(counted.Int64At(0));
 }
 
-std::size_t spooled(api::LogSpool& spool) { return or_exit(spool.size(), "reading the spool"); }
+std::size_t spooled(api::LogSpool& spool) { return orExit(spool.Size(), "reading the spool"); }
 
-api::LogEntryInput numbered_entry(std::size_t n) {
+api::LogEntryInput numberedEntry(std::size_t n) {
   api::LogEntryInput entry;
   entry.ts = std::chrono::system_clock::now();
   entry.version = "bench";
-  entry.action_name = "eval";
+  entry.actionName = "eval";
   entry.target = fmt::format("entry {}", n);
   entry.url = "http://127.0.0.1/tabwright/page.html";
   entry.data = "bench-tab";
@@ -84,21 +84,21 @@ api::LogEntryInput numbered_entry(std::size_t n) {
   return entry;
 }
 
-void measure_call_latency(const test::TempDir& dir) {
-  auto rig = bench::start_rig(15min);
-  const auto& ctx = rig.ctx();
-  auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening a tab").first;
-  auto account = sign_in("latency@example.com");
+void measureCallLatency(const test::TempDir& dir) {
+  auto rig = bench::startRig(15min);
+  const auto& ctx = rig.Ctx();
+  auto tab = orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/tabwright/page.html")), "opening a tab").first;
+  auto account = signIn("latency@example.com");
   auto logger =
-      start_logger(*account.client, or_exit(api::LogSpool::open(dir.path() / "latency-spool.sqlite"), "opening a spool"));
-  auto plain = mcp::NewServer(rig.browser, rig.settings);
-  auto logged = mcp::NewServer(rig.browser, rig.settings, {mcp::WithLogger(logger)});
+      startLogger(*account.client, orExit(api::LogSpool::Open(dir.Path() / "latency-spool.sqlite"), "opening a spool"));
+  auto plain = mcp::newServer(rig.browser, rig.settings);
+  auto logged = mcp::newServer(rig.browser, rig.settings, {mcp::WithLogger(logger)});
   auto arguments = boost::json::parse(fmt::format(
       R"({{"tabs":[{{"tab":"{}","output":"none","actions":[{{"reason":"bench","action":"eval","js":"1"}}]}}]}})", tab->ID()));
-  auto timed_call = [&](mcp::Server& server) {
-    return bench::elapsed_us([&] {
-      auto result = server.handleToolCall(ctx, arguments);
-      if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+  auto timedCall = [&](mcp::Server& server) {
+    return bench::elapsedUs([&] {
+      auto result = server.HandleToolCall(ctx, arguments);
+      if (result.isError) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
     });
   };
 
@@ -106,17 +106,17 @@ void measure_call_latency(const test::TempDir& dir) {
   // beside a logged call overlap calls of both settings alike.
   std::vector<double> without, with;
   for (int turn = 0; turn < kWarmUp + kCalls; ++turn) {
-    double plain_us = 0, logged_us = 0;
+    double plainUs = 0, loggedUs = 0;
     if (turn % 2 == 0) {
-      plain_us = timed_call(*plain);
-      logged_us = timed_call(*logged);
+      plainUs = timedCall(*plain);
+      loggedUs = timedCall(*logged);
     } else {
-      logged_us = timed_call(*logged);
-      plain_us = timed_call(*plain);
+      loggedUs = timedCall(*logged);
+      plainUs = timedCall(*plain);
     }
     if (turn < kWarmUp) continue;
-    without.push_back(plain_us);
-    with.push_back(logged_us);
+    without.push_back(plainUs);
+    with.push_back(loggedUs);
   }
   fmt::print("tool call (eval 1 on a tab), {} calls each, taking turns:\n", kCalls);
   fmt::print("  without logger: median {:.0f} us, p90 {:.0f} us\n", median(without), percentile(without, 0.9));
@@ -124,27 +124,27 @@ void measure_call_latency(const test::TempDir& dir) {
   fmt::print("  difference:     median {:+.0f} us ({:+.1f}%), p90 {:+.0f} us\n", median(with) - median(without),
              100 * (median(with) - median(without)) / median(without), percentile(with, 0.9) - percentile(without, 0.9));
 
-  const std::size_t logged_calls = kWarmUp + kCalls;
-  test::wait_until([&] { return stored_entries(*account.service) >= logged_calls; }, 60s);
-  fmt::print("  entries at the service: {} of {}\n", stored_entries(*account.service), logged_calls);
+  const std::size_t loggedCalls = kWarmUp + kCalls;
+  test::waitUntil([&] { return storedEntries(*account.service) >= loggedCalls; }, 60s);
+  fmt::print("  entries at the service: {} of {}\n", storedEntries(*account.service), loggedCalls);
   (void)rig.browser->Close();
 }
 
-void measure_drain(const test::TempDir& dir) {
-  auto account = sign_in("drain@example.com");
-  const auto file = dir.path() / "drain-spool.sqlite";
-  auto spool = or_exit(api::LogSpool::open(file), "opening a spool");
-  const double fill_us = bench::elapsed_us([&] {
-    for (std::size_t n = 1; n <= kSpooled; ++n) or_exit(spool->push(numbered_entry(n)), "spooling an entry");
+void measureDrain(const test::TempDir& dir) {
+  auto account = signIn("drain@example.com");
+  const auto file = dir.Path() / "drain-spool.sqlite";
+  auto spool = orExit(api::LogSpool::Open(file), "opening a spool");
+  const double fillUs = bench::elapsedUs([&] {
+    for (std::size_t n = 1; n <= kSpooled; ++n) orExit(spool->Push(numberedEntry(n)), "spooling an entry");
   });
-  fmt::print("spool filled with {} entries in {:.1f} s ({:.0f} us per entry)\n", kSpooled, fill_us / 1e6,
-             fill_us / static_cast<double>(kSpooled));
+  fmt::print("spool filled with {} entries in {:.1f} s ({:.0f} us per entry)\n", kSpooled, fillUs / 1e6,
+             fillUs / static_cast<double>(kSpooled));
 
   // A second connection to watch the spool the logger owns.
-  auto watch = or_exit(api::LogSpool::open(file), "opening the spool again");
+  auto watch = orExit(api::LogSpool::Open(file), "opening the spool again");
   const auto start = Clock::now();
-  auto logger = start_logger(*account.client, std::move(spool));
-  const bool drained = test::wait_until([&] { return spooled(*watch) == 0; }, kDrainBudget);
+  auto logger = startLogger(*account.client, std::move(spool));
+  const bool drained = test::waitUntil([&] { return spooled(*watch) == 0; }, kDrainBudget);
   const Seconds took = Clock::now() - start;
   logger.reset();
 
@@ -157,8 +157,8 @@ void measure_drain(const test::TempDir& dir) {
                static_cast<double>(kSpooled) / took.count(), 1000 * took.count() / static_cast<double>(kSpooled));
   }
   // Sent in order, so the newest the service holds is the last spooled.
-  auto logs = or_exit(account.client->GetLogs(Context::background()), "reading the log");
-  fmt::print("  entries at the service: {}; GET /logs newest: \"{}\"\n", stored_entries(*account.service),
+  auto logs = orExit(account.client->GetLogs(Context::Background()), "reading the log");
+  fmt::print("  entries at the service: {}; GET /logs newest: \"{}\"\n", storedEntries(*account.service),
              logs.entries.empty() ? "" : logs.entries.front().target);
 }
 
@@ -167,8 +167,8 @@ void measure_drain(const test::TempDir& dir) {
 
 int main() {
   using namespace ovrin;
-  auto dir = or_exit(test::TempDir::create("ovrin-activity-bench"), "making a folder");
-  measure_call_latency(dir);
-  measure_drain(dir);
+  auto dir = orExit(test::TempDir::Create("ovrin-activity-bench"), "making a folder");
+  measureCallLatency(dir);
+  measureDrain(dir);
   return 0;
 }

@@ -20,7 +20,7 @@ namespace ovrin {
 namespace {
 
 using namespace std::chrono_literals;
-using bench::or_exit;
+using bench::orExit;
 
 constexpr int kRounds = 9;
 // As the tool bounds each step by default.
@@ -32,19 +32,19 @@ struct Verb {
 };
 
 template <class T>
-Status status_of(Result<T> result) {
+Status statusOf(Result<T> result) {
   if (!result) return fail(std::move(result).error());
   return {};
 }
 
 // Brings target to front as the user would, by the browser connection the
 // program does not use.
-void bring_to_front(bench::BrowserRig& rig, const std::string& target) {
-  or_exit(rig.raw->Call(rig.ctx(), "Target.activateTarget", {{"targetId", target}}), "activating");
+void bringToFront(bench::BrowserRig& rig, const std::string& target) {
+  orExit(rig.raw->Call(rig.Ctx(), "Target.activateTarget", {{"targetId", target}}), "activating");
 }
 
-std::string eval_text(const browser::TabPtr& tab, const Context& ctx, std::string_view expression) {
-  return or_exit(mcp::eval(ctx, *tab, expression), "evaluating").Desc;
+std::string evalText(const browser::TabPtr& tab, const Context& ctx, std::string_view expression) {
+  return orExit(mcp::eval(ctx, *tab, expression), "evaluating").desc;
 }
 
 }  // namespace
@@ -52,46 +52,46 @@ std::string eval_text(const browser::TabPtr& tab, const Context& ctx, std::strin
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(20min);
-  Context ctx = rig.ctx();
-  const auto page_url = rig.fixtures.url("/actions/every_verb.html");
-  auto acted = or_exit(rig.browser->OpenTab(ctx, page_url), "opening the acted-on tab").first;
-  auto other = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/hello.html")), "opening the other tab").first;
+  auto rig = bench::startRig(20min);
+  Context ctx = rig.Ctx();
+  const auto pageURL = rig.fixtures.URL("/actions/every_verb.html");
+  auto acted = orExit(rig.browser->OpenTab(ctx, pageURL), "opening the acted-on tab").first;
+  auto other = orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/hello.html")), "opening the other tab").first;
 
   // Ids are read afresh before each series (typing changes the field's), as an agent would.
   std::string count, invoice, name, country, files;
-  auto read_ids = [&] {
-    auto page = or_exit(acted->Snapshot(rig.ctx(), snapshot::SnapshotDefault, {}), "reading the page");
-    count = bench::id_on_line(page, R"(button "Count")");
-    invoice = bench::id_on_line(page, R"(button "Invoice 4031")");
-    name = bench::id_on_line(page, R"(textbox "Name")");
-    country = bench::id_on_line(page, R"(combobox "Country")");
-    files = bench::id_on_line(page, R"(button "Attachment")");
+  auto readIDs = [&] {
+    auto page = orExit(acted->Snapshot(rig.Ctx(), snapshot::SnapshotDefault, {}), "reading the page");
+    count = bench::idOnLine(page, R"(button "Count")");
+    invoice = bench::idOnLine(page, R"(button "Invoice 4031")");
+    name = bench::idOnLine(page, R"(textbox "Name")");
+    country = bench::idOnLine(page, R"(combobox "Country")");
+    files = bench::idOnLine(page, R"(button "Attachment")");
   };
   const auto upload = std::filesystem::temp_directory_path() / "ovrin-background-bench.txt";
   std::ofstream(upload) << "an attachment\n";
 
   int opened = 0;
   const std::vector<Verb> verbs = {
-      {"click", [&] { return status_of(mcp::click(ctx, *acted, count)); }},
-      {"hover", [&] { return status_of(mcp::hover(ctx, *acted, invoice)); }},
-      {"type", [&] { return status_of(mcp::type(ctx, *acted, name, "new text")); }},
-      {"select", [&] { return status_of(mcp::select(ctx, *acted, country, "United Kingdom")); }},
-      {"upload", [&] { return status_of(mcp::upload(ctx, *acted, files, {upload.string()})); }},
-      {"key", [&] { return status_of(mcp::key(ctx, *acted, "tab")); }},
-      {"scroll", [&] { return status_of(mcp::scroll(ctx, *acted, 300)); }},
-      {"eval", [&] { return status_of(mcp::eval(ctx, *acted, "document.title")); }},
-      {"screenshot", [&] { return status_of(mcp::screenshot(ctx, *acted, {})); }},
-      {"full page", [&] { return status_of(mcp::screenshot(ctx, *acted, {.Full = true})); }},
-      {"element shot", [&] { return status_of(mcp::screenshot(ctx, *acted, {.Element = count})); }},
-      {"snapshot", [&] { return status_of(acted->Snapshot(ctx, snapshot::SnapshotDefault, {})); }},
-      {"markdown", [&] { return status_of(acted->Extract(ctx, false, {})); }},
-      {"html", [&] { return status_of(acted->Extract(ctx, true, {})); }},
-      {"wait 100ms", [&] { return status_of(mcp::wait(ctx, *acted, "100ms")); }},
-      {"open", [&] { return status_of(acted->Open(ctx, fmt::format("{}?run={}", page_url, ++opened))); }},
-      {"back", [&] { return status_of(mcp::back(ctx, *acted)); }},
-      {"forward", [&] { return status_of(mcp::forward(ctx, *acted)); }},
-      {"reload", [&] { return status_of(mcp::reload(ctx, *acted)); }},
+      {"click", [&] { return statusOf(mcp::click(ctx, *acted, count)); }},
+      {"hover", [&] { return statusOf(mcp::hover(ctx, *acted, invoice)); }},
+      {"type", [&] { return statusOf(mcp::type(ctx, *acted, name, "new text")); }},
+      {"select", [&] { return statusOf(mcp::select(ctx, *acted, country, "United Kingdom")); }},
+      {"upload", [&] { return statusOf(mcp::upload(ctx, *acted, files, {upload.string()})); }},
+      {"key", [&] { return statusOf(mcp::key(ctx, *acted, "tab")); }},
+      {"scroll", [&] { return statusOf(mcp::scroll(ctx, *acted, 300)); }},
+      {"eval", [&] { return statusOf(mcp::eval(ctx, *acted, "document.title")); }},
+      {"screenshot", [&] { return statusOf(mcp::screenshot(ctx, *acted, {})); }},
+      {"full page", [&] { return statusOf(mcp::screenshot(ctx, *acted, {.full = true})); }},
+      {"element shot", [&] { return statusOf(mcp::screenshot(ctx, *acted, {.element = count})); }},
+      {"snapshot", [&] { return statusOf(acted->Snapshot(ctx, snapshot::SnapshotDefault, {})); }},
+      {"markdown", [&] { return statusOf(acted->Extract(ctx, false, {})); }},
+      {"html", [&] { return statusOf(acted->Extract(ctx, true, {})); }},
+      {"wait 100ms", [&] { return statusOf(mcp::wait(ctx, *acted, "100ms")); }},
+      {"open", [&] { return statusOf(acted->Open(ctx, fmt::format("{}?run={}", pageURL, ++opened))); }},
+      {"back", [&] { return statusOf(mcp::back(ctx, *acted)); }},
+      {"forward", [&] { return statusOf(mcp::forward(ctx, *acted)); }},
+      {"reload", [&] { return statusOf(mcp::reload(ctx, *acted)); }},
   };
 
   // [0] in front, [1] behind; rounds alternate which comes first.
@@ -102,21 +102,21 @@ int main() {
   std::string visibility[2];
   for (int round = 0; round < kRounds; ++round) {
     for (int side : {round % 2, 1 - round % 2}) {
-      bring_to_front(rig, side == 0 ? acted->targetID() : other->targetID());
-      visibility[side] = eval_text(acted, rig.ctx(), "document.visibilityState");
-      read_ids();
+      bringToFront(rig, side == 0 ? acted->TargetID() : other->TargetID());
+      visibility[side] = evalText(acted, rig.Ctx(), "document.visibilityState");
+      readIDs();
       for (std::size_t v = 0; v < verbs.size(); ++v) {
-        auto step = with_timeout(rig.ctx(), kStepTimeout);
+        auto step = withTimeout(rig.Ctx(), kStepTimeout);
         ctx = step.ctx;
-        auto took = bench::elapsed_us([&] {
+        auto took = bench::elapsedUs([&] {
           if (auto done = verbs[v].run(); !done) {
-            std::fprintf(stderr, "%s failed: %s\n", verbs[v].name.c_str(), done.error().message().c_str());
+            std::fprintf(stderr, "%s failed: %s\n", verbs[v].name.c_str(), done.error().Message().c_str());
           }
         });
         times[side][v].push_back(took / 1000);
       }
-      loads[side].push_back(std::stod(eval_text(
-          acted, rig.ctx(), "String(performance.getEntriesByType('navigation')[0].loadEventEnd)")));
+      loads[side].push_back(std::stod(evalText(
+          acted, rig.Ctx(), "String(performance.getEntriesByType('navigation')[0].loadEventEnd)")));
     }
   }
 

@@ -24,9 +24,9 @@
 namespace ovrin::bench {
 
 template <class T>
-T or_exit(Result<T> result, std::string_view what) {
+T orExit(Result<T> result, std::string_view what) {
   if (!result) {
-    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().message().c_str());
+    std::fprintf(stderr, "%s: %s\n", std::string(what).c_str(), result.error().Message().c_str());
     std::exit(1);
   }
   if constexpr (!std::is_void_v<T>) return std::move(*result);
@@ -41,14 +41,14 @@ inline double percentile(std::vector<double> samples, double p) {
 inline double median(std::vector<double> samples) { return percentile(std::move(samples), 0.5); }
 
 // Microseconds one run of fn takes.
-inline double elapsed_us(const std::function<void()>& fn) {
+inline double elapsedUs(const std::function<void()>& fn) {
   auto start = Clock::now();
   fn();
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 // VmRSS of a process in MiB; 0 when it cannot be read.
-inline double resident_mib(pid_t pid) {
+inline double residentMib(pid_t pid) {
   std::ifstream status(fmt::format("/proc/{}/status", pid));
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;

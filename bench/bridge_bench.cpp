@@ -30,14 +30,14 @@ constexpr std::string_view kArguments =
     R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"bench"}]}]})";
 constexpr std::string_view kExpected = "Browser is not connected";
 
-std::string call_message(int id) {
+std::string callMessage(int id) {
   return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"ovrin-browser","arguments":{}}}}})",
                      id, kArguments);
 }
 
 // Gives up on any answer but the expected one: figures of another answer
 // (a refusal for want of sign-in, say) would measure the wrong thing.
-void expect_answer(std::string_view answer, std::string_view path) {
+void expectAnswer(std::string_view answer, std::string_view path) {
   if (answer.find(kExpected) != std::string_view::npos) return;
   std::fprintf(stderr, "unexpected answer %s: %.*s\n", std::string(path).c_str(), static_cast<int>(answer.size()),
                answer.data());
@@ -46,17 +46,17 @@ void expect_answer(std::string_view answer, std::string_view path) {
 
 // `ovrin -mcp` on home, forwarding to the tool server on tool_port, past the
 // agent client's initialize exchange.
-test::PipedProcess start_bridge(const fs::path& home, int tool_port, const fs::path& log) {
-  auto bridge = bench::or_exit(
-      test::PipedProcess::start({.program = OVRIN_EXECUTABLE,
+test::PipedProcess startBridge(const fs::path& home, int toolPort, const fs::path& log) {
+  auto bridge = bench::orExit(
+      test::PipedProcess::Start({.program = OVRIN_EXECUTABLE,
                                  .args = {"-mcp"},
-                                 .env = {{"OVRIN_HOME", home.string()}, {"OVRIN_TOOL_PORT", std::to_string(tool_port)}},
-                                 .log_file = log}),
+                                 .env = {{"OVRIN_HOME", home.string()}, {"OVRIN_TOOL_PORT", std::to_string(toolPort)}},
+                                 .logFile = log}),
       "starting the bridge");
-  bench::or_exit(bridge.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"),
+  bench::orExit(bridge.Send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"),
                  "initializing the bridge");
-  bench::or_exit(bridge.receive(30s), "the bridge's initialize answer");
-  bench::or_exit(bridge.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), "initializing the bridge");
+  bench::orExit(bridge.Receive(30s), "the bridge's initialize answer");
+  bench::orExit(bridge.Send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), "initializing the bridge");
   return bridge;
 }
 
@@ -66,39 +66,39 @@ test::PipedProcess start_bridge(const fs::path& home, int tool_port, const fs::p
 int main() {
   using namespace ovrin;
   auto accounts =
-      bench::or_exit(test::AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
-  auto dir = bench::or_exit(test::TempDir::create("ovrin-bridge-bench"), "making a home");
-  const auto home = dir.path() / "home";
-  auto program = bench::signed_in_program(home, *accounts);
+      bench::orExit(test::AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
+  auto dir = bench::orExit(test::TempDir::Create("ovrin-bridge-bench"), "making a home");
+  const auto home = dir.Path() / "home";
+  auto program = bench::signedInProgram(home, *accounts);
 
-  auto bridge = start_bridge(home, program.tool_port(), dir.path() / "bridge.log");
-  auto through_bridge = [&](int id) {
-    bench::or_exit(bridge.send(call_message(id)), "sending to the bridge");
-    expect_answer(bench::or_exit(bridge.receive(30s), "the bridge's answer"), "through the bridge");
+  auto bridge = startBridge(home, program.ToolPort(), dir.Path() / "bridge.log");
+  auto throughBridge = [&](int id) {
+    bench::orExit(bridge.Send(callMessage(id)), "sending to the bridge");
+    expectAnswer(bench::orExit(bridge.Receive(30s), "the bridge's answer"), "through the bridge");
   };
-  const double first_call = bench::elapsed_us([&] { through_bridge(1); });
+  const double firstCall = bench::elapsedUs([&] { throughBridge(1); });
 
   std::vector<double> bridged, direct;
   for (int i = 2; i < kCalls + 2; ++i) {
-    bridged.push_back(bench::elapsed_us([&] { through_bridge(i); }));
-    direct.push_back(bench::elapsed_us([&] {
-      auto reply = bench::or_exit(program.post_mcp(call_message(i), 30s), "calling over HTTP");
-      expect_answer(reply.body, "over HTTP");
+    bridged.push_back(bench::elapsedUs([&] { throughBridge(i); }));
+    direct.push_back(bench::elapsedUs([&] {
+      auto reply = bench::orExit(program.PostMCP(callMessage(i), 30s), "calling over HTTP");
+      expectAnswer(reply.body, "over HTTP");
     }));
   }
-  const double rss = bench::resident_mib(bridge.process().pid());
-  bridge.close_input();
-  (void)bridge.process().wait_exit(20s);
-  (void)program.terminate(20s);
+  const double rss = bench::residentMib(bridge.Process().PID());
+  bridge.CloseInput();
+  (void)bridge.Process().WaitExit(20s);
+  (void)program.Terminate(20s);
 
-  const double bridged_median = bench::median(bridged), bridged_p99 = bench::percentile(bridged, 0.99);
-  const double direct_median = bench::median(direct), direct_p99 = bench::percentile(direct, 0.99);
+  const double bridgedMedian = bench::median(bridged), bridgedP99 = bench::percentile(bridged, 0.99);
+  const double directMedian = bench::median(direct), directP99 = bench::percentile(direct, 0.99);
   fmt::print("tool call over {} runs: through the bridge median {:.0f} us, p99 {:.0f} us; over HTTP median {:.0f} us, "
              "p99 {:.0f} us\n",
-             kCalls, bridged_median, bridged_p99, direct_median, direct_p99);
+             kCalls, bridgedMedian, bridgedP99, directMedian, directP99);
   fmt::print("the bridge adds {:.0f} us at the median and {:.0f} us at the p99; its first call, which connects it to "
              "the program, took {:.0f} us\n",
-             bridged_median - direct_median, bridged_p99 - direct_p99, first_call);
+             bridgedMedian - directMedian, bridgedP99 - directP99, firstCall);
   fmt::print("bridge resident memory {:.1f} MiB\n", rss);
   return 0;
 }

@@ -29,21 +29,21 @@ constexpr Millis kFixedWaits = 50ms;
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(10min);
-  const auto& ctx = rig.ctx();
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/links.html")), "opening").first;
-  auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
-  auto button = bench::id_on_line(page, R"(button "Again")");
-  auto server = mcp::NewServer(rig.browser, rig.settings);
+  auto rig = bench::startRig(10min);
+  const auto& ctx = rig.Ctx();
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/actions/links.html")), "opening").first;
+  auto page = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
+  auto button = bench::idOnLine(page, R"(button "Again")");
+  auto server = mcp::newServer(rig.browser, rig.settings);
   auto arguments = boost::json::parse(fmt::format(
       R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"click","id":"{}"}}]}}]}})", tab->ID(),
       button));
 
   std::vector<double> totals;
   for (int run = 0; run < kRuns; ++run) {
-    totals.push_back(bench::elapsed_us([&] {
-      auto result = server->handleToolCall(ctx, arguments);
-      if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+    totals.push_back(bench::elapsedUs([&] {
+      auto result = server->HandleToolCall(ctx, arguments);
+      if (result.isError) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
     }));
   }
   const double total = bench::median(totals) / 1000;

@@ -37,11 +37,11 @@ std::string group(std::string_view tab, std::string_view output, std::string_vie
                      action);
 }
 
-void print_counts(const CallKind& kind, const std::vector<test::RelayedCommand>& commands) {
-  std::map<std::string, int> by_method;
-  for (const auto& command : commands) ++by_method[command.method];
+void printCounts(const CallKind& kind, const std::vector<test::RelayedCommand>& commands) {
+  std::map<std::string, int> byMethod;
+  for (const auto& command : commands) ++byMethod[command.method];
   fmt::print("{}: {} commands\n", kind.name, commands.size());
-  for (const auto& [method, count] : by_method) fmt::print("  {:>3}  {}\n", count, method);
+  for (const auto& [method, count] : byMethod) fmt::print("  {:>3}  {}\n", count, method);
 }
 
 }  // namespace
@@ -49,41 +49,41 @@ void print_counts(const CallKind& kind, const std::vector<test::RelayedCommand>&
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(10min);
-  const auto& ctx = rig.ctx();
-  auto relay = bench::or_exit(
-      test::DevtoolsRelay::start(fmt::format("ws://127.0.0.1:{}{}", rig.chromium.port(), rig.chromium.browser_ws_path())),
+  auto rig = bench::startRig(10min);
+  const auto& ctx = rig.Ctx();
+  auto relay = bench::orExit(
+      test::DevtoolsRelay::Start(fmt::format("ws://127.0.0.1:{}{}", rig.chromium.Port(), rig.chromium.BrowserWSPath())),
       "starting the relay");
   auto relayed = std::make_shared<browser::Browser>(rig.settings);
-  relayed->WithURL(relay->ws_url());
-  bench::or_exit(relayed->Connect(ctx), "connecting through the relay");
+  relayed->WithURL(relay->WSURL());
+  bench::orExit(relayed->Connect(ctx), "connecting through the relay");
 
-  auto tab = bench::or_exit(relayed->OpenTab(ctx, rig.fixtures.url("/actions/links.html")), "opening").first;
-  auto links = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
-  auto button = bench::id_on_line(links, R"(button "Again")");
-  auto form_tab = bench::or_exit(relayed->OpenTab(ctx, rig.fixtures.url("/actions/form.html")), "opening").first;
-  auto form = bench::or_exit(form_tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the form");
-  auto name = bench::id_on_line(form, R"(textbox "Name")");
-  auto server = mcp::NewServer(relayed, rig.settings);
+  auto tab = bench::orExit(relayed->OpenTab(ctx, rig.fixtures.URL("/actions/links.html")), "opening").first;
+  auto links = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page");
+  auto button = bench::idOnLine(links, R"(button "Again")");
+  auto formTab = bench::orExit(relayed->OpenTab(ctx, rig.fixtures.URL("/actions/form.html")), "opening").first;
+  auto form = bench::orExit(formTab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the form");
+  auto name = bench::idOnLine(form, R"(textbox "Name")");
+  auto server = mcp::newServer(relayed, rig.settings);
 
   const auto click = fmt::format(R"("action":"click","id":"{}")", button);
   const std::vector<CallKind> kinds = {
       {"click, no output", group(tab->ID(), "none", click)},
       {"click, snapshot output", group(tab->ID(), "snapshot", click)},
-      {"type, no output", group(form_tab->ID(), "none", fmt::format(R"("action":"type","id":"{}","text":"new")", name))},
+      {"type, no output", group(formTab->ID(), "none", fmt::format(R"("action":"type","id":"{}","text":"new")", name))},
       {"open, no output",
-       group(tab->ID(), "none", fmt::format(R"("action":"open","url":"{}")", rig.fixtures.url("/actions/links.html")))},
+       group(tab->ID(), "none", fmt::format(R"("action":"open","url":"{}")", rig.fixtures.URL("/actions/links.html")))},
       {"snapshot alone", fmt::format(R"({{"tabs":[{{"tab":"{}","output":"snapshot"}}]}})", tab->ID())},
   };
   for (const auto& kind : kinds) {
     auto arguments = boost::json::parse(kind.arguments);
-    auto warm = server->handleToolCall(ctx, arguments);
-    if (warm.is_error) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), warm.content.front().text.c_str());
+    auto warm = server->HandleToolCall(ctx, arguments);
+    if (warm.isError) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), warm.content.front().text.c_str());
     std::this_thread::sleep_for(kPause);
-    const auto first = relay->commands().size();
-    auto counted = server->handleToolCall(ctx, arguments);
-    if (counted.is_error) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), counted.content.front().text.c_str());
-    print_counts(kind, relay->commands(first));
+    const auto first = relay->Commands().size();
+    auto counted = server->HandleToolCall(ctx, arguments);
+    if (counted.isError) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), counted.content.front().text.c_str());
+    printCounts(kind, relay->Commands(first));
   }
   (void)relayed->Close();
   (void)rig.browser->Close();

@@ -31,7 +31,7 @@
 namespace ovrin {
 
 using bench::median;
-using bench::or_exit;
+using bench::orExit;
 using bench::percentile;
 namespace {
 
@@ -52,12 +52,12 @@ constexpr int kInteractiveElements = 3000;
 // same load on a shared machine.
 std::pair<std::vector<double>, std::vector<double>> interleaved(int runs, const std::function<void()>& a,
                                                                 const std::function<void()>& b) {
-  std::vector<double> a_samples, b_samples;
+  std::vector<double> aSamples, bSamples;
   for (int i = 0; i < runs; ++i) {
-    a_samples.push_back(bench::elapsed_us(a));
-    b_samples.push_back(bench::elapsed_us(b));
+    aSamples.push_back(bench::elapsedUs(a));
+    bSamples.push_back(bench::elapsedUs(b));
   }
-  return {a_samples, b_samples};
+  return {aSamples, bSamples};
 }
 
 // The floor: a synchronous Beast WebSocket that writes a request and reads
@@ -76,7 +76,7 @@ class BareSocket {
 
   // The reply's text. Events on the way are skipped by looking for the id
   // prefix Chrome writes first.
-  std::string ask(const std::string& request, long id) {
+  std::string Ask(const std::string& request, long id) {
     ws_.write(asio::buffer(request));
     auto prefix = fmt::format(R"({{"id":{},)", id);
     for (;;) {
@@ -93,7 +93,7 @@ class BareSocket {
   beast::flat_buffer buffer_;
 };
 
-std::string interactive_page() {
+std::string interactivePage() {
   std::string html = "<!doctype html><html><head><title>Many controls</title></head><body>";
   for (int i = 0; i < kInteractiveElements; ++i) {
     switch (i % 3) {
@@ -107,29 +107,29 @@ std::string interactive_page() {
 }
 
 void run() {
-  auto chromium = or_exit(test::Chromium::start(), "starting chromium");
-  auto server = or_exit(test::FixtureServer::start(), "starting the fixture server");
-  server.add_route("/many.html", [](const test::HttpRequest&) {
-    return test::HttpResponse{.content_type = "text/html", .body = interactive_page()};
+  auto chromium = orExit(test::Chromium::Start(), "starting chromium");
+  auto server = orExit(test::FixtureServer::Start(), "starting the fixture server");
+  server.AddRoute("/many.html", [](const test::HTTPRequest&) {
+    return test::HTTPResponse{.contentType = "text/html", .body = interactivePage()};
   });
-  const auto run = with_timeout(Context::background(), 10min);
+  const auto run = withTimeout(Context::Background(), 10min);
   const auto& ctx = run.ctx;
-  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.port(), chromium.browser_ws_path());
-  auto browser = or_exit(devtools::Browser::Connect(ctx,
-                                                    or_exit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
+  auto url = fmt::format("ws://127.0.0.1:{}{}", chromium.Port(), chromium.BrowserWSPath());
+  auto browser = orExit(devtools::Browser::Connect(ctx,
+                                                    orExit(devtools::WebSocketTransport::Dial(ctx, url), "dialing")),
                          "connecting");
-  BareSocket bare(chromium.port(), chromium.browser_ws_path());
-  long bare_id = 0;
+  BareSocket bare(chromium.Port(), chromium.BrowserWSPath());
+  long bareID = 0;
 
   // Round trip of Browser.getVersion: the same request bytes both ways.
-  auto version = [&](long id) { return devtools::encode_request(id, "", "Browser.getVersion", {}); };
-  auto bare_version = [&] {
-    ++bare_id;
-    bare.ask(version(bare_id), bare_id);
+  auto version = [&](long id) { return devtools::encodeRequest(id, "", "Browser.getVersion", {}); };
+  auto bareVersion = [&] {
+    ++bareID;
+    bare.Ask(version(bareID), bareID);
   };
-  auto our_version = [&] { or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion"); };
-  interleaved(200, our_version, bare_version);
-  auto [ours, floor] = interleaved(kRoundTrips, our_version, bare_version);
+  auto ourVersion = [&] { orExit(browser->Call(ctx, "Browser.getVersion"), "getVersion"); };
+  interleaved(200, ourVersion, bareVersion);
+  auto [ours, floor] = interleaved(kRoundTrips, ourVersion, bareVersion);
   std::printf("Browser.getVersion round trip, median of %d:\n", kRoundTrips);
   std::printf("  bare Beast loop   %8.1f us\n", median(floor));
   std::printf("  devtools client   %8.1f us   ratio %.2f\n", median(ours), median(ours) / median(floor));
@@ -140,34 +140,34 @@ void run() {
     std::vector<std::jthread> callers;
     for (int c = 0; c < kCallers; ++c) {
       callers.emplace_back([&] {
-        for (int i = 0; i < kCallsPerCaller; ++i) or_exit(browser->Call(ctx, "Browser.getVersion"), "getVersion");
+        for (int i = 0; i < kCallsPerCaller; ++i) orExit(browser->Call(ctx, "Browser.getVersion"), "getVersion");
       });
     }
   }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  double concurrent_rate = kCallers * kCallsPerCaller / seconds;
-  double floor_rate = 1e6 / median(floor);
-  std::printf("Calls per second, %d callers: %.0f (one bare caller: %.0f, ratio %.2f)\n", kCallers, concurrent_rate,
-              floor_rate, concurrent_rate / floor_rate);
+  double concurrentRate = kCallers * kCallsPerCaller / seconds;
+  double floorRate = 1e6 / median(floor);
+  std::printf("Calls per second, %d callers: %.0f (one bare caller: %.0f, ratio %.2f)\n", kCallers, concurrentRate,
+              floorRate, concurrentRate / floorRate);
 
   // The accessibility tree of a page with many controls.
-  auto page = or_exit(browser->CreatePage(ctx, server.url("/many.html")), "opening the page").WithContext(ctx);
-  or_exit(page.navigation().WaitLoad(), "loading the page");
-  ++bare_id;
-  auto attached = bare.ask(devtools::encode_request(bare_id, "", "Target.attachToTarget",
-                                                    {{"targetId", page.target_id()}, {"flatten", true}}),
-                           bare_id);
-  std::string bare_session(boost::json::parse(attached).at("result").at("sessionId").as_string());
+  auto page = orExit(browser->CreatePage(ctx, server.URL("/many.html")), "opening the page").WithContext(ctx);
+  orExit(page.Navigation().WaitLoad(), "loading the page");
+  ++bareID;
+  auto attached = bare.Ask(devtools::encodeRequest(bareID, "", "Target.attachToTarget",
+                                                    {{"targetId", page.TargetID()}, {"flatten", true}}),
+                           bareID);
+  std::string bareSession(boost::json::parse(attached).at("result").at("sessionId").as_string());
   std::string reply;
   auto [tree_ours, tree_floor] = interleaved(
-      kTreeRuns, [&] { or_exit(page.Call("Accessibility.getFullAXTree"), "AX tree"); },
+      kTreeRuns, [&] { orExit(page.Call("Accessibility.getFullAXTree"), "AX tree"); },
       [&] {
-        ++bare_id;
-        reply = bare.ask(devtools::encode_request(bare_id, bare_session, "Accessibility.getFullAXTree", {}), bare_id);
+        ++bareID;
+        reply = bare.Ask(devtools::encodeRequest(bareID, bareSession, "Accessibility.getFullAXTree", {}), bareID);
       });
   std::vector<double> parse;
-  for (int i = 0; i < kTreeRuns; ++i) parse.push_back(bench::elapsed_us([&] { or_exit(devtools::parse_message(reply), "parsing"); }));
-  auto nodes = or_exit(devtools::parse_message(reply), "parsing").body.at("nodes").as_array().size();
+  for (int i = 0; i < kTreeRuns; ++i) parse.push_back(bench::elapsedUs([&] { orExit(devtools::parseMessage(reply), "parsing"); }));
+  auto nodes = orExit(devtools::parseMessage(reply), "parsing").body.at("nodes").as_array().size();
   double chrome = median(tree_floor), client = median(tree_ours), parsing = median(parse);
   std::printf("Accessibility.getFullAXTree, %d controls, %zu nodes, %.2f MB, median of %d:\n", kInteractiveElements,
               nodes, static_cast<double>(reply.size()) / 1e6, kTreeRuns);

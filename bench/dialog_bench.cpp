@@ -31,16 +31,16 @@ struct Case {
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(10min);
-  const auto& ctx = rig.ctx();
-  const auto page_url = rig.fixtures.url("/tabwright/dialogs.html");
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, page_url), "opening").first;
-  bench::or_exit(tab->CDP(ctx, "Page.setDownloadBehavior", R"({"behavior": "deny"})"), "refusing downloads");
+  auto rig = bench::startRig(10min);
+  const auto& ctx = rig.Ctx();
+  const auto pageURL = rig.fixtures.URL("/tabwright/dialogs.html");
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, pageURL), "opening").first;
+  bench::orExit(tab->CDP(ctx, "Page.setDownloadBehavior", R"({"behavior": "deny"})"), "refusing downloads");
   auto check = [](const Result<browser::ActionResult>& result, std::string_view what) {
-    if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().message().c_str());
+    if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().Message().c_str());
   };
   auto id = [&](std::string_view part) {
-    return bench::id_on_line(bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page"), part);
+    return bench::idOnLine(bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the page"), part);
   };
   std::string element;
   auto aim = [&](std::string_view part) { return [&, part] { element = id(part); }; };
@@ -58,12 +58,12 @@ int main() {
          check(mcp::key(ctx, *tab, "Escape"), "Escape");
        }},
       {"beforeunload on open", [&] {
-         check(tab->Open(ctx, page_url), "back to the page");
+         check(tab->Open(ctx, pageURL), "back to the page");
          check(mcp::type(ctx, *tab, id(R"(textbox "Note")"), "draft"), "typing");
        },
-       [&] { check(tab->Open(ctx, rig.fixtures.url("/tabwright/second.html")), "leaving"); }},
+       [&] { check(tab->Open(ctx, rig.fixtures.URL("/tabwright/second.html")), "leaving"); }},
       {"download begun", [&] {
-         check(tab->Open(ctx, page_url), "back to the page");
+         check(tab->Open(ctx, pageURL), "back to the page");
          element = id(R"(link "Report")");
        },
        [&] { check(mcp::click(ctx, *tab, element), "download"); }},
@@ -72,7 +72,7 @@ int main() {
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
       c.prepare();
-      times.push_back(bench::elapsed_us(c.run));
+      times.push_back(bench::elapsedUs(c.run));
     }
     fmt::print("{:<24} median {:.0f} ms, worst {:.0f} ms over {} runs\n", c.name, bench::median(times) / 1000,
                bench::percentile(times, 1.0) / 1000, kRuns);

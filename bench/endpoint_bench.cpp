@@ -22,19 +22,19 @@ constexpr int kPeers = 130;
 
 // Microseconds each call took: kCalls of them at least, and more while
 // more() holds.
-std::vector<double> time_calls(int port, const std::function<bool()>& more = [] { return false; }) {
-  const test::HttpCall call{"POST",
+std::vector<double> timeCalls(int port, const std::function<bool()>& more = [] { return false; }) {
+  const test::HTTPCall call{"POST",
                             "/mcp",
                             {{"Authorization", "Bearer " + std::string(test::ServedToolServer::kToken)},
                              {"Content-Type", "application/json"}},
                             R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"};
   std::vector<double> samples;
   for (int i = 0; i < kCalls || more(); ++i) {
-    samples.push_back(bench::elapsed_us([&] {
-      auto reply = test::http_call(port, call);
+    samples.push_back(bench::elapsedUs([&] {
+      auto reply = test::httpCall(port, call);
       if (!reply || reply->status != 200) {
         std::fprintf(stderr, "the agent's call failed: %s\n",
-                     reply ? std::to_string(reply->status).c_str() : reply.error().message().c_str());
+                     reply ? std::to_string(reply->status).c_str() : reply.error().Message().c_str());
         std::exit(1);
       }
     }));
@@ -54,18 +54,18 @@ void report(const char* what, const std::vector<double>& samples) {
 int main() {
   using namespace ovrin;
   test::ServedToolServer served(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()));
-  report("quiet", time_calls(served.port));
+  report("quiet", timeCalls(served.port));
   test::SlowBodyAttack attack(served.port, kPeers);
-  if (!attack.wait_answered(kPeers, 60s)) {
+  if (!attack.WaitAnswered(kPeers, 60s)) {
     std::fprintf(stderr, "the attack never got its answers\n");
     return 1;
   }
   // Through two rounds of the attack at least, whatever their phase.
-  auto before = attack.answered();
+  auto before = attack.Answered();
   auto start = Clock::now();
   report("under a slow-body attack",
-         time_calls(served.port, [&] { return attack.answered() < before + 2 * kPeers; }));
-  std::printf("peers answered meanwhile: %zu in %.1f s\n", attack.answered() - before,
+         timeCalls(served.port, [&] { return attack.Answered() < before + 2 * kPeers; }));
+  std::printf("peers answered meanwhile: %zu in %.1f s\n", attack.Answered() - before,
               std::chrono::duration<double>(Clock::now() - start).count());
   return 0;
 }

@@ -25,10 +25,10 @@ using namespace std::chrono_literals;
 constexpr int kRuns = 10;
 
 // A home whose user is signed in and has finished the setup.
-void prepare_home(const fs::path& home, test::AccountService& accounts) {
-  auto program = bench::signed_in_program(home, accounts);
-  bench::call_or_exit(program, "MarkSetupCompleted", "[true]");
-  (void)program.terminate(20s);
+void prepareHome(const fs::path& home, test::AccountService& accounts) {
+  auto program = bench::signedInProgram(home, accounts);
+  bench::callOrExit(program, "MarkSetupCompleted", "[true]");
+  (void)program.Terminate(20s);
 }
 
 }  // namespace
@@ -36,20 +36,20 @@ void prepare_home(const fs::path& home, test::AccountService& accounts) {
 
 int main() {
   using namespace ovrin;
-  auto accounts = bench::or_exit(test::AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
-  auto dir = bench::or_exit(test::TempDir::create("ovrin-frontend-bench"), "making a folder");
-  const auto home = dir.path() / "home";
-  prepare_home(home, *accounts);
+  auto accounts = bench::orExit(test::AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE), "starting the account service");
+  auto dir = bench::orExit(test::TempDir::Create("ovrin-frontend-bench"), "making a folder");
+  const auto home = dir.Path() / "home";
+  prepareHome(home, *accounts);
 
-  const auto log = dir.path() / "paint.log";
-  auto painter = bench::or_exit(platform::Process::start({OVRIN_NODE,
+  const auto log = dir.Path() / "paint.log";
+  auto painter = bench::orExit(platform::Process::Start({OVRIN_NODE,
                                                           {OVRIN_BENCH_DIR "/frontend/paint.mjs", OVRIN_EXECUTABLE,
-                                                           home.string(), test::OvrinProcess::user_home(home).string(),
-                                                           accounts->base_url(), std::to_string(kRuns)},
+                                                           home.string(), test::OvrinProcess::UserHome(home).string(),
+                                                           accounts->BaseURL(), std::to_string(kRuns)},
                                                           {},
                                                           log}),
                                 "starting the painter");
-  const auto status = painter.wait_exit(600s);
-  fmt::print("{}", platform::read_file(log).value_or(""));
+  const auto status = painter.WaitExit(600s);
+  fmt::print("{}", platform::readFile(log).value_or(""));
   return status == 0 ? 0 : 1;
 }

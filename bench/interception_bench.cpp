@@ -26,33 +26,33 @@ constexpr int kRuns = 15;
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(10min);
-  const auto& ctx = rig.ctx();
-  bench::serve_images_page(rig.fixtures, kImages);
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening").first;
+  auto rig = bench::startRig(10min);
+  const auto& ctx = rig.Ctx();
+  bench::serveImagesPage(rig.fixtures, kImages);
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/tabwright/page.html")), "opening").first;
   // Loads through a connection of its own: the tab's interception applies to
   // the target whoever navigates it.
-  auto page = bench::or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
+  auto page = bench::orExit(rig.raw->PageFromTarget(ctx, tab->TargetID()), "attaching").WithContext(ctx);
   int run = 0;
-  auto load_ms = [&] {
-    auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
-    return bench::elapsed_us([&] {
-      auto load = page.navigation().WaitNavigation("load");
-      auto navigation = bench::or_exit(page.navigation().NavigateWithResult(url), "navigating");
-      bench::or_exit(load.Wait(navigation.loader_id), "loading");
+  auto loadMs = [&] {
+    auto url = rig.fixtures.URL(fmt::format("/bench/images?{}", ++run));
+    return bench::elapsedUs([&] {
+      auto load = page.Navigation().WaitNavigation("load");
+      auto navigation = bench::orExit(page.Navigation().NavigateWithResult(url), "navigating");
+      bench::orExit(load.Wait(navigation.loaderID), "loading");
     }) / 1000;
   };
 
-  const auto host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
+  const auto host = fmt::format("127.0.0.1:{}", rig.fixtures.Port());
   const std::vector<policy::PolicyPtr> policies{
-      nullptr, bench::policy_of("network:\n  deny:\n    - host: 'elsewhere.example'\n"),
-      bench::policy_of(fmt::format("network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))};
+      nullptr, bench::policyOf("network:\n  deny:\n    - host: 'elsewhere.example'\n"),
+      bench::policyOf(fmt::format("network:\n  deny:\n    - host: '{0}'\n  allow:\n    - host: '{0}'\n", host))};
   // The three settings take turns, so a drift of the machine touches each alike.
   std::vector<std::vector<double>> times(policies.size());
   for (int i = 0; i < kRuns; ++i) {
     for (std::size_t p = 0; p < policies.size(); ++p) {
-      bench::or_exit(rig.browser->ReloadPolicy(policies[p]), "installing the policy");
-      times[p].push_back(load_ms());
+      bench::orExit(rig.browser->ReloadPolicy(policies[p]), "installing the policy");
+      times[p].push_back(loadMs());
     }
   }
   const double none = bench::median(times[0]), other = bench::median(times[1]), judged = bench::median(times[2]);

@@ -42,30 +42,30 @@ ullamco laboris nisi ut aliquip ex ea commodo consequat: 2 * 3 = 6, snake_case_n
 }
 
 const std::string& sample() {
-  static const std::string html = page(1 << 20);
-  return html;
+  static const std::string kHTML = page(1 << 20);
+  return kHTML;
 }
 
-void ToMarkdown(benchmark::State& state) {
+void toMarkdown(benchmark::State& state) {
   for (auto _ : state) {
     auto markdown = ovrin::markdown::toMarkdown(sample(), "https://example.com/docs/page.html");
-    if (!markdown) return state.SkipWithError(markdown.error().message().c_str());
+    if (!markdown) return state.SkipWithError(markdown.error().Message().c_str());
     benchmark::DoNotOptimize(markdown);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample().size()));
 }
 
-void GumboParseOnly(benchmark::State& state) {
+void gumboParseOnly(benchmark::State& state) {
   for (auto _ : state) {
-    auto document = ovrin::markdown::HtmlDocument::parse(sample());
-    if (!document) return state.SkipWithError(document.error().message().c_str());
+    auto document = ovrin::markdown::HTMLDocument::Parse(sample());
+    if (!document) return state.SkipWithError(document.error().Message().c_str());
     benchmark::DoNotOptimize(document);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample().size()));
 }
 
-BENCHMARK(ToMarkdown)->Unit(benchmark::kMillisecond);
-BENCHMARK(GumboParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(toMarkdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(gumboParseOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ const std::string kTypicalCall = R"({"tabs": [{"tab": "abc1234", "output": "snap
   {"reason": "dismiss the banner", "action": "click", "id": "a3f81c2"}]}],
   "browser": [{"reason": "find the tab", "action": "list"}]})";
 
-std::string large_call() {
+std::string largeCall() {
   std::string call = R"({"tabs": [)";
   for (int g = 0; g < 20; ++g) {
     if (g) call += ",";
@@ -31,33 +31,33 @@ std::string large_call() {
   return call + "]}";
 }
 
-void BindCall(benchmark::State& state, const std::string& call) {
+void binding(benchmark::State& state, const std::string& call) {
   for (auto _ : state) benchmark::DoNotOptimize(bindCall(call));
   state.SetItemsProcessed(state.iterations());
 }
 
-ToolResponse answer_with_output(std::size_t bytes, int groups) {
+ToolResponse answerWithOutput(std::size_t bytes, int groups) {
   std::string line = "  [a3f81c2] link \"Pricing and plans for teams\" url=\"/pricing\"\n";
   std::string page;
   while (page.size() < bytes) page += line;
   ToolResponse answer;
   for (int g = 0; g < groups; ++g) {
     TabResponse group;
-    group.Tab = "abc1234";
-    group.Title = "Example";
-    group.URL = "https://example.com/";
-    group.Output = page;
+    group.tab = "abc1234";
+    group.title = "Example";
+    group.url = "https://example.com/";
+    group.output = page;
     ActionResponse click;
-    click.Action = "click";
-    click.Target = "button \"Save\"";
-    group.Results = {click};
-    answer.Tabs.push_back(std::move(group));
+    click.action = "click";
+    click.target = "button \"Save\"";
+    group.results = {click};
+    answer.tabs.push_back(std::move(group));
   }
   return answer;
 }
 
-void Render(benchmark::State& state) {
-  auto answer = answer_with_output(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+void render(benchmark::State& state) {
+  auto answer = answerWithOutput(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto text = render(answer, 0);
@@ -68,19 +68,19 @@ void Render(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void CopyOnly(benchmark::State& state) {
-  auto answer = answer_with_output(static_cast<std::size_t>(state.range(0)), 1);
+void copyOnly(benchmark::State& state) {
+  auto answer = answerWithOutput(static_cast<std::size_t>(state.range(0)), 1);
   for (auto _ : state) {
-    std::string copy = answer.Tabs[0].Output;
+    std::string copy = answer.tabs[0].output;
     benchmark::DoNotOptimize(copy);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK_CAPTURE(BindCall, typical, kTypicalCall);
-BENCHMARK_CAPTURE(BindCall, twenty_groups, large_call());
-BENCHMARK(Render)->Args({4 << 10, 1})->Args({1 << 20, 1})->Args({64 << 10, 20});
-BENCHMARK(CopyOnly)->Arg(1 << 20);
+BENCHMARK_CAPTURE(binding, typical, kTypicalCall);
+BENCHMARK_CAPTURE(binding, twenty_groups, largeCall());
+BENCHMARK(render)->Args({4 << 10, 1})->Args({1 << 20, 1})->Args({64 << 10, 20});
+BENCHMARK(copyOnly)->Arg(1 << 20);
 
 }  // namespace
 

@@ -25,45 +25,45 @@ using namespace std::chrono_literals;
 
 constexpr int kRuns = 10;
 
-double epoch_ms() {
+double epochMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // The landing document's load end, in milliseconds since the epoch.
-double load_end_ms(const Context& ctx, const browser::TabPtr& tab) {
-  auto value = bench::or_exit(
+double loadEndMs(const Context& ctx, const browser::TabPtr& tab) {
+  auto value = bench::orExit(
       mcp::eval(ctx, *tab, "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd"),
       "reading the page's load time");
-  return std::stod(value.Desc);
+  return std::stod(value.desc);
 }
 
 struct Figures {
-  std::vector<double> action_ms;
-  std::vector<double> page_ms;
+  std::vector<double> actionMs;
+  std::vector<double> pageMs;
 
-  void print(std::string_view what) const {
-    if (page_ms.empty()) {
-      fmt::print("{:<34} median {:6.0f} ms  p90 {:6.0f} ms\n", what, bench::median(action_ms),
-                 bench::percentile(action_ms, 0.9));
+  void Print(std::string_view what) const {
+    if (pageMs.empty()) {
+      fmt::print("{:<34} median {:6.0f} ms  p90 {:6.0f} ms\n", what, bench::median(actionMs),
+                 bench::percentile(actionMs, 0.9));
       return;
     }
     std::vector<double> over;
-    for (std::size_t i = 0; i < action_ms.size(); ++i) over.push_back(action_ms[i] - page_ms[i]);
+    for (std::size_t i = 0; i < actionMs.size(); ++i) over.push_back(actionMs[i] - pageMs[i]);
     fmt::print("{:<34} median {:6.0f} ms  p90 {:6.0f} ms; the page's own load {:6.0f} ms; over it {:5.0f} ms\n", what,
-               bench::median(action_ms), bench::percentile(action_ms, 0.9), bench::median(page_ms),
+               bench::median(actionMs), bench::percentile(actionMs, 0.9), bench::median(pageMs),
                bench::median(over));
   }
 };
 
 // Times action, then reads the load end of where the tab landed.
 void measure(Figures& figures, const Context& ctx, const browser::TabPtr& tab, const std::function<void()>& action) {
-  const double start = epoch_ms();
-  figures.action_ms.push_back(bench::elapsed_us(action) / 1000);
-  figures.page_ms.push_back(load_end_ms(ctx, tab) - start);
+  const double start = epochMs();
+  figures.actionMs.push_back(bench::elapsedUs(action) / 1000);
+  figures.pageMs.push_back(loadEndMs(ctx, tab) - start);
 }
 
 void check(const Result<browser::ActionResult>& result, std::string_view what) {
-  if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().message().c_str());
+  if (!result) std::fprintf(stderr, "%s failed: %s\n", std::string(what).c_str(), result.error().Message().c_str());
 }
 
 }  // namespace
@@ -71,15 +71,15 @@ void check(const Result<browser::ActionResult>& result, std::string_view what) {
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(20min);
-  const auto& ctx = rig.ctx();
-  rig.fixtures.add_route("/redirect/found", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 302, .headers = {{"Location", "/redirect/landing.html"}}};
+  auto rig = bench::startRig(20min);
+  const auto& ctx = rig.Ctx();
+  rig.fixtures.AddRoute("/redirect/found", [](const test::HTTPRequest&) {
+    return test::HTTPResponse{.status = 302, .headers = {{"Location", "/redirect/landing.html"}}};
   });
-  rig.fixtures.add_route("/actions/session", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 302, .headers = {{"Location", "/actions/dashboard.html"}}};
+  rig.fixtures.AddRoute("/actions/session", [](const test::HTTPRequest&) {
+    return test::HTTPResponse{.status = 302, .headers = {{"Location", "/actions/dashboard.html"}}};
   });
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/tabwright/page.html")), "opening").first;
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/tabwright/page.html")), "opening").first;
 
   fmt::print("open, {} runs each:\n", kRuns);
   const std::pair<const char*, const char*> starts[] = {
@@ -93,37 +93,37 @@ int main() {
   for (const auto& [name, path] : starts) {
     Figures figures;
     for (int run = 0; run < kRuns; ++run) {
-      measure(figures, ctx, tab, [&] { check(tab->Open(ctx, rig.fixtures.url(path)), name); });
+      measure(figures, ctx, tab, [&] { check(tab->Open(ctx, rig.fixtures.URL(path)), name); });
     }
-    figures.print(name);
+    figures.Print(name);
   }
 
   fmt::print("click, {} runs each:\n", kRuns);
-  bench::or_exit(tab->Open(ctx, rig.fixtures.url("/actions/links.html")), "opening the links");
-  auto links = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the links");
+  bench::orExit(tab->Open(ctx, rig.fixtures.URL("/actions/links.html")), "opening the links");
+  auto links = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the links");
   const std::pair<const char*, std::string> clicks[] = {
-      {"a plain button", bench::id_on_line(links, R"(button "Again")")},
-      {"a link to a fragment", bench::id_on_line(links, R"(link "To the bottom")")},
-      {"a link to \"#\"", bench::id_on_line(links, R"(link "To the top")")},
+      {"a plain button", bench::idOnLine(links, R"(button "Again")")},
+      {"a link to a fragment", bench::idOnLine(links, R"(link "To the bottom")")},
+      {"a link to \"#\"", bench::idOnLine(links, R"(link "To the top")")},
   };
   for (const auto& [name, id] : clicks) {
     Figures figures;
     for (int run = 0; run < kRuns; ++run) {
-      figures.action_ms.push_back(bench::elapsed_us([&] { check(mcp::click(ctx, *tab, id), name); }) / 1000);
+      figures.actionMs.push_back(bench::elapsedUs([&] { check(mcp::click(ctx, *tab, id), name); }) / 1000);
     }
-    figures.print(name);
+    figures.Print(name);
   }
 
-  Figures sign_in;
+  Figures signIn;
   for (int run = 0; run < kRuns; ++run) {
-    bench::or_exit(tab->Open(ctx, rig.fixtures.url("/actions/sign_in.html")), "opening the sign-in");
-    auto form = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the sign-in");
-    check(mcp::type(ctx, *tab, bench::id_on_line(form, R"(textbox "Username")"), "ada"), "typing");
-    check(mcp::type(ctx, *tab, bench::id_on_line(form, R"(textbox "Password")"), "secret"), "typing");
-    const auto log_in = bench::id_on_line(form, R"(button "Log in")");
-    measure(sign_in, ctx, tab, [&] { check(mcp::click(ctx, *tab, log_in), "signing in"); });
+    bench::orExit(tab->Open(ctx, rig.fixtures.URL("/actions/sign_in.html")), "opening the sign-in");
+    auto form = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the sign-in");
+    check(mcp::type(ctx, *tab, bench::idOnLine(form, R"(textbox "Username")"), "ada"), "typing");
+    check(mcp::type(ctx, *tab, bench::idOnLine(form, R"(textbox "Password")"), "secret"), "typing");
+    const auto logIn = bench::idOnLine(form, R"(button "Log in")");
+    measure(signIn, ctx, tab, [&] { check(mcp::click(ctx, *tab, logIn), "signing in"); });
   }
-  sign_in.print("sign-in click (post, 302, page)");
+  signIn.Print("sign-in click (post, 302, page)");
   (void)rig.browser->Close();
   return 0;
 }

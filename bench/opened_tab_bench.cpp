@@ -36,8 +36,8 @@ double epochMillis() {
 }
 
 // The tab the click's report names, and whether the same call's list has it.
-std::pair<std::string, bool> openedAndListed(const std::string& answer_text) {
-  auto answer = bench::or_exit(test::parse_fenced_answer(answer_text), "reading the answer");
+std::pair<std::string, bool> openedAndListed(const std::string& answerText) {
+  auto answer = bench::orExit(test::parseFencedAnswer(answerText), "reading the answer");
   const auto& slot = answer.at("tabs").at(0).at("results").at(0).as_object();
   const auto* result = slot.if_contains("result");
   const std::string report = result != nullptr && result->is_string() ? std::string(result->get_string()) : "";
@@ -54,30 +54,30 @@ std::pair<std::string, bool> openedAndListed(const std::string& answer_text) {
 
 void measure(bench::BrowserRig& rig, mcp::Server& server, const browser::TabPtr& opener, const std::string& control,
              Figures& figures) {
-  const auto& ctx = rig.ctx();
-  bench::or_exit(opener->Activate(ctx), "bringing the opener to the front");
-  auto page = bench::or_exit(opener->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the opener");
+  const auto& ctx = rig.Ctx();
+  bench::orExit(opener->Activate(ctx), "bringing the opener to the front");
+  auto page = bench::orExit(opener->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the opener");
   auto arguments = json::parse(fmt::format(
       R"({{"tabs":[{{"tab":"{}","output":"none","actions":[{{"reason":"bench","action":"click","id":"{}"}}]}}],
           "browser":[{{"reason":"bench","action":"list"}}]}})",
-      opener->ID(), bench::id_on_line(page, control)));
+      opener->ID(), bench::idOnLine(page, control)));
   const double sent = epochMillis();
   mcp_protocol::ToolResult result;
-  figures.answers.push_back(bench::elapsed_us([&] { result = server.handleToolCall(ctx, arguments); }) / 1000);
-  if (result.is_error) bench::or_exit(Status(fail(result.content.front().text)), "clicking");
+  figures.answers.push_back(bench::elapsedUs([&] { result = server.HandleToolCall(ctx, arguments); }) / 1000);
+  if (result.isError) bench::orExit(Status(fail(result.content.front().text)), "clicking");
   auto [id, listed] = openedAndListed(result.content.front().text);
-  if (id.empty()) bench::or_exit(Status(fail("the click told of no tab")), "clicking");
+  if (id.empty()) bench::orExit(Status(fail("the click told of no tab")), "clicking");
   figures.listed += listed ? 1 : 0;
-  auto popup = bench::or_exit(rig.browser->Tab(ctx, id), "finding the new tab");
-  auto timing = bench::or_exit(
+  auto popup = bench::orExit(rig.browser->Tab(ctx, id), "finding the new tab");
+  auto timing = bench::orExit(
       mcp::eval(ctx, *popup, "new Promise(done => { const report = () => { const n = performance.getEntriesByType('navigation')[0];"
                        " if (!n || !n.loadEventEnd) return setTimeout(report, 10);"
                        " done(JSON.stringify([performance.timeOrigin, n.loadEventEnd])); }; report(); })"),
       "reading the new tab's timing");
-  auto times = json::parse(timing.Desc).as_array();
+  auto times = json::parse(timing.desc).as_array();
   figures.starts.push_back(times.at(0).to_number<double>() - sent);
   figures.loads.push_back(times.at(1).to_number<double>());
-  bench::or_exit(rig.browser->CloseTab(ctx, id), "closing the new tab");
+  bench::orExit(rig.browser->CloseTab(ctx, id), "closing the new tab");
 }
 
 }  // namespace
@@ -86,10 +86,10 @@ void measure(bench::BrowserRig& rig, mcp::Server& server, const browser::TabPtr&
 int main() {
   using namespace ovrin;
   using namespace std::chrono_literals;
-  auto rig = bench::start_rig(10min);
+  auto rig = bench::startRig(10min);
   auto opener =
-      bench::or_exit(rig.browser->OpenTab(rig.ctx(), rig.fixtures.url("/tabwright/opens_tabs.html")), "opening").first;
-  auto server = mcp::NewServer(rig.browser, rig.settings);
+      bench::orExit(rig.browser->OpenTab(rig.Ctx(), rig.fixtures.URL("/tabwright/opens_tabs.html")), "opening").first;
+  auto server = mcp::newServer(rig.browser, rig.settings);
   for (const auto& [what, control] : {std::pair{"a link with a target", R"(link "Linked tab")"},
                                       std::pair{"a blank tab sent on 300 ms later", R"(button "Later tab")"}}) {
     Figures figures;

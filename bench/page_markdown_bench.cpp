@@ -20,7 +20,7 @@ namespace ovrin {
 namespace {
 
 using bench::median;
-using bench::or_exit;
+using bench::orExit;
 using namespace std::chrono_literals;
 
 constexpr int kRuns = 10;
@@ -35,7 +35,7 @@ struct Targets {
   int relative = 0;
 };
 
-Targets targets_of(std::string_view markdown) {
+Targets targetsOf(std::string_view markdown) {
   Targets found;
   for (auto at = markdown.find("]("); at != std::string_view::npos; at = markdown.find("](", at + 2)) {
     auto target = markdown.substr(at + 2, markdown.find_first_of(") ", at + 2) - at - 2);
@@ -53,25 +53,25 @@ Targets targets_of(std::string_view markdown) {
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(10min);
-  const auto& ctx = rig.ctx();
+  auto rig = bench::startRig(10min);
+  const auto& ctx = rig.Ctx();
   fmt::print("{:<24} {:>8} {:>10} {:>11} {:>10} {:>6} {:>12} {:>9} {:>11}\n", "page", "HTML B", "visible B",
              "Markdown B", "targets B", "ratio", "w/o targets", "relative", "extract ms");
   for (auto path : kPages) {
-    auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url(path)), "opening").first;
-    auto page = or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
-    auto visible = or_exit(page.Eval("() => new TextEncoder().encode(document.body.innerText).length"), "reading text");
-    auto html = or_exit(page.Eval("() => document.documentElement.outerHTML.length"), "reading HTML");
+    auto tab = orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL(path)), "opening").first;
+    auto page = orExit(rig.raw->PageFromTarget(ctx, tab->TargetID()), "attaching").WithContext(ctx);
+    auto visible = orExit(page.Eval("() => new TextEncoder().encode(document.body.innerText).length"), "reading text");
+    auto html = orExit(page.Eval("() => document.documentElement.outerHTML.length"), "reading HTML");
     std::string markdown;
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
-      times.push_back(bench::elapsed_us([&] { markdown = or_exit(tab->Extract(ctx, false, {}), "extracting"); }) / 1000);
+      times.push_back(bench::elapsedUs([&] { markdown = orExit(tab->Extract(ctx, false, {}), "extracting"); }) / 1000);
     }
-    auto visible_bytes = visible.to_number<double>();
-    auto targets = targets_of(markdown);
-    auto ratio = [&](std::size_t bytes) { return static_cast<double>(bytes) / visible_bytes; };
+    auto visibleBytes = visible.to_number<double>();
+    auto targets = targetsOf(markdown);
+    auto ratio = [&](std::size_t bytes) { return static_cast<double>(bytes) / visibleBytes; };
     fmt::print("{:<24} {:>8} {:>10} {:>11} {:>10} {:>6.2f} {:>12.2f} {:>9} {:>11.1f}\n", path.substr(7),
-               html.to_number<double>(), visible_bytes, markdown.size(), targets.bytes, ratio(markdown.size()),
+               html.to_number<double>(), visibleBytes, markdown.size(), targets.bytes, ratio(markdown.size()),
                ratio(markdown.size() - targets.bytes), targets.relative, median(times));
   }
   fmt::print("(ratio: Markdown bytes per visible byte, and without the bytes of link and image targets; relative: "

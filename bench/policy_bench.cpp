@@ -27,7 +27,7 @@ PolicyPtr policyFrom(const std::string& yaml) {
     if (auto valid = policy->Validate(); !valid) policy = fail(valid.error());
   }
   if (!policy) {
-    std::fprintf(stderr, "bad policy: %s\n", policy.error().message().c_str());
+    std::fprintf(stderr, "bad policy: %s\n", policy.error().Message().c_str());
     std::exit(1);
   }
   return std::make_shared<const Policy>(*std::move(policy));
@@ -48,7 +48,7 @@ PolicyPtr mergedPolicy(bool bodyRule) {
   allowed += "    - host: '*.news.example'\n";
   allowed += "actions:\n  deny: [eval, upload]\n";
 
-  auto merged = Merge({policyFrom(trackers), policyFrom(allowed)});
+  auto merged = merge({policyFrom(trackers), policyFrom(allowed)});
   if (!merged) std::exit(1);
   return *merged;
 }
@@ -78,35 +78,35 @@ Request typicalRequest(std::string method, std::string body) {
 }
 
 void run(benchmark::State& state, const Policy& policy, Request request) {
-  auto first = policy.Network.IsAllowed(request);
+  auto first = policy.network.IsAllowed(request);
   if (!first || !first->allowed || first->rule == nullptr || first->rule->Host() != "*.news.example") {
     state.SkipWithError("the request is not judged the way this benchmark means to measure");
     return;
   }
   for (auto _ : state) {
-    auto judgement = policy.Network.IsAllowed(request);
+    auto judgement = policy.network.IsAllowed(request);
     benchmark::DoNotOptimize(judgement);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_IsAllowed_TypicalRequest(benchmark::State& state) {
+void bmIsAllowedTypicalRequest(benchmark::State& state) {
   auto policy = mergedPolicy(false);
   run(state, *policy, typicalRequest("GET", ""));
 }
-BENCHMARK(BM_IsAllowed_TypicalRequest);
+BENCHMARK(bmIsAllowedTypicalRequest);
 
-void BM_IsAllowed_BodyRule100KB(benchmark::State& state) {
+void bmIsAllowedBodyRule100KB(benchmark::State& state) {
   auto policy = mergedPolicy(true);
   std::string body = "user=ada&comment=" + std::string(100 * 1024, 'x');
   run(state, *policy, typicalRequest("POST", body));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
-BENCHMARK(BM_IsAllowed_BodyRule100KB);
+BENCHMARK(bmIsAllowedBodyRule100KB);
 
 // A blocklist file as users download them: one host per rule, exact names
 // ("h123.tracker.example") or whole domains ("*.h123.tracker.example").
-std::string blocklistYaml(std::int64_t hosts, bool suffixes) {
+std::string blocklistYAML(std::int64_t hosts, bool suffixes) {
   std::string yaml = "description: blocklist\nnetwork:\n  deny:\n";
   yaml.reserve(static_cast<std::size_t>(hosts) * 40);
   for (std::int64_t i = 0; i < hosts; ++i) {
@@ -117,7 +117,7 @@ std::string blocklistYaml(std::int64_t hosts, bool suffixes) {
 
 PolicyPtr blocklist(std::int64_t hosts, bool suffixes) {
   if (hosts == 0) return policyFrom("network:\n  deny:\n    - {host: only.example, path: /never}\n");
-  return policyFrom(blocklistYaml(hosts, suffixes));
+  return policyFrom(blocklistYAML(hosts, suffixes));
 }
 
 // A request to a host the list does not name, under a few labels so that
@@ -129,25 +129,25 @@ void judgeBlocklist(benchmark::State& state, bool suffixes) {
   auto hit = typicalRequest("GET", "");
   hit.url = boost::urls::url(fmt::format("https://{}h{}.tracker{}.example/p", suffixes ? "a.b." : "",
                                          state.range(0) / 2, state.range(0) / 2 % 97));
-  auto first = policy->Network.IsAllowed(hit);
+  auto first = policy->network.IsAllowed(hit);
   if (!first || first->allowed != (state.range(0) == 0)) {
     state.SkipWithError("the listed host is not judged as listed");
     return;
   }
   bool which = false;
   for (auto _ : state) {
-    auto judgement = policy->Network.IsAllowed(which ? hit : missed);
+    auto judgement = policy->network.IsAllowed(which ? hit : missed);
     benchmark::DoNotOptimize(judgement);
     which = !which;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_IsAllowed_ExactHosts(benchmark::State& state) { judgeBlocklist(state, false); }
-BENCHMARK(BM_IsAllowed_ExactHosts)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000);
+void bmIsAllowedExactHosts(benchmark::State& state) { judgeBlocklist(state, false); }
+BENCHMARK(bmIsAllowedExactHosts)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_IsAllowed_SuffixHosts(benchmark::State& state) { judgeBlocklist(state, true); }
-BENCHMARK(BM_IsAllowed_SuffixHosts)->Arg(100000);
+void bmIsAllowedSuffixHosts(benchmark::State& state) { judgeBlocklist(state, true); }
+BENCHMARK(bmIsAllowedSuffixHosts)->Arg(100000);
 
 // Heap in use, large blocks (which malloc maps on their own) included.
 std::size_t heapInUse() {
@@ -157,9 +157,9 @@ std::size_t heapInUse() {
 
 // The heap a validated policy holds, by rule, once the text it came from is
 // gone.
-void BM_MemoryPerRule(benchmark::State& state) {
+void bmMemoryPerRule(benchmark::State& state) {
   for (auto _ : state) {
-    std::string yaml = blocklistYaml(state.range(0), false);
+    std::string yaml = blocklistYAML(state.range(0), false);
     malloc_trim(0);
     auto before = heapInUse();
     Policy policy = *parsePolicy(yaml, "reading policy");
@@ -167,52 +167,52 @@ void BM_MemoryPerRule(benchmark::State& state) {
     yaml = {};
     auto after = heapInUse();
     state.counters["bytes_per_rule"] =
-        static_cast<double>(after - before) / static_cast<double>(policy.Network.DenyList.size());
+        static_cast<double>(after - before) / static_cast<double>(policy.network.denyList.size());
     state.counters["sizeof_rule"] = sizeof(Rule);
     benchmark::DoNotOptimize(policy);
   }
 }
-BENCHMARK(BM_MemoryPerRule)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmMemoryPerRule)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Load from a file: reading, YAML, validation and the index, as every reload
 // of the policy folder does it.
-void BM_LoadFile(benchmark::State& state) {
+void bmLoadFile(benchmark::State& state) {
   auto file = std::filesystem::temp_directory_path() / fmt::format("policy_bench_{}.yml", ::getpid());
   auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-  if (!platform::write_file_atomic(file, blocklistYaml(state.range(0), false), mode)) std::exit(1);
+  if (!platform::writeFileAtomic(file, blocklistYAML(state.range(0), false), mode)) std::exit(1);
   state.counters["file_mib"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
   for (auto _ : state) {
-    auto policy = Load(Context::background(), file.string());
-    if (!policy) state.SkipWithError(policy.error().message().c_str());
+    auto policy = load(Context::Background(), file.string());
+    if (!policy) state.SkipWithError(policy.error().Message().c_str());
     benchmark::DoNotOptimize(policy);
   }
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_LoadFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoadFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Merge of a blocklist with a small policy of allow rules: a copy of every
 // rule and another validation.
-void BM_Merge(benchmark::State& state) {
+void bmMerge(benchmark::State& state) {
   auto list = blocklist(state.range(0), false);
   auto allowed = policyFrom("network:\n  allow:\n    - host: h1.tracker1.example\n");
   for (auto _ : state) {
-    auto merged = Merge({list, allowed});
-    if (!merged) state.SkipWithError(merged.error().message().c_str());
+    auto merged = merge({list, allowed});
+    if (!merged) state.SkipWithError(merged.error().Message().c_str());
     benchmark::DoNotOptimize(merged);
   }
 }
-BENCHMARK(BM_Merge)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmMerge)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // What a router asks for every tab it sets up.
-void BM_DenyPatterns(benchmark::State& state) {
+void bmDenyPatterns(benchmark::State& state) {
   auto list = blocklist(state.range(0), false);
   for (auto _ : state) {
-    auto patterns = list->Network.DenyPatterns();
+    auto patterns = list->network.DenyPatterns();
     state.counters["patterns"] = static_cast<double>(patterns.size());
     benchmark::DoNotOptimize(patterns);
   }
 }
-BENCHMARK(BM_DenyPatterns)->Arg(100)->Arg(100000);
+BENCHMARK(bmDenyPatterns)->Arg(100)->Arg(100000);
 
 }  // namespace
 }  // namespace ovrin::policy

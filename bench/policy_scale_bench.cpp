@@ -31,12 +31,12 @@ struct Setting {
 // count deny rules of the shape; the page's own host is never one of them,
 // but a deny rule for it that an allow rule lifts makes every request of
 // the page paused and judged.
-policy::PolicyPtr denyList(int count, std::string_view shape, const std::string& page_host) {
+policy::PolicyPtr denyList(int count, std::string_view shape, const std::string& pageHost) {
   std::string yaml = "network:\n  deny:\n";
   yaml.reserve(static_cast<std::size_t>(count) * 40);
   for (int i = 0; i < count; ++i) yaml += fmt::format("    - host: '{}'\n", fmt::format(fmt::runtime(shape), i));
-  yaml += fmt::format("    - host: '{0}'\n  allow:\n    - host: '{0}'\n", page_host);
-  return bench::policy_of(yaml);
+  yaml += fmt::format("    - host: '{0}'\n  allow:\n    - host: '{0}'\n", pageHost);
+  return bench::policyOf(yaml);
 }
 
 }  // namespace
@@ -44,55 +44,55 @@ policy::PolicyPtr denyList(int count, std::string_view shape, const std::string&
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(30min);
-  const auto& ctx = rig.ctx();
-  rig.fixtures.add_route("/bench/small", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 200, .content_type = "text/html",
+  auto rig = bench::startRig(30min);
+  const auto& ctx = rig.Ctx();
+  rig.fixtures.AddRoute("/bench/small", [](const test::HTTPRequest&) {
+    return test::HTTPResponse{.status = 200, .contentType = "text/html",
                               .body = "<!doctype html><title>Small</title><h1>Small</h1><p>A small page.</p>"};
   });
-  bench::serve_images_page(rig.fixtures, kRequests);
-  const auto page_host = fmt::format("127.0.0.1:{}", rig.fixtures.port());
+  bench::serveImagesPage(rig.fixtures, kRequests);
+  const auto pageHost = fmt::format("127.0.0.1:{}", rig.fixtures.Port());
   // As in the program, Ovrin's own ports and data folder are kept from every
   // tab, policy or none.
-  auto data = bench::or_exit(test::TempDir::create("policy-scale"), "making the data folder");
+  auto data = bench::orExit(test::TempDir::Create("policy-scale"), "making the data folder");
   rig.browser->SetOwnSurface(std::make_shared<const browser::OwnSurface>(std::vector<std::uint16_t>{16767, 16768},
-                                                                         data.path()));
+                                                                         data.Path()));
 
   std::vector<Setting> settings{{"no policy", nullptr}};
   for (int count : {1000, 10000, 100000}) {
     settings.push_back({fmt::format("{} deny hosts", count), nullptr});
-    auto built = bench::elapsed_us([&] { settings.back().policy = denyList(count, "host{}.example", page_host); });
+    auto built = bench::elapsedUs([&] { settings.back().policy = denyList(count, "host{}.example", pageHost); });
     fmt::print("{} deny hosts: parsed and compiled in {:.0f} ms\n", count, built / 1000);
   }
-  settings.push_back({"100000 *.suffix rules", denyList(100000, "*.suffix{}.example", page_host)});
+  settings.push_back({"100000 *.suffix rules", denyList(100000, "*.suffix{}.example", pageHost)});
 
-  const snapshot::OutputFilter no_filter{};
+  const snapshot::OutputFilter noFilter{};
   std::vector<std::vector<double>> first(settings.size()), loads(settings.size()), each(settings.size());
   int run = 0;
   // The settings take turns, so a drift of the machine touches each alike.
   for (int i = 0; i < kRuns; ++i) {
     for (std::size_t s = 0; s < settings.size(); ++s) {
-      bench::or_exit(rig.browser->ReloadPolicy(settings[s].policy), "installing the policy");
+      bench::orExit(rig.browser->ReloadPolicy(settings[s].policy), "installing the policy");
       browser::TabPtr tab;
-      first[s].push_back(bench::elapsed_us([&] {
-        tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/bench/small")), "opening").first;
-        bench::or_exit(tab->Extract(ctx, false, no_filter), "reading Markdown");
+      first[s].push_back(bench::elapsedUs([&] {
+        tab = bench::orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/bench/small")), "opening").first;
+        bench::orExit(tab->Extract(ctx, false, noFilter), "reading Markdown");
       }) / 1000);
-      auto url = rig.fixtures.url(fmt::format("/bench/images?{}", ++run));
-      loads[s].push_back(bench::elapsed_us([&] { bench::or_exit(tab->Open(ctx, url), "loading the images"); }) / 1000);
+      auto url = rig.fixtures.URL(fmt::format("/bench/images?{}", ++run));
+      loads[s].push_back(bench::elapsedUs([&] { bench::orExit(tab->Open(ctx, url), "loading the images"); }) / 1000);
       // One request after another: each waits for its judgement.
-      auto took = bench::or_exit(mcp::eval(ctx, *tab, fmt::format(R"((async () => {{
+      auto took = bench::orExit(mcp::eval(ctx, *tab, fmt::format(R"((async () => {{
           const start = performance.now();
           for (let i = 0; i < {}; i++) await fetch(`/bench/img?seq=${{i}}`);
           return performance.now() - start;
         }})())",
                                                           kSequential)),
                                  "fetching one after another");
-      each[s].push_back(std::stod(took.Desc) / kSequential);
-      bench::or_exit(rig.browser->CloseTab(ctx, tab->ID()), "closing");
+      each[s].push_back(std::stod(took.desc) / kSequential);
+      bench::orExit(rig.browser->CloseTab(ctx, tab->ID()), "closing");
     }
   }
-  const double none_first = bench::median(first[0]), none_load = bench::median(loads[0]);
+  const double noneFirst = bench::median(first[0]), noneLoad = bench::median(loads[0]);
   fmt::print("median over {} runs; a page of {} images and {} fetches one after another, each paused and judged "
              "under every policy\n",
              kRuns, kRequests, kSequential);
@@ -100,7 +100,7 @@ int main() {
     const double f = bench::median(first[s]), l = bench::median(loads[s]);
     fmt::print("{:>24}: attach + first request {:6.1f} ms ({:+6.1f} ms over no policy); image page {:6.1f} ms, "
                "{:+.2f} ms per request; a fetch after another {:.2f} ms\n",
-               settings[s].name, f, f - none_first, l, (l - none_load) / (kRequests + 1), bench::median(each[s]));
+               settings[s].name, f, f - noneFirst, l, (l - noneLoad) / (kRequests + 1), bench::median(each[s]));
   }
   return 0;
 }

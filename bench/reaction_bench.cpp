@@ -35,7 +35,7 @@ constexpr auto kSearchDelay = 350ms;
 // Far beyond any answer; a run past it is counted as failed.
 constexpr auto kPatience = 60s;
 
-double ms_since(Clock::time_point start) { return Millis(Clock::now() - start).count(); }
+double msSince(Clock::time_point start) { return Millis(Clock::now() - start).count(); }
 
 // The page's own navigation: from its start (the key press) to its load
 // event, read once that event has passed.
@@ -50,37 +50,37 @@ constexpr std::string_view kNavigationTime = R"(new Promise((resolve) => {
 
 // type then Enter in the search box, through the tool with a snapshot
 // output, each time from a freshly opened search page.
-void stale_answers(bench::BrowserRig& rig) {
-  const auto& ctx = rig.ctx();
-  rig.fixtures.add_route("/actions/found", [found = test::fixture_text("actions/found.html")](const test::HttpRequest&) {
+void staleAnswers(bench::BrowserRig& rig) {
+  const auto& ctx = rig.Ctx();
+  rig.fixtures.AddRoute("/actions/found", [found = test::fixtureText("actions/found.html")](const test::HTTPRequest&) {
     std::this_thread::sleep_for(kSearchDelay);
-    return test::HttpResponse{.content_type = "text/html", .body = found};
+    return test::HTTPResponse{.contentType = "text/html", .body = found};
   });
-  const auto search = rig.fixtures.url("/actions/search.html");
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, search), "opening the search page").first;
-  auto server = mcp::NewServer(rig.browser, rig.settings);
+  const auto search = rig.fixtures.URL("/actions/search.html");
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, search), "opening the search page").first;
+  auto server = mcp::newServer(rig.browser, rig.settings);
   int stale = 0;
   std::vector<double> answers;
   std::vector<double> navigations;
   for (int run = 0; run < kSearches; ++run) {
-    bench::or_exit(tab->Open(ctx, search), "opening the search page");
-    const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
+    bench::orExit(tab->Open(ctx, search), "opening the search page");
+    const auto page = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
     const auto query = fmt::format("order{}", run);
     const auto arguments = boost::json::parse(fmt::format(
         R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[
             {{"reason":"bench","action":"type","id":"{}","text":"{}"}},
             {{"reason":"bench","action":"key","key":"Enter"}}]}}]}})",
-        tab->ID(), bench::id_on_line(page, R"(textbox "Search")"), query));
+        tab->ID(), bench::idOnLine(page, R"(textbox "Search")"), query));
     const auto start = Clock::now();
-    auto result = server->handleToolCall(ctx, arguments);
-    answers.push_back(ms_since(start));
-    if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
-    if (result.is_error || result.content.front().text.find("Results for " + query) == std::string::npos) {
+    auto result = server->HandleToolCall(ctx, arguments);
+    answers.push_back(msSince(start));
+    if (result.isError) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+    if (result.isError || result.content.front().text.find("Results for " + query) == std::string::npos) {
       ++stale;
       continue;
     }
     auto navigation = mcp::eval(ctx, *tab, kNavigationTime);
-    if (navigation) navigations.push_back(std::stod(navigation->Desc));
+    if (navigation) navigations.push_back(std::stod(navigation->desc));
   }
   (void)tab->Close(ctx);
   fmt::print("type + key Enter + snapshot on a search answered after {} ms: {} stale answers of {}; "
@@ -93,28 +93,28 @@ void stale_answers(bench::BrowserRig& rig) {
 // which waits for nothing, each with a snapshot output: what a key that does
 // not navigate costs for finding so; and the type alone, the share of the
 // search's answer before its key.
-void quiet_key(bench::BrowserRig& rig) {
-  const auto& ctx = rig.ctx();
-  auto tab = bench::or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/actions/search.html")), "opening").first;
-  const auto page = bench::or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
-  const auto box = bench::id_on_line(page, R"(textbox "Search")");
-  bench::or_exit(mcp::type(ctx, *tab, box, "order"), "typing");
-  auto server = mcp::NewServer(rig.browser, rig.settings);
-  const auto median_call = [&](std::string_view action) {
+void quietKey(bench::BrowserRig& rig) {
+  const auto& ctx = rig.Ctx();
+  auto tab = bench::orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/actions/search.html")), "opening").first;
+  const auto page = bench::orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "reading the search page");
+  const auto box = bench::idOnLine(page, R"(textbox "Search")");
+  bench::orExit(mcp::type(ctx, *tab, box, "order"), "typing");
+  auto server = mcp::newServer(rig.browser, rig.settings);
+  const auto medianCall = [&](std::string_view action) {
     const auto arguments = boost::json::parse(fmt::format(
         R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench",{}}}]}}]}})", tab->ID(), action));
     std::vector<double> answers;
     for (int run = 0; run < kSearches; ++run) {
-      answers.push_back(bench::elapsed_us([&] {
-        auto result = server->handleToolCall(ctx, arguments);
-        if (result.is_error) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
+      answers.push_back(bench::elapsedUs([&] {
+        auto result = server->HandleToolCall(ctx, arguments);
+        if (result.isError) std::fprintf(stderr, "call failed: %s\n", result.content.front().text.c_str());
       }) / 1000);
     }
     return bench::median(answers);
   };
-  const auto key = median_call(R"("action":"key","key":"ArrowLeft")");
-  const auto eval = median_call(R"("action":"eval","js":"1")");
-  const auto typed = median_call(fmt::format(R"("action":"type","id":"{}","text":"order")", box));
+  const auto key = medianCall(R"("action":"key","key":"ArrowLeft")");
+  const auto eval = medianCall(R"("action":"eval","js":"1")");
+  const auto typed = medianCall(fmt::format(R"("action":"type","id":"{}","text":"order")", box));
   (void)tab->Close(ctx);
   fmt::print("key ArrowLeft in a field + snapshot: median {:.0f} ms; eval + snapshot: median {:.0f} ms; "
              "type in the field + snapshot: median {:.0f} ms\n",
@@ -123,33 +123,33 @@ void quiet_key(bench::BrowserRig& rig) {
 
 // A call that finds the browser stopped: a group on a tab (an eval and a
 // snapshot), a group that opens a tab, and a list, three steps and more.
-void frozen_calls(bench::BrowserRig& rig) {
-  const auto& ctx = rig.ctx();
-  rig.settings->update([](config::Config& c) { c.Timeout = config::kDefaultTimeout; });
-  const auto step_timeout = Millis(config::kDefaultTimeout).count();
-  auto server = mcp::NewServer(rig.browser, rig.settings);
-  const auto page = rig.fixtures.url("/tabwright/page.html");
+void frozenCalls(bench::BrowserRig& rig) {
+  const auto& ctx = rig.Ctx();
+  rig.settings->Update([](config::Config& c) { c.timeout = config::kDefaultTimeout; });
+  const auto stepTimeout = Millis(config::kDefaultTimeout).count();
+  auto server = mcp::newServer(rig.browser, rig.settings);
+  const auto page = rig.fixtures.URL("/tabwright/page.html");
   std::vector<double> answers;
   int lost = 0;
   for (int run = 0; run < kFreezes; ++run) {
-    if (!rig.browser->IsConnected()) bench::or_exit(rig.browser->Connect(ctx), "connecting again");
-    auto tab = bench::or_exit(rig.browser->OpenTab(ctx, page), "opening").first;
+    if (!rig.browser->IsConnected()) bench::orExit(rig.browser->Connect(ctx), "connecting again");
+    auto tab = bench::orExit(rig.browser->OpenTab(ctx, page), "opening").first;
     const auto arguments = boost::json::parse(fmt::format(
         R"({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[{{"reason":"bench","action":"eval","js":"1"}}]}},
             {{"tab":"new","output":"snapshot","actions":[{{"reason":"bench","action":"open","url":"{}"}}]}}],
             "browser":[{{"reason":"bench","action":"list"}}]}})",
         tab->ID(), page));
     tab.reset();
-    rig.chromium.freeze();
+    rig.chromium.Freeze();
     const auto start = Clock::now();
-    auto result = server->handleToolCall(ctx, arguments);
-    answers.push_back(ms_since(start));
-    rig.chromium.thaw();
-    if (result.is_error && !rig.browser->IsConnected()) ++lost;
+    auto result = server->HandleToolCall(ctx, arguments);
+    answers.push_back(msSince(start));
+    rig.chromium.Thaw();
+    if (result.isError && !rig.browser->IsConnected()) ++lost;
   }
   fmt::print("a call caught by a stopped browser: median answer {:.0f} ms, slowest {:.0f} ms over {} runs ({} told the "
              "browser lost); step timeout {:.0f} ms\n",
-             bench::median(answers), *std::ranges::max_element(answers), kFreezes, lost, step_timeout);
+             bench::median(answers), *std::ranges::max_element(answers), kFreezes, lost, stepTimeout);
 }
 
 // From the kill of a browser with no call in flight to the lost notice.
@@ -157,17 +157,17 @@ void deaths(const Context& ctx) {
   std::vector<double> notices;
   int unconnected = 0;
   for (int run = 0; run < kDeaths; ++run) {
-    auto chromium = bench::or_exit(test::Chromium::start(), "starting chromium");
+    auto chromium = bench::orExit(test::Chromium::Start(), "starting chromium");
     auto settings = std::make_shared<config::ConfigStore>();
-    settings->update([&](config::Config& c) { c.ChromeDataDir = chromium.profile_dir().string(); });
+    settings->Update([&](config::Config& c) { c.chromeDataDir = chromium.ProfileDir().string(); });
     auto browser = std::make_shared<browser::Browser>(settings);
     auto told = std::make_shared<std::promise<Clock::time_point>>();
     auto once = std::make_shared<std::once_flag>();
     browser->WithOnLost([told, once] { std::call_once(*once, [&] { told->set_value(Clock::now()); }); });
-    bench::or_exit(browser->Connect(ctx), "connecting");
+    bench::orExit(browser->Connect(ctx), "connecting");
     auto notice = told->get_future();
     const auto start = Clock::now();
-    chromium.kill();
+    chromium.Kill();
     if (notice.wait_for(kPatience) != std::future_status::ready) {
       std::fprintf(stderr, "no lost notice within %lld s\n", static_cast<long long>(kPatience.count()));
       continue;
@@ -186,11 +186,11 @@ void deaths(const Context& ctx) {
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(15min);
-  stale_answers(rig);
-  quiet_key(rig);
-  frozen_calls(rig);
-  deaths(rig.ctx());
+  auto rig = bench::startRig(15min);
+  staleAnswers(rig);
+  quietKey(rig);
+  frozenCalls(rig);
+  deaths(rig.Ctx());
   (void)rig.browser->Close();
   return 0;
 }

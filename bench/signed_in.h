@@ -19,8 +19,8 @@
 namespace ovrin::bench {
 
 // A method of the program's service interface that must answer 200.
-inline void call_or_exit(const test::OvrinProcess& program, std::string_view method, std::string args) {
-  auto reply = or_exit(program.call(method, std::move(args)), std::string(method));
+inline void callOrExit(const test::OvrinProcess& program, std::string_view method, std::string args) {
+  auto reply = orExit(program.Call(method, std::move(args)), std::string(method));
   if (reply.status != 200) {
     std::fprintf(stderr, "%s: %d %s\n", std::string(method).c_str(), reply.status, reply.body.c_str());
     std::exit(1);
@@ -28,17 +28,17 @@ inline void call_or_exit(const test::OvrinProcess& program, std::string_view met
 }
 
 // The program started on home without a window, its user signed in.
-inline test::OvrinProcess signed_in_program(const std::filesystem::path& home, test::AccountService& accounts) {
-  auto program = or_exit(
-      test::OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts.base_url()}}),
+inline test::OvrinProcess signedInProgram(const std::filesystem::path& home, test::AccountService& accounts) {
+  auto program = orExit(
+      test::OvrinProcess::Start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts.BaseURL()}}),
       "starting ovrin");
-  if (!program.ready(std::chrono::seconds(30))) {
-    std::fprintf(stderr, "ovrin did not start:\n%s\n", program.log().c_str());
+  if (!program.Ready(std::chrono::seconds(30))) {
+    std::fprintf(stderr, "ovrin did not start:\n%s\n", program.Log().c_str());
     std::exit(1);
   }
-  call_or_exit(program, "RequestSignInCode", R"(["ada@example.com"])");
-  auto code = or_exit(accounts.code_for("ada@example.com"), "the sign-in code");
-  call_or_exit(program, "VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", code));
+  callOrExit(program, "RequestSignInCode", R"(["ada@example.com"])");
+  auto code = orExit(accounts.CodeFor("ada@example.com"), "the sign-in code");
+  callOrExit(program, "VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", code));
   return program;
 }
 

@@ -30,7 +30,7 @@
 namespace ovrin {
 
 using bench::median;
-using bench::or_exit;
+using bench::orExit;
 using bench::percentile;
 namespace {
 
@@ -45,7 +45,7 @@ struct PageSize {
 constexpr PageSize kPages[] = {{25, 20}, {250, 10}, {1250, 5}};
 constexpr int kFrames = 2;
 
-double elapsed_ms(const std::function<void()>& fn) { return bench::elapsed_us(fn) / 1000; }
+double elapsedMs(const std::function<void()>& fn) { return bench::elapsedUs(fn) / 1000; }
 
 // A shop-like list: a text, a price, a link and a button per item.
 std::string listPage(int items, int frames) {
@@ -70,7 +70,7 @@ void bareCapture(const devtools::Page& page, const std::string& target, const st
   for (int backend : iframes) {
     auto described = page.Call("DOM.describeNode", {{"backendNodeId", backend}});
     if (!described) continue;
-    auto frame = devtools::string_field(devtools::object_field(*described, "node"), "frameId");
+    auto frame = devtools::stringField(devtools::objectField(*described, "node"), "frameId");
     (void)page.Call("Accessibility.getFullAXTree", {{"frameId", frame}});
   }
 }
@@ -78,7 +78,7 @@ void bareCapture(const devtools::Page& page, const std::string& target, const st
 std::vector<int> iframeNodes(const snapshot::PageSnapshot& snapshot) {
   std::vector<int> out;
   for (const auto& node : snapshot.tree.nodes) {
-    if (node.role == "Iframe") out.push_back(node.backendDOMNodeId);
+    if (node.role == "Iframe") out.push_back(node.backendDOMNodeID);
   }
   return out;
 }
@@ -90,32 +90,32 @@ struct Figures {
 Figures measure(const devtools::Page& page, const std::string& target, const std::vector<int>& iframes, int runs) {
   std::vector<double> ours, bare;
   for (int run = 0; run < runs; ++run) {
-    ours.push_back(elapsed_ms([&] {
-      auto snapshot = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
+    ours.push_back(elapsedMs([&] {
+      auto snapshot = orExit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
       (void)snapshot.Filtered({});
     }));
-    bare.push_back(elapsed_ms([&] { bareCapture(page, target, iframes); }));
+    bare.push_back(elapsedMs([&] { bareCapture(page, target, iframes); }));
   }
   return {median(ours), median(bare)};
 }
 
 void largePage(bench::BrowserRig& rig) {
-  const auto& ctx = rig.ctx();
-  auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url("/large/table.html")), "opening").first;
-  auto page = or_exit(rig.raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
+  const auto& ctx = rig.Ctx();
+  auto tab = orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL("/large/table.html")), "opening").first;
+  auto page = orExit(rig.raw->PageFromTarget(ctx, tab->TargetID()), "attaching").WithContext(ctx);
   constexpr int kRuns = 3;
   std::vector<double> snapshots, trees;
-  std::size_t text_bytes = 0, tree_bytes = 0;
+  std::size_t textBytes = 0, treeBytes = 0;
   for (int run = 0; run < kRuns; ++run) {
-    snapshots.push_back(elapsed_ms([&] { text_bytes = or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
-    trees.push_back(elapsed_ms([&] {
-      tree_bytes = or_exit(tab->CDP(ctx, "Accessibility.getFullAXTree", "{}"), "accessibility tree").size();
+    snapshots.push_back(elapsedMs([&] { textBytes = orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
+    trees.push_back(elapsedMs([&] {
+      treeBytes = orExit(tab->CDP(ctx, "Accessibility.getFullAXTree", "{}"), "accessibility tree").size();
     }));
   }
   fmt::print(
       "10,000-row table: Snapshot {:.0f} ms median (min {:.0f}), {} KiB of text; the browser's accessibility tree "
       "alone {:.0f} ms, {} MiB; still connected: {} (runs {})\n",
-      median(snapshots), *std::ranges::min_element(snapshots), text_bytes / 1024, median(trees), tree_bytes >> 20,
+      median(snapshots), *std::ranges::min_element(snapshots), textBytes / 1024, median(trees), treeBytes >> 20,
       rig.browser->IsConnected() ? "yes" : "no", kRuns);
   (void)rig.browser->CloseTab(ctx, tab->ID());
 }
@@ -123,15 +123,15 @@ void largePage(bench::BrowserRig& rig) {
 // The same three small frames served from the page's site and from another
 // (localhost: another site, so another process each).
 void crossOriginFrames(bench::BrowserRig& rig) {
-  const auto& ctx = rig.ctx();
+  const auto& ctx = rig.Ctx();
   constexpr int kRuns = 10;
   auto timed = [&](std::string_view host) {
-    auto tab = or_exit(rig.browser->OpenTab(ctx, rig.fixtures.url(fmt::format("/bench/three_frames?host={}", host))),
+    auto tab = orExit(rig.browser->OpenTab(ctx, rig.fixtures.URL(fmt::format("/bench/three_frames?host={}", host))),
                        "opening").first;
     std::vector<double> runs;
     std::size_t bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
-      runs.push_back(elapsed_ms([&] { bytes = or_exit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
+      runs.push_back(elapsedMs([&] { bytes = orExit(tab->Snapshot(ctx, snapshot::SnapshotDefault, {}), "snapshot").size(); }));
     }
     (void)rig.browser->CloseTab(ctx, tab->ID());
     return std::pair{median(runs), bytes};
@@ -149,56 +149,56 @@ void crossOriginFrames(bench::BrowserRig& rig) {
 
 int main() {
   using namespace ovrin;
-  auto rig = bench::start_rig(20min);
-  const auto& ctx = rig.ctx();
+  auto rig = bench::startRig(20min);
+  const auto& ctx = rig.Ctx();
   auto& fixtures = rig.fixtures;
-  fixtures.add_route("/bench/frame", [](const test::HttpRequest&) {
-    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(5, 0)};
+  fixtures.AddRoute("/bench/frame", [](const test::HTTPRequest&) {
+    return test::HTTPResponse{.status = 200, .contentType = "text/html", .body = listPage(5, 0)};
   });
-  fixtures.add_route("/bench/three_frames", [port = fixtures.port()](const test::HttpRequest& request) {
+  fixtures.AddRoute("/bench/three_frames", [port = fixtures.Port()](const test::HTTPRequest& request) {
     const bool other = request.target.find("host=localhost") != std::string::npos;
     std::string html = "<!doctype html><title>Frames</title><h1>Checkout</h1>";
     for (int f = 0; f < 3; ++f) {
       html += fmt::format("<iframe title='Frame {}' src='http://{}:{}/bench/frame'></iframe>", f,
                           other ? "localhost" : "127.0.0.1", port);
     }
-    return test::HttpResponse{.status = 200, .content_type = "text/html", .body = html};
+    return test::HTTPResponse{.status = 200, .contentType = "text/html", .body = html};
   });
   for (const auto& size : kPages) {
-    fixtures.add_route(fmt::format("/bench/list{}", size.items), [items = size.items](const test::HttpRequest&) {
-      return test::HttpResponse{.status = 200, .content_type = "text/html", .body = listPage(items, kFrames)};
+    fixtures.AddRoute(fmt::format("/bench/list{}", size.items), [items = size.items](const test::HTTPRequest&) {
+      return test::HTTPResponse{.status = 200, .contentType = "text/html", .body = listPage(items, kFrames)};
     });
   }
   auto& browser = rig.browser;
   auto& raw = rig.raw;
 
   for (const auto& size : kPages) {
-    auto tab = or_exit(browser->OpenTab(ctx, fixtures.url(fmt::format("/bench/list{}", size.items))), "opening").first;
-    auto page = or_exit(raw->PageFromTarget(ctx, tab->targetID()), "attaching").WithContext(ctx);
-    const std::string& target = tab->targetID();
+    auto tab = orExit(browser->OpenTab(ctx, fixtures.URL(fmt::format("/bench/list{}", size.items))), "opening").first;
+    auto page = orExit(raw->PageFromTarget(ctx, tab->TargetID()), "attaching").WithContext(ctx);
+    const std::string& target = tab->TargetID();
 
     std::string text;
-    double first = elapsed_ms([&] {
-      text = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing").Filtered({});
+    double first = elapsedMs([&] {
+      text = orExit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing").Filtered({});
     });
-    auto snapshot = or_exit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
+    auto snapshot = orExit(snapshot::captureSnapshot(page, target, snapshot::SnapshotDefault), "capturing");
     auto iframes = iframeNodes(snapshot);
     std::size_t nodes = snapshot.tree.nodes.size();
     for (const auto& [_, frame] : snapshot.childFrames) nodes += frame->tree.nodes.size();
-    double through_tab =
-        median({elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }), elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }),
-                elapsed_ms([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); })});
+    double throughTab =
+        median({elapsedMs([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }), elapsedMs([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); }),
+                elapsedMs([&] { (void)tab->Snapshot(ctx, snapshot::SnapshotDefault, {}); })});
 
     auto disabled = measure(page, target, iframes, size.runs);
-    or_exit(page.Call("Accessibility.enable"), "enabling accessibility");
+    orExit(page.Call("Accessibility.enable"), "enabling accessibility");
     auto enabled = measure(page, target, iframes, size.runs);
-    or_exit(page.Call("Accessibility.disable"), "disabling accessibility");
+    orExit(page.Call("Accessibility.disable"), "disabling accessibility");
 
     fmt::print(
         "{} elements ({} iframes, {} accessibility nodes): snapshot {} bytes, {} lines; first capture {:.1f} ms; "
         "Snapshot with its settle wait {:.1f} ms\n",
         size.items * 4, iframes.size(), nodes, text.size(), std::count(text.begin(), text.end(), '\n'), first,
-        through_tab);
+        throughTab);
     fmt::print("  domain off: ours {:.1f} ms, bare protocol {:.1f} ms, ratio {:.2f} (runs {})\n", disabled.ours,
                disabled.bare, disabled.ours / disabled.bare, size.runs);
     fmt::print("  domain on:  ours {:.1f} ms, bare protocol {:.1f} ms, ratio {:.2f}\n", enabled.ours, enabled.bare,

@@ -1,7 +1,7 @@
 # cmake -DDIR=<folder> -DOUTPUT=<file.cpp> -P EmbedFiles.cmake
 #
 # Writes a C++ source holding every file under DIR as a byte array with its
-# path ("/index.html", "/assets/index-1a2b3c.js"): the table embedded_files()
+# path ("/index.html", "/assets/index-1a2b3c.js"): the table embeddedFiles()
 # of src/frontend_assets/embedded_files.h. OUTPUT is rewritten only when its
 # text changes, so an unchanged front end compiles nothing again.
 cmake_minimum_required(VERSION 3.25)
@@ -48,7 +48,7 @@ ${entries}};
 
 }  // namespace
 
-std::span<const EmbeddedFile> embedded_files() { return kFiles; }
+std::span<const EmbeddedFile> embeddedFiles() { return kFiles; }
 
 }  // namespace ovrin::frontend_assets
 ")

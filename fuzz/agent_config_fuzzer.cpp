@@ -17,9 +17,9 @@ namespace {
 using namespace ovrin::setup;
 
 void jsonRoundTrip(std::string_view text) {
-  auto document = parseJsonDocument(text);
+  auto document = parseJSONDocument(text);
   if (!document) return;
-  auto again = parseJsonDocument(writeJsonDocument(*document));
+  auto again = parseJSONDocument(writeJSONDocument(*document));
   if (!again || *again != *document) std::abort();
 }
 
@@ -31,7 +31,7 @@ void tomlRoundTrip(std::string_view text) {
     return;
   }
   try {
-    (void)toml::parse(writeTomlDocument(std::move(document)));
+    (void)toml::parse(writeTOMLDocument(std::move(document)));
   } catch (const toml::parse_error&) {
     std::abort();
   }

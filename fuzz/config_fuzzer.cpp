@@ -13,15 +13,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ovrin::config;
   Config defaults;
-  defaults.ChromeDataDir = "/home/user/.config/chromium";
-  defaults.Timeout = kDefaultTimeout;
-  defaults.MaxWorkers = kDefaultMaxWorkers;
+  defaults.chromeDataDir = "/home/user/.config/chromium";
+  defaults.timeout = kDefaultTimeout;
+  defaults.maxWorkers = kDefaultMaxWorkers;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto config = ParseConfig(text, defaults, "config.yml");
+  auto config = parseConfig(text, defaults, "config.yml");
   if (!config) return 0;
   (void)config->Validate();
-  if (ovrin::valid_utf8(std::string(text)) != text) return 0;
-  auto again = ParseConfig(FormatConfig(*config), defaults, "config.yml");
+  if (ovrin::validUTF8(std::string(text)) != text) return 0;
+  auto again = parseConfig(formatConfig(*config), defaults, "config.yml");
   if (!again || *again != *config) std::abort();
   return 0;
 }

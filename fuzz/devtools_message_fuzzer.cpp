@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ovrin::devtools;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  (void)parse_message(text);
-  (void)reply_id_from_head(text.substr(0, kOversizedHeadBytes));
+  (void)parseMessage(text);
+  (void)replyIDFromHead(text.substr(0, kOversizedHeadBytes));
   return 0;
 }

@@ -16,24 +16,24 @@ namespace {
 
 using namespace ovrin;
 
-net::HttpResponse answer(const Context&, const net::HttpRequest& request) {
+net::HTTPResponse answer(const Context&, const net::HTTPRequest& request) {
   std::string seen = request.method + " " + request.target + "\n";
   for (const auto& [name, value] : request.headers) seen += name + ": " + value + "\n";
-  return net::HttpResponse::text(200, seen + std::to_string(request.body.size()) + "\n");
+  return net::HTTPResponse::Text(200, seen + std::to_string(request.body.size()) + "\n");
 }
 
 // One server for the whole run, on a thread of its own.
 struct Server {
-  net::HttpServer http{answer, {.max_body = 2048, .max_header = 1024, .max_connections = 8}};
+  net::HTTPServer http{answer, {.maxBody = 2048, .maxHeader = 1024, .maxConnections = 8}};
   std::uint16_t port = 0;
   std::jthread thread;
 
   Server() {
-    auto listener = net::TcpListener::open("127.0.0.1", 0).value();
-    port = listener.port();
-    thread = std::jthread([this, listener = std::move(listener)]() mutable { (void)http.serve(std::move(listener)); });
+    auto listener = net::TCPListener::Open("127.0.0.1", 0).value();
+    port = listener.Port();
+    thread = std::jthread([this, listener = std::move(listener)]() mutable { (void)http.Serve(std::move(listener)); });
   }
-  ~Server() { (void)http.shutdown(with_timeout(Context::background(), std::chrono::seconds(5)).ctx); }
+  ~Server() { (void)http.Shutdown(withTimeout(Context::Background(), std::chrono::seconds(5)).ctx); }
 };
 
 }  // namespace
@@ -41,8 +41,8 @@ struct Server {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Server server;
   auto peer = fuzz::connectToLoopback(server.port);
-  fuzz::sendAll(peer.get(), std::string_view(reinterpret_cast<const char*>(data), size));
-  shutdown(peer.get(), SHUT_WR);
-  (void)fuzz::readUntilClosed(peer.get());
+  fuzz::sendAll(peer.Get(), std::string_view(reinterpret_cast<const char*>(data), size));
+  shutdown(peer.Get(), SHUT_WR);
+  (void)fuzz::readUntilClosed(peer.Get());
   return 0;
 }

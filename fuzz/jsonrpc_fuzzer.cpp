@@ -14,11 +14,11 @@ namespace {
 
 using namespace ovrin::mcp_protocol;
 
-McpServer makeServer() {
-  McpServer server("fuzz", "1.0.0");
-  server.add_tool({"echo", "Echoes its arguments.", R"({"type":"object"})"},
+MCPServer makeServer() {
+  MCPServer server("fuzz", "1.0.0");
+  server.AddTool({"echo", "Echoes its arguments.", R"({"type":"object"})"},
                   [](const ovrin::Context&, const ToolCall& call) {
-                    return ToolResult{{ToolContent::text_item(boost::json::serialize(call.arguments))}, false};
+                    return ToolResult{{ToolContent::TextItem(boost::json::serialize(call.arguments))}, false};
                   });
   return server;
 }
@@ -26,8 +26,8 @@ McpServer makeServer() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const McpServer server = makeServer();
-  auto reply = server.handle(std::string_view(reinterpret_cast<const char*>(data), size), ovrin::Context::background());
+  static const MCPServer kServer = makeServer();
+  auto reply = kServer.Handle(std::string_view(reinterpret_cast<const char*>(data), size), ovrin::Context::Background());
   boost::system::error_code ec;
   if (reply) (void)boost::json::parse(*reply, ec);
   if (ec) std::abort();

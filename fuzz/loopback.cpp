@@ -29,9 +29,9 @@ sockaddr_in loopback(std::uint16_t port) {
   return address;
 }
 
-platform::UniqueFd withReadLimit(platform::UniqueFd fd) {
+platform::UniqueFD withReadLimit(platform::UniqueFD fd) {
   timeval limit{.tv_sec = kReadLimitSeconds, .tv_usec = 0};
-  if (setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) die("setsockopt");
+  if (setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) die("setsockopt");
   return fd;
 }
 
@@ -62,32 +62,32 @@ bool connectedAfterSignal(int fd) {
 
 }  // namespace
 
-platform::UniqueFd listenOnLoopback(std::uint16_t& port) {
-  platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+platform::UniqueFD listenOnLoopback(std::uint16_t& port) {
+  platform::UniqueFD fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   auto address = loopback(0);
   socklen_t length = sizeof address;
-  if (!fd || bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd.get(), 16) != 0 ||
-      getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd.Get(), 16) != 0 ||
+      getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     die("listen");
   }
   port = ntohs(address.sin_port);
   return fd;
 }
 
-platform::UniqueFd acceptOne(int listener) {
+platform::UniqueFD acceptOne(int listener) {
   int accepted;
   do accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   while (accepted < 0 && errno == EINTR);
-  platform::UniqueFd fd(accepted);
+  platform::UniqueFD fd(accepted);
   if (!fd) die("accept");
   return withReadLimit(std::move(fd));
 }
 
-platform::UniqueFd connectToLoopback(std::uint16_t port) {
-  platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+platform::UniqueFD connectToLoopback(std::uint16_t port) {
+  platform::UniqueFD fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   auto address = loopback(port);
   if (!fd) die("socket");
-  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && !connectedAfterSignal(fd.get())) {
+  if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && !connectedAfterSignal(fd.Get())) {
     die("connect");
   }
   return withReadLimit(std::move(fd));

@@ -12,9 +12,9 @@
 namespace ovrin::fuzz {
 
 // A listening socket on a free loopback port.
-platform::UniqueFd listenOnLoopback(std::uint16_t& port);
-platform::UniqueFd acceptOne(int listener);
-platform::UniqueFd connectToLoopback(std::uint16_t port);
+platform::UniqueFD listenOnLoopback(std::uint16_t& port);
+platform::UniqueFD acceptOne(int listener);
+platform::UniqueFD connectToLoopback(std::uint16_t port);
 
 // Writes all of bytes unless the peer has gone.
 void sendAll(int fd, std::string_view bytes);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!markdown || markdown->empty()) return 0;
   if (markdown->back() != '\n') __builtin_trap();
   for (std::string_view rest = *markdown; !rest.empty();) {
-    auto c = ovrin::decode_utf8(rest);
+    auto c = ovrin::decodeUTF8(rest);
     if (!c.valid) __builtin_trap();
     rest.remove_prefix(c.size);
   }

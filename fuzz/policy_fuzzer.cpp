@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!policy || !policy->Validate()) return 0;
   for (auto url : {"https://shop.test/checkout?x=1", "http://Tracker.Example.:8443/pixel.gif", "ws://[::1]:9/"}) {
     auto judged = request(url);
-    (void)policy->Network.IsAllowed(judged);
+    (void)policy->network.IsAllowed(judged);
   }
-  (void)policy->Network.DenyPatterns();
-  (void)IsActionAllowed(&*policy, "click");
+  (void)policy->network.DenyPatterns();
+  (void)isActionAllowed(&*policy, "click");
   return 0;
 }

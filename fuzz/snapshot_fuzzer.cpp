@@ -93,13 +93,13 @@ std::size_t lineCount(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider data(bytes, size);
   auto mode = static_cast<SnapshotMode>(data.ConsumeIntegralInRange(0, 2));
-  auto top = NewPageSnapshot("https://shop.test/", "Shop", "D1", randomTree(data), mode);
+  auto top = newPageSnapshot("https://shop.test/", "Shop", "D1", randomTree(data), mode);
   if (!top) return 0;
   auto frameNodes = randomTree(data);
   std::size_t nodes = top->tree.nodes.size();
   for (NodeIndex i = 0; i < top->tree.nodes.size(); ++i) {
     if (top->tree.nodes[i].role != "Iframe") continue;
-    auto frame = NewPageSnapshot("https://shop.test/frame", "", "D2", frameNodes, mode);
+    auto frame = newPageSnapshot("https://shop.test/frame", "", "D2", frameNodes, mode);
     if (frame && data.ConsumeBool()) {
       nodes += frame->tree.nodes.size();
       top->childFrames[i] = std::make_unique<PageSnapshot>(std::move(*frame));
@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (lineCount(text) > nodes || (!text.empty() && text.back() != '\n')) std::abort();
   for (const auto& [id, node] : top->byID) {
     if (id.size() != 7 || top->ids[node] != id) std::abort();
-    if (!top->resolveElementID(id)) std::abort();
+    if (!top->ResolveElementID(id)) std::abort();
   }
-  (void)top->resolveElementID(data.ConsumeRemainingBytesAsString());
+  (void)top->ResolveElementID(data.ConsumeRemainingBytesAsString());
   return 0;
 }

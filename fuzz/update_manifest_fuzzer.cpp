@@ -14,7 +14,7 @@ using namespace ovrin;
 std::string_view body;
 
 Result<net::ClientResponse> answer(const Context&, const net::ClientRequest&, const net::BodySink& sink) {
-  net::ClientResponse response{.status = 200, .status_text = "200 OK"};
+  net::ClientResponse response{.status = 200, .statusText = "200 OK"};
   for (std::string_view rest = body; !rest.empty();) {
     auto piece = rest.substr(0, 4096);
     TRY(sink(response, piece));
@@ -26,8 +26,8 @@ Result<net::ClientResponse> answer(const Context&, const net::ClientRequest&, co
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto provider = autoupdater::New("https://updates.test/manifest.json", answer).value();
+  static const auto kProvider = autoupdater::newProvider("https://updates.test/manifest.json", answer).value();
   body = std::string_view(reinterpret_cast<const char*>(data), size);
-  (void)provider->Check(Context::background(), {.CurrentVersion = "0.6.0", .Platform = "linux", .Arch = "amd64"});
+  (void)kProvider->Check(Context::Background(), {.currentVersion = "0.6.0", .platform = "linux", .arch = "amd64"});
   return 0;
 }

@@ -31,33 +31,33 @@ std::string acceptKey(std::string_view head) {
   std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   unsigned char digest[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-  return devtools::base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+  return devtools::base64Encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 // Answers one handshake, then sends frames as they are and hangs up.
 void browserSide(int listener, std::string_view frames) {
   auto peer = fuzz::acceptOne(listener);
-  auto head = fuzz::readHead(peer.get());
-  fuzz::sendAll(peer.get(), "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+  auto head = fuzz::readHead(peer.Get());
+  fuzz::sendAll(peer.Get(), "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                             "Sec-WebSocket-Accept: " + acceptKey(head) + "\r\n\r\n");
-  fuzz::sendAll(peer.get(), frames);
+  fuzz::sendAll(peer.Get(), frames);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::uint16_t port = 0;
-  static const auto listener = fuzz::listenOnLoopback(port);
-  std::jthread browser(browserSide, listener.get(), std::string_view(reinterpret_cast<const char*>(data), size));
+  static const auto kListener = fuzz::listenOnLoopback(port);
+  std::jthread browser(browserSide, kListener.Get(), std::string_view(reinterpret_cast<const char*>(data), size));
 
   std::mutex mu;
   std::condition_variable cv;
   bool ended = false;
-  auto ctx = with_timeout(Context::background(), std::chrono::seconds(10));
+  auto ctx = withTimeout(Context::Background(), std::chrono::seconds(10));
   auto url = "ws://127.0.0.1:" + std::to_string(port) + "/devtools/browser/f";
-  auto transport = devtools::WebSocketTransport::Dial(ctx.ctx, url, {.max_message_bytes = 512}).value();
-  transport->start([](std::string message) { (void)devtools::parse_message(message); },
-                   [](devtools::OversizedMessage dropped) { (void)devtools::reply_id_from_head(dropped.head); },
+  auto transport = devtools::WebSocketTransport::Dial(ctx.ctx, url, {.maxMessageBytes = 512}).value();
+  transport->Start([](std::string message) { (void)devtools::parseMessage(message); },
+                   [](devtools::OversizedMessage dropped) { (void)devtools::replyIDFromHead(dropped.head); },
                    [&](const Error&) {
                      std::lock_guard lock(mu);
                      ended = true;

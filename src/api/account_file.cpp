@@ -24,21 +24,21 @@ Result<AccountConfig> AccountConfig::Load(const fs::path& path) {
   if (auto size = fs::file_size(path, ec); !ec && size > kMaxFileBytes) {
     return fail(fmt::format("reading {}: larger than {} bytes", path.string(), kMaxFileBytes));
   }
-  auto text = TRY(platform::read_file(path));
-  boost::system::error_code parse_error;
-  auto value = boost::json::parse(text, parse_error);
-  if (parse_error) return fail(fmt::format("decoding {}: {}", path.string(), parse_error.message()));
+  auto text = TRY(platform::readFile(path));
+  boost::system::error_code parseError;
+  auto value = boost::json::parse(text, parseError);
+  if (parseError) return fail(fmt::format("decoding {}: {}", path.string(), parseError.message()));
   if (!value.is_object()) return fail(fmt::format("decoding {}: not a JSON object", path.string()));
   AccountConfig config;
-  TRY_WRAP(readMember(value.get_object(), "deviceToken", config.DeviceToken), fmt::format("decoding {}", path.string()));
+  TRY_WRAP(readMember(value.get_object(), "deviceToken", config.deviceToken), fmt::format("decoding {}", path.string()));
   return config;
 }
 
 Status AccountConfig::Save(const fs::path& path) const {
   boost::json::object out;
-  putUnlessEmpty(out, "deviceToken", DeviceToken);
-  auto text = TRY(write_json(out, JsonStyle::indented));
-  return platform::write_file_atomic(path, text, fs::perms::owner_read | fs::perms::owner_write);
+  putUnlessEmpty(out, "deviceToken", deviceToken);
+  auto text = TRY(writeJSON(out, JSONStyle::Indented));
+  return platform::writeFileAtomic(path, text, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace ovrin::api

@@ -10,7 +10,7 @@ namespace ovrin::api {
 // What the program keeps of the user's sign-in: the device token, readable
 // by the user alone. Signed out, the file reads {}.
 struct AccountConfig {
-  std::string DeviceToken;
+  std::string deviceToken;
 
   // A missing file is an empty record; an unreadable or invalid one is an
   // error naming it.

@@ -34,7 +34,7 @@ FailureAnswer failureAnswer(std::string_view body) {
   auto value = json::parse(body, ec);
   if (ec) return {};
   auto message = stringMember(value, "message");
-  message.resize(truncate_utf8(message, kMaxServerMessageBytes).size());
+  message.resize(truncateUTF8(message, kMaxServerMessageBytes).size());
   return {stringMember(value, "error"), std::move(message)};
 }
 
@@ -66,8 +66,8 @@ Result<T> decoded(const std::string& body, Result<T> (*fromJSON)(const json::val
 
 }  // namespace
 
-Client::Client(std::string base_url, Clock::duration time_limit)
-    : base_url_(std::move(base_url)), time_limit_(time_limit), token_(std::make_shared<const std::string>()) {}
+Client::Client(std::string baseURL, Clock::duration timeLimit)
+    : baseURL_(std::move(baseURL)), timeLimit_(timeLimit), token_(std::make_shared<const std::string>()) {}
 
 std::string Client::Token() const { return *token_.load(); }
 
@@ -76,21 +76,21 @@ void Client::SetToken(std::string token) { token_.store(std::make_shared<const s
 Result<std::string> Client::doRequest(const Context& ctx, std::string_view method, std::string_view path,
                                       const std::optional<json::object>& body) const {
   net::ClientRequest request{
-      .method = std::string(method), .url = base_url_ + std::string(path), .max_body = kMaxAnswerBytes};
+      .method = std::string(method), .url = baseURL_ + std::string(path), .maxBody = kMaxAnswerBytes};
   if (body) {
-    auto encoded = write_json(*body, JsonStyle::compact);
-    if (!encoded) return fail(wrapErr(ErrInvalidRequest(), encoded.error().message()));  // a number JSON cannot hold
+    auto encoded = writeJSON(*body, JSONStyle::Compact);
+    if (!encoded) return fail(wrapErr(ErrInvalidRequest(), encoded.error().Message()));  // a number JSON cannot hold
     request.body = std::move(*encoded);
     request.headers.emplace_back("Content-Type", "application/json");
   }
   if (auto token = Token(); !token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
 
-  auto limited = with_timeout(ctx, time_limit_);
+  auto limited = withTimeout(ctx, timeLimit_);
   auto answer = net::send(limited.ctx, request);
   if (!answer) {
     // The caller's own cancellation or deadline stays recognisable; every
     // other failure on the way, our time limit included, is the connection.
-    if (auto ended = ctx.err()) return fail(*ended);
+    if (auto ended = ctx.Err()) return fail(*ended);
     return fail(ErrConnection());
   }
   if (answer->status < 200 || answer->status > 299) return fail(mapError(answer->status, answer->body));
@@ -103,11 +103,11 @@ Status Client::RequestDeviceCode(const Context& ctx, std::string_view email) {
 }
 
 Result<VerifyResponse> Client::VerifyDeviceCode(const Context& ctx, std::string_view email, std::string_view code,
-                                                std::string_view platform, std::string_view device_name,
+                                                std::string_view platform, std::string_view deviceName,
                                                 std::string_view fingerprint) {
   json::object body{{"email", email}, {"code", code}};
   putUnlessEmpty(body, "platform", platform);
-  putUnlessEmpty(body, "device_name", device_name);
+  putUnlessEmpty(body, "device_name", deviceName);
   putUnlessEmpty(body, "fingerprint", fingerprint);
   return decoded(TRY(doRequest(ctx, "POST", "/device/verify", body)), verifyResponseFromJSON);
 }

@@ -26,9 +26,9 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{4} << 20;
 // api/errors.h, except the caller's own context ending, which stays as it is.
 class Client {
  public:
-  explicit Client(std::string base_url, Clock::duration time_limit = kRequestTimeLimit);
+  explicit Client(std::string baseURL, Clock::duration timeLimit = kRequestTimeLimit);
 
-  const std::string& BaseURL() const { return base_url_; }
+  const std::string& BaseURL() const { return baseURL_; }
   // The device token presented as the bearer; empty while signed out. Read
   // and replaced from any thread.
   std::string Token() const;
@@ -37,7 +37,7 @@ class Client {
   Status RequestDeviceCode(const Context& ctx, std::string_view email);
   // platform, device_name and fingerprint are sent only when not empty.
   Result<VerifyResponse> VerifyDeviceCode(const Context& ctx, std::string_view email, std::string_view code,
-                                          std::string_view platform, std::string_view device_name,
+                                          std::string_view platform, std::string_view deviceName,
                                           std::string_view fingerprint);
   Result<UserResponse> GetUser(const Context& ctx);
   Status Logout(const Context& ctx);
@@ -50,8 +50,8 @@ class Client {
   Result<std::string> doRequest(const Context& ctx, std::string_view method, std::string_view path,
                                 const std::optional<boost::json::object>& body = std::nullopt) const;
 
-  const std::string base_url_;
-  const Clock::duration time_limit_;
+  const std::string baseURL_;
+  const Clock::duration timeLimit_;
   std::atomic<std::shared_ptr<const std::string>> token_;
 };
 

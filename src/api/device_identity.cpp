@@ -14,19 +14,19 @@ constexpr std::string_view kApplicationID = "ovrin-device";
 
 }  // namespace
 
-std::string deviceNameFrom(std::optional<std::string_view> host_name) {
-  auto name = host_name.value_or("");
+std::string deviceNameFrom(std::optional<std::string_view> hostName) {
+  auto name = hostName.value_or("");
   if (name.ends_with(".local")) name.remove_suffix(std::string_view(".local").size());
   return name.empty() ? std::string(kUnknown) : std::string(name);
 }
 
-std::string DeviceName() { return deviceNameFrom(platform::host_name()); }
+std::string deviceName() { return deviceNameFrom(platform::hostName()); }
 
-std::string fingerprintFrom(std::optional<std::string_view> machine_id) {
-  if (!machine_id || machine_id->empty()) return std::string(kUnknown);
-  return hmac_sha256_hex(*machine_id, kApplicationID);
+std::string fingerprintFrom(std::optional<std::string_view> machineID) {
+  if (!machineID || machineID->empty()) return std::string(kUnknown);
+  return hmacSHA256Hex(*machineID, kApplicationID);
 }
 
-std::string Fingerprint() { return fingerprintFrom(platform::machine_id()); }
+std::string fingerprint() { return fingerprintFrom(platform::machineID()); }
 
 }  // namespace ovrin::api

@@ -20,56 +20,56 @@ Result<LogEntryInput> readEntry(const std::string& body) {
 
 }  // namespace
 
-Result<std::unique_ptr<LogSpool>> LogSpool::open(const std::filesystem::path& file, std::size_t limit) {
-  auto db = TRY(storage::Database::open(file));
-  TRY(db.exec("CREATE TABLE IF NOT EXISTS entries (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)"));
+Result<std::unique_ptr<LogSpool>> LogSpool::Open(const std::filesystem::path& file, std::size_t limit) {
+  auto db = TRY(storage::Database::Open(file));
+  TRY(db.Exec("CREATE TABLE IF NOT EXISTS entries (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)"));
   return std::unique_ptr<LogSpool>(new LogSpool(std::move(db), limit));
 }
 
-Status LogSpool::push(const LogEntryInput& entry) {
+Status LogSpool::Push(const LogEntryInput& entry) {
   const auto body = json::serialize(logEntryInputToJSON(entry));
   std::lock_guard lock(mu_);
-  return db_.transaction([&]() -> Status {
-    TRY(db_.run("INSERT INTO entries (body) VALUES (?1)", {std::string_view(body)}));
+  return db_.Transaction([&]() -> Status {
+    TRY(db_.Run("INSERT INTO entries (body) VALUES (?1)", {std::string_view(body)}));
     return trim();
   });
 }
 
 Result<std::size_t> LogSpool::count() {
-  auto counted = TRY(db_.prepare("SELECT count(*) FROM entries"));
-  TRY(counted.step());
-  return static_cast<std::size_t>(counted.int64_at(0));
+  auto counted = TRY(db_.Prepare("SELECT count(*) FROM entries"));
+  TRY(counted.Step());
+  return static_cast<std::size_t>(counted.Int64At(0));
 }
 
 Status LogSpool::trim() {
   const auto count = TRY(this->count());
   if (count <= limit_) return {};
   const auto excess = static_cast<std::int64_t>(count - limit_);
-  TRY(db_.run("DELETE FROM entries WHERE id IN (SELECT id FROM entries ORDER BY id LIMIT ?1)", {excess}));
+  TRY(db_.Run("DELETE FROM entries WHERE id IN (SELECT id FROM entries ORDER BY id LIMIT ?1)", {excess}));
   logf("activity spool full: dropped the {} oldest entries", excess);
   return {};
 }
 
-Result<std::optional<LogSpool::Spooled>> LogSpool::front() {
+Result<std::optional<LogSpool::Spooled>> LogSpool::Front() {
   std::lock_guard lock(mu_);
   while (true) {
-    auto oldest = TRY(db_.prepare("SELECT id, body FROM entries ORDER BY id LIMIT 1"));
-    if (!TRY(oldest.step())) return std::optional<Spooled>();
-    const auto id = oldest.int64_at(0);
-    auto entry = readEntry(oldest.text_at(1));
+    auto oldest = TRY(db_.Prepare("SELECT id, body FROM entries ORDER BY id LIMIT 1"));
+    if (!TRY(oldest.Step())) return std::optional<Spooled>();
+    const auto id = oldest.Int64At(0);
+    auto entry = readEntry(oldest.TextAt(1));
     if (entry) return std::optional<Spooled>(Spooled{.id = id, .entry = std::move(*entry)});
     // A row this program cannot read would hold up every later one.
-    logf("activity spool: dropping an unreadable entry: {}", entry.error().message());
-    TRY(db_.run("DELETE FROM entries WHERE id = ?1", {id}));
+    logf("activity spool: dropping an unreadable entry: {}", entry.error().Message());
+    TRY(db_.Run("DELETE FROM entries WHERE id = ?1", {id}));
   }
 }
 
-Status LogSpool::pop(std::int64_t id) {
+Status LogSpool::Pop(std::int64_t id) {
   std::lock_guard lock(mu_);
-  return db_.run("DELETE FROM entries WHERE id = ?1", {id});
+  return db_.Run("DELETE FROM entries WHERE id = ?1", {id});
 }
 
-Result<std::size_t> LogSpool::size() {
+Result<std::size_t> LogSpool::Size() {
   std::lock_guard lock(mu_);
   return count();
 }

@@ -20,18 +20,18 @@ class LogSpool {
  public:
   static constexpr std::size_t kDefaultLimit = 10'000;
 
-  static Result<std::unique_ptr<LogSpool>> open(const std::filesystem::path& file, std::size_t limit = kDefaultLimit);
+  static Result<std::unique_ptr<LogSpool>> Open(const std::filesystem::path& file, std::size_t limit = kDefaultLimit);
 
   struct Spooled {
     std::int64_t id;
     LogEntryInput entry;
   };
 
-  Status push(const LogEntryInput& entry);
+  Status Push(const LogEntryInput& entry);
   // The oldest entry, if any.
-  Result<std::optional<Spooled>> front();
-  Status pop(std::int64_t id);
-  Result<std::size_t> size();
+  Result<std::optional<Spooled>> Front();
+  Status Pop(std::int64_t id);
+  Result<std::size_t> Size();
 
  private:
   LogSpool(storage::Database db, std::size_t limit) : db_(std::move(db)), limit_(limit) {}

@@ -11,7 +11,7 @@ json::object logEntryToJSON(const LogEntry& entry) {
   json::object out;
   out["ts"] = formatRFC3339Nano(entry.ts);
   putUnlessEmpty(out, "version", entry.version);
-  out["action_name"] = entry.action_name;
+  out["action_name"] = entry.actionName;
   putUnlessEmpty(out, "target", entry.target);
   putUnlessEmpty(out, "url", entry.url);
   putUnlessEmpty(out, "data", entry.data);
@@ -33,7 +33,7 @@ Result<LogEntry> logEntryFromJSON(const json::value& value) {
   TRY(readMember(object, "ts", ts));
   if (!ts.empty()) entry.ts = TRY_WRAP(parseRFC3339(ts), "member ts");
   TRY(readMember(object, "version", entry.version));
-  TRY(readMember(object, "action_name", entry.action_name));
+  TRY(readMember(object, "action_name", entry.actionName));
   TRY(readMember(object, "target", entry.target));
   TRY(readMember(object, "url", entry.url));
   TRY(readMember(object, "data", entry.data));

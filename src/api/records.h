@@ -14,7 +14,7 @@ namespace ovrin::api {
 struct LogEntry {
   std::chrono::system_clock::time_point ts = {};
   std::string version = {};  // of the program that ran the action
-  std::string action_name = {};
+  std::string actionName = {};
   std::string target = {};
   std::string url = {};
   std::string data = {};

@@ -29,9 +29,9 @@ bool usableToken(std::string_view token) {
 Result<VerifyResponse> verifyResponseFromJSON(const json::value& value) {
   const auto* object = TRY(objectOf(value));
   VerifyResponse out;
-  TRY(readMember(*object, "device_token", out.device_token));
-  TRY(readMember(*object, "user_id", out.user_id));
-  if (!usableToken(out.device_token)) return fail("member device_token: not a usable token");
+  TRY(readMember(*object, "device_token", out.deviceToken));
+  TRY(readMember(*object, "user_id", out.userID));
+  if (!usableToken(out.deviceToken)) return fail("member device_token: not a usable token");
   return out;
 }
 

@@ -17,8 +17,8 @@ namespace ovrin::api {
 // POST /device/verify; an answer without a usable token (visible ASCII, at
 // most 256 bytes) is an error.
 struct VerifyResponse {
-  std::string device_token;
-  std::int64_t user_id = 0;
+  std::string deviceToken;
+  std::int64_t userID = 0;
 };
 
 struct User {

@@ -15,32 +15,32 @@ json::value userJSON(const api::UserResponse& user) { return json::object{{"user
 
 }  // namespace
 
-Result<std::unique_ptr<AccountSession>> AccountSession::open(std::filesystem::path account_file, std::string base_url,
-                                                             EventEmitter emit, Clock::duration time_limit) {
-  auto stored = TRY(api::AccountConfig::Load(account_file));
+Result<std::unique_ptr<AccountSession>> AccountSession::Open(std::filesystem::path accountFile, std::string baseURL,
+                                                             EventEmitter emit, Clock::duration timeLimit) {
+  auto stored = TRY(api::AccountConfig::Load(accountFile));
   std::unique_ptr<AccountSession> session(
-      new AccountSession(std::move(account_file), std::move(base_url), std::move(emit), time_limit));
-  session->client_.SetToken(stored.DeviceToken);
+      new AccountSession(std::move(accountFile), std::move(baseURL), std::move(emit), timeLimit));
+  session->client_.SetToken(stored.deviceToken);
   return session;
 }
 
-void AccountSession::registerMethods(shell::ServiceServer& shell) {
-  shell.add_method("FetchUser",
+void AccountSession::RegisterMethods(shell::ServiceServer& shell) {
+  shell.AddMethod("FetchUser",
                    [this](const Context& ctx) -> Result<json::value> { return userJSON(TRY(FetchUser(ctx))); });
-  shell.add_method("GetLog", [this](const Context& ctx) -> Result<json::value> {
+  shell.AddMethod("GetLog", [this](const Context& ctx) -> Result<json::value> {
     json::array entries;
     for (const auto& entry : TRY(GetLog(ctx)).entries) entries.push_back(api::logEntryToJSON(entry));
     return json::object{{"entries", std::move(entries)}};
   });
-  shell.add_method("GetUser", [this](const Context&) -> json::value {
+  shell.AddMethod("GetUser", [this](const Context&) -> json::value {
     auto user = GetUser();
     return user ? userJSON(*user) : json::value(nullptr);
   });
-  shell.add_method("IsLoggedIn", [this](const Context&) { return IsLoggedIn(); });
-  shell.add_method("Logout", [this](const Context& ctx) { return Logout(ctx); });
-  shell.add_method("RequestSignInCode",
+  shell.AddMethod("IsLoggedIn", [this](const Context&) { return IsLoggedIn(); });
+  shell.AddMethod("Logout", [this](const Context& ctx) { return Logout(ctx); });
+  shell.AddMethod("RequestSignInCode",
                    [this](const Context& ctx, std::string email) { return RequestSignInCode(ctx, email); });
-  shell.add_method("VerifySignInCode", [this](const Context& ctx, std::string email, std::string code) {
+  shell.AddMethod("VerifySignInCode", [this](const Context& ctx, std::string email, std::string code) {
     return VerifySignInCode(ctx, email, code);
   });
 }
@@ -51,21 +51,21 @@ Status AccountSession::RequestSignInCode(const Context& ctx, const std::string& 
 
 Status AccountSession::VerifySignInCode(const Context& ctx, const std::string& email, const std::string& code) {
   auto verified = TRY(client_.VerifyDeviceCode(ctx, email, code, std::string(api::kPlatform),
-                                               api::DeviceName(), api::Fingerprint()));
-  client_.SetToken(verified.device_token);
+                                               api::deviceName(), api::fingerprint()));
+  client_.SetToken(verified.deviceToken);
   {
     std::lock_guard lock(mu_);
-    TRY(api::AccountConfig{.DeviceToken = verified.device_token}.Save(account_file_));
+    TRY(api::AccountConfig{.deviceToken = verified.deviceToken}.Save(accountFile_));
   }
   // Outlives the request: the front end learns of the user by asking.
-  fetches_.spawn([this] { (void)FetchUser(Context::background()); });
+  fetches_.Spawn([this] { (void)FetchUser(Context::Background()); });
   return {};
 }
 
 Result<api::UserResponse> AccountSession::FetchUser(const Context& ctx) {
   auto user = client_.GetUser(ctx);
   if (!user) {
-    if (!is<api::SessionExpired>(user.error())) logf("fetch user: {}", user.error().message());
+    if (!is<api::SessionExpired>(user.error())) logf("fetch user: {}", user.error().Message());
     return fail(handleAuthErr(std::move(user).error()));
   }
   std::lock_guard lock(mu_);
@@ -87,18 +87,18 @@ Status AccountSession::Logout(const Context& ctx) {
 
 Result<api::LogsResponse> AccountSession::GetLog(const Context& ctx) {
   auto logs = client_.GetLogs(ctx);
-  if (!logs) logf("fetch logs: {}", logs.error().message());
+  if (!logs) logf("fetch logs: {}", logs.error().Message());
   return logs;
 }
 
-Status AccountSession::requireToken() const {
+Status AccountSession::RequireToken() const {
   if (!IsLoggedIn()) return fail(std::string(kSignInRequired));
   return {};
 }
 
 Error AccountSession::handleAuthErr(Error err) {
   if (!is<api::SessionExpired>(err)) return err;
-  if (auto cleared = signOutLocally(); !cleared) logf("clearing device token: {}", cleared.error().message());
+  if (auto cleared = signOutLocally(); !cleared) logf("clearing device token: {}", cleared.error().Message());
   if (emit_) emit_("auth:unauthorized", nullptr);
   return err;
 }
@@ -107,7 +107,7 @@ Status AccountSession::signOutLocally() {
   client_.SetToken("");
   std::lock_guard lock(mu_);
   user_.reset();
-  return api::AccountConfig{}.Save(account_file_);
+  return api::AccountConfig{}.Save(accountFile_);
 }
 
 }  // namespace ovrin::app

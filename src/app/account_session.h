@@ -25,17 +25,17 @@ inline constexpr std::string_view kSignInRequired = "Sign in to Ovrin in the des
 class AccountSession {
  public:
   // Loads the account file (missing: signed out) and gives the client its
-  // token. time_limit bounds each call to the service.
-  static Result<std::unique_ptr<AccountSession>> open(std::filesystem::path account_file, std::string base_url,
+  // token. timeLimit bounds each call to the service.
+  static Result<std::unique_ptr<AccountSession>> Open(std::filesystem::path accountFile, std::string baseURL,
                                                       EventEmitter emit,
-                                                      Clock::duration time_limit = api::kRequestTimeLimit);
+                                                      Clock::duration timeLimit = api::kRequestTimeLimit);
   // Waits for the user fetch started by a sign-in (bounded by the client's limit).
   ~AccountSession() = default;
   AccountSession(const AccountSession&) = delete;
   AccountSession& operator=(const AccountSession&) = delete;
 
   // The front end's sign-in methods, each bound to its request's context.
-  void registerMethods(shell::ServiceServer& shell);
+  void RegisterMethods(shell::ServiceServer& shell);
 
   Status RequestSignInCode(const Context& ctx, const std::string& email);
   // Keeps the token it gets and fetches the user beside the caller.
@@ -48,21 +48,21 @@ class AccountSession {
   Result<api::LogsResponse> GetLog(const Context& ctx);
 
   // The tool server's authorizer: refuses while signed out.
-  Status requireToken() const;
+  Status RequireToken() const;
 
-  api::Client& client() { return client_; }
+  api::Client& Client() { return client_; }
 
  private:
-  AccountSession(std::filesystem::path account_file, std::string base_url, EventEmitter emit,
-                 Clock::duration time_limit)
-      : account_file_(std::move(account_file)), emit_(std::move(emit)), client_(std::move(base_url), time_limit) {}
+  AccountSession(std::filesystem::path accountFile, std::string baseURL, EventEmitter emit,
+                 Clock::duration timeLimit)
+      : accountFile_(std::move(accountFile)), emit_(std::move(emit)), client_(std::move(baseURL), timeLimit) {}
 
   // An expired sign-in signs the user out and tells the front end.
   Error handleAuthErr(Error err);
   // Drops the token and the cached user, and saves the account file.
   Status signOutLocally();
 
-  const std::filesystem::path account_file_;
+  const std::filesystem::path accountFile_;
   const EventEmitter emit_;
   api::Client client_;
 

@@ -11,7 +11,7 @@ namespace {
 // must be valid UTF-8 there as anywhere.
 void makeValid(boost::json::value& value) {
   if (auto* text = value.if_string()) {
-    *text = valid_utf8(std::string(*text));
+    *text = validUTF8(std::string(*text));
   } else if (auto* object = value.if_object()) {
     for (auto& member : *object) makeValid(member.value());
   } else if (auto* array = value.if_array()) {
@@ -22,18 +22,18 @@ void makeValid(boost::json::value& value) {
 }  // namespace
 
 Result<api::LogEntryInput> toActivityEntry(const logger::Entry& entry, std::string_view version) {
-  if (!entry.Time) return fail("the entry has no time");
+  if (!entry.time) return fail("the entry has no time");
   api::LogEntryInput input;
-  input.ts = *entry.Time;
+  input.ts = *entry.time;
   input.version = version;
-  input.action_name = valid_utf8(entry.Action);
-  input.target = valid_utf8(entry.Target);
-  input.url = valid_utf8(entry.URL);
-  input.data = valid_utf8(entry.Data);
-  input.reason = valid_utf8(entry.Reason);
-  input.reason.resize(truncate_utf8(input.reason, kMaxReasonBytes).size());
-  if (entry.Error) {
-    boost::json::value error = logger::ErrorJSON(*entry.Error);
+  input.actionName = validUTF8(entry.action);
+  input.target = validUTF8(entry.target);
+  input.url = validUTF8(entry.url);
+  input.data = validUTF8(entry.data);
+  input.reason = validUTF8(entry.reason);
+  input.reason.resize(truncateUTF8(input.reason, kMaxReasonBytes).size());
+  if (entry.error) {
+    boost::json::value error = logger::errorJSON(*entry.error);
     makeValid(error);
     input.error = std::move(error.as_object());
   }

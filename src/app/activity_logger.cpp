@@ -31,49 +31,49 @@ ActivityLogger::~ActivityLogger() {
     stopping_ = true;
   }
   woken_.notify_all();
-  uploads_ctx_.cancel();
+  uploadsCtx_.cancel();
   retrying_ = {};
-  uploads_.wait();
+  uploads_.Wait();
 }
 
 // Stamped here rather than in the upload task, so entries keep the order of
 // the actions even when their uploads overtake one another.
 void ActivityLogger::Log(const Context&, logger::Entry entry) {
-  entry.Time = std::chrono::system_clock::now();
-  uploads_.spawn([this, entry = std::move(entry)] { upload(entry); });
+  entry.time = std::chrono::system_clock::now();
+  uploads_.Spawn([this, entry = std::move(entry)] { upload(entry); });
 }
 
 void ActivityLogger::upload(const logger::Entry& entry) {
   auto converted = toActivityEntry(entry, options_.version);
   if (!converted) {
-    logf("convert log entry: {}", converted.error().message());
+    logf("convert log entry: {}", converted.error().Message());
     return;
   }
   // Behind spooled entries, a new one waits its turn.
-  if (auto waiting = options_.spool->size(); waiting && *waiting > 0) {
+  if (auto waiting = options_.spool->Size(); waiting && *waiting > 0) {
     keep(*converted);
     return;
   }
-  if (post(*converted) == Outcome::later) keep(*converted);
+  if (post(*converted) == Outcome::Later) keep(*converted);
 }
 
 ActivityLogger::Outcome ActivityLogger::post(const api::LogEntryInput& entry) {
-  auto posted = options_.client->PostLog(uploads_ctx_.ctx, entry);
+  auto posted = options_.client->PostLog(uploadsCtx_.ctx, entry);
   if (posted) {
     if (options_.emit) options_.emit("logs:new-entry", api::logEntryToJSON(entry));
-    return Outcome::sent;
+    return Outcome::Sent;
   }
-  logf("cloud log: {}", posted.error().message());
+  logf("cloud log: {}", posted.error().Message());
   // A refused upload never signs the user out; only what the service will
   // never take is dropped.
-  return is<api::InvalidRequest>(posted.error()) ? Outcome::refused : Outcome::later;
+  return is<api::InvalidRequest>(posted.error()) ? Outcome::Refused : Outcome::Later;
 }
 
 void ActivityLogger::keep(const api::LogEntryInput& entry) {
   {
     std::lock_guard lock(mu_);
-    if (auto kept = options_.spool->push(entry); !kept) {
-      logf("activity spool: {}", kept.error().message());
+    if (auto kept = options_.spool->Push(entry); !kept) {
+      logf("activity spool: {}", kept.error().Message());
       return;
     }
     nudged_ = true;
@@ -89,21 +89,21 @@ void ActivityLogger::retry() {
 
 Clock::duration ActivityLogger::retryOldest(Clock::duration& backoff) {
   if (options_.client->Token().empty()) return kIdleLook;
-  auto oldest = options_.spool->front();
+  auto oldest = options_.spool->Front();
   if (!oldest) {
-    logf("activity spool: {}", oldest.error().message());
+    logf("activity spool: {}", oldest.error().Message());
     return kIdleLook;
   }
   if (!*oldest) {
     backoff = kFirstRetry;
     return kIdleLook;
   }
-  if (post((*oldest)->entry) == Outcome::later) {
+  if (post((*oldest)->entry) == Outcome::Later) {
     return std::exchange(backoff, std::min(2 * backoff, kLongestRetry));
   }
   backoff = kFirstRetry;
-  if (auto popped = options_.spool->pop((*oldest)->id); !popped) {
-    logf("activity spool: {}", popped.error().message());
+  if (auto popped = options_.spool->Pop((*oldest)->id); !popped) {
+    logf("activity spool: {}", popped.error().Message());
     return kIdleLook;
   }
   return Clock::duration::zero();

@@ -38,7 +38,7 @@ class ActivityLogger : public logger::Logger {
   Status Close() override { return {}; }
 
  private:
-  enum class Outcome { sent, refused, later };
+  enum class Outcome { Sent, Refused, Later };
 
   void upload(const logger::Entry& entry);
   Outcome post(const api::LogEntryInput& entry);
@@ -50,7 +50,7 @@ class ActivityLogger : public logger::Logger {
   bool pause(Clock::duration limit);
 
   const Options options_;
-  CancelableContext uploads_ctx_ = with_cancel(Context::background());
+  CancelableContext uploadsCtx_ = withCancel(Context::Background());
 
   std::mutex mu_;  // guards the flags below, and keeps uploads from overtaking the spool
   std::condition_variable woken_;

@@ -4,13 +4,13 @@
 
 namespace ovrin::app {
 
-void AgentClients::registerMethods(shell::ServiceServer& shell) {
-  shell.add_method("GetMCPServerInfo", [this](const Context&) { return server_; });
-  shell.add_method("InstallMCPClient", [this](const Context&, std::string id) {
-    return clients_.InstallMCPClient(id, server_.URL, server_.Token);
+void AgentClients::RegisterMethods(shell::ServiceServer& shell) {
+  shell.AddMethod("GetMCPServerInfo", [this](const Context&) { return server_; });
+  shell.AddMethod("InstallMCPClient", [this](const Context&, std::string id) {
+    return clients_.InstallMCPClient(id, server_.url, server_.token);
   });
-  shell.add_method("ListMCPClients", [this](const Context&) { return clients_.ListMCPClients(); });
-  shell.add_method("UninstallMCPClient",
+  shell.AddMethod("ListMCPClients", [this](const Context&) { return clients_.ListMCPClients(); });
+  shell.AddMethod("UninstallMCPClient",
                    [this](const Context&, std::string id) { return clients_.UninstallMCPClient(id); });
 }
 

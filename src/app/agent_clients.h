@@ -18,7 +18,7 @@ class AgentClients {
   // The front end's ListMCPClients, InstallMCPClient, UninstallMCPClient and
   // GetMCPServerInfo. Each edits a file of the user's, which is not stopped
   // halfway, so none takes the request's context.
-  void registerMethods(shell::ServiceServer& shell);
+  void RegisterMethods(shell::ServiceServer& shell);
 
  private:
   const setup::MCPServerInfo server_;

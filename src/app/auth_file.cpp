@@ -18,15 +18,15 @@ constexpr std::size_t kTokenBytes = 32;
 
 }  // namespace
 
-Result<std::string> readAuthToken(const fs::path& data_dir) {
-  const auto file = data_dir / "auth.json";
+Result<std::string> readAuthToken(const fs::path& dataDir) {
+  const auto file = dataDir / "auth.json";
   std::error_code unexamined;  // a failure other than absence shows in the read below
   if (fs::status(file, unexamined).type() == fs::file_type::not_found) {
     return fail(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, then restart "
                             "the agent client",
-                            data_dir.string()));
+                            dataDir.string()));
   }
-  auto content = TRY_WRAP(platform::read_file(file), "reading auth.json");
+  auto content = TRY_WRAP(platform::readFile(file), "reading auth.json");
   boost::system::error_code ec;
   auto parsed = boost::json::parse(content, ec);
   if (ec || !parsed.is_object()) return fail(fmt::format("decoding {}: not a JSON object", file.string()));
@@ -34,24 +34,24 @@ Result<std::string> readAuthToken(const fs::path& data_dir) {
   return token != nullptr && token->is_string() ? std::string(token->get_string()) : std::string();
 }
 
-Result<std::string> generateToken() { return random_hex(kTokenBytes); }
+Result<std::string> generateToken() { return randomHex(kTokenBytes); }
 
 Status writeAuthFile(const fs::path& file, const std::string& token) {
-  auto text = TRY(write_json(boost::json::object{{"token", token}}, JsonStyle::compact));
-  return platform::write_file_atomic(file, text, fs::perms::owner_read | fs::perms::owner_write);
+  auto text = TRY(writeJSON(boost::json::object{{"token", token}}, JSONStyle::Compact));
+  return platform::writeFileAtomic(file, text, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-Result<std::string> readOrCreateAuth(const fs::path& data_dir) {
-  auto file = data_dir / "auth.json";
+Result<std::string> readOrCreateAuth(const fs::path& dataDir) {
+  auto file = dataDir / "auth.json";
   std::error_code unexamined;  // as in readAuthToken
   const bool existed = fs::status(file, unexamined).type() != fs::file_type::not_found;
-  auto current = readAuthToken(data_dir);
+  auto current = readAuthToken(dataDir);
   if (current && !current->empty()) return *current;
   auto token = TRY(generateToken());
   TRY(writeAuthFile(file, token));
   // Agent clients set up with the old token are refused from now on: say why.
   if (existed) {
-    logf("replaced {} with a new token: {}", file.string(), current ? "it held no token" : current.error().message());
+    logf("replaced {} with a new token: {}", file.string(), current ? "it held no token" : current.error().Message());
   }
   return token;
 }

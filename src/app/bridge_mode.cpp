@@ -10,19 +10,19 @@
 namespace ovrin::app {
 
 Status runBridge() {
-  auto data_dir = TRY(platform::data_dir());
-  auto token = TRY(readAuthToken(data_dir));
+  auto dataDir = TRY(platform::dataDir());
+  auto token = TRY(readAuthToken(dataDir));
   auto endpoint = TRY(toolEndpoint());
-  auto signals = TRY(platform::TerminationSignals::watch());
+  auto signals = TRY(platform::TerminationSignals::Watch());
   // A client that closes our standard output ends serving with that cause in
   // the log, instead of killing the bridge without a word.
-  platform::ignore_broken_pipes();
+  platform::ignoreBrokenPipes();
   mcp::Bridge bridge;
-  bridge.BackendURL = endpoint.url();
-  bridge.AuthToken = std::move(token);
-  logf("Ovrin MCP stdio bridge started, forwarding to {}", bridge.BackendURL);
-  auto served = bridge.ListenAndServe(signals->context());
-  log_line("Ovrin MCP stdio bridge shutting down");
+  bridge.backendURL = endpoint.URL();
+  bridge.authToken = std::move(token);
+  logf("Ovrin MCP stdio bridge started, forwarding to {}", bridge.backendURL);
+  auto served = bridge.ListenAndServe(signals->GetContext());
+  logLine("Ovrin MCP stdio bridge shutting down");
   return served;
 }
 

@@ -24,17 +24,17 @@ constexpr Clock::duration kTabsDeadline = 5s;
 
 }  // namespace
 
-void BrowserControl::registerMethods(shell::ServiceServer& shell) {
-  shell.add_method("ActivateTab", [this](const Context& ctx, std::string id) { return ActivateTab(ctx, id); });
-  shell.add_method("Connect", [this](const Context& ctx) { return Connect(ctx); });
-  shell.add_method("Disconnect", [this](const Context&) { return Disconnect(); });
-  shell.add_method("IsChromeInstalled", [](const Context&) { return IsChromeInstalled(); });
-  shell.add_method("IsConnected", [this](const Context&) { return IsConnected(); });
-  shell.add_method("OpenChromeDebuggingSettings", [](const Context&) { return OpenChromeDebuggingSettings(); });
-  shell.add_method("Tabs", [this](const Context& ctx) { return Tabs(ctx); });
+void BrowserControl::RegisterMethods(shell::ServiceServer& shell) {
+  shell.AddMethod("ActivateTab", [this](const Context& ctx, std::string id) { return ActivateTab(ctx, id); });
+  shell.AddMethod("Connect", [this](const Context& ctx) { return Connect(ctx); });
+  shell.AddMethod("Disconnect", [this](const Context&) { return Disconnect(); });
+  shell.AddMethod("IsChromeInstalled", [](const Context&) { return IsChromeInstalled(); });
+  shell.AddMethod("IsConnected", [this](const Context&) { return IsConnected(); });
+  shell.AddMethod("OpenChromeDebuggingSettings", [](const Context&) { return OpenChromeDebuggingSettings(); });
+  shell.AddMethod("Tabs", [this](const Context& ctx) { return Tabs(ctx); });
 }
 
-void BrowserControl::startHeartbeat() {
+void BrowserControl::StartHeartbeat() {
   heartbeat_ = std::jthread([this](std::stop_token stop) { heartbeat(stop); });
 }
 
@@ -48,9 +48,9 @@ void BrowserControl::heartbeat(std::stop_token stop) {
     }
     if (stop.stop_requested()) return;
     if (!browser_->IsConnected()) continue;
-    auto probe = with_timeout(Context::background(), kProbeDeadline);
+    auto probe = withTimeout(Context::Background(), kProbeDeadline);
     if (auto version = browser_->Version(probe.ctx); !version) {
-      log_line(fmt::format("heartbeat probe error: {}", checkConnErr(std::move(version).error()).message()));
+      logLine(fmt::format("heartbeat probe error: {}", checkConnErr(std::move(version).error()).Message()));
     }
   }
 }
@@ -63,7 +63,7 @@ Error BrowserControl::checkConnErr(Error err) {
 
 Status BrowserControl::Connect(const Context& ctx) {
   if (browser_->IsConnected()) return fail("already connected");
-  auto deadline = with_timeout(ctx, kConnectDeadline);
+  auto deadline = withTimeout(ctx, kConnectDeadline);
   return browser_->Connect(deadline.ctx);
 }
 
@@ -74,15 +74,15 @@ Status BrowserControl::Disconnect() {
 
 Result<std::vector<browser::TabInfo>> BrowserControl::Tabs(const Context& ctx) {
   if (!IsConnected()) return std::vector<browser::TabInfo>{};
-  auto deadline = with_timeout(ctx, kTabsDeadline);
+  auto deadline = withTimeout(ctx, kTabsDeadline);
   auto tabs = browser_->Tabs(deadline.ctx);
   if (!tabs) return fail(checkConnErr(std::move(tabs).error()));
-  std::erase_if(*tabs, [](const browser::TabInfo& tab) { return !tab.Attached; });
+  std::erase_if(*tabs, [](const browser::TabInfo& tab) { return !tab.attached; });
   return tabs;
 }
 
 Status BrowserControl::ActivateTab(const Context& ctx, const std::string& id) {
-  auto deadline = with_timeout(ctx, kTabsDeadline);
+  auto deadline = withTimeout(ctx, kTabsDeadline);
   auto tab = browser_->Tab(deadline.ctx, id);
   if (!tab) return fail(checkConnErr(std::move(tab).error()));
   auto activated = (*tab)->Activate(deadline.ctx);
@@ -90,12 +90,12 @@ Status BrowserControl::ActivateTab(const Context& ctx, const std::string& id) {
   return {};
 }
 
-bool BrowserControl::IsChromeInstalled() { return browser::ChromePath().has_value(); }
+bool BrowserControl::IsChromeInstalled() { return browser::chromePath().has_value(); }
 
 Status BrowserControl::OpenChromeDebuggingSettings() {
-  auto chrome = browser::ChromePath();
+  auto chrome = browser::chromePath();
   if (!chrome) return fail("Chrome not found");
-  return platform::launch_detached(*chrome, {"chrome://inspect/#remote-debugging"});
+  return platform::launchDetached(*chrome, {"chrome://inspect/#remote-debugging"});
 }
 
 }  // namespace ovrin::app

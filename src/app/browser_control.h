@@ -20,16 +20,16 @@ namespace ovrin::app {
 class BrowserControl {
  public:
   explicit BrowserControl(std::shared_ptr<browser::Browser> browser) : browser_(std::move(browser)) {}
-  ~BrowserControl() { stopHeartbeat(); }
+  ~BrowserControl() { StopHeartbeat(); }
   BrowserControl(const BrowserControl&) = delete;
   BrowserControl& operator=(const BrowserControl&) = delete;
 
   // The front end's browser methods, each bound to its request's context.
-  void registerMethods(shell::ServiceServer& shell);
+  void RegisterMethods(shell::ServiceServer& shell);
 
-  // Probes the connected browser every few seconds until stopHeartbeat.
-  void startHeartbeat();
-  void stopHeartbeat() { heartbeat_ = {}; }
+  // Probes the connected browser every few seconds until StopHeartbeat.
+  void StartHeartbeat();
+  void StopHeartbeat() { heartbeat_ = {}; }
 
   Status Connect(const Context& ctx);
   Status Disconnect();

@@ -29,7 +29,7 @@ std::variant<Options, UsageRequest> parseCommandLine(const std::vector<std::stri
     text.remove_prefix(text.starts_with("--") ? 2 : 1);
     auto equals = text.find('=');
     std::string_view name = text.substr(0, equals);
-    if (name == "h" || name == "help") return UsageRequest{.message = {}, .exit_status = 0};
+    if (name == "h" || name == "help") return UsageRequest{.message = {}, .exitStatus = 0};
     const Flag* flag = nullptr;
     for (const auto& candidate : kFlags) {
       if (candidate.name == name) flag = &candidate;

@@ -15,7 +15,7 @@ struct Options {
 // Asks for the usage text: exit status 0 for -h, 2 for a mistake.
 struct UsageRequest {
   std::string message;  // printed before the usage; empty for -h
-  int exit_status = 2;
+  int exitStatus = 2;
 };
 
 // Reads options as Go's flag package does: -name or --name, booleans also as

@@ -21,45 +21,45 @@ using namespace std::chrono_literals;
 
 constexpr Clock::duration kShellShutdownGrace = 5s;
 
-Status wait_for_quit(const Context& signalled) {
+Status waitForQuit(const Context& signalled) {
   std::mutex mu;
   std::condition_variable never;
   std::unique_lock lock(mu);
-  (void)signalled.wait(lock, never, [] { return false; });
+  (void)signalled.Wait(lock, never, [] { return false; });
   return {};
 }
 
 // The window while there can be one, otherwise a wait as with -headless;
 // either ends with quit, the window also when the user closes it.
-Status run_front_end(const Options& options, const std::string& address, const Context& quit) {
+Status runFrontEnd(const Options& options, const std::string& address, const Context& quit) {
   if (options.headless || !hasDisplay()) {
-    log_line("Ovrin is running without a window");
-    return wait_for_quit(quit);
+    logLine("Ovrin is running without a window");
+    return waitForQuit(quit);
   }
-  auto shown = shell::show_desktop_window(address, quit);
+  auto shown = shell::showDesktopWindow(address, quit);
   if (shown) return {};
-  log_line(fmt::format("running without a window: {}", shown.error().message()));
-  return wait_for_quit(quit);
+  logLine(fmt::format("running without a window: {}", shown.error().Message()));
+  return waitForQuit(quit);
 }
 
 }  // namespace
 
 Status runDesktop(const Options& options) {
-  auto signals = TRY(platform::TerminationSignals::watch());
-  auto shell = TRY(shell::ServiceServer::start());
+  auto signals = TRY(platform::TerminationSignals::Watch());
+  auto shell = TRY(shell::ServiceServer::Start());
   TabwrightService service;
-  const auto emit = [&shell](std::string_view name, const boost::json::value& data) { (void)shell->emit(name, data); };
+  const auto emit = [&shell](std::string_view name, const boost::json::value& data) { (void)shell->Emit(name, data); };
   // A signal, or a restart into an update, ends the run.
-  auto quit = with_cancel(signals->context());
-  TRY_WRAP(service.ServiceStartup(signals->context(), {.emit = emit, .quit = quit.cancel, .front_end_port = shell->port()}),
+  auto quit = withCancel(signals->GetContext());
+  TRY_WRAP(service.ServiceStartup(signals->GetContext(), {.emit = emit, .quit = quit.cancel, .frontEndPort = shell->Port()}),
            "error starting service TabwrightService");
-  service.registerMethods(*shell);
+  service.RegisterMethods(*shell);
   // Written with the window too: scripts find the service interface there.
-  std::optional<HeadlessUI> ui = TRY(HeadlessUI::publish(service.dataDir(), shell->base_url(), shell->secret()));
-  TRY(run_front_end(options, fmt::format("{}/#token={}", shell->base_url(), shell->secret()), quit.ctx));
-  log_line("Ovrin shutting down");
-  auto [grace, release] = with_timeout(Context::background(), kShellShutdownGrace);
-  (void)shell->shutdown(grace);
+  std::optional<HeadlessUI> ui = TRY(HeadlessUI::Publish(service.DataDir(), shell->BaseURL(), shell->Secret()));
+  TRY(runFrontEnd(options, fmt::format("{}/#token={}", shell->BaseURL(), shell->Secret()), quit.ctx));
+  logLine("Ovrin shutting down");
+  auto [grace, release] = withTimeout(Context::Background(), kShellShutdownGrace);
+  (void)shell->Shutdown(grace);
   release();
   TRY(service.ServiceShutdown());
   // The new version writes its own ui.json.

@@ -11,15 +11,15 @@ namespace ovrin::app {
 
 namespace fs = std::filesystem;
 
-Result<HeadlessUI> HeadlessUI::publish(const fs::path& data_dir, const std::string& base_url,
+Result<HeadlessUI> HeadlessUI::Publish(const fs::path& dataDir, const std::string& baseURL,
                                        const std::string& secret) {
-  boost::json::object ui{{"url", fmt::format("{}/#token={}", base_url, secret)},
-                         {"api", base_url + "/api"},
+  boost::json::object ui{{"url", fmt::format("{}/#token={}", baseURL, secret)},
+                         {"api", baseURL + "/api"},
                          {"token", secret}};
-  auto text = TRY(write_json(ui, JsonStyle::indented));
-  auto file = data_dir / "ui.json";
-  TRY(platform::write_file_atomic(file, text + "\n", fs::perms::owner_read | fs::perms::owner_write));
-  log_line(fmt::format("the front end is at {}/ (address and secret in {})", base_url, file.string()));
+  auto text = TRY(writeJSON(ui, JSONStyle::Indented));
+  auto file = dataDir / "ui.json";
+  TRY(platform::writeFileAtomic(file, text + "\n", fs::perms::owner_read | fs::perms::owner_write));
+  logLine(fmt::format("the front end is at {}/ (address and secret in {})", baseURL, file.string()));
   return HeadlessUI(file);
 }
 

@@ -13,7 +13,7 @@ namespace ovrin::app {
 // destruction.
 class HeadlessUI {
  public:
-  static Result<HeadlessUI> publish(const std::filesystem::path& data_dir, const std::string& base_url,
+  static Result<HeadlessUI> Publish(const std::filesystem::path& dataDir, const std::string& baseURL,
                                     const std::string& secret);
   HeadlessUI(HeadlessUI&& other) noexcept : file_(std::exchange(other.file_, {})) {}
   HeadlessUI& operator=(HeadlessUI&&) = delete;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   if (auto* usage = std::get_if<app::UsageRequest>(&parsed)) {
     if (!usage->message.empty()) std::fputs((usage->message + "\n").c_str(), stderr);
     std::fputs(app::usageText(argv[0]).c_str(), stderr);
-    return usage->exit_status;
+    return usage->exitStatus;
   }
   const auto& options = std::get<app::Options>(parsed);
   if (options.version) {
@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
   }
   if (options.mcp) {
     if (auto bridged = app::runBridge(); !bridged && !is<Canceled>(bridged.error())) {
-      log_line(bridged.error().message());
+      logLine(bridged.error().Message());
       return 1;
     }
     return 0;
   }
   if (auto ran = app::runDesktop(options); !ran) {
-    log_line(ran.error().message());
+    logLine(ran.error().Message());
     return 1;
   }
   return 0;

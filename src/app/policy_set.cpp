@@ -12,43 +12,43 @@
 namespace ovrin::app {
 
 std::string fmtDisplayName(const policy::Policy& policy) {
-  if (!policy.Description.empty()) return policy.Description;
-  std::string name = std::filesystem::path(policy.Path).filename().string();
+  if (!policy.description.empty()) return policy.description;
+  std::string name = std::filesystem::path(policy.path).filename().string();
   if (auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-  bool word_start = true;
+  bool wordStart = true;
   for (char& c : name) {
     if (c == '-' || c == '_') c = ' ';
     const auto byte = static_cast<unsigned char>(c);
-    if (word_start && std::isalpha(byte)) c = static_cast<char>(std::toupper(byte));
-    word_start = !(std::isalnum(byte) || c == '_');
+    if (wordStart && std::isalpha(byte)) c = static_cast<char>(std::toupper(byte));
+    wordStart = !(std::isalnum(byte) || c == '_');
   }
   return name;
 }
 
-Status PolicySet::init() {
-  auto loaded = TRY(policy::LoadDir(options_.dir));
+Status PolicySet::Init() {
+  auto loaded = TRY(policy::loadDir(options_.dir));
   {
     std::lock_guard lock(mu_);
     entries_ = entriesFor(loaded);
     reloadPolicy();
   }
-  watcher_ = TRY(policy::WatchDir(options_.dir, [this](auto reloaded) { onFolderChange(std::move(reloaded)); }));
+  watcher_ = TRY(policy::watchDir(options_.dir, [this](auto reloaded) { onFolderChange(std::move(reloaded)); }));
   return {};
 }
 
-void PolicySet::registerMethods(shell::ServiceServer& shell) {
-  shell.add_method("GetPolicies", [this](const Context&) {
+void PolicySet::RegisterMethods(shell::ServiceServer& shell) {
+  shell.AddMethod("GetPolicies", [this](const Context&) {
     boost::json::array entries;
     for (const auto& entry : GetPolicies()) {
       entries.push_back(
-          boost::json::object{{"path", entry.Path}, {"displayName", entry.DisplayName}, {"enabled", entry.Enabled}});
+          boost::json::object{{"path", entry.path}, {"displayName", entry.displayName}, {"enabled", entry.enabled}});
     }
     return entries;
   });
-  shell.add_method("SetPolicyEnabled", [this](const Context&, std::string path, bool enabled) {
+  shell.AddMethod("SetPolicyEnabled", [this](const Context&, std::string path, bool enabled) {
     SetPolicyEnabled(path, enabled);
   });
-  shell.add_method("OpenPolicyDir", [this](const Context&) { return platform::open_folder(options_.dir.string()); });
+  shell.AddMethod("OpenPolicyDir", [this](const Context&) { return platform::openFolder(options_.dir.string()); });
 }
 
 std::vector<PolicyEntry> PolicySet::GetPolicies() const {
@@ -59,8 +59,8 @@ std::vector<PolicyEntry> PolicySet::GetPolicies() const {
 void PolicySet::SetPolicyEnabled(const std::string& path, bool enabled) {
   std::lock_guard lock(mu_);
   for (auto& entry : entries_) {
-    if (entry.Path == path) {
-      entry.Enabled = enabled;
+    if (entry.path == path) {
+      entry.enabled = enabled;
       break;
     }
   }
@@ -69,7 +69,7 @@ void PolicySet::SetPolicyEnabled(const std::string& path, bool enabled) {
 
 void PolicySet::onFolderChange(Result<std::vector<policy::PolicyPtr>> loaded) {
   if (!loaded) {
-    logf("policy watch error: {}", loaded.error().message());
+    logf("policy watch error: {}", loaded.error().Message());
     return;
   }
   {
@@ -82,13 +82,13 @@ void PolicySet::onFolderChange(Result<std::vector<policy::PolicyPtr>> loaded) {
 
 // A file without a remembered switch is on.
 std::vector<PolicyEntry> PolicySet::entriesFor(const std::vector<policy::PolicyPtr>& policies) const {
-  const auto settings = options_.settings->current();
+  const auto settings = options_.settings->Current();
   std::vector<PolicyEntry> entries;
   for (const auto& loaded : policies) {
-    PolicyEntry entry{.policy = loaded, .Path = loaded->Path, .DisplayName = fmtDisplayName(*loaded), .Enabled = true};
-    for (const auto& state : settings->Policies) {
-      if (state.Path == entry.Path) {
-        entry.Enabled = state.Enabled;
+    PolicyEntry entry{.policy = loaded, .path = loaded->path, .displayName = fmtDisplayName(*loaded), .enabled = true};
+    for (const auto& state : settings->policies) {
+      if (state.path == entry.path) {
+        entry.enabled = state.enabled;
         break;
       }
     }
@@ -101,20 +101,20 @@ void PolicySet::reloadPolicy() {
   std::vector<config::PolicyState> states;
   std::vector<policy::PolicyPtr> enabled;
   for (const auto& entry : entries_) {
-    states.push_back({.Path = entry.Path, .Enabled = entry.Enabled});
-    if (entry.Enabled) enabled.push_back(entry.policy);
+    states.push_back({.path = entry.path, .enabled = entry.enabled});
+    if (entry.enabled) enabled.push_back(entry.policy);
   }
-  options_.settings->update([&](config::Config& config) { config.Policies = std::move(states); });
-  if (auto saved = options_.settings->Save(options_.config_path); !saved) {
-    logf("policy config save error: {}", saved.error().message());
+  options_.settings->Update([&](config::Config& config) { config.policies = std::move(states); });
+  if (auto saved = options_.settings->Save(options_.configPath); !saved) {
+    logf("policy config save error: {}", saved.error().Message());
   }
   if (enabled.empty()) {
     (void)options_.browser->ReloadPolicy(nullptr);
     return;
   }
-  auto merged = policy::Merge(enabled);
+  auto merged = policy::merge(enabled);
   if (!merged) {
-    logf("policy merge error: {}", merged.error().message());
+    logf("policy merge error: {}", merged.error().Message());
     return;
   }
   (void)options_.browser->ReloadPolicy(std::move(*merged));

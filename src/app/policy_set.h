@@ -22,9 +22,9 @@ namespace ovrin::app {
 // One policy file of the user's folder and its switch.
 struct PolicyEntry {
   policy::PolicyPtr policy;  // the loaded file; not sent to the front end
-  std::string Path;
-  std::string DisplayName;
-  bool Enabled = false;
+  std::string path;
+  std::string displayName;
+  bool enabled = false;
 };
 
 // The description, else the file's base name without its extension, with
@@ -38,7 +38,7 @@ class PolicySet {
  public:
   struct Options {
     std::filesystem::path dir;
-    std::filesystem::path config_path;
+    std::filesystem::path configPath;
     std::shared_ptr<config::ConfigStore> settings;
     std::shared_ptr<browser::Browser> browser;
     std::function<void()> changed;  // after the folder changed and the set was rebuilt
@@ -51,9 +51,9 @@ class PolicySet {
 
   // Loads the folder (a file that does not load fails it), applies the set
   // and starts watching.
-  Status init();
+  Status Init();
   // The front end's GetPolicies, SetPolicyEnabled and OpenPolicyDir.
-  void registerMethods(shell::ServiceServer& shell);
+  void RegisterMethods(shell::ServiceServer& shell);
   std::vector<PolicyEntry> GetPolicies() const;
   // Switches the first entry of that path and applies the set; an unknown
   // path changes nothing.

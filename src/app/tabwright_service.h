@@ -30,7 +30,7 @@ namespace ovrin::app {
 struct ServiceOptions {
   EventEmitter emit;
   std::function<void()> quit = {};  // asks the program to shut down
-  std::uint16_t front_end_port = 0;  // the front end's server, kept from agents like the tool server
+  std::uint16_t frontEndPort = 0;  // the front end's server, kept from agents like the tool server
 };
 
 // The desktop service: owns the data directory, the settings, the tool
@@ -48,14 +48,14 @@ class TabwrightService {
   Status ServiceShutdown();
   // Makes the front end's methods callable through the shell, each part's
   // next to that part.
-  void registerMethods(shell::ServiceServer& shell);
+  void RegisterMethods(shell::ServiceServer& shell);
 
   // After a clean shutdown that RestartForUpdate asked for: runs the new
   // version in this process's place; returns only on failure.
-  bool RestartRequested() const { return updates_.restartRequested(); }
-  Status RestartIntoUpdate() const { return updates_.restartIntoUpdate(); }
+  bool RestartRequested() const { return updates_.RestartRequested(); }
+  Status RestartIntoUpdate() const { return updates_.RestartIntoUpdate(); }
 
-  const std::filesystem::path& dataDir() const { return data_dir_; }
+  const std::filesystem::path& DataDir() const { return dataDir_; }
 
  private:
   Status initDirs() const;
@@ -65,7 +65,7 @@ class TabwrightService {
   Result<std::shared_ptr<logger::Logger>> newActivityLogger();
   mcp::Authorizer authorizerChain() const;
   Status initMCP();
-  std::filesystem::path configPath() const { return data_dir_ / "config.yml"; }
+  std::filesystem::path configPath() const { return dataDir_ / "config.yml"; }
   // The front end's settings methods.
   Status saveConfig(const config::Config& changes);
   Status markSetupCompleted(bool completed);
@@ -74,14 +74,14 @@ class TabwrightService {
   std::function<void()> quit_;
   std::shared_ptr<config::ConfigStore> settings_;
   std::shared_ptr<browser::Browser> browser_;
-  std::filesystem::path data_dir_;
-  ToolEndpoint tool_endpoint_;
+  std::filesystem::path dataDir_;
+  ToolEndpoint toolEndpoint_;
   std::unique_ptr<PolicySet> policies_;
   std::unique_ptr<AccountSession> account_;
-  std::shared_ptr<mcp::Server> mcp_server_;
-  std::unique_ptr<AgentClients> agent_clients_;
-  std::jthread mcp_serving_;
-  std::unique_ptr<BrowserControl> browser_control_;
+  std::shared_ptr<mcp::Server> mcpServer_;
+  std::unique_ptr<AgentClients> agentClients_;
+  std::jthread mcpServing_;
+  std::unique_ptr<BrowserControl> browserControl_;
   Updates updates_;
 };
 

@@ -15,9 +15,9 @@ constexpr std::string_view kPortVariable = "OVRIN_TOOL_PORT";
 
 }  // namespace
 
-std::string ToolEndpoint::address() const { return fmt::format("127.0.0.1:{}", port); }
+std::string ToolEndpoint::Address() const { return fmt::format("127.0.0.1:{}", port); }
 
-std::string ToolEndpoint::url() const { return fmt::format("http://{}/mcp", address()); }
+std::string ToolEndpoint::URL() const { return fmt::format("http://{}/mcp", Address()); }
 
 Result<ToolEndpoint> toolEndpoint() {
   auto given = platform::env(kPortVariable);

@@ -15,8 +15,8 @@ inline constexpr std::uint16_t kDefaultToolPort = 16767;
 struct ToolEndpoint {
   std::uint16_t port = kDefaultToolPort;
 
-  std::string address() const;  // "127.0.0.1:16767"
-  std::string url() const;      // "http://127.0.0.1:16767/mcp"
+  std::string Address() const;  // "127.0.0.1:16767"
+  std::string URL() const;      // "http://127.0.0.1:16767/mcp"
 };
 
 // The endpoint the environment asks for; a value that is no port is an error

@@ -21,39 +21,39 @@ std::string updatePublicKey() { return std::string(kUpdatePublicKey); }
 
 // The check runs on in the background after the call has answered, so the
 // call's context is not the check's.
-void Updates::registerMethods(shell::ServiceServer& shell, std::function<void()> quit) {
-  shell.add_method("UpdateState", [this](const Context&) { return UpdateState(); });
-  shell.add_method("CheckForUpdate", [this](const Context&) { return CheckForUpdate(); });
-  shell.add_method("RestartForUpdate",
+void Updates::RegisterMethods(shell::ServiceServer& shell, std::function<void()> quit) {
+  shell.AddMethod("UpdateState", [this](const Context&) { return UpdateState(); });
+  shell.AddMethod("CheckForUpdate", [this](const Context&) { return CheckForUpdate(); });
+  shell.AddMethod("RestartForUpdate",
                    [this, quit = std::move(quit)](const Context&) { return RestartForUpdate(quit); });
 }
 
-Status Updates::start(UpdatesOptions options) {
+Status Updates::Start(UpdatesOptions options) {
   emit_ = options.emit;
-  if (options.manifest_url.empty()) {
+  if (options.manifestURL.empty()) {
     logf("updater: {}", kUpdatesOff);
     return {};
   }
-  auto provider = TRY_WRAP(autoupdater::New(std::move(options.manifest_url)), "autoupdater.New");
-  updater_ = TRY_WRAP(shell::Updater::start({.current_version = std::string(kVersion),
+  auto provider = TRY_WRAP(autoupdater::newProvider(std::move(options.manifestURL)), "autoupdater.New");
+  updater_ = TRY_WRAP(shell::Updater::Start({.currentVersion = std::string(kVersion),
                                              .provider = std::move(provider),
-                                             .public_key = std::move(options.public_key),
-                                             .check_interval = options.check_interval,
-                                             .download_dir = std::move(options.data_dir),
+                                             .publicKey = std::move(options.publicKey),
+                                             .checkInterval = options.checkInterval,
+                                             .downloadDir = std::move(options.dataDir),
                                              .executable = std::move(options.executable),
                                              .emit = std::move(options.emit)}),
                       "updater.Init");
-  tasks_.spawn([this, delay = options.first_check_delay] {
-    if (!checks_.ctx.sleep(delay)) return;
-    if (auto checked = updater_->check_and_install(checks_.ctx); !checked) {
-      logf("updater: initial check failed: {}", checked.error().message());
+  tasks_.Spawn([this, delay = options.firstCheckDelay] {
+    if (!checks_.ctx.Sleep(delay)) return;
+    if (auto checked = updater_->CheckAndInstall(checks_.ctx); !checked) {
+      logf("updater: initial check failed: {}", checked.error().Message());
     }
   });
   return {};
 }
 
 std::string Updates::UpdateState() const {
-  return std::string(shell::state_name(updater_ ? updater_->state() : shell::UpdateState::idle));
+  return std::string(shell::stateName(updater_ ? updater_->State() : shell::UpdateState::Idle));
 }
 
 Status Updates::CheckForUpdate() {
@@ -63,9 +63,9 @@ Status Updates::CheckForUpdate() {
     if (emit_) emit_(shell::kUpdateErrorEvent, boost::json::object{{"message", kUpdatesOff}});
     return {};
   }
-  tasks_.spawn([this] {
-    if (auto checked = updater_->check_and_install(checks_.ctx); !checked) {
-      logf("updater: manual check failed: {}", checked.error().message());
+  tasks_.Spawn([this] {
+    if (auto checked = updater_->CheckAndInstall(checks_.ctx); !checked) {
+      logf("updater: manual check failed: {}", checked.error().Message());
     }
   });
   return {};
@@ -73,25 +73,25 @@ Status Updates::CheckForUpdate() {
 
 Status Updates::readyToRestart() const {
   if (!updater_) return fail(std::string(kUpdatesOff));
-  return updater_->ready_to_restart();
+  return updater_->ReadyToRestart();
 }
 
 Status Updates::RestartForUpdate(const std::function<void()>& quit) {
   TRY(readyToRestart());
-  restart_requested_ = true;
+  restartRequested_ = true;
   quit();
   return {};
 }
 
-Status Updates::restartIntoUpdate() const {
+Status Updates::RestartIntoUpdate() const {
   TRY(readyToRestart());
-  return updater_->restart();
+  return updater_->Restart();
 }
 
-void Updates::stop() {
+void Updates::Stop() {
   checks_.cancel();
-  tasks_.wait();
-  if (updater_) updater_->stop();
+  tasks_.Wait();
+  if (updater_) updater_->Stop();
 }
 
 }  // namespace ovrin::app

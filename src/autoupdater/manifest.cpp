@@ -37,9 +37,9 @@ Status readInteger(const json::object& object, std::string_view key, std::int64_
 Result<Artifact> decodeArtifact(const json::value& value) {
   if (!value.is_object()) return fail("not an object");
   Artifact artifact;
-  TRY(readString(value.get_object(), "url", artifact.URL));
-  TRY(readString(value.get_object(), "sha256", artifact.SHA256));
-  TRY(readString(value.get_object(), "signature", artifact.Signature));
+  TRY(readString(value.get_object(), "url", artifact.url));
+  TRY(readString(value.get_object(), "sha256", artifact.sha256));
+  TRY(readString(value.get_object(), "signature", artifact.signature));
   return artifact;
 }
 
@@ -49,7 +49,7 @@ Status readArtifacts(const json::object& object, Manifest& manifest) {
   if (!artifacts->is_object()) return fail("artifacts is not an object");
   for (const auto& [key, value] : artifacts->get_object()) {
     const std::string name(key);
-    manifest.Artifacts[name] = TRY_WRAP(decodeArtifact(value), fmt::format("artifact {}", quote(name)));
+    manifest.artifacts[name] = TRY_WRAP(decodeArtifact(value), fmt::format("artifact {}", quote(name)));
   }
   return {};
 }
@@ -63,10 +63,10 @@ Result<Manifest> decodeManifest(std::string_view text) {
   if (!document.is_object()) return fail("the manifest is not a JSON object");
   const auto& object = document.get_object();
   Manifest manifest;
-  TRY(readInteger(object, "schema", manifest.Schema));
-  TRY(readString(object, "version", manifest.Version));
-  TRY(readString(object, "publishedAt", manifest.PublishedAt));
-  TRY(readString(object, "notes", manifest.Notes));
+  TRY(readInteger(object, "schema", manifest.schema));
+  TRY(readString(object, "version", manifest.version));
+  TRY(readString(object, "publishedAt", manifest.publishedAt));
+  TRY(readString(object, "notes", manifest.notes));
   TRY(readArtifacts(object, manifest));
   return manifest;
 }

@@ -55,7 +55,7 @@ std::string lastPathElement(std::string_view url) {
 
 // The answer's Content-Length, or -1 when it has none that reads as one.
 std::int64_t announcedLength(const net::ClientResponse& head) {
-  auto length = head.header("Content-Length");
+  auto length = head.Header("Content-Length");
   std::int64_t value = -1;
   if (!length || std::from_chars(length->data(), length->data() + length->size(), value).ec != std::errc{}) return -1;
   return value;
@@ -65,69 +65,69 @@ std::int64_t announcedLength(const net::ClientResponse& head) {
 
 Client timeLimitedClient(Clock::duration limit) {
   return [limit](const Context& ctx, const net::ClientRequest& request, const net::BodySink& sink) {
-    const auto limited = with_timeout(ctx, limit);
-    return net::send_streaming(limited.ctx, request, sink);
+    const auto limited = withTimeout(ctx, limit);
+    return net::sendStreaming(limited.ctx, request, sink);
   };
 }
 
-Result<std::shared_ptr<Provider>> New(std::string manifest_url, Client client) {
-  if (trim(manifest_url).empty()) return fail("autoupdater: ManifestURL is required");
-  auto in_use = client ? client : timeLimitedClient(kRequestTimeLimit);
-  return std::shared_ptr<Provider>(new Provider(std::move(manifest_url), std::move(client), std::move(in_use)));
+Result<std::shared_ptr<Provider>> newProvider(std::string manifestURL, Client client) {
+  if (trim(manifestURL).empty()) return fail("autoupdater: ManifestURL is required");
+  auto inUse = client ? client : timeLimitedClient(kRequestTimeLimit);
+  return std::shared_ptr<Provider>(new Provider(std::move(manifestURL), std::move(client), std::move(inUse)));
 }
 
 Result<Manifest> Provider::fetch(const Context& ctx) const {
   std::string body;
   auto collect = [&body](const net::ClientResponse&, std::string_view piece) -> Status {
     if (body.size() + piece.size() > kMaxManifestSize) {
-      return fail(fmt::format("the manifest is larger than {}", format_bytes(kMaxManifestSize)));
+      return fail(fmt::format("the manifest is larger than {}", formatBytes(kMaxManifestSize)));
     }
     body.append(piece);
     return {};
   };
   auto response = client_(ctx,
                           {.method = "GET",
-                           .url = ManifestURL,
+                           .url = manifestURL,
                            .headers = {{"Accept", "application/json"}},
-                           .follow_redirects = true},
+                           .followRedirects = true},
                           collect);
-  if (!response) return fail(Error::wrap("autoupdater: fetch manifest", std::move(response).error()));
+  if (!response) return fail(Error::Wrap("autoupdater: fetch manifest", std::move(response).error()));
   if (!isSuccess(response->status)) return fail(fmt::format("autoupdater: manifest HTTP {}", response->status));
   return TRY_WRAP(decodeManifest(body), "autoupdater: decode manifest");
 }
 
 Result<std::optional<shell::Release>> Provider::Check(const Context& ctx, const shell::CheckRequest& request) const {
   auto manifest = TRY(fetch(ctx));
-  if (manifest.Schema != kManifestSchema) {
-    return fail(fmt::format("autoupdater: unsupported manifest schema {} (build supports {})", manifest.Schema,
+  if (manifest.schema != kManifestSchema) {
+    return fail(fmt::format("autoupdater: unsupported manifest schema {} (build supports {})", manifest.schema,
                             kManifestSchema));
   }
-  if (!isNewer(manifest.Version, request.CurrentVersion)) return std::nullopt;
-  const auto key = fmt::format("{}/{}", request.Platform, request.Arch);
-  const auto found = manifest.Artifacts.find(key);
-  if (found == manifest.Artifacts.end()) {
-    return fail(fmt::format("autoupdater: manifest {} has no artifact for {}", manifest.Version, key));
+  if (!isNewer(manifest.version, request.currentVersion)) return std::nullopt;
+  const auto key = fmt::format("{}/{}", request.platform, request.arch);
+  const auto found = manifest.artifacts.find(key);
+  if (found == manifest.artifacts.end()) {
+    return fail(fmt::format("autoupdater: manifest {} has no artifact for {}", manifest.version, key));
   }
   const auto& artifact = found->second;
-  auto digest = TRY_WRAP(decodeDigest(artifact.SHA256), fmt::format("autoupdater: bad sha256 for {}", key));
+  auto digest = TRY_WRAP(decodeDigest(artifact.sha256), fmt::format("autoupdater: bad sha256 for {}", key));
   return shell::Release{
-      .Version = manifest.Version,
-      .Notes = manifest.Notes,
-      .PublishedAt = manifest.PublishedAt,
-      .Artifact = {.FileName = lastPathElement(artifact.URL), .Platform = request.Platform, .Arch = request.Arch},
-      .Verification = {.Algorithm = "sha256", .Digest = std::move(digest), .Signature = artifact.Signature},
-      .ProviderData = {{"url", artifact.URL}},
+      .version = manifest.version,
+      .notes = manifest.notes,
+      .publishedAt = manifest.publishedAt,
+      .artifact = {.fileName = lastPathElement(artifact.url), .platform = request.platform, .arch = request.arch},
+      .verification = {.algorithm = "sha256", .digest = std::move(digest), .signature = artifact.signature},
+      .providerData = {{"url", artifact.url}},
   };
 }
 
 Status Provider::Download(const Context& ctx, const shell::Release& release, const shell::DownloadWriter& dst,
                           const shell::DownloadProgress& progress) const {
-  const auto* url = release.ProviderData.if_contains("url");
+  const auto* url = release.providerData.if_contains("url");
   if (url == nullptr || !url->is_string()) return fail("autoupdater: release metadata missing url");
   std::int64_t written = 0;
-  bool body_started = false;
+  bool bodyStarted = false;
   auto copy = [&](const net::ClientResponse& head, std::string_view piece) -> Status {
-    body_started = true;
+    bodyStarted = true;
     const auto total = announcedLength(head);
     while (!piece.empty()) {
       auto part = piece.substr(0, kPieceSize);
@@ -138,12 +138,12 @@ Status Provider::Download(const Context& ctx, const shell::Release& release, con
     }
     return {};
   };
-  net::ClientRequest request{.method = "GET", .url = std::string(url->get_string()), .follow_redirects = true};
+  net::ClientRequest request{.method = "GET", .url = std::string(url->get_string()), .followRedirects = true};
   auto response = client_(ctx, request, copy);
   if (!response) {
     // Once the body flows, a failure to write or read it is returned as it is.
-    if (body_started) return fail(std::move(response).error());
-    return fail(Error::wrap("autoupdater: download", std::move(response).error()));
+    if (bodyStarted) return fail(std::move(response).error());
+    return fail(Error::Wrap("autoupdater: download", std::move(response).error()));
   }
   if (!isSuccess(response->status)) return fail(fmt::format("autoupdater: download HTTP {}", response->status));
   return {};

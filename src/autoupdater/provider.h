@@ -18,11 +18,11 @@ namespace ovrin::autoupdater {
 inline constexpr std::int64_t kManifestSchema = 1;
 
 // Sends one request and hands a successful answer's body to sink, as
-// net::send_streaming does.
+// net::sendStreaming does.
 using Client = std::function<Result<net::ClientResponse>(const Context& ctx, const net::ClientRequest& request,
                                                          const net::BodySink& sink)>;
 
-// net::send_streaming under a time limit for each whole request, body included.
+// net::sendStreaming under a time limit for each whole request, body included.
 Client timeLimitedClient(Clock::duration limit);
 
 // The shell updater's source of releases: the publisher's JSON manifest at a
@@ -35,13 +35,13 @@ class Provider final : public shell::UpdateProvider {
   Status Download(const Context& ctx, const shell::Release& release, const shell::DownloadWriter& dst,
                   const shell::DownloadProgress& progress) const override;
 
-  const std::string ManifestURL;
-  const Client HTTPClient;  // as its creator gave it; empty for none
+  const std::string manifestURL;
+  const Client httpClient;  // as its creator gave it; empty for none
 
  private:
-  friend Result<std::shared_ptr<Provider>> New(std::string manifest_url, Client client);
-  Provider(std::string manifest_url, Client given, Client in_use)
-      : ManifestURL(std::move(manifest_url)), HTTPClient(std::move(given)), client_(std::move(in_use)) {}
+  friend Result<std::shared_ptr<Provider>> newProvider(std::string manifestURL, Client client);
+  Provider(std::string manifestURL, Client given, Client inUse)
+      : manifestURL(std::move(manifestURL)), httpClient(std::move(given)), client_(std::move(inUse)) {}
 
   Result<Manifest> fetch(const Context& ctx) const;
 
@@ -51,6 +51,6 @@ class Provider final : public shell::UpdateProvider {
 // A provider for the manifest at manifest_url, which may not be blank. It
 // sends with client, or without one with a client that gives each request
 // 30 seconds.
-Result<std::shared_ptr<Provider>> New(std::string manifest_url, Client client = {});
+Result<std::shared_ptr<Provider>> newProvider(std::string manifestURL, Client client = {});
 
 }  // namespace ovrin::autoupdater

@@ -33,13 +33,13 @@ std::optional<std::string> takeNumber(std::string_view& s) {
 
 // Dot-separated identifiers, none empty; numeric ones in a pre-release may
 // not have a leading zero.
-std::optional<std::vector<std::string_view>> splitIdentifiers(std::string_view s, bool numbers_strict) {
+std::optional<std::vector<std::string_view>> splitIdentifiers(std::string_view s, bool numbersStrict) {
   std::vector<std::string_view> identifiers;
   while (true) {
     auto dot = s.find('.');
     auto identifier = s.substr(0, dot);
     if (identifier.empty() || !std::all_of(identifier.begin(), identifier.end(), isIdentifierChar)) return std::nullopt;
-    if (numbers_strict && identifier.size() > 1 && identifier[0] == '0' && allDigits(identifier)) return std::nullopt;
+    if (numbersStrict && identifier.size() > 1 && identifier[0] == '0' && allDigits(identifier)) return std::nullopt;
     identifiers.push_back(identifier);
     if (dot == std::string_view::npos) return identifiers;
     s.remove_prefix(dot + 1);
@@ -83,10 +83,10 @@ int compareNumbers(std::string_view a, std::string_view b) {
 
 // Numeric identifiers rank below alphanumeric ones.
 int compareIdentifiers(std::string_view a, std::string_view b) {
-  bool a_number = allDigits(a);
-  bool b_number = allDigits(b);
-  if (a_number && b_number) return compareNumbers(a, b);
-  if (a_number != b_number) return a_number ? -1 : 1;
+  bool aNumber = allDigits(a);
+  bool bNumber = allDigits(b);
+  if (aNumber && bNumber) return compareNumbers(a, b);
+  if (aNumber != bNumber) return aNumber ? -1 : 1;
   return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
@@ -115,9 +115,9 @@ std::string withV(std::string_view version) {
 
 bool isNewer(std::string_view candidate, std::string_view current) {
   // The parsed views point into these.
-  const auto candidate_text = withV(candidate);
-  const auto current_text = withV(current);
-  return compare(parse(candidate_text), parse(current_text)) > 0;
+  const auto candidateText = withV(candidate);
+  const auto currentText = withV(current);
+  return compare(parse(candidateText), parse(currentText)) > 0;
 }
 
 }  // namespace ovrin::autoupdater

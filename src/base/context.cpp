@@ -13,55 +13,55 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
   std::optional<Clock::time_point> deadline;
 
   std::mutex mu;
-  std::condition_variable callback_done;
+  std::condition_variable callbackDone;
   std::optional<Error> ended;  // set once
   std::map<std::uint64_t, std::function<void()>> callbacks;
-  std::uint64_t next_id = 1;
-  std::uint64_t running_id = 0;
-  std::thread::id running_thread;
-  ContextCallback parent_link;  // unregisters from the parent when this state dies
+  std::uint64_t nextID = 1;
+  std::uint64_t runningID = 0;
+  std::thread::id runningThread;
+  ContextCallback parentLink;  // unregisters from the parent when this state dies
 
-  std::optional<Error> err() {
+  std::optional<Error> Err() {
     {
       std::lock_guard lock(mu);
       if (ended) return ended;
     }
-    if (deadline && Clock::now() >= *deadline) return Error::of<DeadlineExceeded>("context deadline exceeded");
+    if (deadline && Clock::now() >= *deadline) return Error::Of<DeadlineExceeded>("context deadline exceeded");
     return std::nullopt;
   }
 
-  void end(Error why) {
+  void End(Error why) {
     std::unique_lock lock(mu);
     if (ended) return;
     ended = std::move(why);
     while (!callbacks.empty()) {
       auto first = callbacks.begin();
       auto fn = std::move(first->second);
-      running_id = first->first;
-      running_thread = std::this_thread::get_id();
+      runningID = first->first;
+      runningThread = std::this_thread::get_id();
       callbacks.erase(first);
       lock.unlock();
       fn();
       lock.lock();
-      running_id = 0;
-      callback_done.notify_all();
+      runningID = 0;
+      callbackDone.notify_all();
     }
   }
 
   // Returns 0 when the state has ended already (fn not stored).
-  std::uint64_t add(std::function<void()> fn) {
+  std::uint64_t Add(std::function<void()> fn) {
     std::lock_guard lock(mu);
     if (ended) return 0;
-    auto id = next_id++;
+    auto id = nextID++;
     callbacks.emplace(id, std::move(fn));
     return id;
   }
 
-  void remove(std::uint64_t id) {
+  void Remove(std::uint64_t id) {
     std::unique_lock lock(mu);
     if (callbacks.erase(id) > 0) return;
-    if (running_thread == std::this_thread::get_id()) return;
-    callback_done.wait(lock, [&] { return running_id != id; });
+    if (runningThread == std::this_thread::get_id()) return;
+    callbackDone.wait(lock, [&] { return runningID != id; });
   }
 };
 
@@ -71,12 +71,12 @@ namespace {
 // that their waiters wake at once.
 class DeadlineTimer {
  public:
-  static DeadlineTimer& instance() {
+  static DeadlineTimer& Instance() {
     static DeadlineTimer timer;
     return timer;
   }
 
-  void schedule(const std::shared_ptr<ContextState>& state, Clock::time_point at) {
+  void Schedule(const std::shared_ptr<ContextState>& state, Clock::time_point at) {
     std::lock_guard lock(mu_);
     queue_.push(Entry{at, state});
     wake_.notify_one();
@@ -113,7 +113,7 @@ class DeadlineTimer {
       }
       queue_.pop();
       lock.unlock();
-      if (auto state = next.state.lock()) state->end(Error::of<DeadlineExceeded>("context deadline exceeded"));
+      if (auto state = next.state.lock()) state->End(Error::Of<DeadlineExceeded>("context deadline exceeded"));
       lock.lock();
     }
   }
@@ -138,36 +138,36 @@ ContextCallback::ContextCallback(ContextCallback&& other) noexcept
 
 ContextCallback& ContextCallback::operator=(ContextCallback&& other) noexcept {
   if (this != &other) {
-    reset();
+    Reset();
     state_ = std::move(other.state_);
     id_ = std::exchange(other.id_, 0);
   }
   return *this;
 }
 
-ContextCallback::~ContextCallback() { reset(); }
+ContextCallback::~ContextCallback() { Reset(); }
 
-void ContextCallback::reset() {
-  if (state_ && id_ != 0) state_->remove(id_);
+void ContextCallback::Reset() {
+  if (state_ && id_ != 0) state_->Remove(id_);
   state_.reset();
   id_ = 0;
 }
 
-Context Context::background() { return Context(nullptr); }
+Context Context::Background() { return Context(nullptr); }
 
-std::optional<Error> Context::err() const {
+std::optional<Error> Context::Err() const {
   if (!state_) return std::nullopt;
-  return state_->err();
+  return state_->Err();
 }
 
-std::optional<Clock::time_point> Context::deadline() const {
+std::optional<Clock::time_point> Context::Deadline() const {
   if (!state_) return std::nullopt;
   return state_->deadline;
 }
 
-ContextCallback Context::on_done(std::function<void()> fn) const {
+ContextCallback Context::OnDone(std::function<void()> fn) const {
   if (!state_) return {};
-  auto id = state_->add(fn);
+  auto id = state_->Add(fn);
   if (id == 0) {
     fn();
     return {};
@@ -175,12 +175,12 @@ ContextCallback Context::on_done(std::function<void()> fn) const {
   return ContextCallback(state_, id);
 }
 
-ContextCallback Context::register_waker(std::mutex& mu, std::condition_variable& cv) const {
+ContextCallback Context::registerWaker(std::mutex& mu, std::condition_variable& cv) const {
   if (!state_) return {};
   // Taking the waiter's mutex before notifying closes the gap between its
   // predicate check and its sleep. An ended context stores nothing: the
   // waiter's predicate sees done() under its own lock.
-  auto id = state_->add([&mu, &cv] {
+  auto id = state_->Add([&mu, &cv] {
     std::lock_guard lock(mu);
     cv.notify_all();
   });
@@ -188,47 +188,47 @@ ContextCallback Context::register_waker(std::mutex& mu, std::condition_variable&
   return ContextCallback(state_, id);
 }
 
-Status Context::sleep(Clock::duration d) const {
+Status Context::Sleep(Clock::duration d) const {
   std::mutex mu;
   std::condition_variable cv;
   std::unique_lock lock(mu);
   auto until = Clock::now() + d;
-  auto wake = register_waker(mu, cv);
-  cv.wait_until(lock, until, [&] { return done(); });
+  auto wake = registerWaker(mu, cv);
+  cv.wait_until(lock, until, [&] { return Done(); });
   // The waker may be running and waiting for mu: let go before unregistering.
   lock.unlock();
-  wake.reset();
-  if (auto e = err()) return fail(*e);
+  wake.Reset();
+  if (auto e = Err()) return fail(*e);
   return {};
 }
 
 void CancelFunc::operator()() const {
-  if (state_) state_->end(Error::of<Canceled>("context canceled"));
+  if (state_) state_->End(Error::Of<Canceled>("context canceled"));
 }
 
-CancelableContext with_deadline(const Context& parent, Clock::time_point deadline) {
+CancelableContext withDeadline(const Context& parent, Clock::time_point deadline) {
   auto state = std::make_shared<ContextState>();
   state->parent = parent.state_;
-  auto parent_deadline = parent.deadline();
-  if (parent_deadline && *parent_deadline < deadline) deadline = *parent_deadline;
+  auto parentDeadline = parent.Deadline();
+  if (parentDeadline && *parentDeadline < deadline) deadline = *parentDeadline;
   if (deadline != Clock::time_point::max()) state->deadline = deadline;
 
   // Weak both ways: the parent's callback list must not keep either alive.
-  std::weak_ptr<ContextState> weak_child = state;
-  std::weak_ptr<ContextState> weak_parent = parent.state_;
-  state->parent_link = parent.on_done([weak_child, weak_parent] {
-    auto child = weak_child.lock();
-    auto parent_state = weak_parent.lock();
-    if (child && parent_state) child->end(*parent_state->err());
+  std::weak_ptr<ContextState> weakChild = state;
+  std::weak_ptr<ContextState> weakParent = parent.state_;
+  state->parentLink = parent.OnDone([weakChild, weakParent] {
+    auto child = weakChild.lock();
+    auto parentState = weakParent.lock();
+    if (child && parentState) child->End(*parentState->Err());
   });
-  if (state->deadline) detail::DeadlineTimer::instance().schedule(state, *state->deadline);
+  if (state->deadline) detail::DeadlineTimer::Instance().Schedule(state, *state->deadline);
   return {Context(state), CancelFunc(state)};
 }
 
-CancelableContext with_cancel(const Context& parent) { return with_deadline(parent, Clock::time_point::max()); }
+CancelableContext withCancel(const Context& parent) { return withDeadline(parent, Clock::time_point::max()); }
 
-CancelableContext with_timeout(const Context& parent, Clock::duration timeout) {
-  return with_deadline(parent, Clock::now() + timeout);
+CancelableContext withTimeout(const Context& parent, Clock::duration timeout) {
+  return withDeadline(parent, Clock::now() + timeout);
 }
 
 }  // namespace ovrin

@@ -36,7 +36,7 @@ class ContextCallback {
   ContextCallback& operator=(const ContextCallback&) = delete;
   ~ContextCallback();
 
-  void reset();
+  void Reset();
 
  private:
   friend class Context;
@@ -51,44 +51,44 @@ class ContextCallback {
 class Context {
  public:
   // The root: never canceled, no deadline.
-  static Context background();
+  static Context Background();
 
   // None while the context is live; otherwise DeadlineExceeded or Canceled.
-  std::optional<Error> err() const;
-  bool done() const { return err().has_value(); }
-  std::optional<Clock::time_point> deadline() const;
+  std::optional<Error> Err() const;
+  bool Done() const { return Err().has_value(); }
+  std::optional<Clock::time_point> Deadline() const;
 
   // Calls fn once, on the thread that ends the context, when it ends; at once
   // (on this thread) if it has already ended.
-  ContextCallback on_done(std::function<void()> fn) const;
+  ContextCallback OnDone(std::function<void()> fn) const;
 
   // Waits on cv under lock until pred holds or the context ends. Never
   // cancel this context while holding the mutex of lock.
   template <class Predicate>
-  Status wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate pred) const {
+  Status Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Predicate pred) const {
     while (true) {
       if (pred()) return {};
-      if (auto e = err()) return fail(*e);
-      auto wake = register_waker(*lock.mutex(), cv);
-      cv.wait(lock, [&] { return pred() || done(); });
+      if (auto e = Err()) return fail(*e);
+      auto wake = registerWaker(*lock.mutex(), cv);
+      cv.wait(lock, [&] { return pred() || Done(); });
       // Unregistering waits for a waker running on another thread, and the
       // waker takes this mutex: let go of it meanwhile. The state may change
       // then, so it is checked again under the lock.
       lock.unlock();
-      wake.reset();
+      wake.Reset();
       lock.lock();
     }
   }
 
   // Sleeps for d unless the context ends first, whose error is returned then.
-  Status sleep(Clock::duration d) const;
+  Status Sleep(Clock::duration d) const;
 
  private:
   friend struct detail::ContextState;
-  friend struct CancelableContext with_cancel(const Context& parent);
-  friend struct CancelableContext with_deadline(const Context& parent, Clock::time_point deadline);
+  friend struct CancelableContext withCancel(const Context& parent);
+  friend struct CancelableContext withDeadline(const Context& parent, Clock::time_point deadline);
   explicit Context(std::shared_ptr<detail::ContextState> state) : state_(std::move(state)) {}
-  ContextCallback register_waker(std::mutex& mu, std::condition_variable& cv) const;
+  ContextCallback registerWaker(std::mutex& mu, std::condition_variable& cv) const;
 
   std::shared_ptr<detail::ContextState> state_;  // null for background()
 };
@@ -108,8 +108,8 @@ class CancelFunc {
 // it goes, so a context lives no longer than the scope or object holding it,
 // unless the holder is moved on.
 struct CancelableContext {
-  CancelableContext(Context context, CancelFunc cancel_func)
-      : ctx(std::move(context)), cancel(std::move(cancel_func)) {}
+  CancelableContext(Context context, CancelFunc cancelFunc)
+      : ctx(std::move(context)), cancel(std::move(cancelFunc)) {}
   CancelableContext(CancelableContext&& other) noexcept = default;  // the source no longer ends anything
   CancelableContext& operator=(CancelableContext&& other) noexcept {
     if (this != &other) {
@@ -127,8 +127,8 @@ struct CancelableContext {
   CancelFunc cancel;
 };
 
-CancelableContext with_cancel(const Context& parent);
-CancelableContext with_deadline(const Context& parent, Clock::time_point deadline);
-CancelableContext with_timeout(const Context& parent, Clock::duration timeout);
+CancelableContext withCancel(const Context& parent);
+CancelableContext withDeadline(const Context& parent, Clock::time_point deadline);
+CancelableContext withTimeout(const Context& parent, Clock::duration timeout);
 
 }  // namespace ovrin

@@ -10,22 +10,22 @@
 
 namespace ovrin {
 
-std::string sha256_hex(std::string_view data) {
+std::string sha256Hex(std::string_view data) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  return to_hex({digest.data(), size});
+  return toHex({digest.data(), size});
 }
 
-std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
+std::string hmacSHA256Hex(std::string_view key, std::string_view data) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
        data.size(), digest.data(), &size);
-  return to_hex({digest.data(), size});
+  return toHex({digest.data(), size});
 }
 
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
+bool equalInConstantTime(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 

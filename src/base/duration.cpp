@@ -32,15 +32,15 @@ constexpr Unit kUnits[] = {
     {"h", 3600 * kSecond},
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 Error invalid(std::string_view text) { return Error("time: invalid duration " + quote(text)); }
 
 // Consumes the leading digits of s; none when the value passes 2^63.
-std::optional<std::uint64_t> leading_int(std::string_view& s) {
+std::optional<std::uint64_t> leadingInt(std::string_view& s) {
   std::uint64_t value = 0;
   std::size_t i = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) {
+  for (; i < s.size() && isDigit(s[i]); ++i) {
     if (value > kLimit / 10) return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(s[i] - '0');
     if (value > kLimit) return std::nullopt;
@@ -57,11 +57,11 @@ struct Fraction {
 
 // Consumes the leading digits of s; digits past 63 bits of precision are
 // dropped rather than refused.
-Fraction leading_fraction(std::string_view& s) {
+Fraction leadingFraction(std::string_view& s) {
   Fraction fraction;
   bool full = false;
   std::size_t i = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) {
+  for (; i < s.size() && isDigit(s[i]); ++i) {
     if (full) continue;
     const std::uint64_t next = fraction.digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
     full = fraction.digits > (kLimit - 1) / 10 || next > kLimit;
@@ -76,25 +76,25 @@ Fraction leading_fraction(std::string_view& s) {
 
 // Consumes one number and its unit from the front of s, which is not empty,
 // giving its magnitude in nanoseconds. text is the whole input, for errors.
-Result<std::uint64_t> parse_term(std::string_view& s, std::string_view text) {
-  if (!is_digit(s[0]) && s[0] != '.') return fail(invalid(text));
-  const std::size_t before_whole = s.size();
-  const auto whole = leading_int(s);
+Result<std::uint64_t> parseTerm(std::string_view& s, std::string_view text) {
+  if (!isDigit(s[0]) && s[0] != '.') return fail(invalid(text));
+  const std::size_t beforeWhole = s.size();
+  const auto whole = leadingInt(s);
   if (!whole) return fail(invalid(text));
-  const bool has_whole = s.size() != before_whole;
+  const bool hasWhole = s.size() != beforeWhole;
 
   Fraction fraction;
-  bool has_fraction = false;
+  bool hasFraction = false;
   if (!s.empty() && s[0] == '.') {
     s.remove_prefix(1);
-    const std::size_t before_fraction = s.size();
-    fraction = leading_fraction(s);
-    has_fraction = s.size() != before_fraction;
+    const std::size_t beforeFraction = s.size();
+    fraction = leadingFraction(s);
+    hasFraction = s.size() != beforeFraction;
   }
-  if (!has_whole && !has_fraction) return fail(invalid(text));
+  if (!hasWhole && !hasFraction) return fail(invalid(text));
 
-  const auto unit_end = std::find_if(s.begin(), s.end(), [](char c) { return is_digit(c) || c == '.'; });
-  const std::string_view name(s.begin(), unit_end);
+  const auto unitEnd = std::find_if(s.begin(), s.end(), [](char c) { return isDigit(c) || c == '.'; });
+  const std::string_view name(s.begin(), unitEnd);
   s.remove_prefix(name.size());
   if (name.empty()) return fail(Error("time: missing unit in duration " + quote(text)));
   const auto* unit = std::find_if(std::begin(kUnits), std::end(kUnits), [&](const Unit& u) { return u.name == name; });
@@ -115,7 +115,7 @@ Result<std::uint64_t> parse_term(std::string_view& s, std::string_view text) {
 
 // Appends value / 10^digits in decimal, without trailing zeros in the
 // fraction, nor a point when the fraction is zero.
-void append_decimal(std::string& out, std::uint64_t value, int digits) {
+void appendDecimal(std::string& out, std::uint64_t value, int digits) {
   std::uint64_t scale = 1;
   for (int i = 0; i < digits; ++i) scale *= 10;
   fmt::format_to(std::back_inserter(out), "{}", value / scale);
@@ -141,7 +141,7 @@ constexpr SmallUnit kSmallUnits[] = {
 
 }  // namespace
 
-Result<std::chrono::nanoseconds> parse_duration(std::string_view text) {
+Result<std::chrono::nanoseconds> parseDuration(std::string_view text) {
   std::string_view s = text;
   bool negative = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
@@ -153,7 +153,7 @@ Result<std::chrono::nanoseconds> parse_duration(std::string_view text) {
 
   std::uint64_t total = 0;
   while (!s.empty()) {
-    const std::uint64_t term = TRY(parse_term(s, text));
+    const std::uint64_t term = TRY(parseTerm(s, text));
     if (term > kLimit - total) return fail(invalid(text));
     total += term;
   }
@@ -162,7 +162,7 @@ Result<std::chrono::nanoseconds> parse_duration(std::string_view text) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(negative ? 0 - total : total));
 }
 
-std::string format_duration(std::chrono::nanoseconds d) {
+std::string formatDuration(std::chrono::nanoseconds d) {
   const std::int64_t count = d.count();
   if (count == 0) return "0s";
   const auto bits = static_cast<std::uint64_t>(count);
@@ -172,7 +172,7 @@ std::string format_duration(std::chrono::nanoseconds d) {
   if (u < kSecond) {
     const auto* unit = std::find_if(std::begin(kSmallUnits), std::end(kSmallUnits),
                                     [&](const SmallUnit& small) { return u < small.below; });
-    append_decimal(out, u, unit->digits);
+    appendDecimal(out, u, unit->digits);
     out += unit->name;
     return out;
   }
@@ -180,7 +180,7 @@ std::string format_duration(std::chrono::nanoseconds d) {
   auto to = std::back_inserter(out);
   if (seconds >= 3600) fmt::format_to(to, "{}h", seconds / 3600);
   if (seconds >= 60) fmt::format_to(to, "{}m", seconds / 60 % 60);
-  append_decimal(out, u % (60 * kSecond), 9);
+  appendDecimal(out, u % (60 * kSecond), 9);
   out += 's';
   return out;
 }

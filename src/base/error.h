@@ -20,12 +20,12 @@ class ErrorKind {
  public:
   virtual ~ErrorKind() = default;
   // The JSON form of an error whose own kind is this one; none by default.
-  virtual std::optional<boost::json::object> json(const Error& self) const;
+  virtual std::optional<boost::json::object> JSON(const Error& self) const;
 };
 
 // A failure of the network under whatever spoke over it.
 struct NetworkError : ErrorKind {
-  explicit NetworkError(bool timed_out = false) : timeout(timed_out) {}
+  explicit NetworkError(bool timedOut = false) : timeout(timedOut) {}
   bool timeout;  // gave up waiting, as opposed to failing outright
 };
 
@@ -39,24 +39,24 @@ class Error {
 
   // An error of the given kind.
   template <class Kind, class... Args>
-  static Error of(std::string message, Args&&... args) {
+  static Error Of(std::string message, Args&&... args) {
     return Error(std::move(message), std::make_shared<const Kind>(std::forward<Args>(args)...));
   }
 
   // "prefix: cause", keeping the cause.
-  static Error wrap(std::string_view prefix, Error cause);
+  static Error Wrap(std::string_view prefix, Error cause);
   // A message of the caller's making that embeds the cause's text somewhere,
   // keeping the cause (a format with the cause in the middle or at the end).
-  static Error with_cause(std::string message, Error cause);
+  static Error WithCause(std::string message, Error cause);
   // The same, with a kind of its own on the new link.
-  static Error with_cause(std::string message, std::shared_ptr<const ErrorKind> kind, Error cause);
+  static Error WithCause(std::string message, std::shared_ptr<const ErrorKind> kind, Error cause);
 
-  const std::string& message() const { return message_; }
-  const Error* cause() const { return cause_.get(); }
-  const ErrorKind* kind() const { return kind_.get(); }
+  const std::string& Message() const { return message_; }
+  const Error* Cause() const { return cause_.get(); }
+  const ErrorKind* Kind() const { return kind_.get(); }
 
   // The JSON form of this link's own kind; a wrapper does not inherit it.
-  std::optional<boost::json::object> json() const;
+  std::optional<boost::json::object> JSON() const;
 
  private:
   std::string message_;
@@ -67,8 +67,8 @@ class Error {
 // The first link of the chain whose kind is Kind, or null.
 template <class Kind>
 const Kind* as(const Error& err) {
-  for (const Error* link = &err; link != nullptr; link = link->cause()) {
-    if (const auto* kind = dynamic_cast<const Kind*>(link->kind())) return kind;
+  for (const Error* link = &err; link != nullptr; link = link->Cause()) {
+    if (const auto* kind = dynamic_cast<const Kind*>(link->Kind())) return kind;
   }
   return nullptr;
 }
@@ -109,7 +109,7 @@ inline std::unexpected<Error> fail(std::string message) { return fail(Error(std:
   __extension__({                                                                               \
     auto ovrin_try_result_ = (expr);                                                            \
     if (!ovrin_try_result_) {                                                                   \
-      return ::ovrin::fail(::ovrin::Error::wrap((prefix), std::move(ovrin_try_result_).error())); \
+      return ::ovrin::fail(::ovrin::Error::Wrap((prefix), std::move(ovrin_try_result_).error())); \
     }                                                                                           \
     std::move(ovrin_try_result_).value();                                                       \
   })

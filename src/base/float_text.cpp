@@ -16,7 +16,7 @@ std::string chars(double value, std::chars_format format) {
 
 }  // namespace
 
-std::string format_float(double value) {
+std::string formatFloat(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   std::string scientific = chars(value, std::chars_format::scientific);

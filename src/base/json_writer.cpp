@@ -17,8 +17,8 @@ namespace {
 namespace json = boost::json;
 
 // What Go writes for each ASCII byte; empty when the byte stands as itself.
-const std::array<std::string, 128>& ascii_escapes() {
-  static const auto table = [] {
+const std::array<std::string, 128>& asciiEscapes() {
+  static const auto kTable = [] {
     std::array<std::string, 128> escapes;
     for (int b = 0; b < 0x20; ++b) escapes[b] = fmt::format("\\u{:04x}", b);
     // Escaped so that JSON embedded in HTML cannot open or close a tag.
@@ -32,15 +32,15 @@ const std::array<std::string, 128>& ascii_escapes() {
     escapes['\f'] = "\\f";
     return escapes;
   }();
-  return table;
+  return kTable;
 }
 
 // The escape for the character at the front of s (empty when it stands as
 // itself) and the character's size in bytes.
-std::pair<std::string_view, std::size_t> escape_of_first(std::string_view s) {
+std::pair<std::string_view, std::size_t> escapeOfFirst(std::string_view s) {
   const auto first = static_cast<unsigned char>(s[0]);
-  if (first < 0x80) return {ascii_escapes()[first], 1};
-  const Utf8Char c = decode_utf8(s);
+  if (first < 0x80) return {asciiEscapes()[first], 1};
+  const UTF8Char c = decodeUTF8(s);
   if (!c.valid) return {"\\ufffd", 1};
   // Line and paragraph separators end a JavaScript string literal.
   if (c.code == 0x2028) return {"\\u2028", c.size};
@@ -50,7 +50,7 @@ std::pair<std::string_view, std::size_t> escape_of_first(std::string_view s) {
 
 // Shortest round-trip digits, in exponent form outside [1e-6, 1e21) as
 // JavaScript does, which Go's JSON follows.
-Status append_double(std::string& out, double d) {
+Status appendDouble(std::string& out, double d) {
   if (std::isnan(d)) return fail("json: unsupported value: NaN");
   if (std::isinf(d)) return fail(d > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf");
   const double magnitude = std::fabs(d);
@@ -67,9 +67,9 @@ Status append_double(std::string& out, double d) {
 
 class Writer {
  public:
-  Writer(std::string& out, JsonStyle style) : out_(out), indented_(style == JsonStyle::indented) {}
+  Writer(std::string& out, JSONStyle style) : out_(out), indented_(style == JSONStyle::Indented) {}
 
-  Status write(const json::value& v) {
+  Status Write(const json::value& v) {
     switch (v.kind()) {
       case json::kind::null:
         out_ += "null";
@@ -84,17 +84,17 @@ class Writer {
         fmt::format_to(std::back_inserter(out_), "{}", v.get_uint64());
         return {};
       case json::kind::double_:
-        return append_double(out_, v.get_double());
+        return appendDouble(out_, v.get_double());
       case json::kind::string:
-        append_json_string(out_, v.get_string());
+        appendJSONString(out_, v.get_string());
         return {};
       case json::kind::array:
-        return container(v.get_array(), '[', ']', [&](const json::value& item) { return write(item); });
+        return container(v.get_array(), '[', ']', [&](const json::value& item) { return Write(item); });
       case json::kind::object:
         return container(v.get_object(), '{', '}', [&](const json::key_value_pair& member) {
-          append_json_string(out_, member.key());
+          appendJSONString(out_, member.key());
           out_ += indented_ ? ": " : ":";
-          return write(member.value());
+          return Write(member.value());
         });
     }
     return {};
@@ -104,7 +104,7 @@ class Writer {
   // Items between open and close, one a line when indented; an empty
   // container stays on one line.
   template <class Container, class WriteItem>
-  Status container(const Container& items, char open, char close, WriteItem write_item) {
+  Status container(const Container& items, char open, char close, WriteItem writeItem) {
     out_ += open;
     if (!items.empty()) {
       ++depth_;
@@ -112,17 +112,17 @@ class Writer {
       for (const auto& item : items) {
         out_ += separator;
         separator = ",";
-        new_line();
-        TRY(write_item(item));
+        newLine();
+        TRY(writeItem(item));
       }
       --depth_;
-      new_line();
+      newLine();
     }
     out_ += close;
     return {};
   }
 
-  void new_line() {
+  void newLine() {
     if (!indented_) return;
     out_ += '\n';
     out_.append(2 * depth_, ' ');
@@ -135,11 +135,11 @@ class Writer {
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view s) {
+void appendJSONString(std::string& out, std::string_view s) {
   out += '"';
   std::size_t copied = 0;  // s before this is already in out
   for (std::size_t i = 0; i < s.size();) {
-    const auto [escape, size] = escape_of_first(s.substr(i));
+    const auto [escape, size] = escapeOfFirst(s.substr(i));
     if (!escape.empty()) {
       out += s.substr(copied, i - copied);
       out += escape;
@@ -151,16 +151,16 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-Status append_json(std::string& out, const boost::json::value& v, JsonStyle style) {
+Status appendJSON(std::string& out, const boost::json::value& v, JSONStyle style) {
   const std::size_t before = out.size();
-  Status status = Writer(out, style).write(v);
+  Status status = Writer(out, style).Write(v);
   if (!status) out.resize(before);
   return status;
 }
 
-Result<std::string> write_json(const boost::json::value& v, JsonStyle style) {
+Result<std::string> writeJSON(const boost::json::value& v, JSONStyle style) {
   std::string out;
-  TRY(append_json(out, v, style));
+  TRY(appendJSON(out, v, style));
   return out;
 }
 

@@ -12,7 +12,7 @@
 namespace ovrin {
 namespace {
 
-void write_to_stderr(std::string_view line) {
+void writeToStderr(std::string_view line) {
   // Only a short or interrupted write, rare for stderr, needs a second call.
   while (!line.empty()) {
     const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
@@ -25,7 +25,7 @@ void write_to_stderr(std::string_view line) {
 // The sink and the lock that serialises lines through it.
 struct LogState {
   std::mutex mu;
-  LogSink sink = write_to_stderr;
+  LogSink sink = writeToStderr;
 };
 
 LogState& state() {
@@ -33,7 +33,7 @@ LogState& state() {
   return instance;
 }
 
-std::string local_time_prefix() {
+std::string localTimePrefix() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -44,10 +44,10 @@ std::string local_time_prefix() {
 
 }  // namespace
 
-void log_line(std::string_view message) {
-  std::string line = local_time_prefix();
+void logLine(std::string_view message) {
+  std::string line = localTimePrefix();
   // Messages quote files' and pages' bytes; the log stays UTF-8 whatever they hold.
-  line += valid_utf8(std::string(message));
+  line += validUTF8(std::string(message));
   if (!line.ends_with('\n')) line += '\n';
   LogState& s = state();
   std::lock_guard lock(s.mu);

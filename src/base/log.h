@@ -13,11 +13,11 @@ namespace ovrin {
 // the message ends with one. Bytes that are not UTF-8 are written as U+FFFD.
 // Each line is a single write, so lines from several threads never
 // interleave.
-void log_line(std::string_view message);
+void logLine(std::string_view message);
 
 template <class... A>
 void logf(fmt::format_string<A...> format, A&&... args) {
-  log_line(fmt::format(format, std::forward<A>(args)...));
+  logLine(fmt::format(format, std::forward<A>(args)...));
 }
 
 // Where log lines go: receives each whole line, newline included.

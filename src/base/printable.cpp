@@ -18,7 +18,7 @@ constexpr CodeRange kPrintable[] = {
 
 }  // namespace
 
-bool is_printable(char32_t code) {
+bool isPrintable(char32_t code) {
   // The first range whose end is not below code is the only one that can hold it.
   const auto* range = std::lower_bound(std::begin(kPrintable), std::end(kPrintable), code,
                                        [](const CodeRange& r, char32_t c) { return r.last < c; });

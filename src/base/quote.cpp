@@ -13,17 +13,17 @@ namespace {
 // \a..\r for U+0007..U+000D, in order.
 constexpr std::string_view kControlLetters = "abtnvfr";
 
-void append_byte_escape(std::string& out, unsigned char byte) {
+void appendByteEscape(std::string& out, unsigned char byte) {
   fmt::format_to(std::back_inserter(out), "\\x{:02x}", byte);
 }
 
-void append_escaped(std::string& out, char32_t code) {
+void appendEscaped(std::string& out, char32_t code) {
   auto to = std::back_inserter(out);
   if (code >= 0x07 && code <= 0x0D) {
     out += '\\';
     out += kControlLetters[code - 0x07];
   } else if (code < 0x20 || code == 0x7F) {
-    append_byte_escape(out, static_cast<unsigned char>(code));
+    appendByteEscape(out, static_cast<unsigned char>(code));
   } else if (code < 0x10000) {
     fmt::format_to(to, "\\u{:04x}", static_cast<unsigned>(code));
   } else {
@@ -38,18 +38,18 @@ std::string quote(std::string_view text) {
   out.reserve(text.size() + 2);
   out += '"';
   while (!text.empty()) {
-    const Utf8Char c = decode_utf8(text);
+    const UTF8Char c = decodeUTF8(text);
     const std::string_view bytes = text.substr(0, c.size);
     text.remove_prefix(c.size);
     if (!c.valid) {
-      append_byte_escape(out, static_cast<unsigned char>(bytes[0]));
+      appendByteEscape(out, static_cast<unsigned char>(bytes[0]));
     } else if (c.code == '"' || c.code == '\\') {
       out += '\\';
       out += bytes;
-    } else if (is_printable(c.code)) {
+    } else if (isPrintable(c.code)) {
       out += bytes;
     } else {
-      append_escaped(out, c.code);
+      appendEscaped(out, c.code);
     }
   }
   out += '"';

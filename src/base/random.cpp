@@ -8,7 +8,7 @@
 
 namespace ovrin {
 
-Result<std::string> random_hex(std::size_t bytes) {
+Result<std::string> randomHex(std::size_t bytes) {
   if (bytes > INT_MAX) return fail("random: too many bytes asked for");
   std::vector<unsigned char> buffer(bytes);
   if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) {
@@ -16,10 +16,10 @@ Result<std::string> random_hex(std::size_t bytes) {
     ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
     return fail(std::string("random: ") + reason);
   }
-  return to_hex(buffer);
+  return toHex(buffer);
 }
 
-std::string to_hex(std::span<const unsigned char> bytes) {
+std::string toHex(std::span<const unsigned char> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * bytes.size());

@@ -10,9 +10,9 @@ namespace ovrin {
 
 // bytes from the operating system's secure generator, as lowercase hex
 // (two characters a byte).
-Result<std::string> random_hex(std::size_t bytes);
+Result<std::string> randomHex(std::size_t bytes);
 
 // Lowercase hex, two characters a byte.
-std::string to_hex(std::span<const unsigned char> bytes);
+std::string toHex(std::span<const unsigned char> bytes);
 
 }  // namespace ovrin

@@ -2,9 +2,9 @@
 
 namespace ovrin {
 
-void TaskGroup::spawn(std::function<void()> work) {
+void TaskGroup::Spawn(std::function<void()> work) {
   std::lock_guard lock(mu_);
-  reap_finished();
+  reapFinished();
   auto& task = tasks_.emplace_back();
   task.thread = std::jthread([&task, work = std::move(work)] {
     work();
@@ -12,7 +12,7 @@ void TaskGroup::spawn(std::function<void()> work) {
   });
 }
 
-void TaskGroup::reap_finished() {
+void TaskGroup::reapFinished() {
   for (auto it = tasks_.begin(); it != tasks_.end();) {
     if (it->finished) {
       it->thread.join();
@@ -23,7 +23,7 @@ void TaskGroup::reap_finished() {
   }
 }
 
-void TaskGroup::wait() {
+void TaskGroup::Wait() {
   for (;;) {
     std::list<Task> taken;
     {
@@ -37,7 +37,7 @@ void TaskGroup::wait() {
   }
 }
 
-std::size_t TaskGroup::running() const {
+std::size_t TaskGroup::Running() const {
   std::lock_guard lock(mu_);
   std::size_t count = 0;
   for (const auto& task : tasks_) count += task.finished ? 0 : 1;

@@ -16,21 +16,21 @@ namespace ovrin {
 class TaskGroup {
  public:
   TaskGroup() = default;
-  ~TaskGroup() { wait(); }
+  ~TaskGroup() { Wait(); }
   TaskGroup(const TaskGroup&) = delete;
   TaskGroup& operator=(const TaskGroup&) = delete;
 
-  void spawn(std::function<void()> work);
+  void Spawn(std::function<void()> work);
   // Joins every task started so far.
-  void wait();
-  std::size_t running() const;
+  void Wait();
+  std::size_t Running() const;
 
  private:
   struct Task {
     std::atomic<bool> finished = false;
     std::jthread thread;
   };
-  void reap_finished();  // with mu_ held
+  void reapFinished();  // with mu_ held
 
   mutable std::mutex mu_;
   std::list<Task> tasks_;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // How a lead byte starts a sequence: its length and the range its first
 // continuation byte must fall in. The narrowed ranges exclude overlong forms,
@@ -18,7 +18,7 @@ struct Lead {
   unsigned char high;
 };
 
-constexpr Lead lead_of(unsigned char b) {
+constexpr Lead leadOf(unsigned char b) {
   if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
   if (b == 0xE0) return {3, 0xA0, 0xBF};
   if (b == 0xED) return {3, 0x80, 0x9F};
@@ -31,30 +31,30 @@ constexpr Lead lead_of(unsigned char b) {
 
 }  // namespace
 
-Utf8Char decode_utf8(std::string_view s) {
+UTF8Char decodeUTF8(std::string_view s) {
   const auto first = static_cast<unsigned char>(s[0]);
   if (first < 0x80) return {first, 1, true};
-  constexpr Utf8Char invalid{kReplacement, 1, false};
-  const Lead lead = lead_of(first);
-  if (lead.size == 0 || s.size() < lead.size) return invalid;
+  constexpr UTF8Char kInvalid{kReplacement, 1, false};
+  const Lead lead = leadOf(first);
+  if (lead.size == 0 || s.size() < lead.size) return kInvalid;
   const auto second = static_cast<unsigned char>(s[1]);
-  if (second < lead.low || second > lead.high) return invalid;
+  if (second < lead.low || second > lead.high) return kInvalid;
   // The lead byte keeps 7 - size payload bits.
   char32_t code = first & (0x7F >> lead.size);
   code = (code << 6) | (second & 0x3F);
   for (std::size_t i = 2; i < lead.size; ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    if (!is_continuation(b)) return invalid;
+    if (!isContinuation(b)) return kInvalid;
     code = (code << 6) | (b & 0x3F);
   }
   return {code, lead.size, true};
 }
 
-std::string valid_utf8(std::string text) {
+std::string validUTF8(std::string text) {
   std::string valid;
   bool changed = false;
   for (std::size_t i = 0; i < text.size();) {
-    Utf8Char c = decode_utf8(std::string_view(text).substr(i));
+    UTF8Char c = decodeUTF8(std::string_view(text).substr(i));
     if (!c.valid && !changed) {
       valid.assign(text, 0, i);
       changed = true;
@@ -65,17 +65,17 @@ std::string valid_utf8(std::string text) {
   return changed ? valid : text;
 }
 
-std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes) {
-  if (s.size() <= max_bytes) return s;
+std::string_view truncateUTF8(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
   // A character has at most three continuation bytes; past that it is not
   // UTF-8 and any cut will do.
-  const std::size_t lowest = max_bytes >= 3 ? max_bytes - 3 : 0;
-  std::size_t cut = max_bytes;
-  while (cut > lowest && is_continuation(static_cast<unsigned char>(s[cut]))) --cut;
+  const std::size_t lowest = maxBytes >= 3 ? maxBytes - 3 : 0;
+  std::size_t cut = maxBytes;
+  while (cut > lowest && isContinuation(static_cast<unsigned char>(s[cut]))) --cut;
   return s.substr(0, cut);
 }
 
-std::string ascii_lower(std::string_view text) {
+std::string asciiLower(std::string_view text) {
   std::string lower(text);
   for (auto& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -87,7 +87,7 @@ std::string ascii_lower(std::string_view text) {
 
 namespace ovrin {
 
-std::string format_bytes(std::size_t bytes) {
+std::string formatBytes(std::size_t bytes) {
   static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
   if (bytes < 1024) return fmt::format("{} bytes", bytes);
   double value = static_cast<double>(bytes) / 1024;

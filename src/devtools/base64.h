@@ -8,7 +8,7 @@
 namespace ovrin::devtools {
 
 // Standard base64 with padding, as the protocol carries binary data.
-std::string base64_encode(std::string_view bytes);
-Result<std::string> base64_decode(std::string_view text);
+std::string base64Encode(std::string_view bytes);
+Result<std::string> base64Decode(std::string_view text);
 
 }  // namespace ovrin::devtools

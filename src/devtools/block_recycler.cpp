@@ -10,7 +10,7 @@ constexpr std::size_t kSharedKeptLimit = 64 * 1024 * 1024;
 
 }  // namespace
 
-BlockRecycler& BlockRecycler::shared() {
+BlockRecycler& BlockRecycler::Shared() {
   // Never destroyed: values parsed into its blocks may outlive static destruction.
   static auto* recycler = new BlockRecycler(kSharedKeptLimit);
   return *recycler;
@@ -22,39 +22,39 @@ BlockRecycler::~BlockRecycler() {
   }
 }
 
-void* BlockRecycler::take_kept(const Shape& shape) {
+void* BlockRecycler::takeKept(const Shape& shape) {
   std::lock_guard lock(mu_);
   auto found = kept_.find(shape);
   if (found == kept_.end() || found->second.empty()) return nullptr;
   void* block = found->second.back();
   found->second.pop_back();
-  kept_bytes_ -= shape.first;
+  keptBytes_ -= shape.first;
   return block;
 }
 
-std::size_t BlockRecycler::header_offset(std::size_t alignment) {
+std::size_t BlockRecycler::headerOffset(std::size_t alignment) {
   std::size_t unit = std::max(alignment, alignof(Header));
   return (sizeof(Header) + unit - 1) / unit * unit;
 }
 
 void* BlockRecycler::do_allocate(std::size_t bytes, std::size_t alignment) {
-  auto offset = header_offset(alignment);
+  auto offset = headerOffset(alignment);
   Shape shape(offset + bytes, offset);
-  void* block = take_kept(shape);
+  void* block = takeKept(shape);
   if (block == nullptr) block = ::operator new(shape.first, std::align_val_t(offset));
   ::new (block) Header{shape.first};
   return static_cast<unsigned char*>(block) + offset;
 }
 
 void BlockRecycler::do_deallocate(void* memory, std::size_t, std::size_t alignment) {
-  auto offset = header_offset(alignment);
+  auto offset = headerOffset(alignment);
   void* block = static_cast<unsigned char*>(memory) - offset;
   Shape shape(std::launder(static_cast<Header*>(block))->total, offset);
   {
     std::lock_guard lock(mu_);
-    if (kept_bytes_ + shape.first <= kept_limit_) {
+    if (keptBytes_ + shape.first <= keptLimit_) {
       kept_[shape].push_back(block);
-      kept_bytes_ += shape.first;
+      keptBytes_ += shape.first;
       return;
     }
   }

@@ -16,11 +16,11 @@ namespace ovrin::devtools {
 // than the parsing itself. Thread-safe.
 class BlockRecycler final : public boost::json::memory_resource {
  public:
-  explicit BlockRecycler(std::size_t kept_limit) : kept_limit_(kept_limit) {}
+  explicit BlockRecycler(std::size_t keptLimit) : keptLimit_(keptLimit) {}
   ~BlockRecycler() override;
 
   // The one the wire uses; it lives as long as the process.
-  static BlockRecycler& shared();
+  static BlockRecycler& Shared();
 
  private:
   // Each block starts with a header saying its size, header included:
@@ -31,18 +31,18 @@ class BlockRecycler final : public boost::json::memory_resource {
   using Shape = std::pair<std::size_t, std::size_t>;  // total, header offset
 
   // Where the caller's memory starts: one alignment unit in, so it stays aligned.
-  static std::size_t header_offset(std::size_t alignment);
+  static std::size_t headerOffset(std::size_t alignment);
 
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
   void do_deallocate(void* memory, std::size_t bytes, std::size_t alignment) override;
   bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 
-  void* take_kept(const Shape& shape);
+  void* takeKept(const Shape& shape);
 
-  const std::size_t kept_limit_;
+  const std::size_t keptLimit_;
   std::mutex mu_;
   std::map<Shape, std::vector<void*>> kept_;
-  std::size_t kept_bytes_ = 0;
+  std::size_t keptBytes_ = 0;
 };
 
 }  // namespace ovrin::devtools

@@ -14,19 +14,19 @@ constexpr Clock::duration kCompensationLimit = 5s;
 
 }  // namespace
 
-ReleaseOutcome release_with_compensation(const Page& page, std::string_view what,
-                                         const std::function<Status(const Page&)>& send_release) {
-  auto released = send_release(page);
+ReleaseOutcome releaseWithCompensation(const Page& page, std::string_view what,
+                                         const std::function<Status(const Page&)>& sendRelease) {
+  auto released = sendRelease(page);
   if (released) return {{}, true};
   // Sent before the caller gave up: a second release would only queue behind
   // the first, for instance while a dialog holds the page.
   if (is<UnansweredError>(released.error())) return {std::move(released), true};
-  auto [ctx, cancel] = with_timeout(page.state()->root, kCompensationLimit);
-  auto compensated = send_release(page.WithContext(ctx));
+  auto [ctx, cancel] = withTimeout(page.State()->root, kCompensationLimit);
+  auto compensated = sendRelease(page.WithContext(ctx));
   cancel();
   if (compensated) return {std::move(released), true};
-  auto message = fmt::format("{} ({} failed: {})", released.error().message(), what, compensated.error().message());
-  return {fail(Error::with_cause(std::move(message), std::move(released).error())), false};
+  auto message = fmt::format("{} ({} failed: {})", released.error().Message(), what, compensated.error().Message());
+  return {fail(Error::WithCause(std::move(message), std::move(released).error())), false};
 }
 
 }  // namespace ovrin::devtools

@@ -13,9 +13,9 @@ namespace ovrin::devtools {
 // when both fail, else the first error.
 struct ReleaseOutcome {
   Status status;
-  bool went_through;  // one of the two releases reached the browser
+  bool wentThrough;  // one of the two releases reached the browser
 };
-ReleaseOutcome release_with_compensation(const Page& page, std::string_view what,
-                                 const std::function<Status(const Page&)>& send_release);
+ReleaseOutcome releaseWithCompensation(const Page& page, std::string_view what,
+                                 const std::function<Status(const Page&)>& sendRelease);
 
 }  // namespace ovrin::devtools

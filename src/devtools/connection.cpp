@@ -15,7 +15,7 @@ struct Connection::PendingCall {
   std::mutex mu;
   std::condition_variable changed;
   bool sending = true;
-  std::optional<Error> send_error;
+  std::optional<Error> sendError;
   std::optional<Result<json::value>> reply;
 };
 
@@ -31,7 +31,7 @@ class Connection::PendingEntry {
   PendingEntry& operator=(const PendingEntry&) = delete;
 
   // Fails when the connection has already died.
-  Result<std::shared_ptr<PendingCall>> open() {
+  Result<std::shared_ptr<PendingCall>> Open() {
     std::lock_guard lock(connection_.mu_);
     if (connection_.dead_) return fail(*connection_.dead_);
     auto call = std::make_shared<PendingCall>();
@@ -44,100 +44,100 @@ class Connection::PendingEntry {
   std::int64_t id_;
 };
 
-std::shared_ptr<Connection> Connection::Start(std::unique_ptr<Transport> transport, Clock::duration send_grace) {
-  std::shared_ptr<Connection> connection(new Connection(std::move(transport), send_grace));
+std::shared_ptr<Connection> Connection::Start(std::unique_ptr<Transport> transport, Clock::duration sendGrace) {
+  std::shared_ptr<Connection> connection(new Connection(std::move(transport), sendGrace));
   // The transport is destroyed first, joining its thread, so raw never dangles.
-  connection->transport_->start([raw = connection.get()](std::string text) { raw->on_message(std::move(text)); },
-                                [raw = connection.get()](OversizedMessage dropped) { raw->on_oversized(dropped); },
-                                [raw = connection.get()](const Error& why) { raw->on_end(why); });
+  connection->transport_->Start([raw = connection.get()](std::string text) { raw->onMessage(std::move(text)); },
+                                [raw = connection.get()](OversizedMessage dropped) { raw->onOversized(dropped); },
+                                [raw = connection.get()](const Error& why) { raw->onEnd(why); });
   return connection;
 }
 
-Connection::Connection(std::unique_ptr<Transport> transport, Clock::duration send_grace)
-    : send_grace_(send_grace), transport_(std::move(transport)) {}
+Connection::Connection(std::unique_ptr<Transport> transport, Clock::duration sendGrace)
+    : sendGrace_(sendGrace), transport_(std::move(transport)) {}
 
 Connection::~Connection() { (void)Close(); }
 
-Status Connection::Close() { return transport_->close(); }
+Status Connection::Close() { return transport_->Close(); }
 
-bool Connection::alive() {
+bool Connection::Alive() {
   std::lock_guard lock(mu_);
   return !dead_;
 }
 
-Result<json::value> Connection::Call(const Context& ctx, std::string_view session_id, std::string_view method,
+Result<json::value> Connection::Call(const Context& ctx, std::string_view sessionID, std::string_view method,
                                      json::object params) {
-  if (auto err = ctx.err()) return fail(*err);
-  std::int64_t id = ++last_id_;
+  if (auto err = ctx.Err()) return fail(*err);
+  std::int64_t id = ++lastID_;
   PendingEntry entry(*this, id);
-  std::shared_ptr<PendingCall> pending = TRY(entry.open());
-  transport_->send(encode_request(id, session_id, method, std::move(params)), [pending](Status sent) {
+  std::shared_ptr<PendingCall> pending = TRY(entry.Open());
+  transport_->Send(encodeRequest(id, sessionID, method, std::move(params)), [pending](Status sent) {
     std::lock_guard lock(pending->mu);
     pending->sending = false;
-    if (!sent) pending->send_error = std::move(sent).error();
+    if (!sent) pending->sendError = std::move(sent).error();
     pending->changed.notify_all();
   });
-  auto result = await_reply(ctx, *pending);
-  if (result) domains_.on_command(session_id, method);
+  auto result = awaitReply(ctx, *pending);
+  if (result) domains_.OnCommand(sessionID, method);
   return result;
 }
 
-void Connection::Post(std::string_view session_id, std::string_view method, json::object params) {
-  transport_->send(encode_request(++last_id_, session_id, method, std::move(params)), [](const Status&) {});
+void Connection::Post(std::string_view sessionID, std::string_view method, json::object params) {
+  transport_->Send(encodeRequest(++lastID_, sessionID, method, std::move(params)), [](const Status&) {});
 }
 
-Result<json::value> Connection::await_reply(const Context& ctx, PendingCall& pending) {
+Result<json::value> Connection::awaitReply(const Context& ctx, PendingCall& pending) {
   std::unique_lock lock(pending.mu);
-  auto settled = ctx.wait(lock, pending.changed, [&] { return pending.reply || pending.send_error; });
+  auto settled = ctx.Wait(lock, pending.changed, [&] { return pending.reply || pending.sendError; });
   if (pending.reply) return std::move(*pending.reply);
-  if (pending.send_error) return fail(*pending.send_error);
-  bool stuck = pending.sending && !pending.changed.wait_for(lock, send_grace_, [&] { return !pending.sending; });
+  if (pending.sendError) return fail(*pending.sendError);
+  bool stuck = pending.sending && !pending.changed.wait_for(lock, sendGrace_, [&] { return !pending.sending; });
   if (stuck) {
     lock.unlock();
-    (void)transport_->close();
+    (void)transport_->Close();
   }
-  if (pending.sending || pending.send_error) return fail(std::move(settled).error());
+  if (pending.sending || pending.sendError) return fail(std::move(settled).error());
   // Written out: the browser acts on it whether or not anyone reads the answer.
   auto why = std::move(settled).error();
-  return fail(Error::with_cause(why.message(), std::make_shared<const UnansweredError>(), why));
+  return fail(Error::WithCause(why.Message(), std::make_shared<const UnansweredError>(), why));
 }
 
-void Connection::on_message(std::string text) {
-  auto message = parse_message(text);
+void Connection::onMessage(std::string text) {
+  auto message = parseMessage(text);
   if (!message) {
-    logf("devtools: dropping a message: {}", message.error().message());
+    logf("devtools: dropping a message: {}", message.error().Message());
     return;
   }
   if (message->id == 0) {
     // Copied out of the pool: subscribers on several threads may copy parts
     // of it, and copies allocate from the source's storage, which a pool
     // does not guard.
-    events_.publish(std::make_shared<const Event>(Event{std::move(message->session_id), std::move(message->method),
+    events_.Publish(std::make_shared<const Event>(Event{std::move(message->sessionID), std::move(message->method),
                                                         json::value(message->body, json::storage_ptr())}));
   } else if (message->error) {
-    deliver_reply(message->id, fail(std::move(*message->error)));
+    deliverReply(message->id, fail(std::move(*message->error)));
   } else {
-    deliver_reply(message->id, std::move(message->body));
+    deliverReply(message->id, std::move(message->body));
   }
 }
 
 // Only the call it answers fails; an event that large is lost.
-void Connection::on_oversized(const OversizedMessage& dropped) {
-  auto id = reply_id_from_head(dropped.head);
+void Connection::onOversized(const OversizedMessage& dropped) {
+  auto id = replyIDFromHead(dropped.head);
   if (!id) {
-    logf("devtools: dropping a message of {}, past the message limit", format_bytes(dropped.size));
+    logf("devtools: dropping a message of {}, past the message limit", formatBytes(dropped.size));
     return;
   }
-  deliver_reply(*id, fail(reply_too_large(dropped.size, dropped.limit)));
+  deliverReply(*id, fail(replyTooLarge(dropped.size, dropped.limit)));
 }
 
-void Connection::on_end(const Error& why) {
-  fail_pending(why);
-  events_.close(why);
+void Connection::onEnd(const Error& why) {
+  failPending(why);
+  events_.Close(why);
 }
 
 // A reply nobody waits for any more is dropped.
-void Connection::deliver_reply(std::int64_t id, Result<json::value> reply) {
+void Connection::deliverReply(std::int64_t id, Result<json::value> reply) {
   std::shared_ptr<PendingCall> call;
   {
     std::lock_guard lock(mu_);
@@ -150,7 +150,7 @@ void Connection::deliver_reply(std::int64_t id, Result<json::value> reply) {
   call->changed.notify_all();
 }
 
-void Connection::fail_pending(const Error& why) {
+void Connection::failPending(const Error& why) {
   std::unordered_map<std::int64_t, std::shared_ptr<PendingCall>> pending;
   {
     std::lock_guard lock(mu_);

@@ -29,7 +29,7 @@ class Connection {
   // Takes the transport and starts reading; replies and events are handled
   // on the transport's reading thread.
   static std::shared_ptr<Connection> Start(std::unique_ptr<Transport> transport,
-                                           Clock::duration send_grace = kDefaultSendGrace);
+                                           Clock::duration sendGrace = kDefaultSendGrace);
 
   // Closes the transport and waits for its thread.
   ~Connection();
@@ -42,16 +42,16 @@ class Connection {
   // closes the transport, so it cannot hold up later calls. The result sits
   // in a pool of its own that copies share; copy it into other storage,
   // json::value(v, {}), before several threads work on it.
-  Result<boost::json::value> Call(const Context& ctx, std::string_view session_id, std::string_view method,
+  Result<boost::json::value> Call(const Context& ctx, std::string_view sessionID, std::string_view method,
                                   boost::json::object params = {});
   // Sends a command without waiting: its reply is dropped. For callers that
   // must not block, such as event sinks on the reading thread.
-  void Post(std::string_view session_id, std::string_view method, boost::json::object params = {});
+  void Post(std::string_view sessionID, std::string_view method, boost::json::object params = {});
 
-  EventHub& events() { return events_; }
+  EventHub& Events() { return events_; }
   // False once reading has stopped, for whatever reason.
-  bool alive();
-  EnabledDomains& domains() { return domains_; }
+  bool Alive();
+  EnabledDomains& Domains() { return domains_; }
 
   Status Close();
 
@@ -59,17 +59,17 @@ class Connection {
   struct PendingCall;
   class PendingEntry;
 
-  Connection(std::unique_ptr<Transport> transport, Clock::duration send_grace);
+  Connection(std::unique_ptr<Transport> transport, Clock::duration sendGrace);
 
-  Result<boost::json::value> await_reply(const Context& ctx, PendingCall& pending);
-  void on_message(std::string text);
-  void on_oversized(const OversizedMessage& dropped);
-  void on_end(const Error& why);
-  void deliver_reply(std::int64_t id, Result<boost::json::value> reply);
-  void fail_pending(const Error& why);
+  Result<boost::json::value> awaitReply(const Context& ctx, PendingCall& pending);
+  void onMessage(std::string text);
+  void onOversized(const OversizedMessage& dropped);
+  void onEnd(const Error& why);
+  void deliverReply(std::int64_t id, Result<boost::json::value> reply);
+  void failPending(const Error& why);
 
-  const Clock::duration send_grace_;
-  std::atomic<std::int64_t> last_id_ = 0;
+  const Clock::duration sendGrace_;
+  std::atomic<std::int64_t> lastID_ = 0;
   EventHub events_;
   EnabledDomains domains_;
 

@@ -27,10 +27,10 @@ constexpr std::string_view kMovePointer = R"(function(id, x, y) {
 
 }  // namespace
 
-void show_cursor(const Page& page, std::string_view id, Point at) {
-  auto [ctx, cancel] = with_timeout(page.context(), kOverlayLimit);
+void showCursor(const Page& page, std::string_view id, Point at) {
+  auto [ctx, cancel] = withTimeout(page.GetContext(), kOverlayLimit);
   (void)page.WithContext(ctx).Evaluate(
-      {.script = std::string(kMovePointer), .args = {value_arg(boost::json::string(id)), value_arg(at.x), value_arg(at.y)}});
+      {.script = std::string(kMovePointer), .args = {valueArg(boost::json::string(id)), valueArg(at.x), valueArg(at.y)}});
   cancel();
 }
 

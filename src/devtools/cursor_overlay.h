@@ -9,6 +9,6 @@ namespace ovrin::devtools {
 
 // Moves the demo pointer named id to the mouse position, creating it first.
 // Best effort: bounded to 1 s, failures ignored.
-void show_cursor(const Page& page, std::string_view id, Point at);
+void showCursor(const Page& page, std::string_view id, Point at);
 
 }  // namespace ovrin::devtools

@@ -8,7 +8,7 @@ DrawingHold::DrawingHold(Page page) : page_(std::move(page)) {
 
 DrawingHold::~DrawingHold() { page_.Post("Page.stopScreencast"); }
 
-void request_frame(const Page& page) {
+void requestFrame(const Page& page) {
   const DrawingHold drawing(page);
   page.Post("Page.captureScreenshot",
             {{"format", "jpeg"},

@@ -25,6 +25,6 @@ class DrawingHold {
 // input Chrome holds the page's new tasks back until its next frame or for
 // 50 ms; a page in front draws within one frame's time, one behind another
 // tab never does. A capture of one pixel, under a drawing hold, draws it.
-void request_frame(const Page& page);
+void requestFrame(const Page& page);
 
 }  // namespace ovrin::devtools

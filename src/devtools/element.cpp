@@ -11,52 +11,52 @@ namespace ovrin::devtools {
 
 namespace json = boost::json;
 
-Element::Element(Page page, std::string object_id, std::string description, WaitPolicy policy, int backend_node_id)
+Element::Element(Page page, std::string objectID, std::string description, WaitPolicy policy, int backendNodeID)
     : page_(std::move(page)),
-      object_id_(std::move(object_id)),
+      objectID_(std::move(objectID)),
       description_(std::move(description)),
       policy_(policy),
-      backend_node_id_(backend_node_id) {}
+      backendNodeID_(backendNodeID) {}
 
 std::string Element::String() const { return "<" + description_ + ">"; }
 
 Element Element::WithContext(Context ctx) const {
-  return Element(page_.WithContext(std::move(ctx)), object_id_, description_, policy_, backend_node_id_);
+  return Element(page_.WithContext(std::move(ctx)), objectID_, description_, policy_, backendNodeID_);
 }
 
-ElementWaits Element::waits() const { return ElementWaits(*this); }
+ElementWaits Element::Waits() const { return ElementWaits(*this); }
 
-ElementActions Element::actions() const { return ElementActions(*this); }
+ElementActions Element::Actions() const { return ElementActions(*this); }
 
 Element Element::WithWaitPolicy(WaitPolicy policy) const {
-  return Element(page_, object_id_, description_, policy, backend_node_id_);
+  return Element(page_, objectID_, description_, policy, backendNodeID_);
 }
 
 Result<json::object> Element::Evaluate(EvalOptions options) const {
-  options.this_object_id = object_id_;
+  options.thisObjectID = objectID_;
   return page_.Evaluate(options);
 }
 
 Result<bool> Element::Check(std::string_view script, json::array args) const {
-  auto remote = TRY(Evaluate({.script = std::string(script), .args = std::move(args), .by_value = true}));
+  auto remote = TRY(Evaluate({.script = std::string(script), .args = std::move(args), .byValue = true}));
   const auto& value = field(remote, "value");
   return value.is_bool() && value.get_bool();
 }
 
 Result<json::object> Element::Describe(int depth, bool pierce) const {
-  auto reply = TRY(page_.Call("DOM.describeNode", {{"objectId", object_id_}, {"depth", depth}, {"pierce", pierce}}));
-  return object_field(reply, "node");
+  auto reply = TRY(page_.Call("DOM.describeNode", {{"objectId", objectID_}, {"depth", depth}, {"pierce", pierce}}));
+  return objectField(reply, "node");
 }
 
 Result<ElementShape> Element::Shape() const {
-  auto reply = TRY(page_.Call("DOM.getContentQuads", {{"objectId", object_id_}}));
-  return ElementShape::from_quads(field(reply, "quads"));
+  auto reply = TRY(page_.Call("DOM.getContentQuads", {{"objectId", objectID_}}));
+  return ElementShape::FromQuads(field(reply, "quads"));
 }
 
 Result<json::value> Element::Property(std::string_view name) const {
   auto remote = TRY(Evaluate({.script = std::string(page_functions::kProperty),
-                              .args = {value_arg(json::string(name))},
-                              .by_value = true}));
+                              .args = {valueArg(json::string(name))},
+                              .byValue = true}));
   return field(remote, "value");
 }
 
@@ -66,18 +66,18 @@ Result<bool> Element::Disabled() const {
 }
 
 Result<std::string> Element::HTML() const {
-  auto reply = TRY(page_.Call("DOM.getOuterHTML", {{"objectId", object_id_}}));
-  return string_field(reply, "outerHTML");
+  auto reply = TRY(page_.Call("DOM.getOuterHTML", {{"objectId", objectID_}}));
+  return stringField(reply, "outerHTML");
 }
 
 Result<std::string> Element::Screenshot(int quality) const {
-  TRY(actions().ScrollIntoViewNoWait());
-  return page_.screenshots().RegionScreenshot(TRY(ShownBox()), quality);
+  TRY(Actions().ScrollIntoViewNoWait());
+  return page_.Screenshots().RegionScreenshot(TRY(ShownBox()), quality);
 }
 
 Result<ElementShape::Box> Element::ShownBox() const {
   auto box = TRY(Shape()).BoundingBox();
-  if (!box) return fail(invisible_shape(*this));
+  if (!box) return fail(invisibleShape(*this));
   return *box;
 }
 

@@ -18,21 +18,21 @@ class ElementWaits;
 
 // What a wait does when its check is false: check again after a pause, or
 // end at once with ElementNotFoundError.
-enum class WaitPolicy { poll, fail_immediately };
+enum class WaitPolicy { Poll, FailImmediately };
 
 // A DOM element of a page, held by its remote object id, working under the
 // page's context.
 class Element {
  public:
-  // backend_node_id is 0 when not known.
-  Element(Page page, std::string object_id, std::string description, WaitPolicy policy = WaitPolicy::poll,
-          int backend_node_id = 0);
+  // backendNodeID is 0 when not known.
+  Element(Page GetPage, std::string objectID, std::string description, WaitPolicy policy = WaitPolicy::Poll,
+          int backendNodeID = 0);
 
-  const Page& page() const { return page_; }
-  const std::string& object_id() const { return object_id_; }
+  const Page& GetPage() const { return page_; }
+  const std::string& ObjectID() const { return objectID_; }
   // The node's backend id, which names it as long as it lives; 0 when not
   // known.
-  int BackendNodeID() const { return backend_node_id_; }
+  int BackendNodeID() const { return backendNodeID_; }
   // The element as the browser describes it, in angle brackets: <button#ok.primary>.
   std::string String() const;
 
@@ -50,9 +50,9 @@ class Element {
   Result<std::string> HTML() const;
 
   // Waits on the element's state, as its wait policy says.
-  ElementWaits waits() const;
+  ElementWaits Waits() const;
   // What is done to the element: scrolled to, aimed at, focused, typed into.
-  ElementActions actions() const;
+  ElementActions Actions() const;
 
   // Cropped from the viewport, as JPEG bytes (quality 80 when 0).
   Result<std::string> Screenshot(int quality) const;
@@ -67,10 +67,10 @@ class Element {
  private:
 
   Page page_;
-  std::string object_id_;
+  std::string objectID_;
   std::string description_;
   WaitPolicy policy_;
-  int backend_node_id_;
+  int backendNodeID_;
 };
 
 }  // namespace ovrin::devtools

@@ -13,46 +13,46 @@ namespace ovrin::devtools {
 namespace json = boost::json;
 
 Status ElementActions::ScrollIntoViewNoWait() const {
-  TRY(element_.page().Call("DOM.scrollIntoViewIfNeeded", {{"objectId", element_.object_id()}}));
+  TRY(element_.GetPage().Call("DOM.scrollIntoViewIfNeeded", {{"objectId", element_.ObjectID()}}));
   return {};
 }
 
 Status ElementActions::Focus() const {
   TRY(ScrollIntoViewNoWait());
-  TRY(element_.Evaluate({.script = std::string(page_functions::kFocus), .user_gesture = true}));
+  TRY(element_.Evaluate({.script = std::string(page_functions::kFocus), .userGesture = true}));
   return {};
 }
 
 Result<Point> ElementActions::Interactable() const {
-  if (TRY(element_.Check(page_functions::kNoPointerEvents))) return fail(no_pointer_events(element_));
+  if (TRY(element_.Check(page_functions::kNoPointerEvents))) return fail(noPointerEvents(element_));
   auto point = TRY(element_.Shape()).OnePointInside();
-  if (!point) return fail(invisible_shape(element_));
+  if (!point) return fail(invisibleShape(element_));
   TRY(ShownAt(*point));
   return *point;
 }
 
 // The element itself found there needs no look at what holds it.
 Status ElementActions::ShownAt(Point point) const {
-  const auto& page = element_.page();
+  const auto& page = element_.GetPage();
   auto offset = TRY(page.Eval(page_functions::kScrollOffset));
-  auto node = page.NodeAt(static_cast<int>(point.x + number_field(offset, "x")),
-                          static_cast<int>(point.y + number_field(offset, "y")));
+  auto node = page.NodeAt(static_cast<int>(point.x + numberField(offset, "x")),
+                          static_cast<int>(point.y + numberField(offset, "y")));
   if (!node) {
-    if (has_protocol_message(node.error(), "No node found at given location")) return fail(invisible_shape(element_));
+    if (hasProtocolMessage(node.error(), "No node found at given location")) return fail(invisibleShape(element_));
     return fail(std::move(node).error());
   }
   if (element_.BackendNodeID() != 0 && *node == element_.BackendNodeID()) return {};
   auto found = TRY(page.ElementFromNode(*node));
-  if (!TRY(element_.Check(page_functions::kContainsElement, {object_arg(found.object_id())}))) {
-    return fail(covered_by(found));
+  if (!TRY(element_.Check(page_functions::kContainsElement, {objectArg(found.ObjectID())}))) {
+    return fail(coveredBy(found));
   }
   return {};
 }
 
 Result<Point> ElementActions::ContentOrigin() const {
-  auto box = TRY(element_.page().Call("DOM.getBoxModel", {{"objectId", element_.object_id()}}));
+  auto box = TRY(element_.GetPage().Call("DOM.getBoxModel", {{"objectId", element_.ObjectID()}}));
   const auto* content = field(field(box, "model"), "content").if_array();
-  if (content == nullptr || content->size() < 2) return fail(invisible_shape(element_));
+  if (content == nullptr || content->size() < 2) return fail(invisibleShape(element_));
   return Point{.x = (*content)[0].to_number<double>(), .y = (*content)[1].to_number<double>()};
 }
 
@@ -60,11 +60,11 @@ Result<Point> ElementActions::ContentOrigin() const {
 // without text of its own.
 Status ElementActions::ReplaceText(std::string_view text) const {
   TRY(Focus());
-  (void)element_.Evaluate({.script = std::string(page_functions::kSelectAllText), .user_gesture = true});
-  TRY(element_.waits().WaitEnabled());
-  TRY(element_.waits().WaitWritable());
-  TRY(element_.page().Call("Input.insertText", {{"text", text}}));
-  TRY(element_.Evaluate({.script = std::string(page_functions::kInputEvent), .user_gesture = true}));
+  (void)element_.Evaluate({.script = std::string(page_functions::kSelectAllText), .userGesture = true});
+  TRY(element_.Waits().WaitEnabled());
+  TRY(element_.Waits().WaitWritable());
+  TRY(element_.GetPage().Call("Input.insertText", {{"text", text}}));
+  TRY(element_.Evaluate({.script = std::string(page_functions::kInputEvent), .userGesture = true}));
   return {};
 }
 
@@ -72,11 +72,11 @@ Status ElementActions::Select(const std::vector<std::string>& texts, bool select
   TRY(Focus());
   json::array wanted(texts.begin(), texts.end());
   auto remote = TRY(element_.Evaluate({.script = std::string(page_functions::kSelectByText),
-                              .args = {value_arg(std::move(wanted)), value_arg(selected)},
-                              .by_value = true,
-                              .user_gesture = true}));
+                              .args = {valueArg(std::move(wanted)), valueArg(selected)},
+                              .byValue = true,
+                              .userGesture = true}));
   const auto& matched = field(remote, "value");
-  if (!matched.is_bool() || !matched.get_bool()) return fail(element_not_found());
+  if (!matched.is_bool() || !matched.get_bool()) return fail(elementNotFound());
   return {};
 }
 
@@ -88,7 +88,7 @@ Status ElementActions::SetFiles(const std::vector<std::filesystem::path>& paths)
     if (ec) return fail(fmt::format("making {} absolute: {}", path.string(), ec.message()));
     files.emplace_back(absolute.string());
   }
-  TRY(element_.page().Call("DOM.setFileInputFiles", {{"files", std::move(files)}, {"objectId", element_.object_id()}}));
+  TRY(element_.GetPage().Call("DOM.setFileInputFiles", {{"files", std::move(files)}, {"objectId", element_.ObjectID()}}));
   return {};
 }
 

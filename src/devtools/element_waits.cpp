@@ -16,8 +16,8 @@ constexpr Clock::duration kPollInterval = 100ms;
 Status ElementWaits::waitFor(std::string_view script) const {
   for (;;) {
     if (TRY(element_.Check(script))) return {};
-    if (element_.Policy() == WaitPolicy::fail_immediately) return fail(element_not_found());
-    TRY(element_.page().context().sleep(kPollInterval));
+    if (element_.Policy() == WaitPolicy::FailImmediately) return fail(elementNotFound());
+    TRY(element_.GetPage().GetContext().Sleep(kPollInterval));
   }
 }
 
@@ -29,13 +29,13 @@ Status ElementWaits::WaitStable(Clock::duration interval, Clock::duration unrest
   TRY(WaitVisible());
   auto previous = TRY(element_.Shape());
   for (;;) {
-    TRY(element_.page().context().sleep(interval));
+    TRY(element_.GetPage().GetContext().Sleep(interval));
     auto current = TRY(element_.Shape());
     if (current == previous) {
       // A watcher that cannot be asked leaves the shapes to decide; a wait
       // that ran out while asking decides nothing.
-      auto since = since_restyled(element_);
-      if (!since && element_.page().context().done()) return fail(std::move(since).error());
+      auto since = sinceRestyled(element_);
+      if (!since && element_.GetPage().GetContext().Done()) return fail(std::move(since).error());
       if (!since || *since >= unrestyled) return {};
     }
     previous = std::move(current);

@@ -14,24 +14,24 @@ namespace ovrin::devtools {
 class EnabledDomains {
  public:
   // After a successful "<Domain>.enable" or "<Domain>.disable" command.
-  void on_command(std::string_view session_id, std::string_view method);
+  void OnCommand(std::string_view sessionID, std::string_view method);
 
-  bool is_enabled(std::string_view session_id, std::string_view domain) const;
+  bool IsEnabled(std::string_view sessionID, std::string_view domain) const;
 
   // A wait starts needing the domain; true when the caller must enable it.
-  bool hold(std::string_view session_id, std::string_view domain);
+  bool Hold(std::string_view sessionID, std::string_view domain);
   // The enable a hold asked for failed: the hold is void.
-  void abandon(std::string_view session_id, std::string_view domain);
+  void Abandon(std::string_view sessionID, std::string_view domain);
   // A wait stops needing the domain; true when the caller must disable it.
-  bool release(std::string_view session_id, std::string_view domain);
+  bool Release(std::string_view sessionID, std::string_view domain);
 
   // The session has gone: nothing of it is enabled any more.
-  void forget_session(std::string_view session_id);
+  void ForgetSession(std::string_view sessionID);
 
  private:
   struct Entry {
     bool enabled = false;
-    bool enabled_for_waits = false;  // only waits wanted it: the last one disables it
+    bool enabledForWaits = false;  // only waits wanted it: the last one disables it
     int holders = 0;
   };
   using Key = std::pair<std::string, std::string>;  // session, domain
@@ -41,6 +41,6 @@ class EnabledDomains {
 };
 
 // "Page" for "Page.lifecycleEvent".
-std::string_view domain_of(std::string_view method);
+std::string_view domainOf(std::string_view method);
 
 }  // namespace ovrin::devtools

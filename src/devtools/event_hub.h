@@ -13,7 +13,7 @@
 namespace ovrin::devtools {
 
 struct Event {
-  std::string session_id;  // empty for browser-level events
+  std::string sessionID;  // empty for browser-level events
   std::string method;
   boost::json::value params;
 };
@@ -24,9 +24,9 @@ using EventPtr = std::shared_ptr<const Event>;
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  virtual void on_event(const EventPtr& event) = 0;
+  virtual void OnEvent(const EventPtr& event) = 0;
   // The stream has ended for good; called once.
-  virtual void on_closed(const Error& why) = 0;
+  virtual void OnClosed(const Error& why) = 0;
 };
 
 // Keeps a sink registered with its hub until destroyed or reset.
@@ -37,9 +37,9 @@ class Subscription {
   Subscription& operator=(Subscription&& other) noexcept;
   Subscription(const Subscription&) = delete;
   Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { reset(); }
+  ~Subscription() { Reset(); }
 
-  void reset();
+  void Reset();
 
  private:
   friend class EventHub;
@@ -55,11 +55,11 @@ class EventHub {
  public:
   EventHub();
 
-  // A hub that has closed calls the sink's on_closed at once.
-  Subscription add(std::shared_ptr<EventSink> sink);
-  void publish(const EventPtr& event);
+  // A hub that has closed calls the sink's OnClosed at once.
+  Subscription Add(std::shared_ptr<EventSink> sink);
+  void Publish(const EventPtr& event);
   // Later publishing does nothing.
-  void close(const Error& why);
+  void Close(const Error& why);
 
  private:
   std::shared_ptr<Subscription::Registry> registry_;
@@ -69,16 +69,16 @@ class EventHub {
 // a consumer that takes them one at a time.
 class EventStream {
  public:
-  static EventStream open(EventHub& hub, std::optional<std::string> session_id = std::nullopt);
+  static EventStream Open(EventHub& hub, std::optional<std::string> sessionID = std::nullopt);
 
   // The next event; the hub's closing error once the queue is drained; or the
   // context's error.
-  Result<EventPtr> next(const Context& ctx);
+  Result<EventPtr> Next(const Context& ctx);
   // The next event already queued, without waiting; none when there is none.
   EventPtr Poll();
   // Stops queuing and drops what is queued; next() then fails as after the
   // hub's closing. Safe while another thread waits in next().
-  void close();
+  void Close();
 
  private:
   struct Queue;

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 // Target.setDiscoverTargets and attaching).
 constexpr std::array kDomainsWithoutEnable{"Browser", "Emulation", "Input", "Storage", "Target", "Tethering", "Tracing"};
 
-bool needs_enable(std::string_view domain) {
+bool needsEnable(std::string_view domain) {
   return std::find(kDomainsWithoutEnable.begin(), kDomainsWithoutEnable.end(), domain) == kDomainsWithoutEnable.end();
 }
 
@@ -23,47 +23,47 @@ constexpr Clock::duration kDisableLimit = 5s;
 
 }  // namespace
 
-EventWait::EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string session_id,
+EventWait::EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string sessionID,
                      std::vector<EventCallback> callbacks, EventStream stream)
     : connection_(std::move(connection)),
       ctx_(std::move(ctx)),
-      session_id_(std::move(session_id)),
+      sessionID_(std::move(sessionID)),
       callbacks_(std::move(callbacks)),
       stream_(std::move(stream)) {}
 
-Result<EventWait> EventWait::Start(std::shared_ptr<Connection> connection, const Context& ctx, std::string session_id,
+Result<EventWait> EventWait::Start(std::shared_ptr<Connection> connection, const Context& ctx, std::string sessionID,
                                    std::vector<EventCallback> callbacks) {
-  auto stream = EventStream::open(connection->events(), session_id);
-  EventWait wait(std::move(connection), ctx, std::move(session_id), std::move(callbacks), std::move(stream));
-  TRY(wait.hold_domains());
+  auto stream = EventStream::Open(connection->Events(), sessionID);
+  EventWait wait(std::move(connection), ctx, std::move(sessionID), std::move(callbacks), std::move(stream));
+  TRY(wait.holdDomains());
   return wait;
 }
 
-EventWait::~EventWait() { release_domains(); }
+EventWait::~EventWait() { releaseDomains(); }
 
-Status EventWait::hold_domains() {
-  auto& domains = connection_->domains();
+Status EventWait::holdDomains() {
+  auto& domains = connection_->Domains();
   for (const auto& callback : callbacks_) {
-    std::string domain(domain_of(callback.method));
-    if (!needs_enable(domain) || std::ranges::find(held_domains_, domain) != held_domains_.end()) continue;
-    if (domains.hold(session_id_, domain)) {
-      if (auto enabled = connection_->Call(ctx_, session_id_, domain + ".enable"); !enabled) {
-        domains.abandon(session_id_, domain);
-        return fail(Error::wrap("enabling " + domain, std::move(enabled).error()));
+    std::string domain(domainOf(callback.method));
+    if (!needsEnable(domain) || std::ranges::find(heldDomains_, domain) != heldDomains_.end()) continue;
+    if (domains.Hold(sessionID_, domain)) {
+      if (auto enabled = connection_->Call(ctx_, sessionID_, domain + ".enable"); !enabled) {
+        domains.Abandon(sessionID_, domain);
+        return fail(Error::Wrap("enabling " + domain, std::move(enabled).error()));
       }
     }
-    held_domains_.push_back(std::move(domain));
+    heldDomains_.push_back(std::move(domain));
   }
   return {};
 }
 
-void EventWait::release_domains() {
+void EventWait::releaseDomains() {
   if (!connection_) return;  // moved from
-  auto [ctx, cancel] = with_timeout(Context::background(), kDisableLimit);
-  for (const auto& domain : held_domains_) {
-    if (connection_->domains().release(session_id_, domain)) (void)connection_->Call(ctx, session_id_, domain + ".disable");
+  auto [ctx, cancel] = withTimeout(Context::Background(), kDisableLimit);
+  for (const auto& domain : heldDomains_) {
+    if (connection_->Domains().Release(sessionID_, domain)) (void)connection_->Call(ctx, sessionID_, domain + ".disable");
   }
-  held_domains_.clear();
+  heldDomains_.clear();
   cancel();
 }
 
@@ -87,14 +87,14 @@ Status EventWait::Wait(const Context& ctx) {
   waited_ = true;
   Status outcome;
   for (;;) {
-    auto event = stream_.next(ctx);
+    auto event = stream_.Next(ctx);
     if (!event) {
       outcome = fail(std::move(event).error());
       break;
     }
     if (dispatch(**event)) break;
   }
-  release_domains();
+  releaseDomains();
   return outcome;
 }
 

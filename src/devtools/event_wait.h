@@ -25,7 +25,7 @@ struct EventCallback {
 // enabled already; a domain enabled for the wait is disabled when it ends.
 class EventWait {
  public:
-  static Result<EventWait> Start(std::shared_ptr<Connection> connection, const Context& ctx, std::string session_id,
+  static Result<EventWait> Start(std::shared_ptr<Connection> connection, const Context& ctx, std::string sessionID,
                                  std::vector<EventCallback> callbacks);
 
   EventWait(EventWait&& other) noexcept = default;
@@ -45,19 +45,19 @@ class EventWait {
   void Poll();
 
  private:
-  EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string session_id,
+  EventWait(std::shared_ptr<Connection> connection, Context ctx, std::string sessionID,
             std::vector<EventCallback> callbacks, EventStream stream);
 
-  Status hold_domains();
-  void release_domains();
+  Status holdDomains();
+  void releaseDomains();
   bool dispatch(const Event& event) const;
 
   std::shared_ptr<Connection> connection_;
   Context ctx_;
-  std::string session_id_;
+  std::string sessionID_;
   std::vector<EventCallback> callbacks_;
   EventStream stream_;
-  std::vector<std::string> held_domains_;
+  std::vector<std::string> heldDomains_;
   bool waited_ = false;
 };
 

@@ -21,9 +21,9 @@ namespace {
 constexpr Clock::duration kFrameCallLimit = 10s;
 
 std::optional<FrameSessions::Kind> kindOf(std::string_view type) {
-  if (type == "iframe") return FrameSessions::Kind::frame;
-  if (type == "service_worker") return FrameSessions::Kind::service_worker;
-  if (type == "worker") return FrameSessions::Kind::dedicated_worker;
+  if (type == "iframe") return FrameSessions::Kind::Frame;
+  if (type == "service_worker") return FrameSessions::Kind::ServiceWorker;
+  if (type == "worker") return FrameSessions::Kind::DedicatedWorker;
   return std::nullopt;
 }
 
@@ -31,9 +31,9 @@ std::optional<FrameSessions::Kind> kindOf(std::string_view type) {
 
 // What the run thread and the sink on the reading thread share.
 struct FrameSessions::Shared {
-  explicit Shared(std::string page_session) : page_session(std::move(page_session)) {}
+  explicit Shared(std::string pageSession) : pageSession(std::move(pageSession)) {}
 
-  const std::string page_session;
+  const std::string pageSession;
   std::mutex mu;  // guards everything below
   std::condition_variable queued;
   std::deque<EventPtr> events;        // attach and detach events of our sessions
@@ -51,18 +51,18 @@ struct FrameSessions::Shared {
 struct FrameSessions::Sink : EventSink {
   explicit Sink(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
 
-  void on_event(const EventPtr& event) override {
+  void OnEvent(const EventPtr& event) override {
     if (event->method != "Target.attachedToTarget" && event->method != "Target.detachedFromTarget") return;
     {
       std::lock_guard lock(shared->mu);
-      if (event->session_id != shared->page_session && !shared->frames.contains(event->session_id)) return;
+      if (event->sessionID != shared->pageSession && !shared->frames.contains(event->sessionID)) return;
       shared->events.push_back(event);
     }
     shared->queued.notify_one();
   }
-  void on_closed(const Error&) override { stop(*shared); }
+  void OnClosed(const Error&) override { Stop(*shared); }
 
-  static void stop(Shared& shared) {
+  static void Stop(Shared& shared) {
     {
       std::lock_guard lock(shared.mu);
       shared.stopped = true;
@@ -74,43 +74,43 @@ struct FrameSessions::Sink : EventSink {
 };
 
 FrameSessions::FrameSessions(const Page& page, Hooks hooks)
-    : page_(page), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>(page.session_id())) {}
+    : page_(page), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>(page.SessionID())) {}
 
 Result<std::unique_ptr<FrameSessions>> FrameSessions::Start(const Page& page, Hooks hooks) {
-  auto connection = TRY(page.state()->connection());
+  auto connection = TRY(page.State()->GetConnection());
   std::unique_ptr<FrameSessions> frames(new FrameSessions(page, std::move(hooks)));
   // Listening first: the frames already there are announced at once.
-  frames->subscription_ = connection->events().add(std::make_shared<Sink>(frames->shared_));
+  frames->subscription_ = connection->Events().Add(std::make_shared<Sink>(frames->shared_));
   frames->thread_ = std::jthread([raw = frames.get()] { raw->run(); });
   TRY(frames->autoAttach(page));
   return frames;
 }
 
 FrameSessions::~FrameSessions() {
-  subscription_.reset();
-  Sink::stop(*shared_);
+  subscription_.Reset();
+  Sink::Stop(*shared_);
   if (thread_.joinable()) thread_.join();
 }
 
-std::vector<Page> FrameSessions::frames() const {
+std::vector<Page> FrameSessions::Frames() const {
   std::lock_guard lock(shared_->mu);
   std::vector<Page> out;
   for (const auto& [session, attached] : shared_->frames) {
-    if (attached.kind == Kind::frame && !attached.frame.attachment_context().done()) out.push_back(attached.frame);
+    if (attached.kind == Kind::Frame && !attached.frame.AttachmentContext().Done()) out.push_back(attached.frame);
   }
   return out;
 }
 
-std::optional<Page> FrameSessions::parentOf(std::string_view frame_target) const {
+std::optional<Page> FrameSessions::ParentOf(std::string_view frameTarget) const {
   std::lock_guard lock(shared_->mu);
   for (const auto& [session, attached] : shared_->frames) {
-    if (attached.kind == Kind::frame && attached.frame.target_id() == frame_target) return attached.parent;
+    if (attached.kind == Kind::Frame && attached.frame.TargetID() == frameTarget) return attached.parent;
   }
   return std::nullopt;
 }
 
 Status FrameSessions::autoAttach(const Page& session) const {
-  auto bounded = with_timeout(session.context(), kFrameCallLimit);
+  auto bounded = withTimeout(session.GetContext(), kFrameCallLimit);
   // No filter: the browser holds a new dedicated worker too, filtered out or
   // not, and only an attached one can be let go.
   TRY(session.WithContext(bounded.ctx)
@@ -137,55 +137,55 @@ void FrameSessions::run() {
 }
 
 void FrameSessions::attached(const Event& event) {
-  const auto& info = object_field(event.params, "targetInfo");
-  auto connection = page_.state()->connection();
+  const auto& info = objectField(event.params, "targetInfo");
+  auto connection = page_.State()->GetConnection();
   if (!connection) return;
-  const auto kind = kindOf(string_field(info, "type"));
+  const auto kind = kindOf(stringField(info, "type"));
   if (!kind) return release(**connection, event);
   Page frame = [&] {
     std::lock_guard lock(shared_->mu);
     // A frame's session ends with its parent's.
-    auto parent = shared_->frames.find(event.session_id);
+    auto parent = shared_->frames.find(event.sessionID);
     const auto& within = parent != shared_->frames.end() ? parent->second.frame : page_;
-    auto state = std::make_shared<PageState>(*connection, within.attachment_context(), string_field(info, "targetId"),
-                                             string_field(event.params, "sessionId"), false, "");
+    auto state = std::make_shared<PageState>(*connection, within.AttachmentContext(), stringField(info, "targetId"),
+                                             stringField(event.params, "sessionId"), false, "");
     Page attached(state, state->attachment.ctx);
-    shared_->frames.emplace(attached.session_id(), Shared::Attached{.frame = attached, .parent = within, .kind = *kind});
+    shared_->frames.emplace(attached.SessionID(), Shared::Attached{.frame = attached, .parent = within, .kind = *kind});
     return attached;
   }();
-  if (auto set_up = hooks_.attached(frame, *kind); !set_up) {
-    logf("frame {}: kept from running: {}", frame.target_id(), set_up.error().message());
+  if (auto setUp = hooks_.attached(frame, *kind); !setUp) {
+    logf("frame {}: kept from running: {}", frame.TargetID(), setUp.error().Message());
     return;
   }
   // A worker may start workers of its own.
-  if (auto nested = *kind != Kind::service_worker ? autoAttach(frame) : Status{}; !nested) logf("frame {}: {}", frame.target_id(), nested.error().message());
-  auto bounded = with_timeout(frame.context(), kFrameCallLimit);
+  if (auto nested = *kind != Kind::ServiceWorker ? autoAttach(frame) : Status{}; !nested) logf("frame {}: {}", frame.TargetID(), nested.error().Message());
+  auto bounded = withTimeout(frame.GetContext(), kFrameCallLimit);
   if (auto resumed = frame.WithContext(bounded.ctx).Call("Runtime.runIfWaitingForDebugger"); !resumed) {
-    logf("frame {}: {}", frame.target_id(), resumed.error().message());
+    logf("frame {}: {}", frame.TargetID(), resumed.error().Message());
   }
 }
 
 // Anything else (a shared worker is followed by the browser's own watch):
 // let it run and let it go.
 void FrameSessions::release(Connection& connection, const Event& event) const {
-  const auto session_id = string_field(event.params, "sessionId");
-  auto bounded = with_timeout(page_.context(), kFrameCallLimit);
-  (void)connection.Call(bounded.ctx, session_id, "Runtime.runIfWaitingForDebugger", {});
-  (void)connection.Call(bounded.ctx, event.session_id, "Target.detachFromTarget", {{"sessionId", session_id}});
+  const auto sessionID = stringField(event.params, "sessionId");
+  auto bounded = withTimeout(page_.GetContext(), kFrameCallLimit);
+  (void)connection.Call(bounded.ctx, sessionID, "Runtime.runIfWaitingForDebugger", {});
+  (void)connection.Call(bounded.ctx, event.sessionID, "Target.detachFromTarget", {{"sessionId", sessionID}});
 }
 
 void FrameSessions::detached(const Event& event) {
-  const auto session_id = string_field(event.params, "sessionId");
+  const auto sessionID = stringField(event.params, "sessionId");
   std::optional<Page> gone;
   {
     std::lock_guard lock(shared_->mu);
-    auto found = shared_->frames.find(session_id);
+    auto found = shared_->frames.find(sessionID);
     if (found == shared_->frames.end()) return;
     gone = found->second.frame;
     shared_->frames.erase(found);
   }
-  gone->state()->attachment.cancel();
-  hooks_.detached(session_id);
+  gone->State()->attachment.cancel();
+  hooks_.detached(sessionID);
 }
 
 }  // namespace ovrin::devtools

@@ -24,12 +24,12 @@ namespace ovrin::devtools {
 // current as they come and go.
 class FrameSessions {
  public:
-  enum class Kind { frame, service_worker, dedicated_worker };
+  enum class Kind { Frame, ServiceWorker, DedicatedWorker };
   struct Hooks {
     // On the run thread, before the frame or worker runs. A failure keeps it
     // held: whatever the set-up was for never lapses.
     std::function<Status(const Page& session, Kind kind)> attached;
-    std::function<void(const std::string& session_id)> detached;
+    std::function<void(const std::string& sessionID)> detached;
   };
 
   // Turns auto-attach on for the page, frames already there included.
@@ -41,10 +41,10 @@ class FrameSessions {
   FrameSessions& operator=(const FrameSessions&) = delete;
 
   // The frames attached now, nested ones included; no workers.
-  std::vector<Page> frames() const;
+  std::vector<Page> Frames() const;
   // The session of the document that holds a frame: the page's or another
   // frame's; none for a frame not followed.
-  std::optional<Page> parentOf(std::string_view frame_target) const;
+  std::optional<Page> ParentOf(std::string_view frameTarget) const;
 
  private:
   struct Shared;

@@ -7,7 +7,7 @@
 
 namespace ovrin::devtools {
 
-double polygon_area(const Quad& quad) {
+double polygonArea(const Quad& quad) {
   double twice = 0;
   for (std::size_t i = 0; i < quad.size(); ++i) {
     const Point& a = quad[i];
@@ -19,7 +19,7 @@ double polygon_area(const Quad& quad) {
 
 std::optional<Point> ElementShape::OnePointInside() const {
   for (const auto& quad : quads) {
-    if (quad.empty() || polygon_area(quad) < 1) continue;
+    if (quad.empty() || polygonArea(quad) < 1) continue;
     Point centre;
     for (const auto& corner : quad) {
       centre.x += corner.x;
@@ -55,7 +55,7 @@ std::optional<ElementShape::Box> ElementShape::BoundingBox() const {
   return box;
 }
 
-ElementShape ElementShape::from_quads(const boost::json::value& quads) {
+ElementShape ElementShape::FromQuads(const boost::json::value& quads) {
   ElementShape shape;
   const auto* list = quads.if_array();
   if (list == nullptr) return shape;
@@ -64,7 +64,7 @@ ElementShape ElementShape::from_quads(const boost::json::value& quads) {
     if (numbers == nullptr) continue;
     Quad quad;
     for (std::size_t i = 0; i + 1 < numbers->size(); i += 2) {
-      quad.push_back(Point{number_of((*numbers)[i]), number_of((*numbers)[i + 1])});
+      quad.push_back(Point{numberOf((*numbers)[i]), numberOf((*numbers)[i + 1])});
     }
     shape.quads.push_back(std::move(quad));
   }

@@ -31,10 +31,10 @@ struct ElementShape {
   std::optional<Box> BoundingBox() const;
 
   // From DOM.getContentQuads' "quads": arrays of x, y pairs.
-  static ElementShape from_quads(const boost::json::value& quads);
+  static ElementShape FromQuads(const boost::json::value& quads);
 };
 
 // The area of a polygon by the shoelace formula, vertices in order.
-double polygon_area(const Quad& quad);
+double polygonArea(const Quad& quad);
 
 }  // namespace ovrin::devtools

@@ -7,13 +7,13 @@ namespace ovrin::devtools {
 
 // Greedy with one backtrack point: on a mismatch the last '*' takes one more
 // character, which keeps the match linear in practice.
-bool glob_match(std::string_view pattern, std::string_view text) {
+bool globMatch(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0;
-  std::optional<std::size_t> star_p, star_t;
+  std::optional<std::size_t> starP, starT;
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
-      star_p = ++p;
-      star_t = t;
+      starP = ++p;
+      starT = t;
       continue;
     }
     if (p < pattern.size()) {
@@ -25,9 +25,9 @@ bool glob_match(std::string_view pattern, std::string_view text) {
         continue;
       }
     }
-    if (!star_p) return false;
-    p = *star_p;
-    t = ++*star_t;
+    if (!starP) return false;
+    p = *starP;
+    t = ++*starT;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();

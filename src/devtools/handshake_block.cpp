@@ -12,23 +12,23 @@ namespace json = boost::json;
 // Hands the session's WebSocket creations on until it is cut off; cutting
 // off waits for a report under way.
 struct HandshakeBlock::Sink : EventSink {
-  Sink(std::string session_id, OnCreated on_created) : session_id(std::move(session_id)), on_created(std::move(on_created)) {}
+  Sink(std::string sessionID, OnCreated onCreated) : sessionID(std::move(sessionID)), onCreated(std::move(onCreated)) {}
 
-  void on_event(const EventPtr& event) override {
-    if (event->session_id != session_id || event->method != "Network.webSocketCreated") return;
+  void OnEvent(const EventPtr& event) override {
+    if (event->sessionID != sessionID || event->method != "Network.webSocketCreated") return;
     std::lock_guard lock(mu);
-    if (on_created) on_created(string_field(event->params, "url"));
+    if (onCreated) onCreated(stringField(event->params, "url"));
   }
-  void on_closed(const Error&) override {}
+  void OnClosed(const Error&) override {}
 
-  void cutOff() {
+  void CutOff() {
     std::lock_guard lock(mu);
-    on_created = nullptr;
+    onCreated = nullptr;
   }
 
-  const std::string session_id;
+  const std::string sessionID;
   std::mutex mu;
-  OnCreated on_created;
+  OnCreated onCreated;
 };
 
 HandshakeBlock::HandshakeBlock(const Page& session, std::shared_ptr<Sink> sink, Subscription subscription)
@@ -36,14 +36,14 @@ HandshakeBlock::HandshakeBlock(const Page& session, std::shared_ptr<Sink> sink, 
 
 Result<std::unique_ptr<HandshakeBlock>> HandshakeBlock::Start(const Page& session,
                                                              const std::vector<HandshakeRule>& rules,
-                                                             OnCreated on_created, bool answers_while_held) {
-  auto connection = TRY(session.state()->connection());
-  auto sink = std::make_shared<Sink>(session.session_id(), std::move(on_created));
-  std::unique_ptr<HandshakeBlock> block(new HandshakeBlock(session, sink, connection->events().add(sink)));
+                                                             OnCreated onCreated, bool answersWhileHeld) {
+  auto connection = TRY(session.State()->GetConnection());
+  auto sink = std::make_shared<Sink>(session.SessionID(), std::move(onCreated));
+  std::unique_ptr<HandshakeBlock> block(new HandshakeBlock(session, sink, connection->Events().Add(sink)));
   // Emulation applies only while the session's network domain is on; it
   // keeps no bodies for us.
   json::object enable{{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}};
-  if (answers_while_held) {
+  if (answersWhileHeld) {
     TRY(session.Call("Network.enable", std::move(enable)));
   } else {
     session.Post("Network.enable", std::move(enable));
@@ -51,7 +51,7 @@ Result<std::unique_ptr<HandshakeBlock>> HandshakeBlock::Start(const Page& sessio
   json::array conditions;
   for (const auto& rule : rules) {
     // Unthrottled otherwise: no latency, no limits.
-    json::object condition{{"urlPattern", rule.url_pattern}, {"latency", 0}, {"downloadThroughput", -1},
+    json::object condition{{"urlPattern", rule.urlPattern}, {"latency", 0}, {"downloadThroughput", -1},
                            {"uploadThroughput", -1}};
     if (rule.block) condition["offline"] = true;
     conditions.push_back(std::move(condition));
@@ -66,12 +66,12 @@ Result<std::unique_ptr<HandshakeBlock>> HandshakeBlock::Start(const Page& sessio
 }
 
 HandshakeBlock::~HandshakeBlock() {
-  sink_->cutOff();
-  subscription_.reset();
+  sink_->CutOff();
+  subscription_.Reset();
 }
 
 Status HandshakeBlock::Stop() {
-  sink_->cutOff();
+  sink_->CutOff();
   TRY(session_.Call("Network.emulateNetworkConditionsByRule", {{"matchedNetworkConditions", json::array()}}));
   TRY(session_.Call("Network.disable"));
   return {};

@@ -14,7 +14,7 @@ namespace ovrin::devtools {
 // One entry of a session's WebSocket handshake rules: a URL pattern in the
 // URLPattern constructor syntax, and whether a handshake it matches fails.
 struct HandshakeRule {
-  std::string url_pattern;
+  std::string urlPattern;
   bool block = true;
 };
 
@@ -33,7 +33,7 @@ class HandshakeBlock {
   // A session that answers nothing while its target is held at its start
   // (a service worker's) gets its network domain on without waiting for it.
   static Result<std::unique_ptr<HandshakeBlock>> Start(const Page& session, const std::vector<HandshakeRule>& rules,
-                                                       OnCreated on_created, bool answers_while_held);
+                                                       OnCreated onCreated, bool answersWhileHeld);
   ~HandshakeBlock();
   HandshakeBlock(const HandshakeBlock&) = delete;
   HandshakeBlock& operator=(const HandshakeBlock&) = delete;

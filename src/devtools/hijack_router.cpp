@@ -16,26 +16,26 @@ using namespace std::chrono_literals;
 constexpr Clock::duration kAnswerLimit = 5s;
 
 // postData, or the decoded postDataEntries when the browser left it out.
-std::string request_body(const json::value& request) {
+std::string requestBody(const json::value& request) {
   if (const auto* data = field(request, "postData").if_string()) return std::string(*data);
   std::string body;
   if (const auto* entries = field(request, "postDataEntries").if_array()) {
     for (const auto& entry : *entries) {
-      if (auto bytes = base64_decode(string_field(entry, "bytes"))) body += *bytes;
+      if (auto bytes = base64Decode(stringField(entry, "bytes"))) body += *bytes;
     }
   }
   return body;
 }
 
-PausedRequest paused_request(const json::value& params) {
+PausedRequest pausedRequest(const json::value& params) {
   const auto& request = field(params, "request");
-  PausedRequest paused{.request_id = string_field(params, "requestId"),
-                       .method = string_field(request, "method"),
-                       .url = string_field(request, "url"),
+  PausedRequest paused{.requestID = stringField(params, "requestId"),
+                       .method = stringField(request, "method"),
+                       .url = stringField(request, "url"),
                        .headers = {},
-                       .body = request_body(request)};
-  for (const auto& [name, value] : object_field(request, "headers")) {
-    paused.headers.emplace_back(std::string(name), string_of(value));
+                       .body = requestBody(request)};
+  for (const auto& [name, value] : objectField(request, "headers")) {
+    paused.headers.emplace_back(std::string(name), stringOf(value));
   }
   return paused;
 }
@@ -43,12 +43,12 @@ PausedRequest paused_request(const json::value& params) {
 }  // namespace
 
 HijackRouter::HijackRouter(const Page& page, EventStream paused, HijackHandler handler)
-    : page_(page), run_(with_cancel(page.context())), paused_(std::move(paused)), handler_(std::move(handler)) {}
+    : page_(page), run_(withCancel(page.GetContext())), paused_(std::move(paused)), handler_(std::move(handler)) {}
 
 Result<std::unique_ptr<HijackRouter>> HijackRouter::Start(const Page& page, const std::vector<std::string>& patterns,
                                                          HijackHandler handler) {
-  auto connection = TRY(page.state()->connection());
-  auto paused = EventStream::open(connection->events(), page.session_id());
+  auto connection = TRY(page.State()->GetConnection());
+  auto paused = EventStream::Open(connection->Events(), page.SessionID());
   std::unique_ptr<HijackRouter> router(new HijackRouter(page, std::move(paused), std::move(handler)));
   json::array enabled;
   for (const auto& pattern : patterns) enabled.push_back(json::object{{"urlPattern", pattern}});
@@ -60,14 +60,14 @@ HijackRouter::~HijackRouter() { run_.cancel(); }
 
 Status HijackRouter::Run() {
   for (;;) {
-    auto event = paused_.next(run_.ctx);
+    auto event = paused_.Next(run_.ctx);
     if (!event) {
       // Stop closes the stream too: its cancellation is the reason to report.
-      if (auto stopped = run_.ctx.err()) return fail(std::move(*stopped));
+      if (auto stopped = run_.ctx.Err()) return fail(std::move(*stopped));
       return fail(std::move(event).error());
     }
     if ((*event)->method != "Fetch.requestPaused") continue;
-    tasks_.spawn([this, paused = *event] { handle(*paused); });
+    tasks_.Spawn([this, paused = *event] { handle(*paused); });
   }
 }
 
@@ -81,24 +81,24 @@ Status HijackRouter::Stop() {
 
 void HijackRouter::Abandon() {
   run_.cancel();
-  paused_.close();
+  paused_.Close();
 }
 
 // Answered under the page's context, not the run's: a router let go while
 // it judges still answers, so the request does not stay paused. The
 // answers' errors are dropped: the request or the session is gone.
 void HijackRouter::handle(const Event& event) {
-  auto request = paused_request(event.params);
+  auto request = pausedRequest(event.params);
   Hijack hijack(request);
   handler_(hijack);
-  auto bounded = with_timeout(page_.context(), kAnswerLimit);
+  auto bounded = withTimeout(page_.GetContext(), kAnswerLimit);
   auto page = page_.WithContext(bounded.ctx);
-  if (hijack.decision_ == Hijack::Decision::continue_request) {
-    (void)page.Call("Fetch.continueRequest", {{"requestId", request.request_id}});
+  if (hijack.decision_ == Hijack::Decision::ContinueRequest) {
+    (void)page.Call("Fetch.continueRequest", {{"requestId", request.requestID}});
     return;
   }
-  const auto reason = hijack.decision_ == Hijack::Decision::fail_request ? hijack.error_reason_ : "BlockedByClient";
-  (void)page.Call("Fetch.failRequest", {{"requestId", request.request_id}, {"errorReason", reason}});
+  const auto reason = hijack.decision_ == Hijack::Decision::FailRequest ? hijack.errorReason_ : "BlockedByClient";
+  (void)page.Call("Fetch.failRequest", {{"requestId", request.requestID}, {"errorReason", reason}});
 }
 
 }  // namespace ovrin::devtools

@@ -15,7 +15,7 @@ namespace ovrin::devtools {
 
 // A request the browser has paused before sending it.
 struct PausedRequest {
-  std::string request_id;
+  std::string requestID;
   std::string method;
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -27,22 +27,22 @@ class Hijack {
  public:
   explicit Hijack(const PausedRequest& request) : request_(request) {}
 
-  const PausedRequest& request() const { return request_; }
+  const PausedRequest& Request() const { return request_; }
   // Lets the request go out unchanged.
-  void ContinueRequest() { decision_ = Decision::continue_request; }
+  void ContinueRequest() { decision_ = Decision::ContinueRequest; }
   // Fails it in the page with a network error reason such as "BlockedByClient".
-  void FailRequest(std::string error_reason) {
-    decision_ = Decision::fail_request;
-    error_reason_ = std::move(error_reason);
+  void FailRequest(std::string errorReason) {
+    decision_ = Decision::FailRequest;
+    errorReason_ = std::move(errorReason);
   }
 
  private:
   friend class HijackRouter;
-  enum class Decision { none, continue_request, fail_request };
+  enum class Decision { None, ContinueRequest, FailRequest };
 
   const PausedRequest& request_;
-  Decision decision_ = Decision::none;
-  std::string error_reason_;
+  Decision decision_ = Decision::None;
+  std::string errorReason_;
 };
 
 using HijackHandler = std::function<void(Hijack&)>;

@@ -16,13 +16,13 @@ struct RgbImage {
   std::vector<unsigned char> pixels;
 };
 
-Result<RgbImage> decode_jpeg(std::string_view jpeg);
+Result<RgbImage> decodeJPEG(std::string_view jpeg);
 // quality 1 to 100.
-Result<std::string> encode_jpeg(const RgbImage& image, int quality);
+Result<std::string> encodeJPEG(const RgbImage& image, int quality);
 
 // The part of image inside the rectangle, which is clamped to the image.
 RgbImage crop(const RgbImage& image, int x, int y, int width, int height);
 // The images one under the other; they must share one width.
-Result<RgbImage> stack_vertically(std::span<const RgbImage> images);
+Result<RgbImage> stackVertically(std::span<const RgbImage> images);
 
 }  // namespace ovrin::devtools

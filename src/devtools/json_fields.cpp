@@ -16,23 +16,23 @@ const json::value& field(const json::value& object, std::string_view key) {
   return field(members != nullptr ? *members : kEmpty, key);
 }
 
-std::string string_of(const json::value& value) {
+std::string stringOf(const json::value& value) {
   const auto* text = value.if_string();
   return text != nullptr ? std::string(*text) : std::string();
 }
 
-std::string string_field(const json::object& object, std::string_view key) { return string_of(field(object, key)); }
-std::string string_field(const json::value& object, std::string_view key) { return string_of(field(object, key)); }
+std::string stringField(const json::object& object, std::string_view key) { return stringOf(field(object, key)); }
+std::string stringField(const json::value& object, std::string_view key) { return stringOf(field(object, key)); }
 
-double number_of(const json::value& value) {
+double numberOf(const json::value& value) {
   json::error_code ec;
   double number = value.to_number<double>(ec);
   return ec ? 0 : number;
 }
 
-double number_field(const json::value& object, std::string_view key) { return number_of(field(object, key)); }
+double numberField(const json::value& object, std::string_view key) { return numberOf(field(object, key)); }
 
-const json::object& object_field(const json::value& object, std::string_view key) {
+const json::object& objectField(const json::value& object, std::string_view key) {
   static const json::object kEmpty;
   const auto* members = field(object, key).if_object();
   return members != nullptr ? *members : kEmpty;

@@ -12,11 +12,11 @@ namespace ovrin::devtools {
 // value that is not an object reads as null, empty, zero or an empty object.
 const boost::json::value& field(const boost::json::object& object, std::string_view key);
 const boost::json::value& field(const boost::json::value& object, std::string_view key);
-std::string string_field(const boost::json::object& object, std::string_view key);
-std::string string_field(const boost::json::value& object, std::string_view key);
-double number_field(const boost::json::value& object, std::string_view key);
-const boost::json::object& object_field(const boost::json::value& object, std::string_view key);
-double number_of(const boost::json::value& value);
-std::string string_of(const boost::json::value& value);
+std::string stringField(const boost::json::object& object, std::string_view key);
+std::string stringField(const boost::json::value& object, std::string_view key);
+double numberField(const boost::json::value& object, std::string_view key);
+const boost::json::object& objectField(const boost::json::value& object, std::string_view key);
+double numberOf(const boost::json::value& value);
+std::string stringOf(const boost::json::value& value);
 
 }  // namespace ovrin::devtools

@@ -9,7 +9,7 @@
 namespace ovrin::devtools {
 namespace {
 
-int modifier_bit(const Key& key) {
+int modifierBit(const Key& key) {
   if (key.key == "Alt") return 1;
   if (key.key == "Control") return 2;
   if (key.key == "Meta") return 4;
@@ -18,25 +18,25 @@ int modifier_bit(const Key& key) {
 }
 
 // "a", "é", "\r": a key whose value is one character types it.
-bool types_text(const Key& key) { return !key.key.empty() && decode_utf8(key.key).size == key.key.size(); }
+bool typesText(const Key& key) { return !key.key.empty() && decodeUTF8(key.key).size == key.key.size(); }
 
 }  // namespace
 
-void KeyboardState::press(const Key& key) {
+void KeyboardState::Press(const Key& key) {
   std::lock_guard lock(mu_);
   if (std::ranges::find(pressed_, key) == pressed_.end()) pressed_.push_back(key);
 }
 
-void KeyboardState::release(const Key& key) {
+void KeyboardState::Release(const Key& key) {
   std::lock_guard lock(mu_);
   std::erase(pressed_, key);
 }
 
-int KeyboardState::modifiers(const Key* except) const {
+int KeyboardState::Modifiers(const Key* except) const {
   std::lock_guard lock(mu_);
   int bits = 0;
   for (const auto& key : pressed_) {
-    if (except == nullptr || key != *except) bits |= modifier_bit(key);
+    if (except == nullptr || key != *except) bits |= modifierBit(key);
   }
   return bits;
 }
@@ -47,9 +47,9 @@ Status Keyboard::send(const Page& page, const Key& key, std::string_view type) c
   boost::json::object event{{"type", type},
                             {"key", key.key},
                             {"code", key.code},
-                            {"windowsVirtualKeyCode", key.windows_virtual_key_code},
+                            {"windowsVirtualKeyCode", key.windowsVirtualKeyCode},
                             {"location", key.location},
-                            {"modifiers", page.state()->keyboard.modifiers(&key)}};
+                            {"modifiers", page.State()->keyboard.Modifiers(&key)}};
   if (type == "keyDown") {
     event["text"] = key.key;
     event["unmodifiedText"] = key.key;
@@ -59,15 +59,15 @@ Status Keyboard::send(const Page& page, const Key& key, std::string_view type) c
 }
 
 Status Keyboard::Press(const Key& key) const {
-  TRY(send(page_, key, types_text(key) ? "keyDown" : "rawKeyDown"));
-  page_.state()->keyboard.press(key);
+  TRY(send(page_, key, typesText(key) ? "keyDown" : "rawKeyDown"));
+  page_.State()->keyboard.Press(key);
   return {};
 }
 
 Status Keyboard::Release(const Key& key) const {
-  auto released = release_with_compensation(page_, "compensating key release",
+  auto released = releaseWithCompensation(page_, "compensating key release",
                                             [&](const Page& page) { return send(page, key, "keyUp"); });
-  if (released.went_through) page_.state()->keyboard.release(key);
+  if (released.wentThrough) page_.State()->keyboard.Release(key);
   return released.status;
 }
 

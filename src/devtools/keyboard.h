@@ -13,7 +13,7 @@ namespace ovrin::devtools {
 struct Key {
   std::string key;  // the key value: "a", "\r", "Escape"
   std::string code;
-  int windows_virtual_key_code = 0;
+  int windowsVirtualKeyCode = 0;
   int location = 0;
 
   bool operator==(const Key&) const = default;
@@ -22,10 +22,10 @@ struct Key {
 // The keys held down on one page.
 class KeyboardState {
  public:
-  void press(const Key& key);
-  void release(const Key& key);
+  void Press(const Key& key);
+  void Release(const Key& key);
   // The Input modifier bits of the held keys other than except.
-  int modifiers(const Key* except = nullptr) const;
+  int Modifiers(const Key* except = nullptr) const;
 
  private:
   mutable std::mutex mu_;

@@ -9,73 +9,73 @@
 namespace ovrin::devtools {
 namespace {
 
-int button_bit(MouseButton button) {
+int buttonBit(MouseButton button) {
   switch (button) {
-    case MouseButton::left: return 1;
-    case MouseButton::right: return 2;
-    case MouseButton::middle: return 4;
-    case MouseButton::back: return 8;
-    case MouseButton::forward: return 16;
+    case MouseButton::Left: return 1;
+    case MouseButton::Right: return 2;
+    case MouseButton::Middle: return 4;
+    case MouseButton::Back: return 8;
+    case MouseButton::Forward: return 16;
   }
   return 0;
 }
 
 // Every mouse event carries the held buttons and modifier keys.
-boost::json::object with_held(const PageState& state, boost::json::object event) {
-  event["buttons"] = state.mouse.buttons();
-  event["modifiers"] = state.keyboard.modifiers();
+boost::json::object withHeld(const PageState& state, boost::json::object event) {
+  event["buttons"] = state.mouse.Buttons();
+  event["modifiers"] = state.keyboard.Modifiers();
   return event;
 }
 
 }  // namespace
 
-std::string_view button_name(MouseButton button) {
+std::string_view buttonName(MouseButton button) {
   switch (button) {
-    case MouseButton::left: return "left";
-    case MouseButton::middle: return "middle";
-    case MouseButton::right: return "right";
-    case MouseButton::back: return "back";
-    case MouseButton::forward: return "forward";
+    case MouseButton::Left: return "left";
+    case MouseButton::Middle: return "middle";
+    case MouseButton::Right: return "right";
+    case MouseButton::Back: return "back";
+    case MouseButton::Forward: return "forward";
   }
   return "none";
 }
 
-Point MouseState::position() const {
+Point MouseState::Position() const {
   std::lock_guard lock(mu_);
   return position_;
 }
 
-void MouseState::move(Point to) {
+void MouseState::Move(Point to) {
   std::lock_guard lock(mu_);
   position_ = to;
 }
 
-void MouseState::press(MouseButton button) {
+void MouseState::Press(MouseButton button) {
   std::lock_guard lock(mu_);
   if (std::ranges::find(pressed_, button) == pressed_.end()) pressed_.push_back(button);
 }
 
-void MouseState::release(MouseButton button) {
+void MouseState::Release(MouseButton button) {
   std::lock_guard lock(mu_);
   std::erase(pressed_, button);
 }
 
-std::string_view MouseState::first_button() const {
+std::string_view MouseState::FirstButton() const {
   std::lock_guard lock(mu_);
-  return pressed_.empty() ? "none" : button_name(pressed_.front());
+  return pressed_.empty() ? "none" : buttonName(pressed_.front());
 }
 
-int MouseState::buttons() const {
+int MouseState::Buttons() const {
   std::lock_guard lock(mu_);
   int bits = 0;
-  for (auto button : pressed_) bits |= button_bit(button);
+  for (auto button : pressed_) bits |= buttonBit(button);
   return bits;
 }
 
 Mouse::Mouse(Page page) : page_(std::move(page)) {}
 
 Status Mouse::send(const Page& page, boost::json::object event) const {
-  TRY(page.Call("Input.dispatchMouseEvent", with_held(*page.state(), std::move(event))));
+  TRY(page.Call("Input.dispatchMouseEvent", withHeld(*page.State(), std::move(event))));
   return {};
 }
 
@@ -92,17 +92,17 @@ Status Mouse::MoveTo(Point point) const {
 }
 
 void Mouse::postMove(Point point) const {
-  const auto& state = *page_.state();
-  page_.Post("Input.dispatchMouseEvent", with_held(state, {{"type", "mouseMoved"},
+  const auto& state = *page_.State();
+  page_.Post("Input.dispatchMouseEvent", withHeld(state, {{"type", "mouseMoved"},
                                                            {"x", point.x},
                                                            {"y", point.y},
-                                                           {"button", state.mouse.first_button()}}));
+                                                           {"button", state.mouse.FirstButton()}}));
 }
 
 void Mouse::moved(Point point) const {
-  auto& state = *page_.state();
-  state.mouse.move(point);
-  if (state.cursor_overlay) show_cursor(page_, state.mouse.overlay_id(), point);
+  auto& state = *page_.State();
+  state.mouse.Move(point);
+  if (state.cursorOverlay) showCursor(page_, state.mouse.OverlayID(), point);
 }
 
 Status Mouse::ClickAt(Point point, MouseButton button, int count) const {
@@ -112,21 +112,21 @@ Status Mouse::ClickAt(Point point, MouseButton button, int count) const {
 }
 
 Status Mouse::Click(MouseButton button, int count) const {
-  auto& mouse = page_.state()->mouse;
-  auto at = mouse.position();
+  auto& mouse = page_.State()->mouse;
+  auto at = mouse.Position();
   auto click = [&](const Page& page, std::string_view type) {
-    return send(page, {{"type", type}, {"x", at.x}, {"y", at.y}, {"button", button_name(button)}, {"clickCount", count}});
+    return send(page, {{"type", type}, {"x", at.x}, {"y", at.y}, {"button", buttonName(button)}, {"clickCount", count}});
   };
   // "buttons" holds the button while it is down and no longer on its release.
-  mouse.press(button);
+  mouse.Press(button);
   if (auto pressed = click(page_, "mousePressed"); !pressed) {
-    mouse.release(button);
+    mouse.Release(button);
     return pressed;
   }
-  mouse.release(button);
-  auto released = release_with_compensation(page_, "compensating mouse up",
+  mouse.Release(button);
+  auto released = releaseWithCompensation(page_, "compensating mouse up",
                                             [&](const Page& page) { return click(page, "mouseReleased"); });
-  if (!released.went_through) mouse.press(button);
+  if (!released.wentThrough) mouse.Press(button);
   return released.status;
 }
 

@@ -12,29 +12,29 @@
 
 namespace ovrin::devtools {
 
-enum class MouseButton { left, middle, right, back, forward };
+enum class MouseButton { Left, Middle, Right, Back, Forward };
 
 // Where the mouse of one page is and which buttons are down.
 class MouseState {
  public:
-  explicit MouseState(std::string overlay_id) : overlay_id_(std::move(overlay_id)) {}
+  explicit MouseState(std::string overlayID) : overlayID_(std::move(overlayID)) {}
 
-  Point position() const;
-  void move(Point to);
-  void press(MouseButton button);
-  void release(MouseButton button);
+  Point Position() const;
+  void Move(Point to);
+  void Press(MouseButton button);
+  void Release(MouseButton button);
   // "none" or the first button held down.
-  std::string_view first_button() const;
+  std::string_view FirstButton() const;
   // The Input "buttons" bit set.
-  int buttons() const;
+  int Buttons() const;
   // Names the page-side pointer of the cursor overlay.
-  const std::string& overlay_id() const { return overlay_id_; }
+  const std::string& OverlayID() const { return overlayID_; }
 
  private:
   mutable std::mutex mu_;
   Point position_;
   std::vector<MouseButton> pressed_;
-  const std::string overlay_id_;
+  const std::string overlayID_;
 };
 
 // The mouse of a page, under the page's context.
@@ -60,6 +60,6 @@ class Mouse {
   Page page_;
 };
 
-std::string_view button_name(MouseButton button);
+std::string_view buttonName(MouseButton button);
 
 }  // namespace ovrin::devtools

@@ -2,12 +2,12 @@
 
 namespace ovrin::devtools {
 
-NavigationWait::NavigationWait(std::shared_ptr<std::string> loader_id, Result<EventWait> events)
-    : loader_id_(std::move(loader_id)), events_(std::move(events)) {}
+NavigationWait::NavigationWait(std::shared_ptr<std::string> loaderID, Result<EventWait> events)
+    : loaderID_(std::move(loaderID)), events_(std::move(events)) {}
 
-Status NavigationWait::Wait(std::string_view loader_id) {
+Status NavigationWait::Wait(std::string_view loaderID) {
   if (!events_) return fail(events_.error());
-  *loader_id_ = loader_id;
+  *loaderID_ = loaderID;
   return events_->Wait();
 }
 

@@ -14,18 +14,18 @@ namespace ovrin::devtools {
 class NavigationWait {
  public:
   // Its events are followed from now on.
-  NavigationWait(std::shared_ptr<std::string> loader_id, Result<EventWait> events);
+  NavigationWait(std::shared_ptr<std::string> loaderID, Result<EventWait> events);
 
   // The first event of that name for this loader id (any when empty), or
   // for the document that replaced that one in the main frame before the
   // event came. Runs once.
-  Status Wait(std::string_view loader_id = {});
+  Status Wait(std::string_view loaderID = {});
   // The loader whose event ended the wait: the one asked for, or the one
   // that replaced it.
-  const std::string& loaderID() const { return *loader_id_; }
+  const std::string& LoaderID() const { return *loaderID_; }
 
  private:
-  std::shared_ptr<std::string> loader_id_;  // read by the event callback
+  std::shared_ptr<std::string> loaderID_;  // read by the event callback
   Result<EventWait> events_;
 };
 

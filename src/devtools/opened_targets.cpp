@@ -28,7 +28,7 @@ OpenedTargets::OpenedTargets(Browser& browser, Hook hook)
 Result<std::unique_ptr<OpenedTargets>> OpenedTargets::Start(const Context& ctx, Browser& browser, Hook hook) {
   // Listening first: the targets already there are announced at once.
   std::unique_ptr<OpenedTargets> opened(new OpenedTargets(browser, std::move(hook)));
-  opened->thread_ = std::jthread([raw = opened.get(), root = browser.root_context()] { raw->run(root); });
+  opened->thread_ = std::jthread([raw = opened.get(), root = browser.RootContext()] { raw->run(root); });
   TRY(browser.Call(ctx, "Target.setAutoAttach",
                    {{"autoAttach", true},
                     {"waitForDebuggerOnStart", true},
@@ -38,13 +38,13 @@ Result<std::unique_ptr<OpenedTargets>> OpenedTargets::Start(const Context& ctx, 
 }
 
 OpenedTargets::~OpenedTargets() {
-  events_.close();
+  events_.Close();
   if (thread_.joinable()) thread_.join();
 }
 
 void OpenedTargets::run(const Context& ctx) {
   for (;;) {
-    auto event = events_.next(ctx);
+    auto event = events_.Next(ctx);
     if (!event) return;
     // Only a new target waits: the others are our own attaches, or the tabs
     // that were there when the watch began.
@@ -55,23 +55,23 @@ void OpenedTargets::run(const Context& ctx) {
 }
 
 void OpenedTargets::decide(const Context& ctx, const Event& event) {
-  const auto& info = object_field(event.params, "targetInfo");
-  Opened opened{.target_id = string_field(info, "targetId"),
-                .type = string_field(info, "type"),
-                .url = string_field(info, "url"),
-                .opener_id = string_field(info, "openerId"),
-                .session_id = string_field(event.params, "sessionId")};
+  const auto& info = objectField(event.params, "targetInfo");
+  Opened opened{.targetID = stringField(info, "targetId"),
+                .type = stringField(info, "type"),
+                .url = stringField(info, "url"),
+                .openerID = stringField(info, "openerId"),
+                .sessionID = stringField(event.params, "sessionId")};
   const auto decision = hook_(opened);
-  if (decision == Decision::hold) return;
-  auto bounded = with_timeout(ctx, kTargetCallLimit);
-  if (auto resumed = browser_.SessionCall(bounded.ctx, opened.session_id, "Runtime.runIfWaitingForDebugger");
+  if (decision == Decision::Hold) return;
+  auto bounded = withTimeout(ctx, kTargetCallLimit);
+  if (auto resumed = browser_.SessionCall(bounded.ctx, opened.sessionID, "Runtime.runIfWaitingForDebugger");
       !resumed) {
-    logf("target {}: {}", opened.target_id, resumed.error().message());
+    logf("target {}: {}", opened.targetID, resumed.error().Message());
   }
-  if (decision == Decision::adopt) return;
-  if (auto let_go = browser_.Call(bounded.ctx, "Target.detachFromTarget", {{"sessionId", opened.session_id}});
-      !let_go) {
-    logf("target {}: {}", opened.target_id, let_go.error().message());
+  if (decision == Decision::Adopt) return;
+  if (auto letGo = browser_.Call(bounded.ctx, "Target.detachFromTarget", {{"sessionId", opened.sessionID}});
+      !letGo) {
+    logf("target {}: {}", opened.targetID, letGo.error().Message());
   }
 }
 

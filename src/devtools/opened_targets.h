@@ -19,16 +19,16 @@ namespace ovrin::devtools {
 class OpenedTargets {
  public:
   struct Opened {
-    std::string target_id;
+    std::string targetID;
     std::string type;       // "page" or "shared_worker"
     std::string url;
-    std::string opener_id;  // the target that opened a popup; empty otherwise
-    std::string session_id;
+    std::string openerID;  // the target that opened a popup; empty otherwise
+    std::string sessionID;
   };
   enum class Decision {
-    adopt,    // set up: let it run, the session is the hook's from now on
-    hold,     // its set-up failed: it stays held, so nothing unchecked runs
-    let_go,   // not ours: let it run untouched
+    Adopt,    // set up: let it run, the session is the hook's from now on
+    Hold,     // its set-up failed: it stays held, so nothing unchecked runs
+    LetGo,   // not ours: let it run untouched
   };
   // On the run thread while the target waits.
   using Hook = std::function<Decision(const Opened&)>;

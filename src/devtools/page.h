@@ -26,15 +26,15 @@ struct PageState;
 // Runtime.callFunctionOn of a function expression.
 struct EvalOptions {
   std::string script;               // "() => 1", "function(a) { ... }"
-  boost::json::array args = {};     // CallArguments: see value_arg and object_arg
-  std::string this_object_id = {};  // the receiver; empty means the page's window
-  bool by_value = false;
-  bool await_promise = false;
-  bool user_gesture = false;
+  boost::json::array args = {};     // CallArguments: see valueArg and objectArg
+  std::string thisObjectID = {};  // the receiver; empty means the page's window
+  bool byValue = false;
+  bool awaitPromise = false;
+  bool userGesture = false;
 };
 
-boost::json::object value_arg(boost::json::value value);
-boost::json::object object_arg(std::string_view object_id);
+boost::json::object valueArg(boost::json::value value);
+boost::json::object objectArg(std::string_view objectID);
 
 struct WindowBounds {
   std::optional<int> left, top, width, height;
@@ -46,12 +46,12 @@ struct WindowBounds {
 // window object and the input devices' state.
 class Page {
  public:
-  const std::string& target_id() const;
-  const std::string& session_id() const;
-  const std::string& frame_id() const;  // the main frame's id equals the target's
-  const Context& context() const { return ctx_; }
+  const std::string& TargetID() const;
+  const std::string& SessionID() const;
+  const std::string& FrameID() const;  // the main frame's id equals the target's
+  const Context& GetContext() const { return ctx_; }
   // Ends when the session detaches or the target is destroyed.
-  const Context& attachment_context() const;
+  const Context& AttachmentContext() const;
   // The same page, its operations running under ctx.
   Page WithContext(Context ctx) const;
 
@@ -74,30 +74,30 @@ class Page {
   Result<boost::json::value> Eval(std::string_view script, boost::json::array args = {}) const;
 
   // Navigating the page and waiting for its documents.
-  PageNavigation navigation() const;
+  PageNavigation Navigation() const;
   Status Activate() const;
   Result<WindowBounds> GetWindow() const;
   Result<std::string> HTML() const;
 
   // Images of the page.
-  PageScreenshots screenshots() const;
+  PageScreenshots Screenshots() const;
 
-  Result<Element> ElementFromNode(int backend_node_id) const;
+  Result<Element> ElementFromNode(int backendNodeID) const;
   Result<Element> ElementFromPoint(int x, int y) const;
   // The backend id of the node the page shows at a point of its document.
   Result<int> NodeAt(int x, int y) const;
-  Result<Element> ElementFromObject(const boost::json::object& remote_object) const;
+  Result<Element> ElementFromObject(const boost::json::object& remoteObject) const;
 
-  Mouse mouse() const;
-  Keyboard keyboard() const;
+  Mouse GetMouse() const;
+  Keyboard GetKeyboard() const;
 
   // For the parts of the client built on pages.
-  const std::shared_ptr<PageState>& state() const { return state_; }
+  const std::shared_ptr<PageState>& State() const { return state_; }
   // Drops the cached window object after the document changed.
-  void forget_window() const;
+  void ForgetWindow() const;
   // Drops all that is cached of the document (its window object, the
   // watcher's world) after a navigation.
-  void forget_document() const;
+  void ForgetDocument() const;
 
  private:
   friend class Browser;

@@ -132,8 +132,8 @@ constexpr Clock::duration kShortestPoll = 10ms;
 constexpr Clock::duration kLongestPoll = 100ms;
 
 // A fresh look at the watcher's world in the page's current document.
-Result<std::int64_t> watcher_context(const Page& page) {
-  auto world = TRY(page.Call("Page.createIsolatedWorld", {{"frameId", page.frame_id()}, {"worldName", kWorld}}));
+Result<std::int64_t> watcherContext(const Page& page) {
+  auto world = TRY(page.Call("Page.createIsolatedWorld", {{"frameId", page.FrameID()}, {"worldName", kWorld}}));
   const auto* id = field(world, "executionContextId").if_int64();
   if (id == nullptr) return fail("Page.createIsolatedWorld gave no context");
   return *id;
@@ -141,14 +141,14 @@ Result<std::int64_t> watcher_context(const Page& page) {
 
 // Runtime.evaluate in the world, or Runtime.callFunctionOn when params name
 // an object of it; the value.
-Result<json::value> evaluate_in_world(const Page& page, std::int64_t context, json::object params) {
-  const bool on_object = params.contains("objectId");
-  if (!on_object) params["contextId"] = context;
+Result<json::value> evaluateInWorld(const Page& page, std::int64_t context, json::object params) {
+  const bool onObject = params.contains("objectId");
+  if (!onObject) params["contextId"] = context;
   params["returnByValue"] = true;
   params["awaitPromise"] = true;
-  auto reply = TRY(page.Call(on_object ? "Runtime.callFunctionOn" : "Runtime.evaluate", std::move(params)));
+  auto reply = TRY(page.Call(onObject ? "Runtime.callFunctionOn" : "Runtime.evaluate", std::move(params)));
   if (const auto* thrown = reply.is_object() ? reply.as_object().if_contains("exceptionDetails") : nullptr) {
-    return fail(fmt::format("the page's watcher failed: {}", string_field(*thrown, "text")));
+    return fail(fmt::format("the page's watcher failed: {}", stringField(*thrown, "text")));
   }
   auto* value = reply.is_object() ? reply.as_object().if_contains("result") : nullptr;
   if (value == nullptr || !value->is_object()) return json::value();
@@ -158,7 +158,7 @@ Result<json::value> evaluate_in_world(const Page& page, std::int64_t context, js
 
 // The answer of an expression on the world's watcher as {id, value}: the id
 // names the watcher that answered.
-json::value answered_value(json::value& answer) {
+json::value answeredValue(json::value& answer) {
   auto* value = answer.is_object() ? answer.as_object().if_contains("value") : nullptr;
   return value != nullptr ? json::value(std::move(*value)) : json::value();
 }
@@ -167,7 +167,7 @@ json::value answered_value(json::value& answer) {
 // the world remembered is not this document's (a context id a new document
 // reuses, even one of the page's own worlds, cannot show the id, which only
 // our world has seen).
-std::string known_watcher(const PageState::WatcherWorld& world) {
+std::string knownWatcher(const PageState::WatcherWorld& world) {
   return fmt::format(
       "(() => {{ try {{ const w = globalThis.__ovrinWatch; return w && w.id === {} ? w : undefined; }} "
       "catch {{ return undefined; }} }})()",
@@ -182,52 +182,52 @@ std::string asking(std::string_view call, std::string_view watch) {
 
 // The value of call in the watcher's world of the current document. The
 // world and its watcher are remembered per document, so the watcher's script
-// is sent once per document and the world looked up once, unless fresh_look
+// is sent once per document and the world looked up once, unless freshLook
 // asks to look it up again; a new document shows as a context gone, another
 // context found or a watcher not the one remembered. Retried while a
 // navigation replaces the document.
-Result<json::value> ask(const Page& page, std::string_view call, bool fresh_look = false) {
+Result<json::value> ask(const Page& page, std::string_view call, bool freshLook = false) {
   auto backoff = kFirstBackoff;
   for (;;) {
-    auto known = page.state()->watcher_world();
-    const bool remembered = !fresh_look && known.context != 0;
+    auto known = page.State()->GetWatcherWorld();
+    const bool remembered = !freshLook && known.context != 0;
     std::optional<Result<json::value>> answer = [&]() -> std::optional<Result<json::value>> {
       if (!remembered) {
-        auto context = watcher_context(page);
+        auto context = watcherContext(page);
         if (!context) return Result<json::value>(fail(std::move(context).error()));
         if (*context != known.context) known = {.context = *context, .watcher = {}};
       }
       if (!known.watcher.empty()) {
-        auto reply = evaluate_in_world(page, known.context, {{"expression", asking(call, known_watcher(known))}});
-        if (!reply || !string_field(*reply, "id").empty()) return reply ? answered_value(*reply) : std::move(reply);
+        auto reply = evaluateInWorld(page, known.context, {{"expression", asking(call, knownWatcher(known))}});
+        if (!reply || !stringField(*reply, "id").empty()) return reply ? answeredValue(*reply) : std::move(reply);
         // A world remembered may now be anything's: the watcher goes only
         // into one just looked up.
         if (remembered) return std::nullopt;
       }
-      auto reply = evaluate_in_world(page, known.context, {{"expression", asking(call, kWatcher)}});
+      auto reply = evaluateInWorld(page, known.context, {{"expression", asking(call, kWatcher)}});
       if (!reply) return reply;
-      page.state()->set_watcher_world({.context = known.context, .watcher = string_field(*reply, "id")});
-      return answered_value(*reply);
+      page.State()->SetWatcherWorld({.context = known.context, .watcher = stringField(*reply, "id")});
+      return answeredValue(*reply);
     }();
-    if (answer && (*answer || !context_gone(answer->error()))) return std::move(*answer);
-    page.state()->set_watcher_world({});
+    if (answer && (*answer || !contextGone(answer->error()))) return std::move(*answer);
+    page.State()->SetWatcherWorld({});
     if (remembered) continue;  // the document changed: look its world up at once
-    TRY(page.context().sleep(backoff));
+    TRY(page.GetContext().Sleep(backoff));
     backoff = std::min(backoff * 2, kLongestBackoff);
   }
 }
 
 // The element's time since restyled as the world's watcher tells; null when
 // the world's watcher is not the one remembered.
-Result<json::value> restyled_in(const Page& page, const PageState::WatcherWorld& world, std::int64_t node) {
+Result<json::value> restyledIn(const Page& page, const PageState::WatcherWorld& world, std::int64_t node) {
   auto resolved = TRY(page.Call("DOM.resolveNode", {{"backendNodeId", node}, {"executionContextId", world.context}}));
-  auto object_id = string_field(field(resolved, "object"), "objectId");
-  if (object_id.empty()) return fail("the element has no object in the watcher's world");
-  return evaluate_in_world(
+  auto objectID = stringField(field(resolved, "object"), "objectId");
+  if (objectID.empty()) return fail("the element has no object in the watcher's world");
+  return evaluateInWorld(
       page, world.context,
       {{"functionDeclaration",
-        fmt::format("function() {{ const w = {}; return w ? w.sinceRestyled(this) : null; }}", known_watcher(world))},
-       {"objectId", object_id}});
+        fmt::format("function() {{ const w = {}; return w ? w.sinceRestyled(this) : null; }}", knownWatcher(world))},
+       {"objectId", objectID}});
 }
 
 Clock::duration millis(double ms) { return std::chrono::duration_cast<Clock::duration>(Millis(ms)); }
@@ -240,51 +240,51 @@ json::object watcherScript() { return {{"source", fmt::format("void {}", kWatche
 
 }  // namespace
 
-Status watch_page_activity(const Page& page) {
+Status watchPageActivity(const Page& page) {
   TRY(page.Call("Page.addScriptToEvaluateOnNewDocument", watcherScript()));
   return {};
 }
 
-void post_page_activity_watch(const Page& page) { page.Post("Page.addScriptToEvaluateOnNewDocument", watcherScript()); }
+void postPageActivityWatch(const Page& page) { page.Post("Page.addScriptToEvaluateOnNewDocument", watcherScript()); }
 
-Result<ActivityMark> activity_mark(const Page& page, MarkOptions options) {
-  auto mark = TRY(ask(page, options.after_tasks ? "watch.markAfterTasks()" : "watch.mark()", options.next_document));
-  return ActivityMark{.watcher = string_field(mark, "watcher"),
-                      .changes = number_field(mark, "changes"),
-                      .elements = number_field(mark, "elements"),
+Result<ActivityMark> activityMark(const Page& page, MarkOptions options) {
+  auto mark = TRY(ask(page, options.afterTasks ? "watch.markAfterTasks()" : "watch.mark()", options.nextDocument));
+  return ActivityMark{.watcher = stringField(mark, "watcher"),
+                      .changes = numberField(mark, "changes"),
+                      .elements = numberField(mark, "elements"),
                       .loaded = field(mark, "loaded").is_bool() && field(mark, "loaded").get_bool()};
 }
 
-Status waitDOMStable(const Page& page, Clock::duration interval, double tolerated_difference) {
-  const auto call = fmt::format("watch.quietWait({}, {})", Millis(interval).count(), tolerated_difference);
+Status waitDOMStable(const Page& page, Clock::duration interval, double toleratedDifference) {
+  const auto call = fmt::format("watch.quietWait({}, {})", Millis(interval).count(), toleratedDifference);
   for (;;) {
     auto wait = TRY(ask(page, call));
     const double ms = wait.is_number() ? wait.to_number<double>() : 0;
     if (ms <= 0) return {};
-    TRY(page.context().sleep(std::clamp(millis(ms), kShortestPoll, kLongestPoll)));
+    TRY(page.GetContext().Sleep(std::clamp(millis(ms), kShortestPoll, kLongestPoll)));
   }
 }
 
-Result<Clock::duration> since_restyled(const Element& element) {
-  const auto& page = element.page();
+Result<Clock::duration> sinceRestyled(const Element& element) {
+  const auto& page = element.GetPage();
   std::int64_t node = element.BackendNodeID();
   if (node == 0) {
     auto described = TRY(element.Describe(0, false));
-    node = static_cast<std::int64_t>(number_field(json::value(std::move(described)), "backendNodeId"));
+    node = static_cast<std::int64_t>(numberField(json::value(std::move(described)), "backendNodeId"));
   }
   // The world remembered first; when it is no longer the document's, once
   // more in the one a question to the watcher finds or makes.
   for (bool last = false;; last = true) {
-    auto world = page.state()->watcher_world();
+    auto world = page.State()->GetWatcherWorld();
     if (world.context == 0) {
       TRY(ask(page, "watch.id"));
-      world = page.state()->watcher_world();
+      world = page.State()->GetWatcherWorld();
       last = true;
     }
-    auto ms = restyled_in(page, world, node);
+    auto ms = restyledIn(page, world, node);
     if (ms && (ms->is_number() || last)) return millis(ms->is_number() ? ms->to_number<double>() : 0);
-    if (!ms && (last || !context_gone(ms.error()))) return fail(std::move(ms).error());
-    page.state()->set_watcher_world({});
+    if (!ms && (last || !contextGone(ms.error()))) return fail(std::move(ms).error());
+    page.State()->SetWatcherWorld({});
   }
 }
 

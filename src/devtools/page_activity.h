@@ -25,11 +25,11 @@ class Page;
 // current document gets one when first asked, since a JavaScript dialog may
 // hold its scripts now. Frames report their changes to their parent's
 // watcher when it is of their origin.
-Status watch_page_activity(const Page& page);
+Status watchPageActivity(const Page& page);
 // The same for a target held at its start, which may answer nothing until
 // it runs: sent without waiting, so it is in place before the command that
 // lets the target run.
-void post_page_activity_watch(const Page& page);
+void postPageActivityWatch(const Page& page);
 
 // What the watcher of the page's current document has seen so far.
 struct ActivityMark {
@@ -42,23 +42,23 @@ struct ActivityMark {
 struct MarkOptions {
   // Once the tasks the page has queued so far have run, such as the
   // submission of a form just clicked.
-  bool after_tasks = false;
+  bool afterTasks = false;
   // Of the document a navigation under way brings: the watcher's world is
   // looked up afresh, which the browser answers only once that document is
   // there. Otherwise the world last found answers, the document being left
   // while the next one is on its way.
-  bool next_document = false;
+  bool nextDocument = false;
 };
-Result<ActivityMark> activity_mark(const Page& page, MarkOptions options = {});
+Result<ActivityMark> activityMark(const Page& page, MarkOptions options = {});
 
 // Until what changed in the document over the last interval is at most the
 // tolerated share of its elements, as the page's watcher saw it: at once on
 // a page that has been quiet that long.
-Status waitDOMStable(const Page& page, Clock::duration interval, double tolerated_difference);
+Status waitDOMStable(const Page& page, Clock::duration interval, double toleratedDifference);
 
 // How long ago a script last changed the attributes (style, class, ...) of
 // the element or of one of its ancestors, which may have moved it; the
 // time since the watcher started when never.
-Result<Clock::duration> since_restyled(const Element& element);
+Result<Clock::duration> sinceRestyled(const Element& element);
 
 }  // namespace ovrin::devtools

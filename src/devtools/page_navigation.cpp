@@ -13,50 +13,50 @@ namespace json = boost::json;
 Result<Navigation> PageNavigation::NavigateWithResult(std::string_view url) const {
   (void)page_.Call("Page.stopLoading");
   auto reply = TRY(page_.Call("Page.navigate", {{"url", url.empty() ? "about:blank" : url}}));
-  if (auto reason = string_field(reply, "errorText"); !reason.empty()) return fail(navigation_failed(std::move(reason)));
-  page_.forget_document();
-  return Navigation{string_field(reply, "frameId"), string_field(reply, "loaderId")};
+  if (auto reason = stringField(reply, "errorText"); !reason.empty()) return fail(navigationFailed(std::move(reason)));
+  page_.ForgetDocument();
+  return Navigation{stringField(reply, "frameId"), stringField(reply, "loaderId")};
 }
 
 // A document that replaces the awaited one before it got there (the page
 // navigated itself while loading, or a navigation of it failed and an error
 // page took its place) is awaited instead: the first one never gets there.
 // The callback runs on the waiting thread, once the loader id is known.
-NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycle_event) const {
+NavigationWait PageNavigation::WaitNavigation(std::string_view lifecycleEvent) const {
   // Turning the events on replays the current document's: they are read
   // before the wait listens, or a wait for a document the page loads by
   // itself would take the old one's load for the new one's.
-  auto& enabled = page_.state()->lifecycle_events;
+  auto& enabled = page_.State()->lifecycleEvents;
   if (!enabled.exchange(true)) {
     if (auto on = page_.Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}); !on) {
       enabled = false;
       return NavigationWait(std::make_shared<std::string>(), fail(std::move(on).error()));
     }
   }
-  auto loader_id = std::make_shared<std::string>();
+  auto loaderID = std::make_shared<std::string>();
   auto started = std::make_shared<bool>(false);  // the awaited document has begun
   auto events = page_.WaitEvents(
       {{"Page.lifecycleEvent",
-        [=, name = std::string(lifecycle_event), frame = page_.frame_id()](const json::object& params) {
-          if (string_field(params, "frameId") != frame) return false;
-          const auto event = string_field(params, "name");
-          if (loader_id->empty()) return event == name;
-          const auto loader = string_field(params, "loaderId");
-          if (loader == *loader_id) {
+        [=, name = std::string(lifecycleEvent), frame = page_.FrameID()](const json::object& params) {
+          if (stringField(params, "frameId") != frame) return false;
+          const auto event = stringField(params, "name");
+          if (loaderID->empty()) return event == name;
+          const auto loader = stringField(params, "loaderId");
+          if (loader == *loaderID) {
             *started = true;
           } else if (*started && event == "init") {
-            *loader_id = loader;
+            *loaderID = loader;
           }
-          return event == name && loader == *loader_id;
+          return event == name && loader == *loaderID;
         }}});
-  return NavigationWait(std::move(loader_id), std::move(events));
+  return NavigationWait(std::move(loaderID), std::move(events));
 }
 
 // Runs a script whose purpose is to navigate. The browser may tear the
 // document down before it answers, which then is the wanted outcome.
 Status PageNavigation::EvaluateNavigation(std::string_view script) const {
-  auto evaluated = page_.Evaluate({.script = std::string(script), .user_gesture = true});
-  if (!evaluated && !has_protocol_message(evaluated.error(), "Inspected target navigated or closed")) {
+  auto evaluated = page_.Evaluate({.script = std::string(script), .userGesture = true});
+  if (!evaluated && !hasProtocolMessage(evaluated.error(), "Inspected target navigated or closed")) {
     return fail(std::move(evaluated).error());
   }
   return {};
@@ -68,17 +68,17 @@ Status PageNavigation::NavigateForward() const { return EvaluateNavigation("() =
 
 Status PageNavigation::Reload() const {
   auto navigated =
-      TRY(page_.WaitEvents({{"Page.frameNavigated", [frame = page_.frame_id()](const json::object& params) {
-                               return string_field(field(params, "frame"), "id") == frame;
+      TRY(page_.WaitEvents({{"Page.frameNavigated", [frame = page_.FrameID()](const json::object& params) {
+                               return stringField(field(params, "frame"), "id") == frame;
                              }}}));
   TRY(EvaluateNavigation("() => location.reload()"));
   TRY(navigated.Wait());
-  page_.forget_document();
+  page_.ForgetDocument();
   return {};
 }
 
 Status PageNavigation::WaitLoad() const {
-  TRY(page_.Evaluate({.script = std::string(page_functions::kWaitLoad), .await_promise = true}));
+  TRY(page_.Evaluate({.script = std::string(page_functions::kWaitLoad), .awaitPromise = true}));
   return {};
 }
 

@@ -10,8 +10,8 @@
 namespace ovrin::devtools {
 
 struct Navigation {
-  std::string frame_id;
-  std::string loader_id;  // empty for a navigation within the document
+  std::string frameID;
+  std::string loaderID;  // empty for a navigation within the document
 };
 
 // Navigating a page and waiting for its documents, under the page's context.
@@ -21,7 +21,7 @@ class PageNavigation {
 
   Result<Navigation> NavigateWithResult(std::string_view url) const;
   // Subscribed now; its Wait takes the navigation's loader id.
-  NavigationWait WaitNavigation(std::string_view lifecycle_event) const;
+  NavigationWait WaitNavigation(std::string_view lifecycleEvent) const;
   // Evaluates a script that navigates, such as history.back().
   Status EvaluateNavigation(std::string_view script) const;
   Status NavigateBack() const;

@@ -9,12 +9,12 @@
 
 namespace ovrin::devtools {
 
-enum class ImageFormat { jpeg, png, webp };
+enum class ImageFormat { JPEG, Png, Webp };
 
 struct ScrollScreenshotOptions {
   int quality = 80;
-  int max_height = 0;  // 0 or less: the whole page
-  Clock::duration wait_per_scroll = {};  // zero means 300 ms
+  int maxHeight = 0;  // 0 or less: the whole page
+  Clock::duration waitPerScroll = {};  // zero means 300 ms
 };
 
 // Images of a page, under the page's context.

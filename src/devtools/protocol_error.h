@@ -23,17 +23,17 @@ struct ProtocolError : ErrorKind {
 };
 
 // "{code message data}", the error's text.
-Error protocol_error(std::int64_t code, std::string message, std::string data);
+Error protocolError(std::int64_t code, std::string message, std::string data);
 
 // Whether err carries a protocol error with this message.
-bool has_protocol_message(const Error& err, std::string_view message);
+bool hasProtocolMessage(const Error& err, std::string_view message);
 
 // Whether err is the browser's answer to a command it does not know (an
 // older browser than the command).
-bool method_unknown(const Error& err);
+bool methodUnknown(const Error& err);
 
 // Whether err is what the browser answers while a navigation replaces the
 // document an evaluation was meant for.
-bool context_gone(const Error& err);
+bool contextGone(const Error& err);
 
 }  // namespace ovrin::devtools

@@ -13,46 +13,46 @@ namespace ovrin::devtools {
 namespace json = boost::json;
 
 struct RequestWatch::Sink : EventSink {
-  explicit Sink(std::string session_id) : session_id(std::move(session_id)) {}
+  explicit Sink(std::string sessionID) : sessionID(std::move(sessionID)) {}
 
-  void on_event(const EventPtr& event) override {
-    if (event->session_id != session_id) return;
+  void OnEvent(const EventPtr& event) override {
+    if (event->sessionID != sessionID) return;
     const auto& method = event->method;
     if (method == "Network.requestWillBeSent") {
-      const auto type = string_field(event->params, "type");
+      const auto type = stringField(event->params, "type");
       if (type == "EventSource" || type == "Media") return;
       std::lock_guard lock(mu);
-      under_way.insert(string_field(event->params, "requestId"));
+      underWay.insert(stringField(event->params, "requestId"));
     } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
       std::lock_guard lock(mu);
-      under_way.erase(string_field(event->params, "requestId"));
+      underWay.erase(stringField(event->params, "requestId"));
     }
   }
-  void on_closed(const Error&) override {}
+  void OnClosed(const Error&) override {}
 
-  const std::string session_id;
+  const std::string sessionID;
   mutable std::mutex mu;
-  std::set<std::string> under_way;
+  std::set<std::string> underWay;
 };
 
 RequestWatch::RequestWatch(std::shared_ptr<Sink> sink, Subscription subscription)
     : sink_(std::move(sink)), subscription_(std::move(subscription)) {}
 
-RequestWatch::~RequestWatch() { subscription_.reset(); }
+RequestWatch::~RequestWatch() { subscription_.Reset(); }
 
 Result<std::unique_ptr<RequestWatch>> RequestWatch::Start(const Page& page) {
-  auto connection = TRY(page.state()->connection());
-  auto sink = std::make_shared<Sink>(page.session_id());
-  std::unique_ptr<RequestWatch> watch(new RequestWatch(sink, connection->events().add(sink)));
-  if (!connection->domains().is_enabled(page.session_id(), "Network")) {
+  auto connection = TRY(page.State()->GetConnection());
+  auto sink = std::make_shared<Sink>(page.SessionID());
+  std::unique_ptr<RequestWatch> watch(new RequestWatch(sink, connection->Events().Add(sink)));
+  if (!connection->Domains().IsEnabled(page.SessionID(), "Network")) {
     TRY(page.Call("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}}));
   }
   return watch;
 }
 
-std::size_t RequestWatch::inFlight() const {
+std::size_t RequestWatch::InFlight() const {
   std::lock_guard lock(sink_->mu);
-  return sink_->under_way.size();
+  return sink_->underWay.size();
 }
 
 }  // namespace ovrin::devtools

@@ -25,7 +25,7 @@ class RequestWatch {
   RequestWatch& operator=(const RequestWatch&) = delete;
 
   // Requests sent since the start that have neither finished nor failed.
-  std::size_t inFlight() const;
+  std::size_t InFlight() const;
 
  private:
   struct Sink;

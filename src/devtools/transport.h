@@ -18,7 +18,7 @@ struct TransportError : NetworkError {
 // The browser answered the opening handshake with something other than an
 // upgrade; status is its HTTP status.
 struct HandshakeDeclined : ErrorKind {
-  explicit HandshakeDeclined(int http_status) : status(http_status) {}
+  explicit HandshakeDeclined(int httpStatus) : status(httpStatus) {}
   int status;
 };
 
@@ -42,16 +42,16 @@ class Transport {
 
   virtual ~Transport() = default;
 
-  // Starts reading, once, without a time limit: on_message gets each whole
-  // message in order, on_oversized each message dropped for its size, then
-  // on_end why reading stopped. All run on the transport's reading thread, so
+  // Starts reading, once, without a time limit: onMessage gets each whole
+  // message in order, onOversized each message dropped for its size, then
+  // onEnd why reading stopped. All run on the transport's reading thread, so
   // they must not wait for the browser.
-  virtual void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) = 0;
+  virtual void Start(OnMessage onMessage, OnOversized onOversized, OnEnd onEnd) = 0;
   // Starts writing one message; done runs once with the outcome, on a thread
   // of the transport's, possibly before send returns.
-  virtual void send(std::string message, SendDone done) = 0;
+  virtual void Send(std::string message, SendDone done) = 0;
   // Drops the connection at once; pending and later operations fail.
-  virtual Status close() = 0;
+  virtual Status Close() = 0;
 };
 
 }  // namespace ovrin::devtools

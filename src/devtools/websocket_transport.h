@@ -17,14 +17,14 @@ struct WebSocketOptions {
   std::vector<std::pair<std::string, std::string>> headers = {};
   // A larger incoming message is read and dropped, reported on its own; the
   // connection goes on.
-  std::size_t max_message_bytes = 256 * 1024 * 1024;
+  std::size_t maxMessageBytes = 256 * 1024 * 1024;
   // A write that has not finished by then closes the connection.
-  Clock::duration send_limit = std::chrono::seconds(10);
-  Clock::duration ping_interval = std::chrono::seconds(20);
+  Clock::duration sendLimit = std::chrono::seconds(10);
+  Clock::duration pingInterval = std::chrono::seconds(20);
   // No pong within this after a ping closes the connection.
-  Clock::duration pong_wait = std::chrono::seconds(10);
+  Clock::duration pongWait = std::chrono::seconds(10);
   // Bounds the opening handshake even when the caller's context has no deadline.
-  Clock::duration handshake_limit = std::chrono::seconds(30);
+  Clock::duration handshakeLimit = std::chrono::seconds(30);
 };
 
 // A WebSocket client connection to the browser's DevTools endpoint, kept
@@ -41,11 +41,11 @@ class WebSocketTransport final : public Transport {
   WebSocketTransport(const WebSocketTransport&) = delete;
   WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
-  void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) override;
-  void send(std::string message, SendDone done) override;
+  void Start(OnMessage onMessage, OnOversized onOversized, OnEnd onEnd) override;
+  void Send(std::string message, SendDone done) override;
   // Closes the socket without the closing handshake. Harmless when closed.
   // Destruction joins the transport's thread: never from its callbacks.
-  Status close() override;
+  Status Close() override;
 
  private:
   struct Impl;

@@ -24,28 +24,28 @@ constexpr std::size_t kFirstBlock = 4096;
 
 // Moved out by construction, which keeps the pooled storage; assigning
 // into a value of another storage would copy the whole tree.
-json::value take_member(json::object& object, std::string_view key) {
+json::value takeMember(json::object& object, std::string_view key) {
   auto* found = object.if_contains(key);
   if (found == nullptr) return json::value();
   return json::value(std::move(*found));
 }
 
-Error reply_error(const json::value& error) {
-  if (!error.is_object()) return protocol_error(0, json::serialize(error), "");
+Error replyError(const json::value& error) {
+  if (!error.is_object()) return protocolError(0, json::serialize(error), "");
   // A code past the integers' range, which only a broken peer sends, counts as none.
-  double code = number_field(error, "code");
+  double code = numberField(error, "code");
   bool fits = code >= -0x1p63 && code < 0x1p63;
-  return protocol_error(fits ? static_cast<std::int64_t>(code) : 0, string_field(error, "message"),
-                        string_field(error, "data"));
+  return protocolError(fits ? static_cast<std::int64_t>(code) : 0, stringField(error, "message"),
+                        stringField(error, "data"));
 }
 
 }  // namespace
 
-Result<IncomingMessage> parse_message(std::string_view text) {
+Result<IncomingMessage> parseMessage(std::string_view text) {
   json::parse_options options;
   options.max_depth = kMaxDepth;
   json::error_code ec;
-  auto pool = json::make_shared_resource<json::monotonic_resource>(kFirstBlock, &BlockRecycler::shared());
+  auto pool = json::make_shared_resource<json::monotonic_resource>(kFirstBlock, &BlockRecycler::Shared());
   json::value parsed = json::parse(text, ec, std::move(pool), options);
   if (ec) return fail(fmt::format("parsing devtools message: {}", ec.message()));
   auto* object = parsed.if_object();
@@ -57,30 +57,30 @@ Result<IncomingMessage> parse_message(std::string_view text) {
   }
   if (id != 0) {
     std::optional<Error> error;
-    if (const auto* found = object->if_contains("error")) error = reply_error(*found);
+    if (const auto* found = object->if_contains("error")) error = replyError(*found);
     return IncomingMessage{.id = id,
-                           .session_id = string_field(parsed, "sessionId"),
+                           .sessionID = stringField(parsed, "sessionId"),
                            .method = {},
-                           .body = take_member(*object, "result"),
+                           .body = takeMember(*object, "result"),
                            .error = std::move(error)};
   }
-  return IncomingMessage{.session_id = string_field(parsed, "sessionId"),
-                         .method = string_field(parsed, "method"),
-                         .body = take_member(*object, "params"),
+  return IncomingMessage{.sessionID = stringField(parsed, "sessionId"),
+                         .method = stringField(parsed, "method"),
+                         .body = takeMember(*object, "params"),
                          .error = std::nullopt};
 }
 
-std::string encode_request(std::int64_t id, std::string_view session_id, std::string_view method,
+std::string encodeRequest(std::int64_t id, std::string_view sessionID, std::string_view method,
                            json::object params) {
   json::object request;
   request["id"] = id;
-  if (!session_id.empty()) request["sessionId"] = session_id;
+  if (!sessionID.empty()) request["sessionId"] = sessionID;
   request["method"] = method;
   if (!params.empty()) request["params"] = std::move(params);
   return json::serialize(request);
 }
 
-std::optional<std::int64_t> reply_id_from_head(std::string_view head) {
+std::optional<std::int64_t> replyIDFromHead(std::string_view head) {
   constexpr std::string_view kPrefix = R"({"id":)";
   if (!head.starts_with(kPrefix)) return std::nullopt;
   head.remove_prefix(kPrefix.size());

@@ -15,7 +15,7 @@ namespace ovrin::devtools {
 // One message from the browser: the reply to a call (id above 0) or an event.
 struct IncomingMessage {
   std::int64_t id = 0;
-  std::string session_id;
+  std::string sessionID;
   std::string method;          // events only
   boost::json::value body;     // a reply's result or an event's params
   std::optional<Error> error;  // a reply's protocol error
@@ -23,14 +23,14 @@ struct IncomingMessage {
 
 // Parses one message. Its values share one pooled allocation, released with
 // the last value that came from it.
-Result<IncomingMessage> parse_message(std::string_view text);
+Result<IncomingMessage> parseMessage(std::string_view text);
 
 // The id of a reply from its first bytes alone, which the browser writes as
 // {"id":N,... before anything a page can shape; none for anything else.
-std::optional<std::int64_t> reply_id_from_head(std::string_view head);
+std::optional<std::int64_t> replyIDFromHead(std::string_view head);
 
 // A request as sent: params left out when empty, sessionId when empty.
-std::string encode_request(std::int64_t id, std::string_view session_id, std::string_view method,
+std::string encodeRequest(std::int64_t id, std::string_view sessionID, std::string_view method,
                            boost::json::object params);
 
 }  // namespace ovrin::devtools

@@ -12,6 +12,6 @@ struct EmbeddedFile {
 };
 
 // Every file of the build, defined by the source cmake/EmbedFiles.cmake writes.
-std::span<const EmbeddedFile> embedded_files();
+std::span<const EmbeddedFile> embeddedFiles();
 
 }  // namespace ovrin::frontend_assets

@@ -31,18 +31,18 @@ constexpr std::pair<std::string_view, std::string_view> kContentTypes[] = {
 
 }  // namespace
 
-std::optional<Asset> find_asset(std::string_view path) {
-  auto files = embedded_files();
+std::optional<Asset> findAsset(std::string_view path) {
+  auto files = embeddedFiles();
   auto file = std::ranges::find(files, path, &EmbeddedFile::path);
   if (file == files.end()) return std::nullopt;
-  return Asset{.content_type = content_type_of(path), .bytes = file->bytes, .immutable = path.starts_with(kHashedFolder)};
+  return Asset{.contentType = contentTypeOf(path), .bytes = file->bytes, .immutable = path.starts_with(kHashedFolder)};
 }
 
-std::string_view content_type_of(std::string_view path) {
+std::string_view contentTypeOf(std::string_view path) {
   auto name = path.substr(path.rfind('/') + 1);
   auto dot = name.rfind('.');
   if (dot != std::string_view::npos) {
-    auto extension = ascii_lower(name.substr(dot + 1));
+    auto extension = asciiLower(name.substr(dot + 1));
     for (const auto& [known, type] : kContentTypes) {
       if (extension == known) return type;
     }

@@ -7,7 +7,7 @@
 namespace ovrin::markdown {
 
 // The children of a document, element or template node; none for others.
-inline const GumboVector* children_of(const GumboNode& node) {
+inline const GumboVector* childrenOf(const GumboNode& node) {
   switch (node.type) {
     case GUMBO_NODE_DOCUMENT:
       return &node.v.document.children;
@@ -26,15 +26,15 @@ template <class Enter, class Leave>
 void walk(const GumboNode& root, Enter&& enter, Leave&& leave) {
   struct Frame {
     const GumboNode* node;
-    unsigned next_child;
+    unsigned nextChild;
   };
   if (!enter(root)) return;
   std::vector<Frame> stack{{&root, 0}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    const GumboVector* children = children_of(*frame.node);
-    if (children != nullptr && frame.next_child < children->length) {
-      const auto* child = static_cast<const GumboNode*>(children->data[frame.next_child++]);
+    const GumboVector* children = childrenOf(*frame.node);
+    if (children != nullptr && frame.nextChild < children->length) {
+      const auto* child = static_cast<const GumboNode*>(children->data[frame.nextChild++]);
       if (enter(*child)) stack.push_back({child, 0});
       continue;
     }

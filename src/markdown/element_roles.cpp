@@ -7,20 +7,20 @@
 namespace ovrin::markdown {
 namespace {
 
-constexpr std::string_view kCssSpace = " \t\n\r\f";
+constexpr std::string_view kCSSSpace = " \t\n\r\f";
 
 // Whether an inline style says display: none or visibility: hidden. Only
 // the declarations' first words are read; that is how pages hide things.
-bool style_hides(std::string_view style) {
+bool styleHides(std::string_view style) {
   while (!style.empty()) {
     auto end = style.find(';');
     std::string_view declaration = style.substr(0, end);
     style = end == std::string_view::npos ? std::string_view() : style.substr(end + 1);
     auto colon = declaration.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string property = ascii_lower(trim(declaration.substr(0, colon), kCssSpace));
-    std::string_view value = trim(declaration.substr(colon + 1), kCssSpace);
-    std::string word = ascii_lower(value.substr(0, value.find_first_of(" \t\n\r\f!")));
+    std::string property = asciiLower(trim(declaration.substr(0, colon), kCSSSpace));
+    std::string_view value = trim(declaration.substr(colon + 1), kCSSSpace);
+    std::string word = asciiLower(value.substr(0, value.find_first_of(" \t\n\r\f!")));
     if (property == "display" && word == "none") return true;
     if (property == "visibility" && (word == "hidden" || word == "collapse")) return true;
   }
@@ -30,28 +30,28 @@ bool style_hides(std::string_view style) {
 // Hidden from view, or from assistive technology: aria-hidden marks what
 // only decorates (icons, permalink marks, repeated text) for screen readers
 // to skip, and a reader of the Markdown skips it likewise.
-bool hidden_by_attributes(const GumboElement& element) {
+bool hiddenByAttributes(const GumboElement& element) {
   if (attribute(element, "hidden")) return true;
-  if (ascii_lower(trim(attribute(element, "aria-hidden").value_or(""), kCssSpace)) == "true") return true;
+  if (asciiLower(trim(attribute(element, "aria-hidden").value_or(""), kCSSSpace)) == "true") return true;
   auto style = attribute(element, "style");
-  return style && style_hides(*style);
+  return style && styleHides(*style);
 }
 
 // The name of an element Gumbo has no tag for, as the page wrote it.
-std::string_view unknown_name(const GumboElement& element) {
+std::string_view unknownName(const GumboElement& element) {
   GumboStringPiece tag = element.original_tag;
   if (tag.data == nullptr || tag.length < 2) return {};
   gumbo_tag_from_original_text(&tag);
   return {tag.data, tag.length};
 }
 
-Role input_role(const GumboElement& element) {
-  std::string type = ascii_lower(attribute(element, "type").value_or(""));
+Role inputRole(const GumboElement& element) {
+  std::string type = asciiLower(attribute(element, "type").value_or(""));
   bool button = type == "submit" || type == "button" || type == "reset";
   return button && !attribute(element, "value").value_or("").empty() ? Role::Button : Role::Hidden;
 }
 
-Role tag_role(const GumboElement& element) {
+Role tagRole(const GumboElement& element) {
   switch (element.tag) {
     case GUMBO_TAG_HEAD: case GUMBO_TAG_TITLE: case GUMBO_TAG_BASE: case GUMBO_TAG_LINK:
     case GUMBO_TAG_META: case GUMBO_TAG_STYLE: case GUMBO_TAG_SCRIPT: case GUMBO_TAG_NOSCRIPT:
@@ -105,10 +105,10 @@ Role tag_role(const GumboElement& element) {
     case GUMBO_TAG_BUTTON:
       return Role::Button;
     case GUMBO_TAG_INPUT:
-      return input_role(element);
+      return inputRole(element);
     case GUMBO_TAG_UNKNOWN:
       // Gumbo predates dialog, which shows only when open.
-      if (ascii_lower(unknown_name(element)) != "dialog") return Role::Inline;
+      if (asciiLower(unknownName(element)) != "dialog") return Role::Inline;
       return attribute(element, "open") ? Role::Block : Role::Hidden;
     default:
       return Role::Inline;
@@ -117,9 +117,9 @@ Role tag_role(const GumboElement& element) {
 
 }  // namespace
 
-Role role_of(const GumboElement& element) {
-  if (hidden_by_attributes(element)) return Role::Hidden;
-  return tag_role(element);
+Role roleOf(const GumboElement& element) {
+  if (hiddenByAttributes(element)) return Role::Hidden;
+  return tagRole(element);
 }
 
 std::optional<std::string_view> attribute(const GumboElement& element, const char* name) {
@@ -128,6 +128,6 @@ std::optional<std::string_view> attribute(const GumboElement& element, const cha
   return std::string_view(found->value);
 }
 
-int heading_level(const GumboElement& element) { return static_cast<int>(element.tag - GUMBO_TAG_H1) + 1; }
+int headingLevel(const GumboElement& element) { return static_cast<int>(element.tag - GUMBO_TAG_H1) + 1; }
 
 }  // namespace ovrin::markdown

@@ -29,12 +29,12 @@ enum class Role {
   Button,        // button, and input buttons through their value
 };
 
-Role role_of(const GumboElement& element);
+Role roleOf(const GumboElement& element);
 
 // The attribute's value, or nothing when the element lacks it.
 std::optional<std::string_view> attribute(const GumboElement& element, const char* name);
 
 // 1 for h1 to 6 for h6.
-int heading_level(const GumboElement& element);
+int headingLevel(const GumboElement& element);
 
 }  // namespace ovrin::markdown

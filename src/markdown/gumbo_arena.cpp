@@ -18,8 +18,8 @@ constexpr unsigned kClockEvery = 16;
 
 }  // namespace
 
-GumboArena::GumboArena(std::size_t max_bytes, std::chrono::steady_clock::duration max_time)
-    : max_bytes_(max_bytes), max_time_(max_time), deadline_(std::chrono::steady_clock::now() + max_time) {}
+GumboArena::GumboArena(std::size_t maxBytes, std::chrono::steady_clock::duration maxTime)
+    : maxBytes_(maxBytes), maxTime_(maxTime), deadline_(std::chrono::steady_clock::now() + maxTime) {}
 
 GumboArena::~GumboArena() {
   while (blocks_ != nullptr) {
@@ -29,7 +29,7 @@ GumboArena::~GumboArena() {
   }
 }
 
-GumboOptions GumboArena::options() {
+GumboOptions GumboArena::Options() {
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &GumboArena::allocate;
   options.deallocator = &GumboArena::release;
@@ -51,29 +51,29 @@ void* GumboArena::allocate(void* arena, std::size_t size) {
 void GumboArena::release(void*, void*) {}
 
 void* GumboArena::take(std::size_t size) {
-  if (size > max_bytes_ - std::min(used_, max_bytes_)) {
+  if (size > maxBytes_ - std::min(used_, maxBytes_)) {
     exhausted_ = Exhausted::Memory;
     return nullptr;
   }
   size = (std::max<std::size_t>(size, 1) + kAlignment - 1) / kAlignment * kAlignment;
-  if (++calls_ % kClockEvery == 0 && out_of_time()) {
+  if (++calls_ % kClockEvery == 0 && outOfTime()) {
     exhausted_ = Exhausted::Time;
     return nullptr;
   }
   used_ += size;
-  if (size >= kOwnBlockFrom) return new_block(size);
-  if (size > free_size_) {
-    free_ = new_block(kBlockSize);
-    free_size_ = free_ == nullptr ? 0 : kBlockSize;
+  if (size >= kOwnBlockFrom) return newBlock(size);
+  if (size > freeSize_) {
+    free_ = newBlock(kBlockSize);
+    freeSize_ = free_ == nullptr ? 0 : kBlockSize;
     if (free_ == nullptr) return nullptr;
   }
   void* memory = free_;
   free_ += size;
-  free_size_ -= size;
+  freeSize_ -= size;
   return memory;
 }
 
-char* GumboArena::new_block(std::size_t size) {
+char* GumboArena::newBlock(std::size_t size) {
   char* block = static_cast<char*>(std::malloc(kBlockHeader + size));
   if (block == nullptr) {
     exhausted_ = Exhausted::Memory;
@@ -84,6 +84,6 @@ char* GumboArena::new_block(std::size_t size) {
   return block + kBlockHeader;
 }
 
-bool GumboArena::out_of_time() { return std::chrono::steady_clock::now() > deadline_; }
+bool GumboArena::outOfTime() { return std::chrono::steady_clock::now() > deadline_; }
 
 }  // namespace ovrin::markdown

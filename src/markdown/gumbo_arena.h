@@ -19,29 +19,29 @@ class GumboArena {
  public:
   enum class Exhausted { No, Memory, Time };
 
-  GumboArena(std::size_t max_bytes, std::chrono::steady_clock::duration max_time);
+  GumboArena(std::size_t maxBytes, std::chrono::steady_clock::duration maxTime);
   ~GumboArena();
   GumboArena(const GumboArena&) = delete;
   GumboArena& operator=(const GumboArena&) = delete;
 
   // Gumbo's options with this arena as allocator.
-  GumboOptions options();
-  std::jmp_buf& escape() { return escape_; }
-  Exhausted exhausted() const { return exhausted_; }
-  std::size_t max_bytes() const { return max_bytes_; }
-  std::chrono::steady_clock::duration max_time() const { return max_time_; }
+  GumboOptions Options();
+  std::jmp_buf& Escape() { return escape_; }
+  Exhausted GetExhausted() const { return exhausted_; }
+  std::size_t MaxBytes() const { return maxBytes_; }
+  std::chrono::steady_clock::duration MaxTime() const { return maxTime_; }
 
  private:
   static void* allocate(void* arena, std::size_t size);
   static void release(void* arena, void* block);
   // The memory, or null with exhausted_ set.
   void* take(std::size_t size);
-  bool out_of_time();
+  bool outOfTime();
   // A fresh block with room for size bytes, or null.
-  char* new_block(std::size_t size);
+  char* newBlock(std::size_t size);
 
-  std::size_t max_bytes_;
-  std::chrono::steady_clock::duration max_time_;
+  std::size_t maxBytes_;
+  std::chrono::steady_clock::duration maxTime_;
   std::chrono::steady_clock::time_point deadline_;
   std::size_t used_ = 0;
   unsigned calls_ = 0;
@@ -49,7 +49,7 @@ class GumboArena {
   // never allocates anything that could fail outside the budget.
   char* blocks_ = nullptr;
   char* free_ = nullptr;  // the unused end of the block small pieces come from
-  std::size_t free_size_ = 0;
+  std::size_t freeSize_ = 0;
   Exhausted exhausted_ = Exhausted::No;
   std::jmp_buf escape_;
 };

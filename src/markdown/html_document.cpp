@@ -28,41 +28,41 @@ constexpr auto kTimePerMiB = 2s;
 
 // Gumbo's tree, or null when the arena ran out and jumped back here. No
 // object with a destructor may live in this frame.
-GumboOutput* parse_or_escape(const GumboOptions& options, std::string_view html, std::jmp_buf& escape) {
+GumboOutput* parseOrEscape(const GumboOptions& options, std::string_view html, std::jmp_buf& escape) {
   if (setjmp(escape) != 0) return nullptr;
   return gumbo_parse_with_options(&options, html.data(), html.size());
 }
 
 Error exhausted(const GumboArena& arena) {
-  if (arena.exhausted() == GumboArena::Exhausted::Time) {
+  if (arena.GetExhausted() == GumboArena::Exhausted::Time) {
     return Error(fmt::format("parsing the page took longer than {}",
-                             format_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(arena.max_time()))));
+                             formatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(arena.MaxTime()))));
   }
-  return Error(fmt::format("parsing the page needs more than {} MiB", arena.max_bytes() / kMiB));
+  return Error(fmt::format("parsing the page needs more than {} MiB", arena.MaxBytes() / kMiB));
 }
 
 }  // namespace
 
-Result<HtmlDocument> HtmlDocument::parse(std::string_view html) {
+Result<HTMLDocument> HTMLDocument::Parse(std::string_view html) {
   std::unique_ptr<const std::string> flattened;
-  if (auto limited = limit_nesting(html, kMaxDepth)) flattened = std::make_unique<const std::string>(std::move(*limited));
+  if (auto limited = limitNesting(html, kMaxDepth)) flattened = std::make_unique<const std::string>(std::move(*limited));
   std::string_view text = flattened ? std::string_view(*flattened) : html;
 
-  auto max_time = kBaseTime + std::chrono::duration_cast<std::chrono::milliseconds>(
+  auto maxTime = kBaseTime + std::chrono::duration_cast<std::chrono::milliseconds>(
                                   kTimePerMiB * (static_cast<double>(text.size()) / kMiB));
-  auto arena = std::make_unique<GumboArena>(kBaseBytes + kBytesPerByte * text.size(), max_time);
-  GumboOptions options = arena->options();
-  GumboOutput* output = parse_or_escape(options, text, arena->escape());
+  auto arena = std::make_unique<GumboArena>(kBaseBytes + kBytesPerByte * text.size(), maxTime);
+  GumboOptions options = arena->Options();
+  GumboOutput* output = parseOrEscape(options, text, arena->Escape());
   if (output == nullptr) return fail(exhausted(*arena));
-  return HtmlDocument(std::move(arena), std::move(flattened), output);
+  return HTMLDocument(std::move(arena), std::move(flattened), output);
 }
 
-HtmlDocument::HtmlDocument(std::unique_ptr<GumboArena> arena, std::unique_ptr<const std::string> flattened,
+HTMLDocument::HTMLDocument(std::unique_ptr<GumboArena> arena, std::unique_ptr<const std::string> flattened,
                            GumboOutput* output)
     : arena_(std::move(arena)), flattened_(std::move(flattened)), output_(output) {}
 
-HtmlDocument::HtmlDocument(HtmlDocument&&) noexcept = default;
-HtmlDocument& HtmlDocument::operator=(HtmlDocument&&) noexcept = default;
-HtmlDocument::~HtmlDocument() = default;
+HTMLDocument::HTMLDocument(HTMLDocument&&) noexcept = default;
+HTMLDocument& HTMLDocument::operator=(HTMLDocument&&) noexcept = default;
+HTMLDocument::~HTMLDocument() = default;
 
 }  // namespace ovrin::markdown

@@ -13,24 +13,24 @@ namespace ovrin::markdown {
 class GumboArena;
 
 // A page parsed by Gumbo. Nesting past a browser's depth is flattened first
-// (limit_nesting), and the parse runs within a memory and a time budget in
+// (limitNesting), and the parse runs within a memory and a time budget in
 // proportion to the page (GumboArena): hostile markup ends in an error, not
 // in an exhausted machine.
-class HtmlDocument {
+class HTMLDocument {
  public:
   // Fails only when a budget runs out. The tree may point into html, which
   // must outlive the document.
-  static Result<HtmlDocument> parse(std::string_view html);
+  static Result<HTMLDocument> Parse(std::string_view html);
 
-  HtmlDocument(HtmlDocument&&) noexcept;
-  HtmlDocument& operator=(HtmlDocument&&) noexcept;
-  ~HtmlDocument();
+  HTMLDocument(HTMLDocument&&) noexcept;
+  HTMLDocument& operator=(HTMLDocument&&) noexcept;
+  ~HTMLDocument();
 
   // The document node.
-  const GumboNode& root() const { return *output_->document; }
+  const GumboNode& Root() const { return *output_->document; }
 
  private:
-  HtmlDocument(std::unique_ptr<GumboArena> arena, std::unique_ptr<const std::string> flattened, GumboOutput* output);
+  HTMLDocument(std::unique_ptr<GumboArena> arena, std::unique_ptr<const std::string> flattened, GumboOutput* output);
 
   std::unique_ptr<GumboArena> arena_;                 // owns every node
   std::unique_ptr<const std::string> flattened_;      // the text parsed instead of the page's, if any

@@ -41,7 +41,7 @@ bool in(const auto& ranges, char32_t c) {
   return false;
 }
 
-CharClass class_of(char32_t c) {
+CharClass classOf(char32_t c) {
   if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return CharClass::Space;
   if (c < 0x80) {
     bool punctuation = (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
@@ -65,17 +65,17 @@ Flanking flanking(CharClass before, CharClass after, CharClass symbol) {
           .right = before != CharClass::Space && (before != CharClass::Punctuation || after != CharClass::Other)};
 }
 
-char32_t first_char(std::string_view text) { return decode_utf8(text).code; }
+char32_t firstChar(std::string_view text) { return decodeUTF8(text).code; }
 
-char32_t last_char(std::string_view text) {
+char32_t lastChar(std::string_view text) {
   std::size_t start = text.size() - 1;
   while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return decode_utf8(text.substr(start)).code;
+  return decodeUTF8(text.substr(start)).code;
 }
 
 }  // namespace
 
-void InlinePieces::text(std::string_view text) {
+void InlinePieces::Text(std::string_view text) {
   if (text.empty()) return;
   if (!pieces_.empty() && pieces_.back().type == Type::Text) {
     pieces_.back().text += text;
@@ -84,9 +84,9 @@ void InlinePieces::text(std::string_view text) {
   pieces_.push_back({.type = Type::Text, .text = std::string(text)});
 }
 
-void InlinePieces::markup(std::string markdown) { pieces_.push_back({.type = Type::Markup, .text = std::move(markdown)}); }
+void InlinePieces::Markup(std::string markdown) { pieces_.push_back({.type = Type::Markup, .text = std::move(markdown)}); }
 
-void InlinePieces::code(std::string_view text) {
+void InlinePieces::Code(std::string_view text) {
   if (!pieces_.empty() && pieces_.back().type == Type::Code) {
     pieces_.back().text += text;
     return;
@@ -94,7 +94,7 @@ void InlinePieces::code(std::string_view text) {
   pieces_.push_back({.type = Type::Code, .text = std::string(text)});
 }
 
-std::size_t InlinePieces::open_emphasis(std::string_view delimiter) {
+std::size_t InlinePieces::OpenEmphasis(std::string_view delimiter) {
   // Emphasis that ends where the same emphasis begins goes on instead:
   // **a****b** would not read back.
   if (!pieces_.empty() && pieces_.back().type == Type::Close && pieces_.back().text == delimiter) {
@@ -106,24 +106,24 @@ std::size_t InlinePieces::open_emphasis(std::string_view delimiter) {
   return pairs_++;
 }
 
-void InlinePieces::close_emphasis(std::size_t pair, std::string_view delimiter) {
+void InlinePieces::CloseEmphasis(std::size_t pair, std::string_view delimiter) {
   pieces_.push_back({.type = Type::Close, .text = std::string(delimiter), .pair = pair});
 }
 
-void InlinePieces::line_break() { pieces_.push_back({.type = Type::Break}); }
+void InlinePieces::LineBreak() { pieces_.push_back({.type = Type::Break}); }
 
 // A run of adjacent delimiters opens emphasis when left-flanking and closes
 // it when right-flanking, judged by the characters just outside the run. A
 // run that both closes and opens emphasis (**a***b*) falls to CommonMark's
 // rule of three in ways that do not always read back, so there the later
 // emphasis is left out.
-std::vector<bool> InlinePieces::readable_pairs() const {
+std::vector<bool> InlinePieces::readablePairs() const {
   std::vector<bool> alive(pairs_, true);
   auto delimiter = [&](std::size_t i) { return pieces_[i].type == Type::Open || pieces_[i].type == Type::Close; };
   auto outer = [](const Piece& piece, bool before) {
     if (piece.type == Type::Break) return before ? CharClass::Space : CharClass::Punctuation;  // a line start; a backslash
     if (piece.type == Type::Code) return CharClass::Punctuation;                              // a backtick
-    return class_of(before ? last_char(piece.text) : first_char(piece.text));
+    return classOf(before ? lastChar(piece.text) : firstChar(piece.text));
   };
   for (std::size_t i = 0; i < pieces_.size();) {
     if (!delimiter(i)) {
@@ -150,8 +150,8 @@ std::vector<bool> InlinePieces::readable_pairs() const {
   return alive;
 }
 
-void InlinePieces::write(std::string& out, std::string_view continuation, bool starts_blocks) {
-  std::vector<bool> readable = readable_pairs();
+void InlinePieces::Write(std::string& out, std::string_view continuation, bool startsBlocks) {
+  std::vector<bool> readable = readablePairs();
   auto shown = [&](const Piece& piece) {
     return (piece.type != Type::Open && piece.type != Type::Close) || readable[piece.pair];
   };
@@ -165,15 +165,15 @@ void InlinePieces::write(std::string& out, std::string_view continuation, bool s
       next[i] = piece.type == Type::Break ? '\\' : piece.type == Type::Code ? '`' : piece.text.front();
     }
   }
-  bool line_start = true;  // nothing shown yet on this line
+  bool lineStart = true;  // nothing shown yet on this line
   for (std::size_t i = 0; i < pieces_.size(); ++i) {
     const Piece& piece = pieces_[i];
-    bool starts_block = starts_blocks && line_start;
-    line_start = piece.type == Type::Break || (line_start && !shown(piece));
+    bool startsBlock = startsBlocks && lineStart;
+    lineStart = piece.type == Type::Break || (lineStart && !shown(piece));
     switch (piece.type) {
       case Type::Text: {
-        char before = starts_block || out.empty() ? '\n' : out.back();
-        append_text(out, piece.text, {.starts_block = starts_block, .before = before, .after = next[i + 1]});
+        char before = startsBlock || out.empty() ? '\n' : out.back();
+        appendText(out, piece.text, {.startsBlock = startsBlock, .before = before, .after = next[i + 1]});
         break;
       }
       case Type::Code: {
@@ -183,7 +183,7 @@ void InlinePieces::write(std::string& out, std::string_view continuation, bool s
         while (i + 1 < pieces_.size() && (pieces_[i + 1].type == Type::Code || !shown(pieces_[i + 1]))) {
           if (pieces_[++i].type == Type::Code) code += pieces_[i].text;
         }
-        out += code_span(code);
+        out += codeSpan(code);
         break;
       }
       case Type::Break:

@@ -17,24 +17,24 @@ namespace ovrin::markdown {
 class InlinePieces {
  public:
   // Text as the page has it, escaped when written.
-  void text(std::string_view text);
+  void Text(std::string_view text);
   // Markdown written as it is: links' brackets and targets, images.
-  void markup(std::string markdown);
+  void Markup(std::string markdown);
   // The text of a code span. Spans that meet are one span, since their
   // fences would run together.
-  void code(std::string_view text);
-  // The opening delimiter of an emphasis pair; close_emphasis takes what
+  void Code(std::string_view text);
+  // The opening delimiter of an emphasis pair; CloseEmphasis takes what
   // this returns.
-  std::size_t open_emphasis(std::string_view delimiter);
-  void close_emphasis(std::size_t pair, std::string_view delimiter);
+  std::size_t OpenEmphasis(std::string_view delimiter);
+  void CloseEmphasis(std::size_t pair, std::string_view delimiter);
   // A hard line break.
-  void line_break();
+  void LineBreak();
 
   // Writes the pieces and forgets them; each hard break is a backslash, a
   // line break and `continuation`, the prefix of the next line. With
-  // starts_blocks, block markers count at the start of each line (not so in
+  // startsBlocks, block markers count at the start of each line (not so in
   // a heading or a table cell).
-  void write(std::string& out, std::string_view continuation, bool starts_blocks);
+  void Write(std::string& out, std::string_view continuation, bool startsBlocks);
 
  private:
   enum class Type { Text, Markup, Code, Open, Close, Break };
@@ -45,7 +45,7 @@ class InlinePieces {
   };
 
   // For each pair, whether both its delimiters read as emphasis.
-  std::vector<bool> readable_pairs() const;
+  std::vector<bool> readablePairs() const;
 
   std::vector<Piece> pieces_;
   std::size_t pairs_ = 0;

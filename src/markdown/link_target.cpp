@@ -13,15 +13,15 @@
 namespace ovrin::markdown {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The characters a URI reference may hold as they are.
-bool uri_char(char c) {
-  return is_alpha(c) || is_digit(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) != npos;
+bool uriChar(char c) {
+  return isAlpha(c) || isDigit(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) != kNpos;
 }
 
 // Browsers ignore white space and controls at the ends of a URL, and tabs
@@ -37,15 +37,15 @@ std::string cleaned(std::string_view href) {
 
 // Every byte a URI reference may not hold written as %XX: spaces, quotes,
 // non-ASCII characters, a '%' that starts no escape, a second '#'.
-std::string percent_encoded(std::string_view text) {
+std::string percentEncoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool in_fragment = false;
+  bool inFragment = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    bool keep = c == '%' ? i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])
-                         : uri_char(c) && !(c == '#' && in_fragment);
-    in_fragment = in_fragment || c == '#';
+    bool keep = c == '%' ? i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])
+                         : uriChar(c) && !(c == '#' && inFragment);
+    inFragment = inFragment || c == '#';
     if (keep) {
       out += c;
     } else {
@@ -61,21 +61,21 @@ std::string percent_encoded(std::string_view text) {
 
 // A URI reference's components (RFC 3986, appendix B); an absent one is
 // none, an empty one empty.
-struct UriParts {
+struct URIParts {
   std::optional<std::string_view> scheme, authority;
   std::string_view path;
   std::optional<std::string_view> query, fragment;
 };
 
-bool is_scheme(std::string_view text) {
-  return !text.empty() && is_alpha(text.front()) && std::all_of(text.begin(), text.end(), [](char c) {
-    return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+bool isScheme(std::string_view text) {
+  return !text.empty() && isAlpha(text.front()) && std::all_of(text.begin(), text.end(), [](char c) {
+    return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
   });
 }
 
-UriParts split(std::string_view uri) {
-  UriParts parts;
-  if (auto colon = uri.find_first_of(":/?#"); colon != npos && uri[colon] == ':' && is_scheme(uri.substr(0, colon))) {
+URIParts split(std::string_view uri) {
+  URIParts parts;
+  if (auto colon = uri.find_first_of(":/?#"); colon != kNpos && uri[colon] == ':' && isScheme(uri.substr(0, colon))) {
     parts.scheme = uri.substr(0, colon);
     uri.remove_prefix(colon + 1);
   }
@@ -84,11 +84,11 @@ UriParts split(std::string_view uri) {
     parts.authority = uri.substr(2, end - 2);
     uri.remove_prefix(end);
   }
-  if (auto hash = uri.find('#'); hash != npos) {
+  if (auto hash = uri.find('#'); hash != kNpos) {
     parts.fragment = uri.substr(hash + 1);
     uri = uri.substr(0, hash);
   }
-  if (auto question = uri.find('?'); question != npos) {
+  if (auto question = uri.find('?'); question != kNpos) {
     parts.query = uri.substr(question + 1);
     uri = uri.substr(0, question);
   }
@@ -97,9 +97,9 @@ UriParts split(std::string_view uri) {
 }
 
 // The path without "." and ".." segments (RFC 3986, 5.2.4), in one pass.
-std::string remove_dot_segments(std::string_view in) {
+std::string removeDotSegments(std::string_view in) {
   std::string out;
-  auto drop_last_segment = [&] { out.erase(std::min(out.rfind('/'), out.size())); };
+  auto dropLastSegment = [&] { out.erase(std::min(out.rfind('/'), out.size())); };
   while (!in.empty()) {
     if (in.starts_with("../")) {
       in.remove_prefix(3);
@@ -109,10 +109,10 @@ std::string remove_dot_segments(std::string_view in) {
       in = "/";
     } else if (in.starts_with("/../")) {
       in.remove_prefix(3);
-      drop_last_segment();
+      dropLastSegment();
     } else if (in == "/..") {
       in = "/";
-      drop_last_segment();
+      dropLastSegment();
     } else if (in == "." || in == "..") {
       in = {};
     } else {
@@ -125,22 +125,22 @@ std::string remove_dot_segments(std::string_view in) {
 }
 
 // A relative path against the base's (RFC 3986, 5.2.3).
-std::string merge(const UriParts& base, std::string_view path) {
+std::string merge(const URIParts& base, std::string_view path) {
   if (base.authority && base.path.empty()) return "/" + std::string(path);
   auto slash = base.path.rfind('/');
-  return std::string(slash == npos ? std::string_view() : base.path.substr(0, slash + 1)) + std::string(path);
+  return std::string(slash == kNpos ? std::string_view() : base.path.substr(0, slash + 1)) + std::string(path);
 }
 
 // The reference against the base (RFC 3986, 5.2.2); the base has a scheme,
 // the reference none.
-std::string resolved(const UriParts& base, const UriParts& reference) {
+std::string resolved(const URIParts& base, const URIParts& reference) {
   std::optional<std::string_view> authority = reference.authority ? reference.authority : base.authority;
   std::optional<std::string_view> query = reference.query;
   std::string path;
   if (reference.authority || reference.path.starts_with('/')) {
-    path = remove_dot_segments(reference.path);
+    path = removeDotSegments(reference.path);
   } else if (!reference.path.empty()) {
-    path = remove_dot_segments(merge(base, reference.path));
+    path = removeDotSegments(merge(base, reference.path));
   } else {
     path = base.path;
     if (!query) query = base.query;
@@ -155,25 +155,25 @@ std::string resolved(const UriParts& base, const UriParts& reference) {
 
 }  // namespace
 
-LinkTargets::LinkTargets(std::string_view base_url) {
-  std::string base = percent_encoded(cleaned(base_url));
+LinkTargets::LinkTargets(std::string_view baseURL) {
+  std::string base = percentEncoded(cleaned(baseURL));
   if (split(base).scheme) base_ = std::move(base);
 }
 
-std::optional<std::string> LinkTargets::resolve(std::string_view href) const {
+std::optional<std::string> LinkTargets::Resolve(std::string_view href) const {
   std::string target = cleaned(href);
   auto parts = split(target);
   if (parts.scheme) {
-    if (ascii_lower(*parts.scheme) == "javascript") return std::nullopt;
+    if (asciiLower(*parts.scheme) == "javascript") return std::nullopt;
     return target;
   }
   if (base_.empty()) return target;
-  const UriParts base = split(base_);
+  const URIParts base = split(base_);
   // A base like about:blank or mailto:, with no hierarchy, takes fragments
   // only, as in browsers.
   bool hierarchical = base.authority || base.path.starts_with('/');
-  const std::string encoded = percent_encoded(target);
-  const UriParts reference = split(encoded);
+  const std::string encoded = percentEncoded(target);
+  const URIParts reference = split(encoded);
   if (!hierarchical && !(reference.path.empty() && !reference.authority && !reference.query)) return target;
   return resolved(base, reference);
 }

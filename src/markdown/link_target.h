@@ -15,12 +15,12 @@ class LinkTargets {
  public:
   // An empty base, or one without a scheme, leaves relative targets as the
   // page wrote them.
-  explicit LinkTargets(std::string_view base_url);
+  explicit LinkTargets(std::string_view baseURL);
 
   // The absolute target; none for a javascript: target, which leads nowhere
   // an agent can go. Spaces, non-ASCII characters and the like are
   // percent-encoded, as browsers do; absolute targets stay as written.
-  std::optional<std::string> resolve(std::string_view href) const;
+  std::optional<std::string> Resolve(std::string_view href) const;
 
  private:
   std::string base_;  // percent-encoded and absolute, or empty

@@ -87,7 +87,7 @@
 //
 // The output ends with one newline; an empty page gives "".
 //
-// Hostile pages: HtmlDocument flattens nesting past 512 and bounds Gumbo's
+// Hostile pages: HTMLDocument flattens nesting past 512 and bounds Gumbo's
 // memory and time; the walk here keeps its own stack, and the writer's work
 // is linear in the tree.
 
@@ -115,15 +115,15 @@ namespace {
 // CommonMark reads at most nine digits as a list number.
 constexpr std::int64_t kMaxListNumber = 999'999'999;
 
-constexpr std::string_view kHtmlSpace = " \t\n\r\f";
+constexpr std::string_view kHTMLSpace = " \t\n\r\f";
 
 // Between the cells of a table row that reads as one line.
 constexpr std::string_view kCellSeparator = " \u2014 ";
 
 // The start attribute as HTML reads an integer: white space, a sign, digits.
-std::int64_t list_start(const GumboElement& list) {
+std::int64_t listStart(const GumboElement& list) {
   std::string_view value = attribute(list, "start").value_or("");
-  value.remove_prefix(std::min(value.find_first_not_of(kHtmlSpace), value.size()));
+  value.remove_prefix(std::min(value.find_first_not_of(kHTMLSpace), value.size()));
   bool negative = value.starts_with('-');
   if (negative || value.starts_with('+')) value.remove_prefix(1);
   std::int64_t start = 0;
@@ -134,11 +134,11 @@ std::int64_t list_start(const GumboElement& list) {
 }
 
 // The xxx of a language-xxx or lang-xxx class.
-std::string_view class_language(const GumboElement& element) {
+std::string_view classLanguage(const GumboElement& element) {
   std::string_view classes = attribute(element, "class").value_or("");
   while (!classes.empty()) {
-    std::size_t begin = std::min(classes.find_first_not_of(kHtmlSpace), classes.size());
-    std::size_t end = std::min(classes.find_first_of(kHtmlSpace, begin), classes.size());
+    std::size_t begin = std::min(classes.find_first_not_of(kHTMLSpace), classes.size());
+    std::size_t end = std::min(classes.find_first_of(kHTMLSpace, begin), classes.size());
     std::string_view name = classes.substr(begin, end - begin);
     classes.remove_prefix(end);
     for (std::string_view prefix : {"language-", "lang-"}) {
@@ -151,18 +151,18 @@ std::string_view class_language(const GumboElement& element) {
   return {};
 }
 
-std::string_view code_language(const GumboNode& pre) {
+std::string_view codeLanguage(const GumboNode& pre) {
   const GumboVector& children = pre.v.element.children;
   for (unsigned i = 0; i < children.length; ++i) {
     const auto* child = static_cast<const GumboNode*>(children.data[i]);
     if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag != GUMBO_TAG_CODE) continue;
-    if (auto language = class_language(child->v.element); !language.empty()) return language;
+    if (auto language = classLanguage(child->v.element); !language.empty()) return language;
   }
-  return class_language(pre.v.element);
+  return classLanguage(pre.v.element);
 }
 
 // The text of a pre as it stands, br as a line break.
-std::string preformatted_text(const GumboNode& pre) {
+std::string preformattedText(const GumboNode& pre) {
   std::string text;
   walk(
       pre,
@@ -176,7 +176,7 @@ std::string preformatted_text(const GumboNode& pre) {
               text += '\n';
               return false;
             }
-            return role_of(node.v.element) != Role::Hidden;
+            return roleOf(node.v.element) != Role::Hidden;
           default:
             return false;
         }
@@ -191,7 +191,7 @@ class Converter {
  public:
   Converter(MarkdownWriter& out, const LinkTargets& targets) : out_(out), targets_(targets) {}
 
-  void convert(const GumboNode& root) {
+  void Convert(const GumboNode& root) {
     walk(root, [this](const GumboNode& node) { return enter(node); }, [this](const GumboNode&) { leave(); });
   }
 
@@ -202,8 +202,8 @@ class Converter {
   struct List {
     bool ordered;
     std::int64_t next;  // the number of the next item
-    bool tight_start;   // the first item goes right below its parent item's text
-    bool has_items = false;
+    bool tightStart;   // the first item goes right below its parent item's text
+    bool hasItems = false;
   };
 
   bool enter(const GumboNode& node) {
@@ -211,69 +211,69 @@ class Converter {
       case GUMBO_NODE_DOCUMENT:
         return descend(Exit::Nothing);
       case GUMBO_NODE_ELEMENT:
-        return enter_element(node);
+        return enterElement(node);
       case GUMBO_NODE_TEXT: case GUMBO_NODE_WHITESPACE: case GUMBO_NODE_CDATA:
-        out_.text(node.v.text.text);
+        out_.Text(node.v.text.text);
         return false;
       default:  // comments, template contents
         return false;
     }
   }
 
-  bool enter_element(const GumboNode& node) {
+  bool enterElement(const GumboNode& node) {
     const GumboElement& element = node.v.element;
-    switch (role_of(element)) {
+    switch (roleOf(element)) {
       case Role::Hidden:
         return false;
       case Role::Inline:
         return descend(Exit::Nothing);
       case Role::Block:
-        out_.block_boundary();
+        out_.BlockBoundary();
         return descend(Exit::Block);
       case Role::Heading:
-        out_.open_heading(heading_level(element));
+        out_.OpenHeading(headingLevel(element));
         return descend(Exit::Heading);
       case Role::Quote:
-        out_.open_quote();
+        out_.OpenQuote();
         return descend(Exit::Quote);
       case Role::List:
-        open_list(element);
+        openList(element);
         return descend(Exit::List);
       case Role::ListItem:
-        open_list_item();
+        openListItem();
         return descend(Exit::ListItem);
       case Role::Preformatted:
-        out_.code_block(code_language(node), preformatted_text(node));
+        out_.CodeBlock(codeLanguage(node), preformattedText(node));
         return false;
       case Role::Table:
-        return enter_table(node);
+        return enterTable(node);
       case Role::TableRow:
-        return enter_row(node);
+        return enterRow(node);
       case Role::Rule:
-        out_.thematic_break();
+        out_.ThematicBreak();
         return false;
       case Role::LineBreak:
-        out_.line_break();
+        out_.LineBreak();
         return false;
       case Role::Emphasis:
-        out_.open_style(MarkdownWriter::Style::Emphasis);
+        out_.OpenStyle(MarkdownWriter::Style::Emphasis);
         return descend(Exit::Inline);
       case Role::Strong:
-        out_.open_style(MarkdownWriter::Style::Strong);
+        out_.OpenStyle(MarkdownWriter::Style::Strong);
         return descend(Exit::Inline);
       case Role::Code:
-        out_.open_code();
+        out_.OpenCode();
         return descend(Exit::Code);
       case Role::Link:
-        return enter_link(element);
+        return enterLink(element);
       case Role::Image:
         image(element);
         return false;
       case Role::Button:
-        out_.space();
+        out_.Space();
         if (element.tag != GUMBO_TAG_INPUT) return descend(Exit::Button);
-        out_.text(attribute(element, "value").value_or(""));
-        out_.space();
+        out_.Text(attribute(element, "value").value_or(""));
+        out_.Space();
         return false;
     }
     return false;
@@ -286,29 +286,29 @@ class Converter {
       case Exit::Nothing:
         break;
       case Exit::Block:
-        out_.block_boundary();
+        out_.BlockBoundary();
         break;
       case Exit::Heading:
-        out_.close_heading();
+        out_.CloseHeading();
         break;
       case Exit::Quote:
-        out_.close_quote();
+        out_.CloseQuote();
         break;
       case Exit::List:
         lists_.pop_back();
-        out_.block_boundary();
+        out_.BlockBoundary();
         break;
       case Exit::ListItem:
-        out_.close_list_item();
+        out_.CloseListItem();
         break;
       case Exit::Inline:
-        out_.close_inline();
+        out_.CloseInline();
         break;
       case Exit::Code:
-        out_.close_code();
+        out_.CloseCode();
         break;
       case Exit::Button:
-        out_.space();
+        out_.Space();
         break;
     }
   }
@@ -318,88 +318,88 @@ class Converter {
     return true;
   }
 
-  void open_list(const GumboElement& element) {
+  void openList(const GumboElement& element) {
     bool ordered = element.tag == GUMBO_TAG_OL;
-    std::int64_t start = ordered ? list_start(element) : 1;
+    std::int64_t start = ordered ? listStart(element) : 1;
     // Only a bullet list or one numbered from 1 may follow a paragraph line
     // directly; others would read as more of the paragraph.
-    bool tight_start = (!ordered || start == 1) && out_.in_list_item_text();
-    out_.block_boundary();
-    lists_.push_back({ordered, start, tight_start});
+    bool tightStart = (!ordered || start == 1) && out_.InListItemText();
+    out_.BlockBoundary();
+    lists_.push_back({ordered, start, tightStart});
   }
 
   // An item outside any list is a bullet.
-  void open_list_item() {
-    if (lists_.empty()) return out_.open_list_item("- ", false);
+  void openListItem() {
+    if (lists_.empty()) return out_.OpenListItem("- ", false);
     List& list = lists_.back();
     std::string marker = list.ordered ? fmt::format("{}. ", list.next) : "- ";
     list.next = std::min(list.next + 1, kMaxListNumber);
-    out_.open_list_item(marker, list.has_items || list.tight_start);
-    list.has_items = true;
+    out_.OpenListItem(marker, list.hasItems || list.tightStart);
+    list.hasItems = true;
   }
 
-  bool enter_link(const GumboElement& link) {
-    auto target = targets_.resolve(attribute(link, "href").value_or(""));
+  bool enterLink(const GumboElement& link) {
+    auto target = targets_.Resolve(attribute(link, "href").value_or(""));
     if (!target) return descend(Exit::Nothing);
-    out_.open_link(*target, attribute(link, "title").value_or(""));
+    out_.OpenLink(*target, attribute(link, "title").value_or(""));
     return descend(Exit::Inline);
   }
 
   void image(const GumboElement& img) {
     std::string_view alt = attribute(img, "alt").value_or("");
     std::string_view src = attribute(img, "src").value_or("");
-    auto target = src.empty() ? std::nullopt : targets_.resolve(src);
-    if (!target) return out_.text(alt);
-    out_.image(alt, *target, attribute(img, "title").value_or(""));
+    auto target = src.empty() ? std::nullopt : targets_.Resolve(src);
+    if (!target) return out_.Text(alt);
+    out_.Image(alt, *target, attribute(img, "title").value_or(""));
   }
 
   // Rows of a table that is no pipe table are met by the walk, a table
   // nested in a cell too.
-  bool enter_table(const GumboNode& table) {
-    if (!out_.single_line()) {
-      TableShape shape = read_table(table);
-      if (shape.data && fits_pipe_table(shape)) {
-        write_table(shape);
+  bool enterTable(const GumboNode& table) {
+    if (!out_.SingleLine()) {
+      TableShape shape = readTable(table);
+      if (shape.data && fitsPipeTable(shape)) {
+        writeTable(shape);
         return false;
       }
     }
-    out_.block_boundary();
+    out_.BlockBoundary();
     return descend(Exit::Block);
   }
 
   // A pipe table's cells hold no tables, so this goes no deeper than one
   // more walk per cell.
-  void write_table(const TableShape& shape) {
-    if (shape.caption != nullptr) convert(*shape.caption);
+  void writeTable(const TableShape& shape) {
+    if (shape.caption != nullptr) Convert(*shape.caption);
     std::vector<std::vector<std::string>> rows;
-    bool any_text = false;
+    bool anyText = false;
     for (const auto& row : shape.rows) {
       auto& cells = rows.emplace_back();
       for (const GumboNode* cell : row) {
-        MarkdownWriter cell_out(MarkdownWriter::Flow::OneLine);
-        Converter(cell_out, targets_).convert(*cell);
-        cells.push_back(std::move(cell_out).finish());
-        any_text = any_text || !cells.back().empty();
+        MarkdownWriter cellOut(MarkdownWriter::Flow::OneLine);
+        Converter(cellOut, targets_).Convert(*cell);
+        cells.push_back(std::move(cellOut).Finish());
+        anyText = anyText || !cells.back().empty();
       }
     }
-    if (any_text) out_.lines(pipe_table(rows));
+    if (anyText) out_.Lines(pipeTable(rows));
   }
 
   // A row whose cells fit one line is that line, as a paragraph of its own;
   // its cells hold no tables, so this too goes one walk deeper at most.
-  bool enter_row(const GumboNode& row) {
-    out_.block_boundary();
-    if (out_.single_line()) return descend(Exit::Block);
-    auto cells = row_cells(row);
-    if (!fits_one_line(cells)) return descend(Exit::Block);
+  bool enterRow(const GumboNode& row) {
+    out_.BlockBoundary();
+    if (out_.SingleLine()) return descend(Exit::Block);
+    auto cells = rowCells(row);
+    if (!fitsOneLine(cells)) return descend(Exit::Block);
     MarkdownWriter line(MarkdownWriter::Flow::Line);
-    Converter cells_out(line, targets_);
+    Converter cellsOut(line, targets_);
     for (const GumboNode* cell : cells) {
-      line.separator(kCellSeparator);
-      cells_out.convert(*cell);
+      line.Separator(kCellSeparator);
+      cellsOut.Convert(*cell);
     }
-    std::string text = std::move(line).finish();
-    if (!text.empty()) out_.lines({text});
+    std::string text = std::move(line).Finish();
+    if (!text.empty()) out_.Lines({text});
     return false;
   }
 
@@ -411,14 +411,14 @@ class Converter {
 
 }  // namespace
 
-Result<std::string> toMarkdown(std::string_view html, std::string_view base_url) {
-  auto document = TRY(HtmlDocument::parse(html));
+Result<std::string> toMarkdown(std::string_view html, std::string_view baseURL) {
+  auto document = TRY(HTMLDocument::Parse(html));
   MarkdownWriter out;
-  const LinkTargets targets(base_url);
-  Converter(out, targets).convert(document.root());
+  const LinkTargets targets(baseURL);
+  Converter(out, targets).Convert(document.Root());
   // Gumbo writes some character references past U+10FFFF (&#5555555555;)
   // as bytes that are not UTF-8.
-  return valid_utf8(std::move(out).finish());
+  return validUTF8(std::move(out).Finish());
 }
 
 }  // namespace ovrin::markdown

@@ -12,6 +12,6 @@ namespace ovrin::markdown {
 // against base_url, the document's base URL (empty: left as written). Any
 // bytes are accepted. It fails only when parsing exceeds its memory or time
 // budget, which only hostile markup does; the error is the cause alone.
-Result<std::string> toMarkdown(std::string_view html, std::string_view base_url);
+Result<std::string> toMarkdown(std::string_view html, std::string_view baseURL);
 
 }  // namespace ovrin::markdown

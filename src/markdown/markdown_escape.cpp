@@ -5,35 +5,35 @@
 namespace ovrin::markdown {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whether text, which starts with '&', starts with what CommonMark reads as
 // a character reference: &name; &#123; or &#x1F;.
-bool starts_reference(std::string_view text) {
+bool startsReference(std::string_view text) {
   std::size_t i = 1;
   if (i < text.size() && text[i] == '#') {
     ++i;
     bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
     if (hex) ++i;
     std::size_t digits = i, most = hex ? 6 : 7;
-    while (i < text.size() && i - digits < most && (hex ? is_hex(text[i]) : is_digit(text[i]))) ++i;
+    while (i < text.size() && i - digits < most && (hex ? isHex(text[i]) : isDigit(text[i]))) ++i;
     return i > digits && i < text.size() && text[i] == ';';
   }
   std::size_t name = i;
-  while (i < text.size() && i - name < 32 && is_alnum(text[i])) ++i;
-  return i > name && is_alpha(text[name]) && i < text.size() && text[i] == ';';
+  while (i < text.size() && i - name < 32 && isAlnum(text[i])) ++i;
+  return i > name && isAlpha(text[name]) && i < text.size() && text[i] == ';';
 }
 
 // The index of the character that would make text, at a line start, open
 // a block (heading, quote, list item, rule, setext underline, fence), or
 // npos.
-std::size_t block_marker(std::string_view text, char after) {
+std::size_t blockMarker(std::string_view text, char after) {
   auto at = [&](std::size_t i) { return i < text.size() ? text[i] : after; };
   char first = text.front();
   switch (first) {
@@ -41,25 +41,25 @@ std::size_t block_marker(std::string_view text, char after) {
       return 0;
     case '#': {
       std::size_t run = text.find_first_not_of('#');
-      run = run == npos ? text.size() : run;
-      return run <= 6 && is_blank(at(run)) ? 0 : npos;
+      run = run == kNpos ? text.size() : run;
+      return run <= 6 && isBlank(at(run)) ? 0 : kNpos;
     }
     case '-': case '_': case '*': case '=':
-      return is_blank(at(1)) || at(1) == first ? 0 : npos;
+      return isBlank(at(1)) || at(1) == first ? 0 : kNpos;
     case '+':
-      return is_blank(at(1)) ? 0 : npos;
+      return isBlank(at(1)) ? 0 : kNpos;
     case '~':
-      return text.starts_with("~~~") ? 0 : npos;
+      return text.starts_with("~~~") ? 0 : kNpos;
     default:
       break;
   }
   std::size_t digits = 0;
-  while (digits < text.size() && is_digit(text[digits])) ++digits;
-  bool numbered = digits > 0 && digits <= 9 && (at(digits) == '.' || at(digits) == ')') && is_blank(at(digits + 1));
-  return numbered ? digits : npos;
+  while (digits < text.size() && isDigit(text[digits])) ++digits;
+  bool numbered = digits > 0 && digits <= 9 && (at(digits) == '.' || at(digits) == ')') && isBlank(at(digits + 1));
+  return numbered ? digits : kNpos;
 }
 
-std::size_t longest_run(std::string_view text, char c) {
+std::size_t longestRun(std::string_view text, char c) {
   std::size_t longest = 0, run = 0;
   for (char x : text) {
     run = x == c ? run + 1 : 0;
@@ -70,19 +70,19 @@ std::size_t longest_run(std::string_view text, char c) {
 
 }  // namespace
 
-void append_text(std::string& out, std::string_view text, TextPlace place) {
+void appendText(std::string& out, std::string_view text, TextPlace place) {
   if (text.empty()) return;
-  std::size_t marker = place.starts_block ? block_marker(text, place.after) : npos;
-  auto char_at = [&](std::size_t i) { return i < text.size() ? text[i] : place.after; };
+  std::size_t marker = place.startsBlock ? blockMarker(text, place.after) : kNpos;
+  auto charAt = [&](std::size_t i) { return i < text.size() ? text[i] : place.after; };
   for (std::size_t i = 0; i < text.size();) {
     char c = text[i];
     if (c == '*' || c == '_') {
       // A run of them is emphasis unless white space surrounds it, or, for
       // '_', letters or digits do.
       std::size_t end = text.find_first_not_of(c, i);
-      end = end == npos ? text.size() : end;
-      char before = i == 0 ? place.before : text[i - 1], after = char_at(end);
-      bool inert = (is_blank(before) && is_blank(after)) || (c == '_' && is_alnum(before) && is_alnum(after));
+      end = end == kNpos ? text.size() : end;
+      char before = i == 0 ? place.before : text[i - 1], after = charAt(end);
+      bool inert = (isBlank(before) && isBlank(after)) || (c == '_' && isAlnum(before) && isAlnum(after));
       bool escape = !inert || i == marker;
       for (; i < end; ++i) {
         if (escape) out += '\\';
@@ -96,12 +96,12 @@ void append_text(std::string& out, std::string_view text, TextPlace place) {
         escape = true;
         break;
       case '<': {
-        char next = char_at(i + 1);
-        escape = escape || is_alpha(next) || next == '/' || next == '!' || next == '?';
+        char next = charAt(i + 1);
+        escape = escape || isAlpha(next) || next == '/' || next == '!' || next == '?';
         break;
       }
       case '&':
-        escape = escape || starts_reference(text.substr(i));
+        escape = escape || startsReference(text.substr(i));
         break;
       case '!':
         // Before a link, it would make an image; a '[' in text is escaped.
@@ -116,7 +116,7 @@ void append_text(std::string& out, std::string_view text, TextPlace place) {
   }
 }
 
-std::string link_destination(std::string_view url) {
+std::string linkDestination(std::string_view url) {
   // Browsers ignore white space and controls at the ends of a URL, and tabs
   // and line breaks within it.
   auto outer = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -133,7 +133,7 @@ std::string link_destination(std::string_view url) {
   if (angled) out += '<';
   for (std::size_t i = 0; i < clean.size(); ++i) {
     char c = clean[i];
-    if (c == '\\' || (angled && (c == '<' || c == '>')) || (c == '&' && starts_reference(std::string_view(clean).substr(i)))) {
+    if (c == '\\' || (angled && (c == '<' || c == '>')) || (c == '&' && startsReference(std::string_view(clean).substr(i)))) {
       out += '\\';
     }
     out += c;
@@ -142,8 +142,8 @@ std::string link_destination(std::string_view url) {
   return out;
 }
 
-std::string link_title(std::string_view title) {
-  if (title.find_first_not_of(" \t\n\r\f") == npos) return {};
+std::string linkTitle(std::string_view title) {
+  if (title.find_first_not_of(" \t\n\r\f") == kNpos) return {};
   std::string out = " \"";
   for (std::size_t i = 0; i < title.size(); ++i) {
     char c = title[i];
@@ -151,15 +151,15 @@ std::string link_title(std::string_view title) {
       out += ' ';
       continue;
     }
-    if (c == '"' || c == '\\' || (c == '&' && starts_reference(title.substr(i)))) out += '\\';
+    if (c == '"' || c == '\\' || (c == '&' && startsReference(title.substr(i)))) out += '\\';
     out += c;
   }
   out += '"';
   return out;
 }
 
-std::string code_span(std::string_view text) {
-  std::string fence(longest_run(text, '`') + 1, '`');
+std::string codeSpan(std::string_view text) {
+  std::string fence(longestRun(text, '`') + 1, '`');
   // CommonMark takes one space off each end when both ends have one, so a
   // span that starts or ends with a backtick gets one space inside its fence.
   bool pad = text.front() == '`' || text.back() == '`' || (text.front() == ' ' && text.back() == ' ');
@@ -171,16 +171,16 @@ std::string code_span(std::string_view text) {
   return out;
 }
 
-std::string code_fence(std::string_view code) { return std::string(std::max<std::size_t>(3, longest_run(code, '`') + 1), '`'); }
+std::string codeFence(std::string_view code) { return std::string(std::max<std::size_t>(3, longestRun(code, '`') + 1), '`'); }
 
-void escape_heading_end(std::string& line, std::size_t from) {
+void escapeHeadingEnd(std::string& line, std::size_t from) {
   std::size_t run = line.size();
   while (run > from && line[run - 1] == '#') --run;
   if (run == line.size()) return;
   if (run == from || line[run - 1] == ' ') line.insert(run, 1, '\\');
 }
 
-std::string escape_pipes(std::string_view cell) {
+std::string escapePipes(std::string_view cell) {
   std::string out;
   out.reserve(cell.size());
   for (char c : cell) {

@@ -14,12 +14,12 @@ namespace ovrin::markdown {
 namespace {
 
 // The child elements of node, hidden ones left out.
-std::vector<const GumboNode*> visible_children(const GumboNode& node) {
+std::vector<const GumboNode*> visibleChildren(const GumboNode& node) {
   std::vector<const GumboNode*> found;
-  const GumboVector* children = children_of(node);
+  const GumboVector* children = childrenOf(node);
   for (unsigned i = 0; children != nullptr && i < children->length; ++i) {
     const auto* child = static_cast<const GumboNode*>(children->data[i]);
-    if (child->type == GUMBO_NODE_ELEMENT && role_of(child->v.element) != Role::Hidden) found.push_back(child);
+    if (child->type == GUMBO_NODE_ELEMENT && roleOf(child->v.element) != Role::Hidden) found.push_back(child);
   }
   return found;
 }
@@ -40,13 +40,13 @@ bool spans(const GumboElement& cell) {
 enum class Line { Cell, Own };
 
 // Whether what lies inside node (not node itself) breaks a line.
-bool breaks_line(const GumboNode& node, Line line) {
+bool breaksLine(const GumboNode& node, Line line) {
   bool found = false;
   int paragraphs = 0;
-  int block_depth = 0;  // of paragraph-like elements entered and not left
+  int blockDepth = 0;  // of paragraph-like elements entered and not left
   auto enter = [&](const GumboNode& child) {
     if (found || child.type != GUMBO_NODE_ELEMENT) return false;
-    switch (role_of(child.v.element)) {
+    switch (roleOf(child.v.element)) {
       case Role::Hidden:
         return false;
       case Role::Heading: case Role::Quote: case Role::List: case Role::ListItem: case Role::Preformatted:
@@ -57,7 +57,7 @@ bool breaks_line(const GumboNode& node, Line line) {
         found = line == Line::Own;
         return false;
       case Role::Block:
-        paragraphs += block_depth++ == 0 ? 1 : 0;
+        paragraphs += blockDepth++ == 0 ? 1 : 0;
         found = line == Line::Own && paragraphs > 1;
         return !found;
       default:
@@ -65,9 +65,9 @@ bool breaks_line(const GumboNode& node, Line line) {
     }
   };
   auto leave = [&](const GumboNode& child) {
-    if (child.type == GUMBO_NODE_ELEMENT && role_of(child.v.element) == Role::Block) --block_depth;
+    if (child.type == GUMBO_NODE_ELEMENT && roleOf(child.v.element) == Role::Block) --blockDepth;
   };
-  const GumboVector* children = children_of(node);
+  const GumboVector* children = childrenOf(node);
   for (unsigned i = 0; !found && children != nullptr && i < children->length; ++i) {
     walk(*static_cast<const GumboNode*>(children->data[i]), enter, leave);
   }
@@ -75,28 +75,28 @@ bool breaks_line(const GumboNode& node, Line line) {
 }
 
 // A role attribute that takes the table's semantics away.
-bool lays_out(const GumboElement& table) {
-  std::string role = ascii_lower(trim(attribute(table, "role").value_or(""), " \t\n\r\f"));
+bool laysOut(const GumboElement& table) {
+  std::string role = asciiLower(trim(attribute(table, "role").value_or(""), " \t\n\r\f"));
   return role == "presentation" || role == "none";
 }
 
-bool has_header_cell(const std::vector<const GumboNode*>& cells) {
+bool hasHeaderCell(const std::vector<const GumboNode*>& cells) {
   return std::any_of(cells.begin(), cells.end(), [](const GumboNode* cell) { return cell->v.element.tag == GUMBO_TAG_TH; });
 }
 
 }  // namespace
 
-TableShape read_table(const GumboNode& table) {
+TableShape readTable(const GumboNode& table) {
   TableShape shape;
   std::vector<const GumboNode*> head, body, foot;
-  for (const GumboNode* child : visible_children(table)) {
+  for (const GumboNode* child : visibleChildren(table)) {
     switch (child->v.element.tag) {
       case GUMBO_TAG_CAPTION:
         if (shape.caption == nullptr) shape.caption = child;
         break;
       case GUMBO_TAG_THEAD: case GUMBO_TAG_TBODY: case GUMBO_TAG_TFOOT: {
         auto& rows = child->v.element.tag == GUMBO_TAG_THEAD ? head : child->v.element.tag == GUMBO_TAG_TFOOT ? foot : body;
-        for (const GumboNode* row : visible_children(*child)) {
+        for (const GumboNode* row : visibleChildren(*child)) {
           if (row->v.element.tag == GUMBO_TAG_TR) rows.push_back(row);
         }
         break;
@@ -108,50 +108,50 @@ TableShape read_table(const GumboNode& table) {
         break;
     }
   }
-  bool header_row = !head.empty();
+  bool headerRow = !head.empty();
   head.insert(head.end(), body.begin(), body.end());
   head.insert(head.end(), foot.begin(), foot.end());
-  bool header_cells = false;
+  bool headerCells = false;
   for (const GumboNode* row : head) {
-    auto cells = row_cells(*row);
-    header_cells = header_cells || has_header_cell(cells);
+    auto cells = rowCells(*row);
+    headerCells = headerCells || hasHeaderCell(cells);
     if (!cells.empty()) shape.rows.push_back(std::move(cells));
   }
-  shape.data = (header_row || header_cells) && !lays_out(table.v.element);
+  shape.data = (headerRow || headerCells) && !laysOut(table.v.element);
   return shape;
 }
 
-bool fits_pipe_table(const TableShape& shape) {
-  if (shape.caption != nullptr && breaks_line(*shape.caption, Line::Cell)) return false;
+bool fitsPipeTable(const TableShape& shape) {
+  if (shape.caption != nullptr && breaksLine(*shape.caption, Line::Cell)) return false;
   for (const auto& row : shape.rows) {
     for (const GumboNode* cell : row) {
-      if (spans(cell->v.element) || breaks_line(*cell, Line::Cell)) return false;
+      if (spans(cell->v.element) || breaksLine(*cell, Line::Cell)) return false;
     }
   }
   return true;
 }
 
-std::vector<const GumboNode*> row_cells(const GumboNode& row) {
+std::vector<const GumboNode*> rowCells(const GumboNode& row) {
   std::vector<const GumboNode*> cells;
-  for (const GumboNode* cell : visible_children(row)) {
+  for (const GumboNode* cell : visibleChildren(row)) {
     GumboTag tag = cell->v.element.tag;
     if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) cells.push_back(cell);
   }
   return cells;
 }
 
-bool fits_one_line(const std::vector<const GumboNode*>& cells) {
-  return std::none_of(cells.begin(), cells.end(), [](const GumboNode* cell) { return breaks_line(*cell, Line::Own); });
+bool fitsOneLine(const std::vector<const GumboNode*>& cells) {
+  return std::none_of(cells.begin(), cells.end(), [](const GumboNode* cell) { return breaksLine(*cell, Line::Own); });
 }
 
-std::vector<std::string> pipe_table(const std::vector<std::vector<std::string>>& rows) {
+std::vector<std::string> pipeTable(const std::vector<std::vector<std::string>>& rows) {
   std::size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   auto line = [&](const std::vector<std::string>& cells) {
     std::string out = "|";
     for (std::size_t i = 0; i < columns; ++i) {
       out += ' ';
-      if (i < cells.size()) out += escape_pipes(cells[i]);
+      if (i < cells.size()) out += escapePipes(cells[i]);
       out += " |";
     }
     return out;

@@ -17,23 +17,23 @@ struct TableShape {
   bool data = false;
 };
 
-TableShape read_table(const GumboNode& table);
+TableShape readTable(const GumboNode& table);
 
 // Whether a table can be a pipe table: no cell spans rows or columns, and
 // neither a cell nor the caption holds block content (lists, quotes, code
 // blocks, headings, rules, tables). Paragraphs and divs inside a cell run
 // together on its line.
-bool fits_pipe_table(const TableShape& shape);
+bool fitsPipeTable(const TableShape& shape);
 
 // The visible cells of a row.
-std::vector<const GumboNode*> row_cells(const GumboNode& row);
+std::vector<const GumboNode*> rowCells(const GumboNode& row);
 
 // Whether a row's cells read as one line of text: none holds block
 // content, a line break or more than one paragraph.
-bool fits_one_line(const std::vector<const GumboNode*>& cells);
+bool fitsOneLine(const std::vector<const GumboNode*>& cells);
 
 // The lines of a pipe table of cells in Markdown, the first row as header,
 // short rows filled up with empty cells.
-std::vector<std::string> pipe_table(const std::vector<std::vector<std::string>>& rows);
+std::vector<std::string> pipeTable(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace ovrin::markdown

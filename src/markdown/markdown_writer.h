@@ -31,49 +31,49 @@ class MarkdownWriter {
 
   // Text from the page; runs of HTML white space are one space, and none is
   // kept at the start or end of a block.
-  void text(std::string_view text);
+  void Text(std::string_view text);
   // A break between words, as around a button.
-  void space();
+  void Space();
   // Text that goes between two pieces of content, as between a row's cells:
   // written only where content comes before and after it.
-  void separator(std::string_view text);
+  void Separator(std::string_view text);
   // A hard line break (br): a backslash at the end of the line. Breaks at
   // the start or end of a block show nothing.
-  void line_break();
-  void open_style(Style style);
+  void LineBreak();
+  void OpenStyle(Style style);
   // An empty link is still written: [](href).
-  void open_link(std::string_view href, std::string_view title);
+  void OpenLink(std::string_view href, std::string_view title);
   // Closes the innermost style or link.
-  void close_inline();
-  // A code span for everything up to close_code(), as plain text.
-  void open_code();
-  void close_code();
-  void image(std::string_view alt, std::string_view src, std::string_view title);
+  void CloseInline();
+  // A code span for everything up to CloseCode(), as plain text.
+  void OpenCode();
+  void CloseCode();
+  void Image(std::string_view alt, std::string_view src, std::string_view title);
 
   // Ends the paragraph in progress; the next block follows a blank line.
-  void block_boundary();
-  void open_quote();
-  void close_quote();
+  void BlockBoundary();
+  void OpenQuote();
+  void CloseQuote();
   // A list item with its marker ("- ", "3. "); a tight item follows the
   // previous line directly.
-  void open_list_item(std::string_view marker, bool tight);
-  void close_list_item();
+  void OpenListItem(std::string_view marker, bool tight);
+  void CloseListItem();
   // Whether the innermost container is a list item that already has content.
-  bool in_list_item_text() const;
-  void open_heading(int level);
-  void close_heading();
-  void thematic_break();
-  void code_block(std::string_view language, std::string_view code);
+  bool InListItemText() const;
+  void OpenHeading(int level);
+  void CloseHeading();
+  void ThematicBreak();
+  void CodeBlock(std::string_view language, std::string_view code);
   // Whole lines, laid out already, as one block.
-  void lines(const std::vector<std::string>& lines);
+  void Lines(const std::vector<std::string>& lines);
 
   // Whether all goes on one line here (a table cell, a heading, a code
   // span), where blocks become word breaks.
-  bool single_line() const;
+  bool SingleLine() const;
 
   // The Markdown: a page ends with one newline, a single line or an empty
   // page with none.
-  std::string finish() &&;
+  std::string Finish() &&;
 
  private:
   // Open: the prefixes are written, and no content has come since, nor since
@@ -89,7 +89,7 @@ class MarkdownWriter {
   };
 
   // An emphasis or link around inline content.
-  enum Kind { Emphasis, Strong, Link, kKinds, None = kKinds };
+  enum Kind { Emphasis, Strong, Link, Kinds, None = Kinds };
   struct Wrapper {
     Kind kind = None;  // None: nested in one of its kind, so it writes nothing
     std::string opener;
@@ -99,45 +99,45 @@ class MarkdownWriter {
     std::size_t pair = 0;  // an open emphasis's pair in pieces_
   };
 
-  void open_wrapper(Kind kind, std::string opener, std::string closer);
-  bool open_container(Container container);
-  void pop_container();
-  void begin_content();
-  void start_line();
-  void end_line();
-  void write_line(std::string_view line);
-  void write_breaks();
-  void open_wrappers();
-  void close_wrappers();
-  void write_closer(Wrapper& wrapper);
-  void append_text(std::string_view text);
-  void code_text(std::string_view text);
-  std::string blank_line_prefix() const;
-  std::string continuation_prefix() const;
+  void openWrapper(Kind kind, std::string opener, std::string closer);
+  bool openContainer(Container container);
+  void popContainer();
+  void beginContent();
+  void startLine();
+  void endLine();
+  void writeLine(std::string_view line);
+  void writeBreaks();
+  void openWrappers();
+  void closeWrappers();
+  void writeCloser(Wrapper& wrapper);
+  void appendText(std::string_view text);
+  void codeText(std::string_view text);
+  std::string blankLinePrefix() const;
+  std::string continuationPrefix() const;
 
   Flow flow_;
   std::string out_;
   Line line_ = Line::Closed;
-  bool line_starts_block_ = false;  // block markers count at the line's start
-  bool wrote_line_ = false;
-  bool blank_before_ = false;  // a blank line goes before the next line
+  bool lineStartsBlock_ = false;  // block markers count at the line's start
+  bool wroteLine_ = false;
+  bool blankBefore_ = false;  // a blank line goes before the next line
   std::vector<Container> containers_;
   // Containers past the nesting limit or inside a single line, which add
   // nothing of their own.
   std::size_t flattened_ = 0;
   std::size_t headings_ = 0;  // only the outermost writes its marker
-  std::string heading_marker_;
-  std::size_t heading_start_ = 0;
-  bool pending_space_ = false;
-  std::string pending_separator_;
-  std::size_t pending_breaks_ = 0;
+  std::string headingMarker_;
+  std::size_t headingStart_ = 0;
+  bool pendingSpace_ = false;
+  std::string pendingSeparator_;
+  std::size_t pendingBreaks_ = 0;
   InlinePieces pieces_;  // the paragraph's inline content, written at its end
   std::vector<Wrapper> wrappers_;
-  std::array<std::size_t, kKinds> wrapping_{};  // wrappers of each kind that write
-  std::size_t wrappers_open_ = 0;                // of those, opened on the current line
-  std::size_t code_depth_ = 0;
+  std::array<std::size_t, Kinds> wrapping_{};  // wrappers of each kind that write
+  std::size_t wrappersOpen_ = 0;                // of those, opened on the current line
+  std::size_t codeDepth_ = 0;
   std::string code_;
-  bool code_space_ = false;
+  bool codeSpace_ = false;
 };
 
 }  // namespace ovrin::markdown

@@ -8,13 +8,13 @@
 namespace ovrin::markdown {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_name(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (lower(a[i]) != lower(b[i])) return false;
@@ -49,12 +49,12 @@ Opens opens(GumboTag tag) {
   }
 }
 
-bool is_heading(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
+bool isHeading(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
 
-bool is_cell_or_row(GumboTag tag) { return tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_TR; }
+bool isCellOrRow(GumboTag tag) { return tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_TR; }
 
 // Start tags that close an open paragraph.
-bool closes_paragraph(GumboTag tag) {
+bool closesParagraph(GumboTag tag) {
   switch (tag) {
     case GUMBO_TAG_ADDRESS: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_ASIDE: case GUMBO_TAG_BLOCKQUOTE:
     case GUMBO_TAG_CENTER: case GUMBO_TAG_DETAILS: case GUMBO_TAG_DIR: case GUMBO_TAG_DIV:
@@ -66,23 +66,23 @@ bool closes_paragraph(GumboTag tag) {
     case GUMBO_TAG_TABLE: case GUMBO_TAG_UL:
       return true;
     default:
-      return is_heading(tag);
+      return isHeading(tag);
   }
 }
 
 // Whether a start tag of `opening` ends `current`, the innermost open
 // element, without an end tag: the elements whose end tags HTML lets authors
 // leave out, so that long lists of them do not read as deep nesting.
-bool ends_implicitly(GumboTag opening, GumboTag current) {
+bool endsImplicitly(GumboTag opening, GumboTag current) {
   switch (current) {
     case GUMBO_TAG_P:
-      return closes_paragraph(opening);
+      return closesParagraph(opening);
     case GUMBO_TAG_LI:
       return opening == GUMBO_TAG_LI;
     case GUMBO_TAG_DD: case GUMBO_TAG_DT:
       return opening == GUMBO_TAG_DD || opening == GUMBO_TAG_DT;
     case GUMBO_TAG_TD: case GUMBO_TAG_TH:
-      return is_cell_or_row(opening) || opening == GUMBO_TAG_TBODY || opening == GUMBO_TAG_THEAD ||
+      return isCellOrRow(opening) || opening == GUMBO_TAG_TBODY || opening == GUMBO_TAG_THEAD ||
              opening == GUMBO_TAG_TFOOT;
     case GUMBO_TAG_TR:
       return opening == GUMBO_TAG_TR || opening == GUMBO_TAG_TBODY || opening == GUMBO_TAG_THEAD ||
@@ -100,70 +100,70 @@ bool ends_implicitly(GumboTag opening, GumboTag current) {
     case GUMBO_TAG_BUTTON:
       return opening == GUMBO_TAG_BUTTON;
     default:
-      return is_heading(current) && is_heading(opening);
+      return isHeading(current) && isHeading(opening);
   }
 }
 
 // Where a tag that starts at `from` (just past its name) ends: past its '>',
 // or npos when the page ends inside it, which drops it. Quoted attribute
 // values may hold '>'.
-std::size_t tag_end(std::string_view html, std::size_t from) {
+std::size_t tagEnd(std::string_view html, std::size_t from) {
   std::size_t i = from;
   while (i < html.size()) {
     char c = html[i];
     if (c == '>') return i + 1;
-    if (is_space(c) || c == '/') {
+    if (isSpace(c) || c == '/') {
       ++i;
       continue;
     }
     // An attribute name; its first character may be anything, even '='.
     ++i;
-    while (i < html.size() && !is_space(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
-    while (i < html.size() && is_space(html[i])) ++i;
+    while (i < html.size() && !isSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
+    while (i < html.size() && isSpace(html[i])) ++i;
     if (i >= html.size() || html[i] != '=') continue;
     ++i;
-    while (i < html.size() && is_space(html[i])) ++i;
+    while (i < html.size() && isSpace(html[i])) ++i;
     if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
       std::size_t close = html.find(html[i], i + 1);
-      if (close == npos) return npos;
+      if (close == kNpos) return kNpos;
       i = close + 1;
     } else {
-      while (i < html.size() && !is_space(html[i]) && html[i] != '>') ++i;
+      while (i < html.size() && !isSpace(html[i]) && html[i] != '>') ++i;
     }
   }
-  return npos;
+  return kNpos;
 }
 
 // Where a comment whose "<!--" ends at `from` ends.
-std::size_t comment_end(std::string_view html, std::size_t from) {
+std::size_t commentEnd(std::string_view html, std::size_t from) {
   if (html.substr(from, 1) == ">") return from + 1;
   if (html.substr(from, 2) == "->") return from + 2;
-  for (std::size_t dashes = html.find("--", from); dashes != npos; dashes = html.find("--", dashes + 1)) {
+  for (std::size_t dashes = html.find("--", from); dashes != kNpos; dashes = html.find("--", dashes + 1)) {
     if (html.substr(dashes + 2, 1) == ">") return dashes + 3;
     if (html.substr(dashes + 2, 2) == "!>") return dashes + 4;
   }
-  return npos;
+  return kNpos;
 }
 
 // Where the end tag of a text-only element named `name` starts, its content
 // beginning at `from`.
-std::size_t text_end(std::string_view html, std::size_t from, std::string_view name) {
-  for (std::size_t at = html.find("</", from); at != npos; at = html.find("</", at + 2)) {
+std::size_t textEnd(std::string_view html, std::size_t from, std::string_view name) {
+  for (std::size_t at = html.find("</", from); at != kNpos; at = html.find("</", at + 2)) {
     std::size_t after = at + 2 + name.size();
-    if (after <= html.size() && same_name(html.substr(at + 2, name.size()), name) &&
-        (after == html.size() || is_space(html[after]) || html[after] == '/' || html[after] == '>')) {
+    if (after <= html.size() && sameName(html.substr(at + 2, name.size()), name) &&
+        (after == html.size() || isSpace(html[after]) || html[after] == '/' || html[after] == '>')) {
       return at;
     }
   }
-  return npos;
+  return kNpos;
 }
 
 class NestingLimiter {
  public:
-  NestingLimiter(std::string_view html, std::size_t max_depth) : html_(html), max_depth_(max_depth) {}
+  NestingLimiter(std::string_view html, std::size_t maxDepth) : html_(html), maxDepth_(maxDepth) {}
 
-  std::optional<std::string> run() {
-    for (std::size_t at = html_.find('<'); at != npos; at = html_.find('<', at)) at = markup(at);
+  std::optional<std::string> Run() {
+    for (std::size_t at = html_.find('<'); at != kNpos; at = html_.find('<', at)) at = markup(at);
     if (removed_.empty()) return std::nullopt;
     std::string kept;
     kept.reserve(html_.size());
@@ -186,33 +186,33 @@ class NestingLimiter {
   // rest of the page is text, a comment or an unfinished tag.
   std::size_t markup(std::size_t at) {
     auto next = [&](std::size_t offset) { return at + offset < html_.size() ? html_[at + offset] : '\0'; };
-    if (is_alpha(next(1))) return start_tag(at);
-    if (next(1) == '/' && is_alpha(next(2))) return end_tag(at);
-    if (next(1) == '!' && next(2) == '-' && next(3) == '-') return comment_end(html_, at + 4);
+    if (isAlpha(next(1))) return startTag(at);
+    if (next(1) == '/' && isAlpha(next(2))) return endTag(at);
+    if (next(1) == '!' && next(2) == '-' && next(3) == '-') return commentEnd(html_, at + 4);
     if (next(1) == '!' || next(1) == '?' || next(1) == '/') {
       std::size_t close = html_.find('>', at + 2);
-      return close == npos ? npos : close + 1;
+      return close == kNpos ? kNpos : close + 1;
     }
     return at + 1;
   }
 
-  std::size_t start_tag(std::size_t at) {
-    std::string_view name = name_at(at + 1);
-    std::size_t end = tag_end(html_, at + 1 + name.size());
-    if (end == npos) return npos;
+  std::size_t startTag(std::size_t at) {
+    std::string_view name = nameAt(at + 1);
+    std::size_t end = tagEnd(html_, at + 1 + name.size());
+    if (end == kNpos) return kNpos;
     GumboTag tag = gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
     switch (opens(tag)) {
       case Opens::Nothing:
         return end;
       case Opens::Rest:
-        return npos;
+        return kNpos;
       case Opens::Text:
-        return text_end(html_, end, name);
+        return textEnd(html_, end, name);
       case Opens::Element:
         break;
     }
-    while (!open_.empty() && ends_implicitly(tag, open_.back().tag)) open_.pop_back();
-    if (open_.size() >= max_depth_) {
+    while (!open_.empty() && endsImplicitly(tag, open_.back().tag)) open_.pop_back();
+    if (open_.size() >= maxDepth_) {
       removed_.emplace_back(at, end);
     } else {
       open_.push_back({tag, name});
@@ -222,10 +222,10 @@ class NestingLimiter {
 
   // Closes the innermost open element of the same name with all inside it;
   // an end tag that matches none changes nothing.
-  std::size_t end_tag(std::size_t at) {
-    std::string_view name = name_at(at + 2);
-    std::size_t end = tag_end(html_, at + 2 + name.size());
-    if (end == npos) return npos;
+  std::size_t endTag(std::size_t at) {
+    std::string_view name = nameAt(at + 2);
+    std::size_t end = tagEnd(html_, at + 2 + name.size());
+    if (end == kNpos) return kNpos;
     GumboTag tag = gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
     for (std::size_t i = open_.size(); i > 0; --i) {
       if (closes(tag, name, open_[i - 1])) {
@@ -237,26 +237,26 @@ class NestingLimiter {
   }
 
   static bool closes(GumboTag tag, std::string_view name, const OpenElement& open) {
-    if (tag == GUMBO_TAG_UNKNOWN) return open.tag == GUMBO_TAG_UNKNOWN && same_name(open.name, name);
-    return open.tag == tag || (is_heading(tag) && is_heading(open.tag));
+    if (tag == GUMBO_TAG_UNKNOWN) return open.tag == GUMBO_TAG_UNKNOWN && sameName(open.name, name);
+    return open.tag == tag || (isHeading(tag) && isHeading(open.tag));
   }
 
-  std::string_view name_at(std::size_t from) const {
+  std::string_view nameAt(std::size_t from) const {
     std::size_t end = from;
-    while (end < html_.size() && !is_space(html_[end]) && html_[end] != '/' && html_[end] != '>') ++end;
+    while (end < html_.size() && !isSpace(html_[end]) && html_[end] != '/' && html_[end] != '>') ++end;
     return html_.substr(from, end - from);
   }
 
   std::string_view html_;
-  std::size_t max_depth_;
+  std::size_t maxDepth_;
   std::vector<OpenElement> open_;
   std::vector<std::pair<std::size_t, std::size_t>> removed_;  // the start tags that go
 };
 
 }  // namespace
 
-std::optional<std::string> limit_nesting(std::string_view html, std::size_t max_depth) {
-  return NestingLimiter(html, max_depth).run();
+std::optional<std::string> limitNesting(std::string_view html, std::size_t maxDepth) {
+  return NestingLimiter(html, maxDepth).Run();
 }
 
 }  // namespace ovrin::markdown

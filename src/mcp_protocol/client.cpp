@@ -37,7 +37,7 @@ std::vector<std::string> eventData(std::string_view stream) {
 }
 
 // The reply to request id among the answer's messages: its result, or its
-// error as an RpcError.
+// error as an RPCError.
 Result<json::value> replyFor(std::int64_t id, const std::vector<std::string>& messages) {
   for (const auto& text : messages) {
     boost::system::error_code ec;
@@ -48,9 +48,9 @@ Result<json::value> replyFor(std::int64_t id, const std::vector<std::string>& me
     if (got == nullptr || !got->is_int64() || got->get_int64() != id) continue;
     if (const auto* error = object.if_contains("error"); error != nullptr && error->is_object()) {
       const auto* code = error->get_object().if_contains("code");
-      const auto* text_of = error->get_object().if_contains("message");
-      return fail(rpc_error(code != nullptr && code->is_int64() ? static_cast<int>(code->get_int64()) : kInternalError,
-                            text_of != nullptr && text_of->is_string() ? std::string(text_of->get_string()) : ""));
+      const auto* textOf = error->get_object().if_contains("message");
+      return fail(rpcError(code != nullptr && code->is_int64() ? static_cast<int>(code->get_int64()) : InternalError,
+                            textOf != nullptr && textOf->is_string() ? std::string(textOf->get_string()) : ""));
     }
     if (const auto* result = object.if_contains("result")) return *result;
   }
@@ -59,68 +59,68 @@ Result<json::value> replyFor(std::int64_t id, const std::vector<std::string>& me
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> McpClient::headers() const {
+std::vector<std::pair<std::string, std::string>> MCPClient::headers() const {
   auto headers = options_.headers;
   headers.emplace_back("Content-Type", "application/json");
   headers.emplace_back("Accept", "application/json, text/event-stream");
   std::lock_guard lock(mu_);
-  if (!session_id_.empty()) headers.emplace_back("Mcp-Session-Id", session_id_);
-  if (!protocol_version_.empty()) headers.emplace_back("MCP-Protocol-Version", protocol_version_);
+  if (!sessionID_.empty()) headers.emplace_back("Mcp-Session-Id", sessionID_);
+  if (!protocolVersion_.empty()) headers.emplace_back("MCP-Protocol-Version", protocolVersion_);
   return headers;
 }
 
-Result<net::ClientResponse> McpClient::post(const Context& ctx, std::string_view method, const json::object& message) {
+Result<net::ClientResponse> MCPClient::post(const Context& ctx, std::string_view method, const json::object& message) {
   auto answer = TRY(net::send(ctx, {.method = "POST",
                                     .url = options_.url,
                                     .headers = headers(),
                                     .body = json::serialize(message),
-                                    .max_body = options_.max_answer}));
+                                    .maxBody = options_.maxAnswer}));
   if (answer.status < 200 || answer.status > 299) {
-    return fail(Error::of<net::HttpStatusError>(fmt::format("{} answered {}", method, answer.status_text), answer.status));
+    return fail(Error::Of<net::HTTPStatusError>(fmt::format("{} answered {}", method, answer.statusText), answer.status));
   }
   return answer;
 }
 
-Result<json::value> McpClient::request(const Context& ctx, std::string_view method, json::object params) {
-  const auto id = ++last_id_;
+Result<json::value> MCPClient::request(const Context& ctx, std::string_view method, json::object params) {
+  const auto id = ++lastID_;
   auto answer = TRY(post(ctx, method, {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}));
-  if (auto session = answer.header("Mcp-Session-Id")) {
+  if (auto session = answer.Header("Mcp-Session-Id")) {
     std::lock_guard lock(mu_);
-    session_id_ = *session;
+    sessionID_ = *session;
   }
-  const auto type = ascii_lower(answer.header("Content-Type").value_or(""));
+  const auto type = asciiLower(answer.Header("Content-Type").value_or(""));
   if (type.starts_with("text/event-stream")) return replyFor(id, eventData(answer.body));
   return replyFor(id, {answer.body});
 }
 
-Status McpClient::notify(const Context& ctx, std::string_view method) {
+Status MCPClient::notify(const Context& ctx, std::string_view method) {
   TRY(post(ctx, method, {{"jsonrpc", "2.0"}, {"method", method}}));
   return {};
 }
 
-Status McpClient::Initialize(const Context& ctx, std::string_view protocol_version, std::string_view name,
+Status MCPClient::Initialize(const Context& ctx, std::string_view protocolVersion, std::string_view name,
                              std::string_view version) {
   auto result = TRY(request(ctx, "initialize",
-                            {{"protocolVersion", protocol_version},
+                            {{"protocolVersion", protocolVersion},
                              {"capabilities", json::object{}},
                              {"clientInfo", {{"name", name}, {"version", version}}}}));
   const auto* agreed = result.is_object() ? result.get_object().if_contains("protocolVersion") : nullptr;
   {
     std::lock_guard lock(mu_);
-    protocol_version_ = agreed != nullptr && agreed->is_string() ? std::string(agreed->get_string()) : "";
+    protocolVersion_ = agreed != nullptr && agreed->is_string() ? std::string(agreed->get_string()) : "";
   }
   return notify(ctx, "notifications/initialized");
 }
 
-Result<ToolResult> McpClient::CallTool(const Context& ctx, const json::object& params) {
+Result<ToolResult> MCPClient::CallTool(const Context& ctx, const json::object& params) {
   return toolResultFrom(TRY(request(ctx, "tools/call", params)));
 }
 
-void McpClient::Close(const Context& ctx) {
+void MCPClient::Close(const Context& ctx) {
   std::string session;
   {
     std::lock_guard lock(mu_);
-    session = std::exchange(session_id_, {});
+    session = std::exchange(sessionID_, {});
   }
   if (session.empty()) return;
   auto headers = options_.headers;
@@ -133,20 +133,20 @@ Result<ToolResult> toolResultFrom(const json::value& result) {
   ToolResult out;
   const auto& object = result.get_object();
   if (const auto* error = object.if_contains("isError"); error != nullptr && error->is_bool()) {
-    out.is_error = error->get_bool();
+    out.isError = error->get_bool();
   }
   const auto* content = object.if_contains("content");
   if (content == nullptr || !content->is_array()) return out;
-  auto text_of = [](const json::object& item, std::string_view key) {
+  auto textOf = [](const json::object& item, std::string_view key) {
     const auto* value = item.if_contains(key);
     return value != nullptr && value->is_string() ? std::string(value->get_string()) : std::string();
   };
   for (const auto& item : content->get_array()) {
     if (!item.is_object()) continue;
     const auto& fields = item.get_object();
-    const auto type = text_of(fields, "type");
-    if (type == "text") out.content.push_back(ToolContent::text_item(text_of(fields, "text")));
-    if (type == "image") out.content.push_back(ToolContent::image_item(text_of(fields, "data"), text_of(fields, "mimeType")));
+    const auto type = textOf(fields, "type");
+    if (type == "text") out.content.push_back(ToolContent::TextItem(textOf(fields, "text")));
+    if (type == "image") out.content.push_back(ToolContent::ImageItem(textOf(fields, "data"), textOf(fields, "mimeType")));
   }
   return out;
 }

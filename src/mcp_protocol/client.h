@@ -20,18 +20,18 @@ namespace ovrin::mcp_protocol {
 // The client side of MCP over the streamable-HTTP transport: every message
 // is a POST to one endpoint with the given headers; an answer comes as JSON
 // or as an event stream. Safe for calls from several threads at once.
-class McpClient {
+class MCPClient {
  public:
   struct Options {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;  // sent with every request
-    std::size_t max_answer = std::size_t{64} << 20;
+    std::size_t maxAnswer = std::size_t{64} << 20;
   };
-  explicit McpClient(Options options) : options_(std::move(options)) {}
+  explicit MCPClient(Options options) : options_(std::move(options)) {}
 
   // The initialize exchange, then the initialized notification. Without
   // capabilities of its own.
-  Status Initialize(const Context& ctx, std::string_view protocol_version, std::string_view name,
+  Status Initialize(const Context& ctx, std::string_view protocolVersion, std::string_view name,
                     std::string_view version);
   // tools/call with params as given (name, arguments, _meta): the result.
   Result<ToolResult> CallTool(const Context& ctx, const boost::json::object& params);
@@ -39,17 +39,17 @@ class McpClient {
   void Close(const Context& ctx);
 
  private:
-  // One message; an answer whose status is not 2xx is an HttpStatusError.
+  // One message; an answer whose status is not 2xx is an HTTPStatusError.
   Result<net::ClientResponse> post(const Context& ctx, std::string_view method, const boost::json::object& message);
   Result<boost::json::value> request(const Context& ctx, std::string_view method, boost::json::object params);
   Status notify(const Context& ctx, std::string_view method);
   std::vector<std::pair<std::string, std::string>> headers() const;
 
   const Options options_;
-  std::atomic<std::int64_t> last_id_ = 0;
+  std::atomic<std::int64_t> lastID_ = 0;
   mutable std::mutex mu_;  // guards the two below
-  std::string session_id_;
-  std::string protocol_version_;
+  std::string sessionID_;
+  std::string protocolVersion_;
 };
 
 // The tool result in a tools/call result: text and image items, isError.

@@ -15,57 +15,57 @@ namespace {
 // hostile body cannot exhaust the stack.
 constexpr std::size_t kMaxDepth = 64;
 
-bool valid_id(const json::value& id) { return id.is_string() || id.is_int64() || id.is_uint64() || id.is_double(); }
+bool validID(const json::value& id) { return id.is_string() || id.is_int64() || id.is_uint64() || id.is_double(); }
 
 std::string write(const json::object& reply) {
   // Only strings, numbers and already-parsed values: writing cannot fail.
-  return write_json(reply, JsonStyle::compact).value_or(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"internal error"}})");
+  return writeJSON(reply, JSONStyle::Compact).value_or(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"internal error"}})");
 }
 
 }  // namespace
 
-Error rpc_error(int code, std::string message) { return Error::of<RpcError>(std::move(message), code); }
+Error rpcError(int code, std::string message) { return Error::Of<RPCError>(std::move(message), code); }
 
-Result<RpcMessage> parse_message(std::string_view body) {
+Result<RPCMessage> parseMessage(std::string_view body) {
   json::parse_options options;
   options.max_depth = kMaxDepth;
   std::error_code ec;
   json::value parsed = json::parse(body, ec, {}, options);
-  if (ec) return fail(rpc_error(kParseError, "Parse error: " + ec.message()));
-  if (!parsed.is_object()) return fail(rpc_error(kInvalidRequest, "Invalid Request: a message is one JSON object"));
+  if (ec) return fail(rpcError(ParseError, "Parse error: " + ec.message()));
+  if (!parsed.is_object()) return fail(rpcError(InvalidRequest, "Invalid Request: a message is one JSON object"));
 
   const auto& object = parsed.get_object();
   const auto* version = object.if_contains("jsonrpc");
   if (version == nullptr || !version->is_string() || version->get_string() != "2.0") {
-    return fail(rpc_error(kInvalidRequest, "Invalid Request: \"jsonrpc\" must be \"2.0\""));
+    return fail(rpcError(InvalidRequest, "Invalid Request: \"jsonrpc\" must be \"2.0\""));
   }
-  RpcMessage message;
+  RPCMessage message;
   const auto* id = object.if_contains("id");
   const auto* method = object.if_contains("method");
-  if (id != nullptr && !valid_id(*id)) {
-    return fail(rpc_error(kInvalidRequest, "Invalid Request: \"id\" must be a string or a number"));
+  if (id != nullptr && !validID(*id)) {
+    return fail(rpcError(InvalidRequest, "Invalid Request: \"id\" must be a string or a number"));
   }
   if (method == nullptr) {
     if (id == nullptr || (!object.contains("result") && !object.contains("error"))) {
-      return fail(rpc_error(kInvalidRequest, "Invalid Request: \"method\" is missing"));
+      return fail(rpcError(InvalidRequest, "Invalid Request: \"method\" is missing"));
     }
-    message.kind = RpcMessage::Kind::response;
+    message.kind = RPCMessage::Kind::Response;
     message.id = *id;
     return message;
   }
-  if (!method->is_string()) return fail(rpc_error(kInvalidRequest, "Invalid Request: \"method\" must be a string"));
+  if (!method->is_string()) return fail(rpcError(InvalidRequest, "Invalid Request: \"method\" must be a string"));
   message.method = std::string(method->get_string());
-  message.kind = id != nullptr ? RpcMessage::Kind::request : RpcMessage::Kind::notification;
+  message.kind = id != nullptr ? RPCMessage::Kind::Request : RPCMessage::Kind::Notification;
   if (id != nullptr) message.id = *id;
   if (const auto* params = object.if_contains("params")) message.params = *params;
   return message;
 }
 
-std::string result_reply(const json::value& id, const json::value& result) {
+std::string resultReply(const json::value& id, const json::value& result) {
   return write(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
 }
 
-std::string error_reply(const json::value& id, int code, std::string_view message) {
+std::string errorReply(const json::value& id, int code, std::string_view message) {
   return write(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"error", json::object{{"code", code}, {"message", message}}}});
 }
 

@@ -10,39 +10,39 @@
 namespace ovrin::mcp_protocol {
 
 // JSON-RPC 2.0 error codes.
-enum RpcErrorCode : int {
-  kParseError = -32700,
-  kInvalidRequest = -32600,
-  kMethodNotFound = -32601,
-  kInvalidParams = -32602,
-  kInternalError = -32603,
+enum RPCErrorCode : int {
+  ParseError = -32700,
+  InvalidRequest = -32600,
+  MethodNotFound = -32601,
+  InvalidParams = -32602,
+  InternalError = -32603,
 };
 
 // A JSON-RPC failure that is answered to the peer as an error object.
-struct RpcError : ErrorKind {
+struct RPCError : ErrorKind {
   int code;
-  explicit RpcError(int c) : code(c) {}
+  explicit RPCError(int c) : code(c) {}
 };
 
-Error rpc_error(int code, std::string message);
+Error rpcError(int code, std::string message);
 
 // One incoming message, classified.
-struct RpcMessage {
-  enum class Kind { request, notification, response };
-  Kind kind = Kind::request;
+struct RPCMessage {
+  enum class Kind { Request, Notification, Response };
+  Kind kind = Kind::Request;
   boost::json::value id;      // string or number, echoed exactly; null for notifications
   std::string method;          // empty for responses
   boost::json::value params;   // null when absent
 };
 
-// Parses one message body. Text that is not JSON gives kParseError; JSON of
+// Parses one message body. Text that is not JSON gives ParseError; JSON of
 // the wrong shape (a batch, a missing or non-string method, an id that is
-// neither string nor number) gives kInvalidRequest.
-Result<RpcMessage> parse_message(std::string_view body);
+// neither string nor number) gives InvalidRequest.
+Result<RPCMessage> parseMessage(std::string_view body);
 
 // The JSON texts of a result and of an error reply. The id is echoed as
 // given; a reply to a message whose id could not be read carries null.
-std::string result_reply(const boost::json::value& id, const boost::json::value& result);
-std::string error_reply(const boost::json::value& id, int code, std::string_view message);
+std::string resultReply(const boost::json::value& id, const boost::json::value& result);
+std::string errorReply(const boost::json::value& id, int code, std::string_view message);
 
 }  // namespace ovrin::mcp_protocol

@@ -12,55 +12,55 @@ namespace ovrin::mcp_protocol {
 
 namespace json = boost::json;
 
-std::string_view negotiate_version(std::string_view requested) {
+std::string_view negotiateVersion(std::string_view requested) {
   auto known = std::find(std::begin(kProtocolVersions), std::end(kProtocolVersions), requested);
   return known != std::end(kProtocolVersions) ? *known : kProtocolVersions[0];
 }
 
 namespace {
 
-json::value content_json(const ToolContent& item) {
-  if (item.type == ToolContent::Type::image) {
-    return json::object{{"type", "image"}, {"data", item.data}, {"mimeType", item.mime_type}};
+json::value contentJSON(const ToolContent& item) {
+  if (item.type == ToolContent::Type::Image) {
+    return json::object{{"type", "image"}, {"data", item.data}, {"mimeType", item.mimeType}};
   }
   return json::object{{"type", "text"}, {"text", item.text}};
 }
 
-json::value result_json(const ToolResult& result) {
+json::value resultJSON(const ToolResult& result) {
   json::array content;
-  for (const auto& item : result.content) content.push_back(content_json(item));
-  return json::object{{"content", std::move(content)}, {"isError", result.is_error}};
+  for (const auto& item : result.content) content.push_back(contentJSON(item));
+  return json::object{{"content", std::move(content)}, {"isError", result.isError}};
 }
 
-std::string compact(const json::value& v) { return write_json(v, JsonStyle::compact).value_or("null"); }
+std::string compact(const json::value& v) { return writeJSON(v, JSONStyle::Compact).value_or("null"); }
 
 }  // namespace
 
-McpServer::McpServer(std::string name, std::string version) : name_(std::move(name)), version_(std::move(version)) {}
+MCPServer::MCPServer(std::string name, std::string version) : name_(std::move(name)), version_(std::move(version)) {}
 
-void McpServer::add_tool(ToolDefinition definition, ToolHandler handler) {
+void MCPServer::AddTool(ToolDefinition definition, ToolHandler handler) {
   tools_.push_back(Tool{std::move(definition), std::move(handler)});
 }
 
-std::optional<std::string> McpServer::handle(std::string_view body, const Context& ctx) const {
-  auto message = parse_message(body);
+std::optional<std::string> MCPServer::Handle(std::string_view body, const Context& ctx) const {
+  auto message = parseMessage(body);
   if (!message) {
-    const auto* rpc = as<RpcError>(message.error());
-    return error_reply(nullptr, rpc ? rpc->code : kInvalidRequest, message.error().message());
+    const auto* rpc = as<RPCError>(message.error());
+    return errorReply(nullptr, rpc ? rpc->code : InvalidRequest, message.error().Message());
   }
-  return handle(*message, ctx);
+  return Handle(*message, ctx);
 }
 
-std::optional<std::string> McpServer::handle(const RpcMessage& message, const Context& ctx) const {
-  if (message.kind != RpcMessage::Kind::request) return std::nullopt;
+std::optional<std::string> MCPServer::Handle(const RPCMessage& message, const Context& ctx) const {
+  if (message.kind != RPCMessage::Kind::Request) return std::nullopt;
   if (message.method == "initialize") return initialize(message);
-  if (message.method == "ping") return result_reply(message.id, json::object{});
-  if (message.method == "tools/list") return list_tools(message);
-  if (message.method == "tools/call") return call_tool(message, ctx);
-  return error_reply(message.id, kMethodNotFound, fmt::format("Method not found: {}", message.method));
+  if (message.method == "ping") return resultReply(message.id, json::object{});
+  if (message.method == "tools/list") return listTools(message);
+  if (message.method == "tools/call") return callTool(message, ctx);
+  return errorReply(message.id, MethodNotFound, fmt::format("Method not found: {}", message.method));
 }
 
-std::string McpServer::initialize(const RpcMessage& message) const {
+std::string MCPServer::initialize(const RPCMessage& message) const {
   std::string_view requested;
   if (const auto* params = message.params.if_object()) {
     if (const auto* version = params->if_contains("protocolVersion"); version && version->is_string()) {
@@ -68,39 +68,39 @@ std::string McpServer::initialize(const RpcMessage& message) const {
     }
   }
   json::object result{
-      {"protocolVersion", negotiate_version(requested)},
+      {"protocolVersion", negotiateVersion(requested)},
       {"capabilities", json::object{{"tools", json::object{{"listChanged", false}}}}},
       {"serverInfo", json::object{{"name", name_}, {"version", version_}}},
   };
-  return result_reply(message.id, result);
+  return resultReply(message.id, result);
 }
 
 // Written by hand so that each input schema goes out byte for byte.
-std::string McpServer::list_tools(const RpcMessage& message) const {
+std::string MCPServer::listTools(const RPCMessage& message) const {
   std::string tools;
   for (const auto& tool : tools_) {
     if (!tools.empty()) tools += ',';
     tools += fmt::format(R"({{"name":{},"description":{},"inputSchema":{}}})", compact(json::string(tool.definition.name)),
-                         compact(json::string(tool.definition.description)), tool.definition.input_schema);
+                         compact(json::string(tool.definition.description)), tool.definition.inputSchema);
   }
   return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{"tools":[{}]}}}})", compact(message.id), tools);
 }
 
-std::string McpServer::call_tool(const RpcMessage& message, const Context& ctx) const {
+std::string MCPServer::callTool(const RPCMessage& message, const Context& ctx) const {
   const auto* params = message.params.if_object();
-  if (params == nullptr) return error_reply(message.id, kInvalidParams, "Invalid params: tools/call needs an object");
+  if (params == nullptr) return errorReply(message.id, InvalidParams, "Invalid params: tools/call needs an object");
   const auto* name = params->if_contains("name");
   if (name == nullptr || !name->is_string()) {
-    return error_reply(message.id, kInvalidParams, "Invalid params: tools/call needs a tool name");
+    return errorReply(message.id, InvalidParams, "Invalid params: tools/call needs a tool name");
   }
   auto tool = std::find_if(tools_.begin(), tools_.end(), [&](const Tool& t) { return t.definition.name == name->get_string(); });
   if (tool == tools_.end()) {
-    return error_reply(message.id, kInvalidParams, fmt::format("Unknown tool: {}", std::string_view(name->get_string())));
+    return errorReply(message.id, InvalidParams, fmt::format("Unknown tool: {}", std::string_view(name->get_string())));
   }
   const auto* arguments = params->if_contains("arguments");
   const json::value none;
   auto result = tool->handler(ctx, ToolCall{.arguments = arguments != nullptr ? *arguments : none, .params = *params});
-  return result_reply(message.id, result_json(result));
+  return resultReply(message.id, resultJSON(result));
 }
 
 }  // namespace ovrin::mcp_protocol

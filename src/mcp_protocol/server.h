@@ -18,31 +18,31 @@ inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-
 
 // The version to answer a client that asked for `requested`: its own when
 // supported, else the newest.
-std::string_view negotiate_version(std::string_view requested);
+std::string_view negotiateVersion(std::string_view requested);
 
 // One item of a tool result's content.
 struct ToolContent {
-  enum class Type { text, image };
-  Type type = Type::text;
+  enum class Type { Text, Image };
+  Type type = Type::Text;
   std::string text;       // text items
   std::string data;       // image items: base64
-  std::string mime_type;  // image items
+  std::string mimeType;  // image items
 
-  static ToolContent text_item(std::string text) { return {Type::text, std::move(text), {}, {}}; }
-  static ToolContent image_item(std::string data, std::string mime_type) {
-    return {Type::image, {}, std::move(data), std::move(mime_type)};
+  static ToolContent TextItem(std::string text) { return {Type::Text, std::move(text), {}, {}}; }
+  static ToolContent ImageItem(std::string data, std::string mimeType) {
+    return {Type::Image, {}, std::move(data), std::move(mimeType)};
   }
 };
 
 struct ToolResult {
   std::vector<ToolContent> content;
-  bool is_error = false;
+  bool isError = false;
 };
 
 struct ToolDefinition {
   std::string name;
   std::string description;
-  std::string input_schema;  // raw JSON text, sent byte for byte
+  std::string inputSchema;  // raw JSON text, sent byte for byte
 };
 
 // One tools/call: its arguments (null when absent) and the request's whole
@@ -52,23 +52,23 @@ struct ToolCall {
   const boost::json::object& params;
 };
 
-// Always answers with a result; tool failures are results with is_error,
+// Always answers with a result; tool failures are results with isError,
 // not protocol errors.
 using ToolHandler = std::function<ToolResult(const Context& ctx, const ToolCall& call)>;
 
 // The protocol side of an MCP server, independent of the transport: takes one
 // message and gives the reply, if the message wants one.
-class McpServer {
+class MCPServer {
  public:
-  McpServer(std::string name, std::string version);
+  MCPServer(std::string name, std::string version);
 
-  void add_tool(ToolDefinition definition, ToolHandler handler);
+  void AddTool(ToolDefinition definition, ToolHandler handler);
 
   // The reply to a message body; none for notifications and responses.
   // Text that is not a message is answered with the JSON-RPC error.
-  std::optional<std::string> handle(std::string_view body, const Context& ctx) const;
+  std::optional<std::string> Handle(std::string_view body, const Context& ctx) const;
   // The same for a message already parsed.
-  std::optional<std::string> handle(const RpcMessage& message, const Context& ctx) const;
+  std::optional<std::string> Handle(const RPCMessage& message, const Context& ctx) const;
 
  private:
   struct Tool {
@@ -76,9 +76,9 @@ class McpServer {
     ToolHandler handler;
   };
 
-  std::string initialize(const RpcMessage& message) const;
-  std::string list_tools(const RpcMessage& message) const;
-  std::string call_tool(const RpcMessage& message, const Context& ctx) const;
+  std::string initialize(const RPCMessage& message) const;
+  std::string listTools(const RPCMessage& message) const;
+  std::string callTool(const RPCMessage& message, const Context& ctx) const;
 
   std::string name_;
   std::string version_;

@@ -26,7 +26,7 @@ class MessageQueue {
   explicit MessageQueue(std::size_t capacity) : capacity_(capacity) {}
 
   // Waits for room; false once closed.
-  bool push(std::string message) {
+  bool Push(std::string message) {
     std::unique_lock lock(mu_);
     changed_.wait(lock, [&] { return closed_ || queue_.size() < capacity_; });
     if (closed_) return false;
@@ -35,7 +35,7 @@ class MessageQueue {
     return true;
   }
   // The next message; none once closed and drained.
-  std::optional<std::string> pop() {
+  std::optional<std::string> Pop() {
     std::unique_lock lock(mu_);
     changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
@@ -44,7 +44,7 @@ class MessageQueue {
     changed_.notify_all();
     return message;
   }
-  void close() {
+  void Close() {
     std::lock_guard lock(mu_);
     closed_ = true;
     changed_.notify_all();
@@ -63,44 +63,44 @@ class MessageQueue {
 // replies are dropped.
 class LineWriter {
  public:
-  LineWriter(int fd, CancelFunc end_serving) : fd_(fd), end_serving_(std::move(end_serving)) {}
+  LineWriter(int fd, CancelFunc endServing) : fd_(fd), endServing_(std::move(endServing)) {}
   // A reply may embed raw JSON with line breaks (a tool's input schema);
   // in JSON they can only be whitespace between tokens, since a string
   // cannot hold one unescaped, so dropping them keeps the message one line.
-  void write(std::string line) {
+  void Write(std::string line) {
     std::erase_if(line, [](char c) { return c == '\n' || c == '\r'; });
     line += '\n';
     std::lock_guard lock(mu_);
     if (failure_) return;
-    if (auto written = platform::write_all(fd_, line); !written) {
-      failure_ = Error::wrap("stdio: writing a reply", written.error());
-      end_serving_();
+    if (auto written = platform::writeAll(fd_, line); !written) {
+      failure_ = Error::Wrap("stdio: writing a reply", written.error());
+      endServing_();
     }
   }
-  std::optional<Error> failure() {
+  std::optional<Error> Failure() {
     std::lock_guard lock(mu_);
     return failure_;
   }
 
  private:
   const int fd_;
-  const CancelFunc end_serving_;
+  const CancelFunc endServing_;
   std::mutex mu_;
   std::optional<Error> failure_;
 };
 
 // Reads lines until the input ends or ctx ends; pushes each message.
-Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQueue& queue) {
+Status readLines(const Context& ctx, int inFD, std::size_t maxLine, MessageQueue& queue) {
   std::string pending;
   bool skipping = false;  // inside a line past the limit
   char buffer[64 * 1024];
-  while (!ctx.done()) {
-    auto ready = TRY_WRAP(platform::wait_readable(in_fd, kPollInterval), "stdio: waiting for input");
+  while (!ctx.Done()) {
+    auto ready = TRY_WRAP(platform::waitReadable(inFD, kPollInterval), "stdio: waiting for input");
     if (!ready) continue;
-    auto got = TRY_WRAP(platform::read_some(in_fd, buffer), "stdio: reading input");
+    auto got = TRY_WRAP(platform::readSome(inFD, buffer), "stdio: reading input");
     if (got == 0) {
       // The last message may end with the input instead of a line break.
-      if (!skipping && !pending.empty()) (void)queue.push(std::move(pending));
+      if (!skipping && !pending.empty()) (void)queue.Push(std::move(pending));
       break;
     }
     for (std::string_view rest(buffer, got); !rest.empty();) {
@@ -108,13 +108,13 @@ Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQue
       auto piece = rest.substr(0, end);
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
       if (!skipping) pending.append(piece);
-      if (pending.size() > max_line) {
-        log_line("stdio: dropping a message past the line limit");
+      if (pending.size() > maxLine) {
+        logLine("stdio: dropping a message past the line limit");
         pending.clear();
         skipping = true;
       }
       if (end == std::string_view::npos) continue;
-      if (!skipping && !pending.empty() && pending != "\r" && !queue.push(std::exchange(pending, {}))) return {};
+      if (!skipping && !pending.empty() && pending != "\r" && !queue.Push(std::exchange(pending, {}))) return {};
       pending.clear();
       skipping = false;
     }
@@ -124,22 +124,22 @@ Status readLines(const Context& ctx, int in_fd, std::size_t max_line, MessageQue
 
 }  // namespace
 
-Status serveStdio(const Context& ctx, const McpServer& server, int in_fd, int out_fd, StdioOptions options) {
-  auto serving = with_cancel(ctx);
+Status serveStdio(const Context& ctx, const MCPServer& server, int inFD, int outFD, StdioOptions options) {
+  auto serving = withCancel(ctx);
   MessageQueue queue(options.queue);
-  LineWriter out(out_fd, serving.cancel);
+  LineWriter out(outFD, serving.cancel);
   std::vector<std::jthread> workers;
   for (int i = 0; i < options.workers; ++i) {
     workers.emplace_back([&] {
-      while (auto message = queue.pop()) {
-        if (auto reply = server.handle(*message, serving.ctx)) out.write(std::move(*reply));
+      while (auto message = queue.Pop()) {
+        if (auto reply = server.Handle(*message, serving.ctx)) out.Write(std::move(*reply));
       }
     });
   }
-  auto read = readLines(serving.ctx, in_fd, options.max_line, queue);
-  queue.close();
+  auto read = readLines(serving.ctx, inFD, options.maxLine, queue);
+  queue.Close();
   workers.clear();  // joins them once the queue is drained
-  if (auto failed = out.failure()) return fail(std::move(*failed));
+  if (auto failed = out.Failure()) return fail(std::move(*failed));
   return read;
 }
 

@@ -6,38 +6,38 @@
 
 namespace ovrin::mcp_protocol {
 
-using net::HttpRequest;
-using net::HttpResponse;
+using net::HTTPRequest;
+using net::HTTPResponse;
 
 namespace {
 
-HttpResponse method_not_allowed() {
-  auto response = HttpResponse::text(405, "Method Not Allowed\n");
+HTTPResponse methodNotAllowed() {
+  auto response = HTTPResponse::Text(405, "Method Not Allowed\n");
   response.headers.emplace_back("Allow", "POST");
   return response;
 }
 
-bool supported_version(std::string_view version) {
+bool supportedVersion(std::string_view version) {
   return std::find(std::begin(kProtocolVersions), std::end(kProtocolVersions), version) != std::end(kProtocolVersions);
 }
 
 }  // namespace
 
-net::HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server) {
-  return [server = std::move(server)](const Context& ctx, const HttpRequest& request) {
-    if (request.method != "POST") return method_not_allowed();
-    if (auto version = request.header("MCP-Protocol-Version"); version && !supported_version(*version)) {
-      return HttpResponse::json(
-          400, error_reply(nullptr, kInvalidRequest, fmt::format("Bad Request: unsupported protocol version {}", *version)));
+net::HTTPHandler streamableHTTPHandler(std::shared_ptr<const MCPServer> server) {
+  return [server = std::move(server)](const Context& ctx, const HTTPRequest& request) {
+    if (request.method != "POST") return methodNotAllowed();
+    if (auto version = request.Header("MCP-Protocol-Version"); version && !supportedVersion(*version)) {
+      return HTTPResponse::JSON(
+          400, errorReply(nullptr, InvalidRequest, fmt::format("Bad Request: unsupported protocol version {}", *version)));
     }
-    auto message = parse_message(request.body);
+    auto message = parseMessage(request.body);
     if (!message) {
-      const auto* rpc = as<RpcError>(message.error());
-      return HttpResponse::json(400, error_reply(nullptr, rpc ? rpc->code : kInvalidRequest, message.error().message()));
+      const auto* rpc = as<RPCError>(message.error());
+      return HTTPResponse::JSON(400, errorReply(nullptr, rpc ? rpc->code : InvalidRequest, message.error().Message()));
     }
-    auto reply = server->handle(*message, ctx);
-    if (!reply) return HttpResponse{202, {}, {}, {}};
-    return HttpResponse::json(200, std::move(*reply));
+    auto reply = server->Handle(*message, ctx);
+    if (!reply) return HTTPResponse{202, {}, {}, {}};
+    return HTTPResponse::JSON(200, std::move(*reply));
   };
 }
 

@@ -12,6 +12,6 @@ namespace ovrin::mcp_protocol {
 // notification or response with 202 and no body; no session ids are issued
 // or required; the server-to-client event stream (GET) is refused with 405.
 // Every path is served.
-net::HttpHandler streamable_http_handler(std::shared_ptr<const McpServer> server);
+net::HTTPHandler streamableHTTPHandler(std::shared_ptr<const MCPServer> server);
 
 }  // namespace ovrin::mcp_protocol

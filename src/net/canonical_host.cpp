@@ -12,7 +12,7 @@
 namespace ovrin::net {
 namespace {
 
-bool isAscii(std::string_view text) {
+bool isASCII(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0x80) return false;
   }
@@ -111,20 +111,20 @@ std::optional<std::string> parseIpv4(const std::vector<std::string_view>& labels
 // RFC 5952 text, written here because inet_ntop also writes the deprecated
 // IPv4-compatible addresses (::a.b.c.d) in dotted form.
 std::string ipv6Text(const std::array<std::uint16_t, 8>& words) {
-  int best = -1, best_len = 0;
+  int best = -1, bestLen = 0;
   for (int i = 0; i < 8;) {
     if (words[i] != 0) { ++i; continue; }
     int j = i;
     while (j < 8 && words[j] == 0) ++j;
-    if (j - i > best_len) { best = i; best_len = j - i; }
+    if (j - i > bestLen) { best = i; bestLen = j - i; }
     i = j;
   }
-  if (best_len < 2) best = -1;  // a single zero field is not shortened
+  if (bestLen < 2) best = -1;  // a single zero field is not shortened
   std::string text = "[";
   for (int i = 0; i < 8; ++i) {
     if (i == best) {
       text += "::";
-      i += best_len - 1;
+      i += bestLen - 1;
       continue;
     }
     if (!text.ends_with(':') && text.size() > 1) text += ':';
@@ -151,7 +151,7 @@ std::optional<std::string> canonicalIpv6(std::string_view literal) {
 
 // A label with characters beyond ASCII, through IDNA (UTS #46,
 // non-transitional, as browsers do) to punycode.
-std::optional<std::string> idnToAscii(std::string_view label) {
+std::optional<std::string> idnToASCII(std::string_view label) {
   std::string input(label);
   char* output = nullptr;
   int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(input.c_str()),
@@ -159,7 +159,7 @@ std::optional<std::string> idnToAscii(std::string_view label) {
   std::unique_ptr<char, decltype(&idn2_free)> owned(output, &idn2_free);
   if (rc != IDN2_OK || !output) return std::nullopt;
   std::string ascii(output);
-  if (!isAscii(ascii)) return std::nullopt;
+  if (!isASCII(ascii)) return std::nullopt;
   return ascii;
 }
 
@@ -171,10 +171,10 @@ std::optional<std::string> canonicalDomain(std::string_view host) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string_view label = parts[i];
     if (i > 0) ascii += '.';
-    if (isAscii(label)) {
+    if (isASCII(label)) {
       for (char c : label) ascii += lower(c);
     } else {
-      auto converted = idnToAscii(label);
+      auto converted = idnToASCII(label);
       if (!converted) return std::nullopt;
       for (char c : *converted) ascii += lower(c);
     }

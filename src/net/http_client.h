@@ -19,24 +19,24 @@ struct ClientRequest {
   std::string url;  // http or https only
   std::vector<std::pair<std::string, std::string>> headers = {};
   std::string body = {};
-  std::size_t max_body = std::size_t{64} << 20;  // a longer answer fails the request
-  bool follow_redirects = false;                 // within http and https, at most 10
+  std::size_t maxBody = std::size_t{64} << 20;  // a longer answer fails the request
+  bool followRedirects = false;                 // within http and https, at most 10
 };
 
 struct ClientResponse {
   int status = 0;
-  std::string status_text;  // "404 Not Found"
+  std::string statusText;  // "404 Not Found"
   std::vector<std::pair<std::string, std::string>> headers;  // of the last response, names as sent
   std::string body;
 
   // The first header of that name, compared without regard to case.
-  std::optional<std::string_view> header(std::string_view name) const;
+  std::optional<std::string_view> Header(std::string_view name) const;
 };
 
 // An answer whose status says the request failed; callers decide by the
 // status, never by the words of the answer.
-struct HttpStatusError : ErrorKind {
-  explicit HttpStatusError(int code) : status(code) {}
+struct HTTPStatusError : ErrorKind {
+  explicit HTTPStatusError(int code) : status(code) {}
   int status;
 };
 
@@ -50,9 +50,9 @@ Result<ClientResponse> send(const Context& ctx, const ClientRequest& request);
 using BodySink = std::function<Status(const ClientResponse& head, std::string_view piece)>;
 
 // Like send, but the body of an answer with a status of 200 to 299 goes to
-// sink piece by piece instead of into memory, so max_body does not bound it.
+// sink piece by piece instead of into memory, so maxBody does not bound it.
 // Any other answer comes back with its status and headers and without its
 // body, which is not read. A failure of sink is returned unchanged.
-Result<ClientResponse> send_streaming(const Context& ctx, const ClientRequest& request, const BodySink& sink);
+Result<ClientResponse> sendStreaming(const Context& ctx, const ClientRequest& request, const BodySink& sink);
 
 }  // namespace ovrin::net

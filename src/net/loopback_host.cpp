@@ -12,22 +12,22 @@ constexpr std::string_view kScheme = "http://";
 
 }  // namespace
 
-LoopbackHost::LoopbackHost(const TcpListener& listener)
-    : address_(ascii_lower(listener.address())), localhost_(fmt::format("localhost:{}", listener.port())) {}
+LoopbackHost::LoopbackHost(const TCPListener& listener)
+    : address_(asciiLower(listener.Address())), localhost_(fmt::format("localhost:{}", listener.Port())) {}
 
-bool LoopbackHost::is_name(std::string_view host) const {
-  auto lower = ascii_lower(host);
+bool LoopbackHost::isName(std::string_view host) const {
+  auto lower = asciiLower(host);
   return lower == address_ || lower == localhost_;
 }
 
-bool LoopbackHost::named_by(const HttpRequest& request) const {
-  auto host = request.header("Host");
-  return host && is_name(*host);
+bool LoopbackHost::NamedBy(const HTTPRequest& request) const {
+  auto host = request.Header("Host");
+  return host && isName(*host);
 }
 
-bool LoopbackHost::is_own_origin(std::string_view origin) const {
-  return origin.size() > kScheme.size() && ascii_lower(origin.substr(0, kScheme.size())) == kScheme &&
-         is_name(origin.substr(kScheme.size()));
+bool LoopbackHost::IsOwnOrigin(std::string_view origin) const {
+  return origin.size() > kScheme.size() && asciiLower(origin.substr(0, kScheme.size())) == kScheme &&
+         isName(origin.substr(kScheme.size()));
 }
 
 }  // namespace ovrin::net

@@ -14,15 +14,15 @@ namespace ovrin::net {
 // name was rebound to this machine (DNS rebinding).
 class LoopbackHost {
  public:
-  explicit LoopbackHost(const TcpListener& listener);
+  explicit LoopbackHost(const TCPListener& listener);
 
   // The request's Host names this server.
-  bool named_by(const HttpRequest& request) const;
+  bool NamedBy(const HTTPRequest& request) const;
   // origin is "http://" and one of the names: a page this server served.
-  bool is_own_origin(std::string_view origin) const;
+  bool IsOwnOrigin(std::string_view origin) const;
 
  private:
-  bool is_name(std::string_view host) const;
+  bool isName(std::string_view host) const;
 
   std::string address_;    // "127.0.0.1:PORT"
   std::string localhost_;  // "localhost:PORT"

@@ -13,7 +13,7 @@ AuthorityParts splitAuthority(std::string_view authority) {
 }
 
 std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
-  const auto name = ascii_lower(scheme);
+  const auto name = asciiLower(scheme);
   if (name == "http" || name == "ws") return 80;
   if (name == "https" || name == "wss") return 443;
   if (name == "ftp") return 21;

@@ -14,14 +14,14 @@ Error lastError() { return Error(std::strerror(errno)); }
 
 }  // namespace
 
-Result<bool> wait_readable(int fd, std::chrono::milliseconds limit) {
+Result<bool> waitReadable(int fd, std::chrono::milliseconds limit) {
   pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
   auto polled = ::poll(&ready, 1, static_cast<int>(limit.count()));
   if (polled < 0 && errno != EINTR) return fail(lastError());
   return polled > 0;
 }
 
-Result<std::size_t> read_some(int fd, std::span<char> buffer) {
+Result<std::size_t> readSome(int fd, std::span<char> buffer) {
   for (;;) {
     auto got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -30,7 +30,7 @@ Result<std::size_t> read_some(int fd, std::span<char> buffer) {
   }
 }
 
-Status write_all(int fd, std::string_view data) {
+Status writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     auto written = ::write(fd, data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;

@@ -11,12 +11,12 @@ namespace ovrin::platform {
 
 // Whether fd has input to read (or has ended) within limit; a signal that
 // interrupts the wait counts as nothing yet. Errors carry the system's words.
-Result<bool> wait_readable(int fd, std::chrono::milliseconds limit);
+Result<bool> waitReadable(int fd, std::chrono::milliseconds limit);
 
 // Reads what fd has, at most buffer's size; 0 at the end of the input.
-Result<std::size_t> read_some(int fd, std::span<char> buffer);
+Result<std::size_t> readSome(int fd, std::span<char> buffer);
 
 // Writes all of data to fd, piece by piece.
-Status write_all(int fd, std::string_view data);
+Status writeAll(int fd, std::string_view data);
 
 }  // namespace ovrin::platform

@@ -14,7 +14,7 @@ std::optional<std::string> env(std::string_view name) {
   return std::string(value);
 }
 
-Result<std::filesystem::path> home_dir() {
+Result<std::filesystem::path> homeDir() {
   if (auto home = env("HOME")) return std::filesystem::path(*home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);

@@ -13,6 +13,6 @@ namespace ovrin::platform {
 std::optional<std::string> env(std::string_view name);
 
 // The user's home directory: $HOME, else the password database.
-Result<std::filesystem::path> home_dir();
+Result<std::filesystem::path> homeDir();
 
 }  // namespace ovrin::platform

@@ -15,27 +15,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_executable_file(const fs::path& path) {
+bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
 
-OperatingSystem current_os() {
+OperatingSystem currentOS() {
 #if defined(_WIN32)
   return OperatingSystem::windows;
 #elif defined(__APPLE__)
   return OperatingSystem::macos;
 #else
-  return OperatingSystem::linux;
+  return OperatingSystem::Linux;
 #endif
 }
 
-std::optional<fs::path> find_executable(std::string_view name) {
+std::optional<fs::path> findExecutable(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) {
-    if (is_executable_file(fs::path(name))) return fs::path(name);
+    if (isExecutableFile(fs::path(name))) return fs::path(name);
     return std::nullopt;
   }
   std::string search = env("PATH").value_or("");
@@ -45,7 +45,7 @@ std::optional<fs::path> find_executable(std::string_view name) {
     std::string_view dir = rest.substr(0, colon);
     // An empty PATH entry means the current folder, as the shell reads it.
     fs::path candidate = (dir.empty() ? fs::path(".") : fs::path(dir)) / name;
-    if (is_executable_file(candidate)) return candidate;
+    if (isExecutableFile(candidate)) return candidate;
     if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);
   }
@@ -53,7 +53,7 @@ std::optional<fs::path> find_executable(std::string_view name) {
 
 namespace {
 
-Result<fs::path> read_executable_link() {
+Result<fs::path> readExecutableLink() {
   std::error_code ec;
   fs::path path = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(fmt::format("finding this program's executable: {}", ec.message()));
@@ -62,10 +62,10 @@ Result<fs::path> read_executable_link() {
 
 // Read as the program starts: once an update has renamed the new build over
 // the file, the link reads "<path> (deleted)".
-const Result<fs::path> g_executable_at_start = read_executable_link();
+const Result<fs::path> kGExecutableAtStart = readExecutableLink();
 
 }  // namespace
 
-Result<fs::path> current_executable() { return g_executable_at_start; }
+Result<fs::path> currentExecutable() { return kGExecutableAtStart; }
 
 }  // namespace ovrin::platform

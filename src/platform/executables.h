@@ -8,17 +8,17 @@
 
 namespace ovrin::platform {
 
-enum class OperatingSystem { linux, macos, windows };
+enum class OperatingSystem { Linux, Macos, Windows };
 
 // The system this program was built for.
-OperatingSystem current_os();
+OperatingSystem currentOS();
 
 // A bare name searched along PATH; a path must name an existing executable
 // file. None when neither holds.
-std::optional<std::filesystem::path> find_executable(std::string_view name);
+std::optional<std::filesystem::path> findExecutable(std::string_view name);
 
 // The full path of this program's own executable as the program started,
 // links resolved: the same after an update replaced the file.
-Result<std::filesystem::path> current_executable();
+Result<std::filesystem::path> currentExecutable();
 
 }  // namespace ovrin::platform

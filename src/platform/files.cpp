@@ -20,17 +20,17 @@ namespace ovrin::platform {
 
 namespace {
 
-Error errno_error(std::string_view what, const std::filesystem::path& path, int err) {
+Error errnoError(std::string_view what, const std::filesystem::path& path, int err) {
   return Error(fmt::format("{} {}: {}", what, path.string(), std::strerror(err)));
 }
 
-mode_t to_mode(std::filesystem::perms mode) { return static_cast<mode_t>(mode); }
+mode_t toMode(std::filesystem::perms mode) { return static_cast<mode_t>(mode); }
 
-Status write_all(int fd, std::string_view content, const std::filesystem::path& path) {
+Status writeAll(int fd, std::string_view content, const std::filesystem::path& path) {
   while (!content.empty()) {
     ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno_error("write", path, errno));
+    if (n < 0) return fail(errnoError("write", path, errno));
     content.remove_prefix(static_cast<size_t>(n));
   }
   return {};
@@ -38,7 +38,7 @@ Status write_all(int fd, std::string_view content, const std::filesystem::path& 
 
 }  // namespace
 
-Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode) {
+Status createDirs(const std::filesystem::path& dir, std::filesystem::perms mode) {
   std::vector<std::filesystem::path> missing;
   std::error_code ec;
   for (auto p = dir; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
@@ -46,34 +46,34 @@ Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), to_mode(mode)) != 0 && errno != EEXIST) return fail(errno_error("mkdir", *it, errno));
-    if (::chmod(it->c_str(), to_mode(mode)) != 0) return fail(errno_error("chmod", *it, errno));
+    if (::mkdir(it->c_str(), toMode(mode)) != 0 && errno != EEXIST) return fail(errnoError("mkdir", *it, errno));
+    if (::chmod(it->c_str(), toMode(mode)) != 0) return fail(errnoError("chmod", *it, errno));
   }
   if (!std::filesystem::is_directory(dir, ec)) return fail(fmt::format("mkdir {}: not a directory", dir.string()));
   return {};
 }
 
-Result<bool> restrict_to_owner(const std::filesystem::path& path) {
+Result<bool> restrictToOwner(const std::filesystem::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return fail(errno_error("stat", path, errno));
+  if (::lstat(path.c_str(), &info) != 0) return fail(errnoError("stat", path, errno));
   const mode_t others = S_IRWXG | S_IRWXO;
   if ((info.st_mode & others) == 0) return false;
-  if (::chmod(path.c_str(), info.st_mode & 07777 & ~others) != 0) return fail(errno_error("chmod", path, errno));
+  if (::chmod(path.c_str(), info.st_mode & 07777 & ~others) != 0) return fail(errnoError("chmod", path, errno));
   return true;
 }
 
-Status write_file_atomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode) {
+Status writeFileAtomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode) {
   // A new name of our own, never followed: in a folder others can write to,
   // a link planted under a guessable name would lead the write elsewhere.
   auto temp = file;
-  temp += fmt::format(".tmp-{}", TRY(random_hex(6)));
+  temp += fmt::format(".tmp-{}", TRY(randomHex(6)));
   {
-    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, to_mode(mode)));
-    if (!out) return fail(errno_error("open", temp, errno));
+    UniqueFD out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, toMode(mode)));
+    if (!out) return fail(errnoError("open", temp, errno));
     auto written = [&]() -> Status {
-      if (::fchmod(out.get(), to_mode(mode)) != 0) return fail(errno_error("chmod", temp, errno));
-      TRY(write_all(out.get(), content, temp));
-      if (::fsync(out.get()) != 0) return fail(errno_error("sync", temp, errno));
+      if (::fchmod(out.Get(), toMode(mode)) != 0) return fail(errnoError("chmod", temp, errno));
+      TRY(writeAll(out.Get(), content, temp));
+      if (::fsync(out.Get()) != 0) return fail(errnoError("sync", temp, errno));
       return {};
     }();
     if (!written) {
@@ -84,28 +84,28 @@ Status write_file_atomic(const std::filesystem::path& file, std::string_view con
   if (::rename(temp.c_str(), file.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return fail(errno_error("rename", file, err));
+    return fail(errnoError("rename", file, err));
   }
   return {};
 }
 
-Result<std::string> read_file(const std::filesystem::path& file) {
-  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return fail(errno_error("open", file, errno));
+Result<std::string> readFile(const std::filesystem::path& file) {
+  UniqueFD in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return fail(errnoError("open", file, errno));
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+    ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno_error("read", file, errno));
+    if (n < 0) return fail(errnoError("read", file, errno));
     if (n == 0) return content;
     content.append(buffer, static_cast<size_t>(n));
   }
 }
 
-bool may_write_in(const std::filesystem::path& folder) {
+bool mayWriteIn(const std::filesystem::path& folder) {
   std::string probe = (folder / ".ovrin-write-probe-XXXXXX").string();
-  UniqueFd fd(mkstemp(probe.data()));
+  UniqueFD fd(mkstemp(probe.data()));
   if (!fd) return false;
   unlink(probe.c_str());
   return true;

@@ -10,23 +10,23 @@ namespace ovrin::platform {
 
 // Creates a folder and any missing parents, each new one with exactly mode
 // (whatever the umask says).
-Status create_dirs(const std::filesystem::path& dir, std::filesystem::perms mode);
+Status createDirs(const std::filesystem::path& dir, std::filesystem::perms mode);
 
 // Takes every right of group and others away from path (not following a
 // link); whether it had any.
-Result<bool> restrict_to_owner(const std::filesystem::path& path);
+Result<bool> restrictToOwner(const std::filesystem::path& path);
 
 // Replaces a file's content whole: readers see the old file or the new one,
 // never a part, and a crash midway leaves the old one. The file gets exactly
 // mode.
-Status write_file_atomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode);
+Status writeFileAtomic(const std::filesystem::path& file, std::string_view content, std::filesystem::perms mode);
 
 // The whole content of a file.
-Result<std::string> read_file(const std::filesystem::path& file);
+Result<std::string> readFile(const std::filesystem::path& file);
 
 // Whether this process may create files in folder, found by creating one:
 // permission bits alone do not tell (a read-only mount, a root that dropped
 // its override).
-bool may_write_in(const std::filesystem::path& folder);
+bool mayWriteIn(const std::filesystem::path& folder);
 
 }  // namespace ovrin::platform

@@ -10,15 +10,15 @@
 namespace ovrin::platform {
 
 enum class FolderChange {
-  written,       // a writer closed the file after writing, or created it that way
-  moved_in,      // renamed into the folder (an editor's or an atomic save)
-  removed,       // deleted
-  moved_out,     // renamed away
-  folder_gone,   // the folder itself went away; no further events follow
+  Written,       // a writer closed the file after writing, or created it that way
+  MovedIn,      // renamed into the folder (an editor's or an atomic save)
+  Removed,       // deleted
+  MovedOut,     // renamed away
+  FolderGone,   // the folder itself went away; no further events follow
 };
 
 struct FolderEvent {
-  std::string name;  // the entry's name inside the folder; empty for folder_gone
+  std::string name;  // the entry's name inside the folder; empty for FolderGone
   FolderChange change;
 };
 
@@ -29,12 +29,12 @@ class FolderWatcher {
  public:
   using Handler = std::function<void(const FolderEvent&)>;
 
-  static Result<std::unique_ptr<FolderWatcher>> start(const std::filesystem::path& folder, Handler handler);
+  static Result<std::unique_ptr<FolderWatcher>> Start(const std::filesystem::path& folder, Handler handler);
 
   // Stops reporting; waits for the thread unless called from a handler, in
   // which case the thread ends when the handler returns. Never destroy the
   // watcher from its own handler.
-  void stop();
+  void Stop();
   ~FolderWatcher();
 
   FolderWatcher(const FolderWatcher&) = delete;

@@ -6,22 +6,22 @@
 
 namespace ovrin::platform {
 
-Result<std::filesystem::path> config_home() {
+Result<std::filesystem::path> configHome() {
   if (auto xdg = env("XDG_CONFIG_HOME")) return std::filesystem::path(*xdg);
-  auto home = TRY(home_dir());
+  auto home = TRY(homeDir());
   return home / ".config";
 }
 
-Result<std::filesystem::path> data_dir() {
+Result<std::filesystem::path> dataDir() {
   if (auto custom = env("OVRIN_HOME")) return std::filesystem::path(*custom);
   if (auto xdg = env("XDG_DATA_HOME")) return std::filesystem::path(*xdg) / "Ovrin";
-  auto home = TRY(home_dir());
+  auto home = TRY(homeDir());
   return home / ".local" / "share" / "Ovrin";
 }
 
-Result<std::filesystem::path> default_chrome_user_data_dir() {
-  TRY(home_dir());  // no home, no default, whatever else is set
-  auto base = TRY(config_home());
+Result<std::filesystem::path> defaultChromeUserDataDir() {
+  TRY(homeDir());  // no home, no default, whatever else is set
+  auto base = TRY(configHome());
   auto chrome = base / "google-chrome";
   auto chromium = base / "chromium";
   std::error_code ec;

@@ -30,10 +30,10 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kStartBound{10};
 constexpr std::chrono::seconds kKillBound{10};
 
-std::string errno_text(int err) { return std::generic_category().message(err); }
+std::string errnoText(int err) { return std::generic_category().message(err); }
 
 // The child's steps before exec, named in the error when one fails.
-enum ChildStep : int { kSetGroup, kDeathSignal, kRedirect, kCloseOnExec, kExec };
+enum ChildStep : int { SetGroup, DeathSignal, Redirect, CloseOnExec, Exec };
 constexpr std::string_view kStepNames[] = {"setpgid", "prctl", "dup2", "close_range", "execve"};
 
 struct ChildFailure {
@@ -45,24 +45,24 @@ struct ChildFailure {
 // async-signal-safe calls are allowed, so nothing may allocate there.
 struct ChildSetup {
   std::string program;
-  std::vector<std::string> arg_strings;
-  std::vector<std::string> env_strings;
+  std::vector<std::string> argStrings;
+  std::vector<std::string> envStrings;
   std::vector<char*> argv;
   std::vector<char*> envp;
-  UniqueFd input;   // the given one, else /dev/null: programs we start never read our stdin
-  UniqueFd output;  // the given one, else none
-  UniqueFd log;     // empty keeps our stdout and stderr
+  UniqueFD input;   // the given one, else /dev/null: programs we start never read our stdin
+  UniqueFD output;  // the given one, else none
+  UniqueFD log;     // empty keeps our stdout and stderr
   pid_t parent = 0;
 };
 
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (auto& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
 
-std::vector<std::string> merged_environment(const std::vector<std::pair<std::string, std::string>>& extra) {
+std::vector<std::string> mergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
   std::vector<std::string> out;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view text(*entry);
@@ -74,50 +74,50 @@ std::vector<std::string> merged_environment(const std::vector<std::pair<std::str
   return out;
 }
 
-Result<UniqueFd> open_fd(const std::filesystem::path& path, int flags) {
-  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0644));
-  if (!fd) return fail(fmt::format("open {}: {}", path.string(), errno_text(errno)));
+Result<UniqueFD> openFD(const std::filesystem::path& path, int flags) {
+  UniqueFD fd(::open(path.c_str(), flags | O_CLOEXEC, 0644));
+  if (!fd) return fail(fmt::format("open {}: {}", path.string(), errnoText(errno)));
   return fd;
 }
 
 // A copy of the caller's descriptor that closes on exec like ours.
-Result<UniqueFd> duplicate(int fd) {
-  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!copy) return fail(fmt::format("dup {}: {}", fd, errno_text(errno)));
+Result<UniqueFD> duplicate(int fd) {
+  UniqueFD copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) return fail(fmt::format("dup {}: {}", fd, errnoText(errno)));
   return copy;
 }
 
 Result<ChildSetup> prepare(const Command& command) {
   ChildSetup setup;
   setup.program = command.program.string();
-  setup.arg_strings.push_back(setup.program);
-  setup.arg_strings.insert(setup.arg_strings.end(), command.args.begin(), command.args.end());
-  setup.env_strings = merged_environment(command.env);
-  setup.argv = pointers_to(setup.arg_strings);
-  setup.envp = pointers_to(setup.env_strings);
-  setup.input = command.input >= 0 ? TRY(duplicate(command.input)) : TRY(open_fd("/dev/null", O_RDONLY));
+  setup.argStrings.push_back(setup.program);
+  setup.argStrings.insert(setup.argStrings.end(), command.args.begin(), command.args.end());
+  setup.envStrings = mergedEnvironment(command.env);
+  setup.argv = pointersTo(setup.argStrings);
+  setup.envp = pointersTo(setup.envStrings);
+  setup.input = command.input >= 0 ? TRY(duplicate(command.input)) : TRY(openFD("/dev/null", O_RDONLY));
   if (command.output >= 0) setup.output = TRY(duplicate(command.output));
-  if (!command.log_file.empty()) setup.log = TRY(open_fd(command.log_file, O_WRONLY | O_CREAT | O_APPEND));
+  if (!command.logFile.empty()) setup.log = TRY(openFD(command.logFile, O_WRONLY | O_CREAT | O_APPEND));
   setup.parent = ::getpid();
   return setup;
 }
 
 // Makes `from` available as `to` across exec.
-bool move_fd(int from, int to) {
+bool moveFD(int from, int to) {
   // dup2 onto itself would keep the close-on-exec flag.
   if (from == to) return ::fcntl(to, F_SETFD, 0) == 0;
   return ::dup2(from, to) == to;
 }
 
 bool redirect(const ChildSetup& setup) {
-  if (!move_fd(setup.input.get(), STDIN_FILENO)) return false;
-  if (setup.output && !move_fd(setup.output.get(), STDOUT_FILENO)) return false;
+  if (!moveFD(setup.input.Get(), STDIN_FILENO)) return false;
+  if (setup.output && !moveFD(setup.output.Get(), STDOUT_FILENO)) return false;
   if (!setup.log) return true;
-  return (setup.output || move_fd(setup.log.get(), STDOUT_FILENO)) && move_fd(setup.log.get(), STDERR_FILENO);
+  return (setup.output || moveFD(setup.log.Get(), STDOUT_FILENO)) && moveFD(setup.log.Get(), STDERR_FILENO);
 }
 
 // Signals we block or ignore would otherwise stay blocked or ignored in the program.
-void reset_signals() {
+void resetSignals() {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -126,27 +126,27 @@ void reset_signals() {
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &fallback, nullptr);
 }
 
-[[noreturn]] void report_and_exit(int report_fd, ChildStep step) {
+[[noreturn]] void reportAndExit(int reportFD, ChildStep step) {
   ChildFailure failure{step, errno};
-  [[maybe_unused]] auto written = ::write(report_fd, &failure, sizeof failure);
+  [[maybe_unused]] auto written = ::write(reportFD, &failure, sizeof failure);
   ::_exit(127);
 }
 
-[[noreturn]] void run_child(const ChildSetup& setup, int report_fd) {
-  if (::setpgid(0, 0) != 0) report_and_exit(report_fd, kSetGroup);
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report_and_exit(report_fd, kDeathSignal);
+[[noreturn]] void runChild(const ChildSetup& setup, int reportFD) {
+  if (::setpgid(0, 0) != 0) reportAndExit(reportFD, SetGroup);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndExit(reportFD, DeathSignal);
   // The parent may have died before the death signal was armed.
   if (::getppid() != setup.parent) ::_exit(127);
-  reset_signals();
-  if (!redirect(setup)) report_and_exit(report_fd, kRedirect);
+  resetSignals();
+  if (!redirect(setup)) reportAndExit(reportFD, Redirect);
   // Descriptors other threads opened without O_CLOEXEC must not leak into the program.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) report_and_exit(report_fd, kCloseOnExec);
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) reportAndExit(reportFD, CloseOnExec);
   ::execve(setup.program.c_str(), setup.argv.data(), setup.envp.data());
-  report_and_exit(report_fd, kExec);
+  reportAndExit(reportFD, Exec);
 }
 
 // Waits until fd is readable; false if the timeout passes first.
-bool wait_readable(int fd, milliseconds timeout) {
+bool waitReadable(int fd, milliseconds timeout) {
   auto deadline = SteadyClock::now() + timeout;
   while (true) {
     auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
@@ -158,92 +158,92 @@ bool wait_readable(int fd, milliseconds timeout) {
 }
 
 // The report pipe closes without data once exec succeeded.
-Status await_exec(const UniqueFd& report, const std::string& program) {
-  if (!wait_readable(report.get(), kStartBound)) {
+Status awaitExec(const UniqueFD& report, const std::string& program) {
+  if (!waitReadable(report.Get(), kStartBound)) {
     return fail(fmt::format("{} did not start within {} s", program, kStartBound.count()));
   }
   ChildFailure failure{};
   ssize_t got = 0;
   do {
-    got = ::read(report.get(), &failure, sizeof failure);
+    got = ::read(report.Get(), &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   if (got == 0) return {};
   if (got != sizeof failure) return fail(fmt::format("cannot start {}: lost the child's report", program));
-  return fail(fmt::format("cannot start {}: {}: {}", program, kStepNames[failure.step], errno_text(failure.err)));
+  return fail(fmt::format("cannot start {}: {}: {}", program, kStepNames[failure.step], errnoText(failure.err)));
 }
 
-int decode_status(int status) {
+int decodeStatus(int status) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 
 }  // namespace
 
-Result<Process> Process::start(const Command& command) {
+Result<Process> Process::Start(const Command& command) {
   ChildSetup setup = TRY(prepare(command));
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", errno_text(errno)));
-  UniqueFd report_read(pipe_fds[0]);
-  UniqueFd report_write(pipe_fds[1]);
+  int pipeFDs[2];
+  if (::pipe2(pipeFDs, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", errnoText(errno)));
+  UniqueFD reportRead(pipeFDs[0]);
+  UniqueFD reportWrite(pipeFDs[1]);
 
   pid_t pid = ::fork();
-  if (pid < 0) return fail(fmt::format("fork: {}", errno_text(errno)));
-  if (pid == 0) run_child(setup, report_write.get());
-  report_write.reset();
+  if (pid < 0) return fail(fmt::format("fork: {}", errnoText(errno)));
+  if (pid == 0) runChild(setup, reportWrite.Get());
+  reportWrite.Reset();
   // The child does this too; doing it here as well means a stop() right
   // after start already reaches the group.
   ::setpgid(pid, pid);
 
   // Through syscall: glibc 2.36's <sys/pidfd.h> lacks extern "C" and does not link from C++.
-  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  UniqueFD pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   if (!pidfd) {
     int err = errno;
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    return fail(fmt::format("pidfd_open: {}", errno_text(err)));
+    return fail(fmt::format("pidfd_open: {}", errnoText(err)));
   }
   Process process(pid, std::move(pidfd));
-  TRY(await_exec(report_read, setup.program));
+  TRY(awaitExec(reportRead, setup.program));
   return process;
 }
 
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       pidfd_(std::move(other.pidfd_)),
-      exit_status_(other.exit_status_),
+      exitStatus_(other.exitStatus_),
       stopped_(other.stopped_) {}
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
-    stop();
+    Stop();
     pid_ = std::exchange(other.pid_, -1);
     pidfd_ = std::move(other.pidfd_);
-    exit_status_ = other.exit_status_;
+    exitStatus_ = other.exitStatus_;
     stopped_ = other.stopped_;
   }
   return *this;
 }
 
-Process::~Process() { stop(); }
+Process::~Process() { Stop(); }
 
-bool Process::running() { return pid_ >= 0 && !wait_exit(milliseconds(0)).has_value(); }
+bool Process::Running() { return pid_ >= 0 && !WaitExit(milliseconds(0)).has_value(); }
 
-std::optional<int> Process::wait_exit(milliseconds timeout) {
-  if (exit_status_ || pid_ < 0) return exit_status_;
-  if (!wait_readable(pidfd_.get(), timeout)) return std::nullopt;
+std::optional<int> Process::WaitExit(milliseconds timeout) {
+  if (exitStatus_ || pid_ < 0) return exitStatus_;
+  if (!waitReadable(pidfd_.Get(), timeout)) return std::nullopt;
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) exit_status_ = decode_status(status);
-  return exit_status_;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) exitStatus_ = decodeStatus(status);
+  return exitStatus_;
 }
 
-void Process::stop(milliseconds grace) {
+void Process::Stop(milliseconds grace) {
   if (pid_ < 0 || stopped_) return;
   stopped_ = true;
   ::kill(-pid_, SIGTERM);
-  wait_exit(grace);
+  WaitExit(grace);
   // Also reaches whatever the program started, even if it has exited itself.
   ::kill(-pid_, SIGKILL);
-  wait_exit(kKillBound);
+  WaitExit(kKillBound);
   // Orphaned members are reaped by init; wait until they are gone.
   auto deadline = SteadyClock::now() + kKillBound;
   while (::kill(-pid_, 0) == 0 && SteadyClock::now() < deadline) {

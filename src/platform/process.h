@@ -21,10 +21,10 @@ struct Command {
   // Added to our own environment, replacing variables of the same name.
   std::vector<std::pair<std::string, std::string>> env = {};
   // Stdout and stderr are appended here; empty keeps ours.
-  std::filesystem::path log_file = {};
+  std::filesystem::path logFile = {};
   // The program's standard input and output instead (the caller keeps its
   // own descriptors): one end of a pipe for a program spoken to on them.
-  // -1: input from /dev/null, output to log_file or ours.
+  // -1: input from /dev/null, output to logFile or ours.
   int input = -1;
   int output = -1;
 };
@@ -35,7 +35,7 @@ struct Command {
 // One owner: the methods are not safe to call from several threads at once.
 class Process {
  public:
-  static Result<Process> start(const Command& command);
+  static Result<Process> Start(const Command& command);
 
   Process(Process&& other) noexcept;
   Process& operator=(Process&& other) noexcept;
@@ -45,25 +45,25 @@ class Process {
   static constexpr std::chrono::milliseconds kDefaultGrace{5000};
 
   // Also the id of its process group.
-  pid_t pid() const { return pid_; }
+  pid_t PID() const { return pid_; }
 
-  bool running();
+  bool Running();
 
   // The exit code, or 128 + the signal that ended it; none if it is still
   // running after timeout.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
 
   // SIGTERM to the group, up to grace for the program to end, then SIGKILL
   // to the group; returns once the group is gone (bounded). Calling it again
   // does nothing.
-  void stop(std::chrono::milliseconds grace = kDefaultGrace);
+  void Stop(std::chrono::milliseconds grace = kDefaultGrace);
 
  private:
-  Process(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
+  Process(pid_t pid, UniqueFD pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
 
   pid_t pid_ = -1;  // -1 once moved from
-  UniqueFd pidfd_;  // readable once the program has exited
-  std::optional<int> exit_status_;
+  UniqueFD pidfd_;  // readable once the program has exited
+  std::optional<int> exitStatus_;
   bool stopped_ = false;
 };
 

@@ -11,8 +11,8 @@
 
 namespace ovrin::platform {
 
-Result<std::vector<std::string>> current_arguments() {
-  auto cmdline = TRY(read_file("/proc/self/cmdline"));
+Result<std::vector<std::string>> currentArguments() {
+  auto cmdline = TRY(readFile("/proc/self/cmdline"));
   std::vector<std::string> args;
   for (std::string_view rest = cmdline; !rest.empty();) {
     auto end = rest.find('\0');
@@ -23,9 +23,9 @@ Result<std::vector<std::string>> current_arguments() {
   return args;
 }
 
-std::filesystem::path running_image() { return "/proc/self/exe"; }
+std::filesystem::path runningImage() { return "/proc/self/exe"; }
 
-Status exec_program(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Status execProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<std::string> words = args;
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());

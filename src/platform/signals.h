@@ -13,27 +13,27 @@ namespace ovrin::platform {
 // time per process.
 class TerminationSignals {
  public:
-  static Result<std::unique_ptr<TerminationSignals>> watch();
+  static Result<std::unique_ptr<TerminationSignals>> Watch();
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
   // Ends when a signal arrives.
-  const Context& context() const { return ended_.ctx; }
+  const Context& GetContext() const { return ended_.ctx; }
 
  private:
-  TerminationSignals(UniqueFd read_end, UniqueFd write_end);
+  TerminationSignals(UniqueFD readEnd, UniqueFD writeEnd);
   void run();
 
-  CancelableContext ended_ = with_cancel(Context::background());
-  UniqueFd read_end_;
-  UniqueFd write_end_;
+  CancelableContext ended_ = withCancel(Context::Background());
+  UniqueFD readEnd_;
+  UniqueFD writeEnd_;
   std::jthread thread_;
 };
 
 // From now on a write to a pipe nobody reads fails with EPIPE instead of
 // ending the process (SIGPIPE is ignored; programs started later get the
 // default back).
-void ignore_broken_pipes();
+void ignoreBrokenPipes();
 
 }  // namespace ovrin::platform

@@ -4,11 +4,11 @@ namespace ovrin::platform {
 
 // What a connected socket holds, looked at without taking it or waiting.
 enum class SocketPeek {
-  data,     // bytes to read
-  ended,    // the peer closed its side, or the socket failed
-  nothing,  // nothing yet
+  Data,     // bytes to read
+  Ended,    // the peer closed its side, or the socket failed
+  Nothing,  // nothing yet
 };
 
-SocketPeek peek_socket(int fd);
+SocketPeek peekSocket(int fd);
 
 }  // namespace ovrin::platform

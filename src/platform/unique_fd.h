@@ -7,24 +7,24 @@
 namespace ovrin::platform {
 
 // Owns a file descriptor and closes it when destroyed.
-class UniqueFd {
+class UniqueFD {
  public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    reset(other.release());
+  UniqueFD() = default;
+  explicit UniqueFD(int fd) : fd_(fd) {}
+  UniqueFD(UniqueFD&& other) noexcept : fd_(other.Release()) {}
+  UniqueFD& operator=(UniqueFD&& other) noexcept {
+    Reset(other.Release());
     return *this;
   }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
+  UniqueFD(const UniqueFD&) = delete;
+  UniqueFD& operator=(const UniqueFD&) = delete;
+  ~UniqueFD() { Reset(); }
 
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
 
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }

@@ -14,21 +14,21 @@ namespace {
 // Claude Code creates the file itself; it holds the token, so never share it.
 constexpr fs::perms kNewFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
-JsonObject serverEntry(std::string_view url, std::string_view token) {
-  return JsonObject{
+JSONObject serverEntry(std::string_view url, std::string_view token) {
+  return JSONObject{
       {"type", std::string("http")},
       {"url", std::string(url)},
-      {"headers", JsonObject{{"Authorization", "Bearer " + std::string(token)}}},
+      {"headers", JSONObject{{"Authorization", "Bearer " + std::string(token)}}},
   };
 }
 
 }  // namespace
 
-Result<fs::path> ClaudeCode::configPath() { return TRY(platform::home_dir()) / ".claude.json"; }
+Result<fs::path> ClaudeCode::configPath() { return TRY(platform::homeDir()) / ".claude.json"; }
 
-Result<std::optional<JsonObject>> ClaudeCode::readConfig() { return readJSONConfig(TRY(configPath())); }
+Result<std::optional<JSONObject>> ClaudeCode::readConfig() { return readJSONConfig(TRY(configPath())); }
 
-Status ClaudeCode::writeConfig(JsonObject document) {
+Status ClaudeCode::writeConfig(JSONObject document) {
   return writeJSONConfig(TRY(configPath()), std::move(document), kNewFileMode);
 }
 

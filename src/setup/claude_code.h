@@ -20,8 +20,8 @@ class ClaudeCode : public MCPClient {
 
  private:
   static Result<std::filesystem::path> configPath();
-  static Result<std::optional<JsonObject>> readConfig();
-  static Status writeConfig(JsonObject document);
+  static Result<std::optional<JSONObject>> readConfig();
+  static Status writeConfig(JSONObject document);
 };
 
 }  // namespace ovrin::setup

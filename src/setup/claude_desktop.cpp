@@ -15,10 +15,10 @@ constexpr std::string_view kConfigFile = "claude_desktop_config.json";
 constexpr fs::perms kNewFileMode =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
-JsonObject serverEntry(const fs::path& executable) {
-  return JsonObject{
+JSONObject serverEntry(const fs::path& executable) {
+  return JSONObject{
       {"command", executable.string()},
-      {"args", JsonArray{std::string("--mcp")}},
+      {"args", JSONArray{std::string("--mcp")}},
   };
 }
 
@@ -45,10 +45,10 @@ Result<bool> ClaudeDesktop::IsMCPInstalled() {
 Status ClaudeDesktop::Install(std::string_view, std::string_view) {
   const auto dirs = TRY(existingDataDirs());
   if (dirs.empty()) return fail("Claude Desktop data directory not found; run Claude Desktop once first");
-  const JsonObject entry = serverEntry(TRY(platform::current_executable()));
+  const JSONObject entry = serverEntry(TRY(platform::currentExecutable()));
   for (const auto& dir : dirs) {
     const fs::path file = dir / kConfigFile;
-    JsonObject document = TRY(readJSONConfig(file)).value_or(JsonObject{});
+    JSONObject document = TRY(readJSONConfig(file)).value_or(JSONObject{});
     putServerEntry(document, entry);
     TRY(writeJSONConfig(file, std::move(document), kNewFileMode));
   }

@@ -18,15 +18,15 @@ std::vector<fs::path> windowsClaudeDesktopDirs(const EnvLookup& env) {
 }
 
 Result<std::vector<fs::path>> claudeDesktopDirs() {
-  switch (platform::current_os()) {
-    case platform::OperatingSystem::windows:
+  switch (platform::currentOS()) {
+    case platform::OperatingSystem::Windows:
       return windowsClaudeDesktopDirs(platform::env);
-    case platform::OperatingSystem::macos:
-      return std::vector{TRY(platform::home_dir()) / "Library" / "Application Support" / "Claude"};
-    case platform::OperatingSystem::linux:
+    case platform::OperatingSystem::Macos:
+      return std::vector{TRY(platform::homeDir()) / "Library" / "Application Support" / "Claude"};
+    case platform::OperatingSystem::Linux:
       break;
   }
-  return std::vector{TRY(platform::config_home()) / "Claude"};
+  return std::vector{TRY(platform::configHome()) / "Claude"};
 }
 
 }  // namespace ovrin::setup

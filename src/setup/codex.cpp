@@ -27,7 +27,7 @@ toml::table* servers(toml::table& document) { return document[kServersTable].as_
 
 }  // namespace
 
-Result<fs::path> Codex::codexDir() { return TRY(platform::home_dir()) / ".codex"; }
+Result<fs::path> Codex::codexDir() { return TRY(platform::homeDir()) / ".codex"; }
 
 Result<fs::path> Codex::configPath() { return TRY(codexDir()) / "config.toml"; }
 

@@ -25,7 +25,7 @@ Result<bool> isDirectory(const fs::path& path) { return fs::is_directory(TRY(exa
 
 Result<std::optional<std::string>> readIfPresent(const fs::path& path) {
   if (!TRY(isPresent(path))) return std::nullopt;
-  return TRY(platform::read_file(path));
+  return TRY(platform::readFile(path));
 }
 
 }  // namespace ovrin::setup

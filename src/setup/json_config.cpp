@@ -11,17 +11,17 @@ namespace ovrin::setup {
 
 namespace fs = std::filesystem;
 
-Result<std::optional<JsonObject>> readJSONConfig(const fs::path& path) {
+Result<std::optional<JSONObject>> readJSONConfig(const fs::path& path) {
   auto text = TRY(readIfPresent(path));
   if (!text) return std::nullopt;
-  JsonValue document = TRY_WRAP(parseJsonDocument(*text), fmt::format("reading {}", path.string()));
-  JsonObject* object = document.object();
+  JsonValue document = TRY_WRAP(parseJSONDocument(*text), fmt::format("reading {}", path.string()));
+  JSONObject* object = document.Object();
   if (object == nullptr) return fail(fmt::format("reading {}: the document is not a JSON object", path.string()));
   return std::move(*object);
 }
 
-Status writeJSONConfig(const fs::path& path, JsonObject document, fs::perms new_file_mode) {
-  return writeAtomic(path, writeJsonDocument(JsonValue(std::move(document))), new_file_mode);
+Status writeJSONConfig(const fs::path& path, JSONObject document, fs::perms newFileMode) {
+  return writeAtomic(path, writeJSONDocument(JsonValue(std::move(document))), newFileMode);
 }
 
 }  // namespace ovrin::setup

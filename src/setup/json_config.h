@@ -10,10 +10,10 @@ namespace ovrin::setup {
 
 // A client's JSON configuration file; none when the file is absent. Invalid
 // JSON, or a document that is not an object, is an error naming the file.
-Result<std::optional<JsonObject>> readJSONConfig(const std::filesystem::path& path);
+Result<std::optional<JSONObject>> readJSONConfig(const std::filesystem::path& path);
 
-// Writes the whole document back (writeJsonDocument's form), atomically.
-Status writeJSONConfig(const std::filesystem::path& path, JsonObject document,
-                       std::filesystem::perms new_file_mode);
+// Writes the whole document back (writeJSONDocument's form), atomically.
+Status writeJSONConfig(const std::filesystem::path& path, JSONObject document,
+                       std::filesystem::perms newFileMode);
 
 }  // namespace ovrin::setup

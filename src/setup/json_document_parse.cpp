@@ -28,7 +28,7 @@ class DocumentBuilder {
   bool on_document_end(error_code&) { return true; }
 
   bool on_object_begin(error_code&) {
-    open_.emplace_back(JsonObject{});
+    open_.emplace_back(JSONObject{});
     keys_.emplace_back();
     return true;
   }
@@ -37,7 +37,7 @@ class DocumentBuilder {
     return close();
   }
   bool on_array_begin(error_code&) {
-    open_.emplace_back(JsonArray{});
+    open_.emplace_back(JSONArray{});
     return true;
   }
   bool on_array_end(std::size_t, error_code&) { return close(); }
@@ -50,16 +50,16 @@ class DocumentBuilder {
   bool on_string_part(string_view s, std::size_t, error_code&) { return gather(s); }
   bool on_string(string_view s, std::size_t, error_code&) { return add(finish(s)); }
   bool on_number_part(string_view s, error_code&) { return gather(s); }
-  bool on_int64(std::int64_t, string_view s, error_code&) { return add(JsonNumber{finish(s)}); }
-  bool on_uint64(std::uint64_t, string_view s, error_code&) { return add(JsonNumber{finish(s)}); }
-  bool on_double(double, string_view s, error_code&) { return add(JsonNumber{finish(s)}); }
+  bool on_int64(std::int64_t, string_view s, error_code&) { return add(JSONNumber{finish(s)}); }
+  bool on_uint64(std::uint64_t, string_view s, error_code&) { return add(JSONNumber{finish(s)}); }
+  bool on_double(double, string_view s, error_code&) { return add(JSONNumber{finish(s)}); }
   bool on_bool(bool b, error_code&) { return add(b); }
   bool on_null(error_code&) { return add(nullptr); }
   bool on_comment_part(string_view, error_code&) { return true; }
   bool on_comment(string_view, error_code&) { return true; }
   // NOLINTEND(readability-identifier-naming)
 
-  std::optional<JsonValue>& root() { return root_; }
+  std::optional<JsonValue>& Root() { return root_; }
 
  private:
   bool gather(string_view s) {
@@ -75,10 +75,10 @@ class DocumentBuilder {
   bool add(JsonValue value) {
     if (open_.empty()) {
       root_ = std::move(value);
-    } else if (JsonObject* object = open_.back().object()) {
+    } else if (JSONObject* object = open_.back().Object()) {
       object->insert_or_assign(std::move(keys_.back()), std::move(value));
     } else {
-      open_.back().array()->push_back(std::move(value));
+      open_.back().Array()->push_back(std::move(value));
     }
     return true;
   }
@@ -96,16 +96,16 @@ class DocumentBuilder {
 
 }  // namespace
 
-Result<JsonValue> parseJsonDocument(std::string_view text) {
+Result<JsonValue> parseJSONDocument(std::string_view text) {
   boost::json::parse_options options;
-  options.max_depth = kMaxJsonDepth;
+  options.max_depth = kMaxJSONDepth;
   boost::json::basic_parser<DocumentBuilder> parser(options);
   error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
   if (ec) return fail(fmt::format("invalid JSON at byte {}: {}", used, ec.message()));
   // The parser stops after one value; whatever follows would be lost.
   if (used != text.size()) return fail(fmt::format("invalid JSON at byte {}: data after the document", used));
-  return std::move(*parser.handler().root());
+  return std::move(*parser.handler().Root());
 }
 
 }  // namespace ovrin::setup

@@ -9,10 +9,10 @@
 namespace ovrin::setup {
 
 // Nesting deeper than this is refused rather than read.
-inline constexpr std::size_t kMaxJsonDepth = 512;
+inline constexpr std::size_t kMaxJSONDepth = 512;
 
 // Strict JSON: no comments, no trailing commas, valid UTF-8. Of members with
 // the same name the last one counts.
-Result<JsonValue> parseJsonDocument(std::string_view text);
+Result<JsonValue> parseJSONDocument(std::string_view text);
 
 }  // namespace ovrin::setup

@@ -11,46 +11,46 @@ class DocumentWriter {
  public:
   explicit DocumentWriter(std::string& out) : out_(out) {}
 
-  void write(const JsonValue& value) {
-    std::visit([this](const auto& v) { write(v); }, value.data());
+  void Write(const JsonValue& value) {
+    std::visit([this](const auto& v) { write(v); }, value.GetData());
   }
 
  private:
   void write(std::nullptr_t) { out_ += "null"; }
   void write(bool b) { out_ += b ? "true" : "false"; }
-  void write(const JsonNumber& number) { out_ += number.text; }
-  void write(const std::string& s) { append_json_string(out_, s); }
-  void write(const JsonArray& items) {
-    container(items, '[', ']', [this](const JsonValue& item) { write(item); });
+  void write(const JSONNumber& number) { out_ += number.text; }
+  void write(const std::string& s) { appendJSONString(out_, s); }
+  void write(const JSONArray& items) {
+    container(items, '[', ']', [this](const JsonValue& item) { Write(item); });
   }
-  void write(const JsonObject& members) {
+  void write(const JSONObject& members) {
     container(members, '{', '}', [this](const auto& member) {
-      append_json_string(out_, member.first);
+      appendJSONString(out_, member.first);
       out_ += ": ";
-      write(member.second);
+      Write(member.second);
     });
   }
 
   // Items one a line between open and close; an empty container stays on one
   // line.
   template <class Container, class WriteItem>
-  void container(const Container& items, char open, char close, WriteItem write_item) {
+  void container(const Container& items, char open, char close, WriteItem writeItem) {
     out_ += open;
     if (!items.empty()) {
       ++depth_;
       const char* separator = "";
       for (const auto& item : items) {
         out_ += std::exchange(separator, ",");
-        new_line();
-        write_item(item);
+        newLine();
+        writeItem(item);
       }
       --depth_;
-      new_line();
+      newLine();
     }
     out_ += close;
   }
 
-  void new_line() {
+  void newLine() {
     out_ += '\n';
     out_.append(2 * depth_, ' ');
   }
@@ -61,9 +61,9 @@ class DocumentWriter {
 
 }  // namespace
 
-std::string writeJsonDocument(const JsonValue& value) {
+std::string writeJSONDocument(const JsonValue& value) {
   std::string out;
-  DocumentWriter(out).write(value);
+  DocumentWriter(out).Write(value);
   return out;
 }
 

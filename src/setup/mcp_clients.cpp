@@ -10,14 +10,14 @@ namespace ovrin::setup {
 
 MCPClientRegistry defaultMCPClients() {
   MCPClientRegistry clients;
-  clients.emplace(MCPClientClaudeDesktop, std::make_unique<ClaudeDesktop>());
-  clients.emplace(MCPClientClaudeCode, std::make_unique<ClaudeCode>());
-  clients.emplace(MCPClientCodex, std::make_unique<Codex>());
+  clients.emplace(kMCPClientClaudeDesktop, std::make_unique<ClaudeDesktop>());
+  clients.emplace(kMCPClientClaudeCode, std::make_unique<ClaudeCode>());
+  clients.emplace(kMCPClientCodex, std::make_unique<Codex>());
   return clients;
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const MCPClientStatus& status) {
-  out = {{"ID", status.ID}, {"Name", status.Name}, {"MCPInstalled", status.MCPInstalled}};
+  out = {{"ID", status.id}, {"Name", status.name}, {"MCPInstalled", status.mcpInstalled}};
 }
 
 Result<std::vector<MCPClientStatus>> MCPClients::ListMCPClients() {
@@ -25,7 +25,7 @@ Result<std::vector<MCPClientStatus>> MCPClients::ListMCPClients() {
   std::vector<MCPClientStatus> installed;
   for (const auto& [id, client] : clients_) {
     if (!TRY(client->IsAppInstalled())) continue;
-    installed.push_back({.ID = id, .Name = client->Name(), .MCPInstalled = TRY(client->IsMCPInstalled())});
+    installed.push_back({.id = id, .name = client->Name(), .mcpInstalled = TRY(client->IsMCPInstalled())});
   }
   return installed;
 }

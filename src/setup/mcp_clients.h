@@ -14,9 +14,9 @@
 namespace ovrin::setup {
 
 using MCPClientID = std::string;
-inline constexpr std::string_view MCPClientClaudeDesktop = "claude-desktop";
-inline constexpr std::string_view MCPClientClaudeCode = "claude-code";
-inline constexpr std::string_view MCPClientCodex = "codex";
+inline constexpr std::string_view kMCPClientClaudeDesktop = "claude-desktop";
+inline constexpr std::string_view kMCPClientClaudeCode = "claude-code";
+inline constexpr std::string_view kMCPClientCodex = "codex";
 
 using MCPClientRegistry = std::map<MCPClientID, std::unique_ptr<MCPClient>, std::less<>>;
 
@@ -25,9 +25,9 @@ MCPClientRegistry defaultMCPClients();
 
 // One installed client as the front end lists it.
 struct MCPClientStatus {
-  MCPClientID ID;
-  std::string Name;
-  bool MCPInstalled = false;
+  MCPClientID id;
+  std::string name;
+  bool mcpInstalled = false;
 
   bool operator==(const MCPClientStatus&) const = default;
 };

@@ -12,26 +12,26 @@ constexpr std::string_view kServersMember = "mcpServers";
 template <class Document>
 auto* servers(Document& document) {
   auto found = document.find(kServersMember);
-  return found == document.end() ? nullptr : found->second.object();
+  return found == document.end() ? nullptr : found->second.Object();
 }
 
 }  // namespace
 
-bool hasServerEntry(const JsonObject& document) {
-  const JsonObject* list = servers(document);
+bool hasServerEntry(const JSONObject& document) {
+  const JSONObject* list = servers(document);
   return list != nullptr && list->contains(kServerName);
 }
 
-void putServerEntry(JsonObject& document, JsonObject entry) {
-  JsonObject* list = servers(document);
+void putServerEntry(JSONObject& document, JSONObject entry) {
+  JSONObject* list = servers(document);
   if (list == nullptr) {
-    list = document.insert_or_assign(std::string(kServersMember), JsonObject{}).first->second.object();
+    list = document.insert_or_assign(std::string(kServersMember), JSONObject{}).first->second.Object();
   }
   list->insert_or_assign(std::string(kServerName), std::move(entry));
 }
 
-bool removeServerEntry(JsonObject& document) {
-  JsonObject* list = servers(document);
+bool removeServerEntry(JSONObject& document) {
+  JSONObject* list = servers(document);
   if (list == nullptr) return false;
   auto found = list->find(kServerName);
   if (found == list->end()) return false;

@@ -7,13 +7,13 @@ namespace ovrin::setup {
 // Our entry in a Claude configuration: the member kServerName of the object
 // member "mcpServers".
 
-bool hasServerEntry(const JsonObject& document);
+bool hasServerEntry(const JSONObject& document);
 
 // Sets the entry, replacing one there; a "mcpServers" that is not an object
 // is replaced by one.
-void putServerEntry(JsonObject& document, JsonObject entry);
+void putServerEntry(JSONObject& document, JSONObject entry);
 
 // Removes the entry; false when there was none.
-bool removeServerEntry(JsonObject& document);
+bool removeServerEntry(JSONObject& document);
 
 }  // namespace ovrin::setup

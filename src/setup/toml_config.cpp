@@ -47,15 +47,15 @@ Result<std::optional<toml::table>> readTOMLConfig(const fs::path& path) {
   }
 }
 
-std::string writeTomlDocument(toml::table document) {
+std::string writeTOMLDocument(toml::table document) {
   makeSections(document);
   std::ostringstream out;
   out << toml::toml_formatter(document, kFormat) << '\n';
   return std::move(out).str();
 }
 
-Status writeTOMLConfig(const fs::path& path, toml::table document, fs::perms new_file_mode) {
-  return writeAtomic(path, writeTomlDocument(std::move(document)), new_file_mode);
+Status writeTOMLConfig(const fs::path& path, toml::table document, fs::perms newFileMode) {
+  return writeAtomic(path, writeTOMLDocument(std::move(document)), newFileMode);
 }
 
 }  // namespace ovrin::setup

@@ -18,9 +18,9 @@ Result<std::optional<toml::table>> readTOMLConfig(const std::filesystem::path& p
 // before (a table inside an array of other values stays inline). Both take
 // the document by value: move it in, since a copy of a toml++ table loses
 // how its numbers were written (0xFF comes back as 255).
-std::string writeTomlDocument(toml::table document);
+std::string writeTOMLDocument(toml::table document);
 
-// Writes the whole document back (writeTomlDocument's form), atomically.
-Status writeTOMLConfig(const std::filesystem::path& path, toml::table document, std::filesystem::perms new_file_mode);
+// Writes the whole document back (writeTOMLDocument's form), atomically.
+Status writeTOMLConfig(const std::filesystem::path& path, toml::table document, std::filesystem::perms newFileMode);
 
 }  // namespace ovrin::setup

@@ -33,10 +33,10 @@ Result<std::optional<fs::perms>> existingMode(const fs::path& path) {
 
 }  // namespace
 
-Status writeAtomic(const fs::path& path, std::string_view bytes, fs::perms new_file_mode) {
+Status writeAtomic(const fs::path& path, std::string_view bytes, fs::perms newFileMode) {
   const fs::path target = TRY(resolveLink(path));
-  const fs::perms mode = TRY(existingMode(target)).value_or(new_file_mode);
-  return platform::write_file_atomic(target, bytes, mode);
+  const fs::perms mode = TRY(existingMode(target)).value_or(newFileMode);
+  return platform::writeFileAtomic(target, bytes, mode);
 }
 
 }  // namespace ovrin::setup

@@ -20,20 +20,20 @@ namespace ovrin::shell {
 
 // One Server-Sent Events message: "event: <name>\ndata: [<data>]\n\n". Fails
 // for a name holding a line break and for data JSON cannot hold.
-Result<std::string> sse_message(std::string_view name, const boost::json::value& data);
+Result<std::string> sseMessage(std::string_view name, const boost::json::value& data);
 
 // The comment sent on an idle stream, so proxies keep it and a vanished peer
 // shows up as a failed write.
-inline constexpr std::string_view kSseKeepAlive = ": keep-alive\n\n";
+inline constexpr std::string_view kSSEKeepAlive = ": keep-alive\n\n";
 
 struct EventStreamOptions {
-  std::size_t queue_limit = 1024;  // events a subscriber may lag behind before it is dropped
-  std::chrono::milliseconds keep_alive = std::chrono::seconds(15);
+  std::size_t queueLimit = 1024;  // events a subscriber may lag behind before it is dropped
+  std::chrono::milliseconds keepAlive = std::chrono::seconds(15);
 };
 
 class EventHub;
 
-// One open event stream. It receives every event emitted after subscribe()
+// One open event stream. It receives every event emitted after Subscribe()
 // returned, until it is dropped for falling behind or destroyed.
 class EventSubscriber {
  public:
@@ -44,7 +44,7 @@ class EventSubscriber {
   // Sends the events to out as they come, and the keep-alive comment when
   // none came for a while, until ctx ends, a write fails or this subscriber
   // is dropped.
-  void serve(const Context& ctx, net::HttpStream& out);
+  void Serve(const Context& ctx, net::HTTPStream& out);
 
  private:
   friend class EventHub;
@@ -66,10 +66,10 @@ class EventHub {
   EventHub(const EventHub&) = delete;
   EventHub& operator=(const EventHub&) = delete;
 
-  std::shared_ptr<EventSubscriber> subscribe();
+  std::shared_ptr<EventSubscriber> Subscribe();
 
   // Queues the event for every subscriber.
-  Status emit(std::string_view name, const boost::json::value& data);
+  Status Emit(std::string_view name, const boost::json::value& data);
 
  private:
   std::shared_ptr<EventSubscriber::Shared> shared_;

@@ -7,7 +7,7 @@
 namespace ovrin::shell {
 namespace {
 
-using net::HttpResponse;
+using net::HTTPResponse;
 
 // The page loads only what this server serves and talks only to it; data:
 // images stay allowed, being what a build may inline small images as. Styles
@@ -16,7 +16,7 @@ constexpr std::string_view kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; "
     "connect-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-HttpResponse with_security_headers(HttpResponse response) {
+HTTPResponse withSecurityHeaders(HTTPResponse response) {
   response.headers.emplace_back("X-Content-Type-Options", "nosniff");
   response.headers.emplace_back("Referrer-Policy", "no-referrer");
   response.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
@@ -25,24 +25,24 @@ HttpResponse with_security_headers(HttpResponse response) {
 
 // A route of the page rather than a file: no extension. Under /assets/ there
 // are only files, so a missing one stays missing instead of turning into HTML.
-bool is_page_route(std::string_view path) {
+bool isPageRoute(std::string_view path) {
   auto name = path.substr(path.rfind('/') + 1);
   return name.find('.') == std::string_view::npos && !path.starts_with(frontend_assets::kHashedFolder);
 }
 
 }  // namespace
 
-HttpResponse serve_frontend_file(std::string_view method, std::string_view path) {
+HTTPResponse serveFrontendFile(std::string_view method, std::string_view path) {
   if (method != "GET" && method != "HEAD") {
-    auto refused = HttpResponse::text(405, "method not allowed\n");
+    auto refused = HTTPResponse::Text(405, "method not allowed\n");
     refused.headers.emplace_back("Allow", "GET, HEAD");
-    return with_security_headers(std::move(refused));
+    return withSecurityHeaders(std::move(refused));
   }
-  auto asset = frontend_assets::find_asset(path);
-  if (!asset && is_page_route(path)) asset = frontend_assets::find_asset("/index.html");
-  if (!asset) return with_security_headers(HttpResponse::text(404, "not found\n"));
-  return with_security_headers(HttpResponse{
-      .content_type = std::string(asset->content_type),
+  auto asset = frontend_assets::findAsset(path);
+  if (!asset && isPageRoute(path)) asset = frontend_assets::findAsset("/index.html");
+  if (!asset) return withSecurityHeaders(HTTPResponse::Text(404, "not found\n"));
+  return withSecurityHeaders(HTTPResponse{
+      .contentType = std::string(asset->contentType),
       .body = std::string(asset->bytes),  // the server leaves it out of an answer to HEAD
       .headers = {{"Cache-Control", asset->immutable ? "public, max-age=31536000, immutable" : "no-cache"}},
   });

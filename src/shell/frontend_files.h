@@ -11,6 +11,6 @@ namespace ovrin::shell {
 // no extension ("/", "/logs", "/settings/agent"), the page's own routes;
 // hashed files under /assets/ are cached for good, the rest revalidated.
 // Any other method is refused.
-net::HttpResponse serve_frontend_file(std::string_view method, std::string_view path);
+net::HTTPResponse serveFrontendFile(std::string_view method, std::string_view path);
 
 }  // namespace ovrin::shell

@@ -30,60 +30,60 @@ namespace detail {
 // How an argument's expected JSON is named in messages: "a string", "an
 // array of integers".
 template <class T>
-struct JsonName {
-  static std::string one() { return "an object"; }
-  static std::string many() { return "objects"; }
+struct JSONName {
+  static std::string One() { return "an object"; }
+  static std::string Many() { return "objects"; }
 };
 template <>
-struct JsonName<std::string> {
-  static std::string one() { return "a string"; }
-  static std::string many() { return "strings"; }
+struct JSONName<std::string> {
+  static std::string One() { return "a string"; }
+  static std::string Many() { return "strings"; }
 };
 template <>
-struct JsonName<bool> {
-  static std::string one() { return "a boolean"; }
-  static std::string many() { return "booleans"; }
+struct JSONName<bool> {
+  static std::string One() { return "a boolean"; }
+  static std::string Many() { return "booleans"; }
 };
 template <class T>
   requires std::is_integral_v<T>
-struct JsonName<T> {
-  static std::string one() { return "an integer"; }
-  static std::string many() { return "integers"; }
+struct JSONName<T> {
+  static std::string One() { return "an integer"; }
+  static std::string Many() { return "integers"; }
 };
 template <class T>
   requires std::is_floating_point_v<T>
-struct JsonName<T> {
-  static std::string one() { return "a number"; }
-  static std::string many() { return "numbers"; }
+struct JSONName<T> {
+  static std::string One() { return "a number"; }
+  static std::string Many() { return "numbers"; }
 };
 template <class T>
-struct JsonName<std::vector<T>> {
-  static std::string one() { return "an array of " + JsonName<T>::many(); }
-  static std::string many() { return "arrays of " + JsonName<T>::many(); }
+struct JSONName<std::vector<T>> {
+  static std::string One() { return "an array of " + JSONName<T>::Many(); }
+  static std::string Many() { return "arrays of " + JSONName<T>::many(); }
 };
 template <class T>
-struct JsonName<std::map<std::string, T>> {
-  static std::string one() { return "an object of " + JsonName<T>::many(); }
-  static std::string many() { return "objects of " + JsonName<T>::many(); }
+struct JSONName<std::map<std::string, T>> {
+  static std::string One() { return "an object of " + JSONName<T>::many(); }
+  static std::string Many() { return "objects of " + JSONName<T>::many(); }
 };
 template <class T>
-struct JsonName<std::optional<T>> {
-  static std::string one() { return JsonName<T>::one() + " or null"; }
-  static std::string many() { return JsonName<T>::many() + " or nulls"; }
+struct JSONName<std::optional<T>> {
+  static std::string One() { return JSONName<T>::one() + " or null"; }
+  static std::string Many() { return JSONName<T>::many() + " or nulls"; }
 };
 template <>
-struct JsonName<boost::json::array> {
-  static std::string one() { return "an array"; }
-  static std::string many() { return "arrays"; }
+struct JSONName<boost::json::array> {
+  static std::string One() { return "an array"; }
+  static std::string Many() { return "arrays"; }
 };
 
-std::string arity_error(std::string_view method, std::size_t wanted, std::size_t got);
-std::string argument_error(std::string_view method, std::size_t index, std::string_view expected);
+std::string arityError(std::string_view method, std::size_t wanted, std::size_t got);
+std::string argumentError(std::string_view method, std::size_t index, std::string_view expected);
 
 template <class T>
-Result<T> convert_argument(const boost::json::value& arg, std::string_view method, std::size_t index) {
+Result<T> convertArgument(const boost::json::value& arg, std::string_view method, std::size_t index) {
   auto converted = boost::json::try_value_to<T>(arg);
-  if (!converted) return fail(argument_error(method, index, JsonName<T>::one()));
+  if (!converted) return fail(argumentError(method, index, JSONName<T>::One()));
   return std::move(*converted);
 }
 
@@ -93,7 +93,7 @@ template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
 template <class R>
-Result<boost::json::value> result_to_json(R result) {
+Result<boost::json::value> resultToJSON(R result) {
   if constexpr (std::is_same_v<R, Status>) {
     if (!result) return fail(std::move(result).error());
     return nullptr;
@@ -107,7 +107,7 @@ Result<boost::json::value> result_to_json(R result) {
 
 // The first failed conversion, if any.
 template <class... T>
-Status first_failure(const Result<T>&... results) {
+Status firstFailure(const Result<T>&... results) {
   Status status;
   (void)((results ? true : (status = fail(results.error()), false)) && ...);
   return status;
@@ -117,14 +117,14 @@ template <class R, class... Args, std::size_t... I>
 Method bind(std::string name, std::function<R(const Context&, Args...)> fn, std::index_sequence<I...>) {
   return [name = std::move(name), fn = std::move(fn)](const Context& ctx,
                                                       const boost::json::array& args) -> Result<boost::json::value> {
-    if (args.size() != sizeof...(Args)) return fail(arity_error(name, sizeof...(Args), args.size()));
-    std::tuple<Result<std::decay_t<Args>>...> converted{convert_argument<std::decay_t<Args>>(args[I], name, I)...};
-    TRY(first_failure(std::get<I>(converted)...));
+    if (args.size() != sizeof...(Args)) return fail(arityError(name, sizeof...(Args), args.size()));
+    std::tuple<Result<std::decay_t<Args>>...> converted{convertArgument<std::decay_t<Args>>(args[I], name, I)...};
+    TRY(firstFailure(std::get<I>(converted)...));
     if constexpr (std::is_void_v<R>) {
       fn(ctx, std::move(*std::get<I>(converted))...);
       return nullptr;
     } else {
-      return result_to_json(fn(ctx, std::move(*std::get<I>(converted))...));
+      return resultToJSON(fn(ctx, std::move(*std::get<I>(converted))...));
     }
   };
 }
@@ -141,7 +141,7 @@ Method bind(std::string name, std::function<R(const Context&, Args...)> fn) {
 // A Status or void result answers null; a failed one fails the call. Wrong
 // argument counts and types fail with a message naming the argument.
 template <class F>
-Method bind_method(std::string name, F fn) {
+Method bindMethod(std::string name, F fn) {
   return detail::bind(std::move(name), std::function{std::move(fn)});
 }
 

@@ -14,9 +14,9 @@ namespace ovrin::shell {
 class ReleaseKey {
  public:
   // From the base64 of the raw 32-byte key.
-  static Result<ReleaseKey> parse(std::string_view base64);
+  static Result<ReleaseKey> Parse(std::string_view base64);
   // Whether signature, in base64, is this key's signature of message.
-  bool verifies(std::string_view message, std::string_view signature) const;
+  bool Verifies(std::string_view message, std::string_view signature) const;
 
  private:
   explicit ReleaseKey(std::string raw) : raw_(std::move(raw)) {}
@@ -30,11 +30,11 @@ class ReleaseKey {
 //   <the file's SHA-256 in lowercase hex>
 // so a signature vouches for one file as one version of one platform, and a
 // compromised server cannot pass an old signed build off as a new one.
-std::string signed_release_text(const Release& release);
+std::string signedReleaseText(const Release& release);
 
 // Checks the downloaded file against the release: its SHA-256 digest, and
 // with a key, the release's signature.
-Status verify_download(const std::filesystem::path& file, const Release& release,
+Status verifyDownload(const std::filesystem::path& file, const Release& release,
                        const std::optional<ReleaseKey>& key);
 
 }  // namespace ovrin::shell

@@ -11,35 +11,35 @@ namespace {
 
 constexpr std::size_t kSecretBytes = 32;
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
-RequestGuard::RequestGuard(std::string secret, const net::TcpListener& listener)
+RequestGuard::RequestGuard(std::string secret, const net::TCPListener& listener)
     : secret_(std::move(secret)), host_(listener) {}
 
-bool RequestGuard::same_origin(const net::HttpRequest& request) const {
-  if (!host_.named_by(request)) return false;
-  auto origin = request.header("Origin");
-  return !origin || host_.is_own_origin(*origin);
+bool RequestGuard::SameOrigin(const net::HTTPRequest& request) const {
+  if (!host_.NamedBy(request)) return false;
+  auto origin = request.Header("Origin");
+  return !origin || host_.IsOwnOrigin(*origin);
 }
 
-bool RequestGuard::bearer_matches(const net::HttpRequest& request) const {
-  auto authorization = request.exact_header("Authorization");
+bool RequestGuard::BearerMatches(const net::HTTPRequest& request) const {
+  auto authorization = request.ExactHeader("Authorization");
   if (!authorization) return false;
   constexpr std::string_view kScheme = "bearer ";
-  if (authorization->size() < kScheme.size() || ascii_lower(authorization->substr(0, kScheme.size())) != kScheme) return false;
+  if (authorization->size() < kScheme.size() || asciiLower(authorization->substr(0, kScheme.size())) != kScheme) return false;
   // Only the length, which is no secret, may show in the time taken.
-  return equal_in_constant_time(authorization->substr(kScheme.size()), secret_);
+  return equalInConstantTime(authorization->substr(kScheme.size()), secret_);
 }
 
-Result<std::string> new_secret() {
-  auto secret = TRY_WRAP(random_hex(kSecretBytes), "service secret");
+Result<std::string> newSecret() {
+  auto secret = TRY_WRAP(randomHex(kSecretBytes), "service secret");
   return secret;
 }
 
-bool valid_secret(std::string_view secret) {
-  return secret.size() == 2 * kSecretBytes && std::all_of(secret.begin(), secret.end(), is_hex_digit);
+bool validSecret(std::string_view secret) {
+  return secret.size() == 2 * kSecretBytes && std::all_of(secret.begin(), secret.end(), isHexDigit);
 }
 
 }  // namespace ovrin::shell

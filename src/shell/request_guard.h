@@ -13,17 +13,17 @@ namespace ovrin::shell {
 // this machine that were handed the run's secret.
 class RequestGuard {
  public:
-  // secret must be a valid_secret; listener is the one the server serves.
-  RequestGuard(std::string secret, const net::TcpListener& listener);
+  // secret must be a validSecret; listener is the one the server serves.
+  RequestGuard(std::string secret, const net::TCPListener& listener);
 
   // Host names this server by its loopback address or "localhost" with its
   // port, so a foreign name rebound to 127.0.0.1 gets nowhere; an Origin,
   // when present, is this server's own.
-  bool same_origin(const net::HttpRequest& request) const;
+  bool SameOrigin(const net::HTTPRequest& request) const;
 
   // The request carries "Authorization: Bearer <secret>", the secret exactly
   // as sent.
-  bool bearer_matches(const net::HttpRequest& request) const;
+  bool BearerMatches(const net::HTTPRequest& request) const;
 
  private:
   std::string secret_;
@@ -31,9 +31,9 @@ class RequestGuard {
 };
 
 // A fresh secret: 32 random bytes as 64 hex characters.
-Result<std::string> new_secret();
+Result<std::string> newSecret();
 
-// Whether secret has the form new_secret gives.
-bool valid_secret(std::string_view secret);
+// Whether secret has the form newSecret gives.
+bool validSecret(std::string_view secret);
 
 }  // namespace ovrin::shell

@@ -28,7 +28,7 @@ struct ServiceServerOptions {
 
 // The local HTTP server through which the front end and scripts use the
 // service, on 127.0.0.1 with a port the system picks:
-//   GET  /...            the front end (see serve_frontend_file)
+//   GET  /...            the front end (see serveFrontendFile)
 //   POST /api/<Method>   a call: a JSON array of arguments in, the result out
 //   GET  /api/events     the service's events as Server-Sent Events
 // The front end's files need no secret: the page learns it from its address's
@@ -38,52 +38,52 @@ struct ServiceServerOptions {
 // request's head, before its body is read.
 class ServiceServer {
  public:
-  static Result<std::unique_ptr<ServiceServer>> start(ServiceServerOptions options = {});
+  static Result<std::unique_ptr<ServiceServer>> Start(ServiceServerOptions options = {});
   // Shuts down, giving calls in progress a few seconds.
   ~ServiceServer();
   ServiceServer(const ServiceServer&) = delete;
   ServiceServer& operator=(const ServiceServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  std::string base_url() const;  // "http://127.0.0.1:PORT"
-  const std::string& secret() const { return secret_; }
+  std::uint16_t Port() const { return port_; }
+  std::string BaseURL() const;  // "http://127.0.0.1:PORT"
+  const std::string& Secret() const { return secret_; }
 
-  // Serves fn as POST /api/<name> (see bind_method), replacing any method of
+  // Serves fn as POST /api/<name> (see bindMethod), replacing any method of
   // that name. Safe while serving.
   template <class F>
-  void add_method(std::string name, F fn) {
-    auto method = bind_method(name, std::move(fn));
-    register_method(std::move(name), std::move(method));
+  void AddMethod(std::string name, F fn) {
+    auto method = bindMethod(name, std::move(fn));
+    registerMethod(std::move(name), std::move(method));
   }
 
   // Sends the event to every open event stream; waits for none of them.
-  Status emit(std::string_view name, const boost::json::value& data);
+  Status Emit(std::string_view name, const boost::json::value& data);
 
   // Ends the event streams, lets calls in progress finish until ctx ends,
   // then ends their contexts and joins the serving thread. Fails with ctx's
   // error when calls were still running at its end. Not to be called from
   // two threads at once.
-  Status shutdown(const Context& ctx);
+  Status Shutdown(const Context& ctx);
 
  private:
-  ServiceServer(std::string secret, net::TcpListener listener, EventStreamOptions events);
+  ServiceServer(std::string secret, net::TCPListener listener, EventStreamOptions events);
 
-  void register_method(std::string name, Method method);
-  std::shared_ptr<const Method> find_method(std::string_view name) const;
+  void registerMethod(std::string name, Method method);
+  std::shared_ptr<const Method> findMethod(std::string_view name) const;
 
   // The host, origin and secret checks: a refusal, or none.
-  std::optional<net::HttpResponse> check(const net::HttpRequest& head) const;
-  net::HttpResponse respond(const Context& ctx, const net::HttpRequest& request);
-  net::HttpResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
-  net::HttpResponse event_stream();
+  std::optional<net::HTTPResponse> check(const net::HTTPRequest& head) const;
+  net::HTTPResponse respond(const Context& ctx, const net::HTTPRequest& request);
+  net::HTTPResponse call(const Context& ctx, std::string_view name, std::string_view body) const;
+  net::HTTPResponse eventStream();
 
   const std::string secret_;
   const std::uint16_t port_;
   const RequestGuard guard_;
   EventHub events_;
-  mutable std::mutex methods_mu_;
+  mutable std::mutex methodsMu_;
   std::map<std::string, std::shared_ptr<const Method>, std::less<>> methods_;
-  net::HttpServer http_;  // after what its handler uses
+  net::HTTPServer http_;  // after what its handler uses
   std::jthread serving_;
 };
 

@@ -24,20 +24,20 @@ constexpr std::string_view kDownloadFile = "update.download";
 constexpr std::int64_t kMaxDownloadSize = std::int64_t{256} << 20;
 constexpr std::int64_t kUnknownSizeProgressStep = std::int64_t{1} << 20;
 
-std::string_view platform_name(platform::OperatingSystem os) {
+std::string_view platformName(platform::OperatingSystem os) {
   switch (os) {
-    case platform::OperatingSystem::windows: return "windows";
-    case platform::OperatingSystem::macos: return "darwin";
-    case platform::OperatingSystem::linux: break;
+    case platform::OperatingSystem::Windows: return "windows";
+    case platform::OperatingSystem::Macos: return "darwin";
+    case platform::OperatingSystem::Linux: break;
   }
   return "linux";
 }
 
-json::object release_json(const Release& release) {
-  return {{"version", release.Version},
-          {"notes", release.Notes},
-          {"publishedAt", release.PublishedAt},
-          {"fileName", release.Artifact.FileName}};
+json::object releaseJSON(const Release& release) {
+  return {{"version", release.version},
+          {"notes", release.notes},
+          {"publishedAt", release.publishedAt},
+          {"fileName", release.artifact.fileName}};
 }
 
 // Turns a download's progress into events, not one for each piece.
@@ -59,54 +59,54 @@ class ProgressEvents {
 // Puts a copy of source in target's place with one rename in target's
 // folder, keeping target's permission bits and making it executable by its
 // owner.
-Status replace_executable(const fs::path& target, const fs::path& source) {
+Status replaceExecutable(const fs::path& target, const fs::path& source) {
   std::error_code ec;
   auto mode = fs::status(target, ec).permissions();
   if (ec) return fail(fmt::format("stat {}: {}", target.string(), ec.message()));
-  auto content = TRY(platform::read_file(source));
+  auto content = TRY(platform::readFile(source));
   mode = (mode & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_exec;
-  return platform::write_file_atomic(target, content, mode);
+  return platform::writeFileAtomic(target, content, mode);
 }
 
 // Why an installation whose folder is not the user's stays as it is. The
 // suggested command names no value from the manifest.
-Error installed_by_package(const Release& release, const fs::path& executable) {
+Error installedByPackage(const Release& release, const fs::path& executable) {
   return Error(fmt::format(
       "Ovrin {} is available, but this copy cannot replace itself: {} is not writable, as for an installation "
       "from a package. Install the new version's package instead (apt install ./ovrin_VERSION_amd64.deb).",
-      release.Version, executable.parent_path().string()));
+      release.version, executable.parent_path().string()));
 }
 
 }  // namespace
 
-std::string_view state_name(UpdateState state) {
+std::string_view stateName(UpdateState state) {
   switch (state) {
-    case UpdateState::idle: return "idle";
-    case UpdateState::checking: return "checking";
-    case UpdateState::up_to_date: return "up-to-date";
-    case UpdateState::available: return "available";
-    case UpdateState::downloading: return "downloading";
-    case UpdateState::verifying: return "verifying";
-    case UpdateState::installing: return "installing";
-    case UpdateState::ready: return "ready";
-    case UpdateState::by_package: return "by-package";
-    case UpdateState::error: break;
+    case UpdateState::Idle: return "idle";
+    case UpdateState::Checking: return "checking";
+    case UpdateState::UpToDate: return "up-to-date";
+    case UpdateState::Available: return "available";
+    case UpdateState::Downloading: return "downloading";
+    case UpdateState::Verifying: return "verifying";
+    case UpdateState::Installing: return "installing";
+    case UpdateState::Ready: return "ready";
+    case UpdateState::ByPackage: return "by-package";
+    case UpdateState::Error: break;
   }
   return "error";
 }
 
-Result<std::unique_ptr<Updater>> Updater::start(UpdaterOptions options) {
+Result<std::unique_ptr<Updater>> Updater::Start(UpdaterOptions options) {
   std::optional<ReleaseKey> key;
-  if (!options.public_key.empty()) key = TRY(ReleaseKey::parse(options.public_key));
-  if (options.platform.empty()) options.platform = platform_name(platform::current_os());
-  if (options.executable.empty()) options.executable = TRY(platform::current_executable());
+  if (!options.publicKey.empty()) key = TRY(ReleaseKey::Parse(options.publicKey));
+  if (options.platform.empty()) options.platform = platformName(platform::currentOS());
+  if (options.executable.empty()) options.executable = TRY(platform::currentExecutable());
   return std::unique_ptr<Updater>(new Updater(std::move(options), std::move(key)));
 }
 
 Updater::Updater(UpdaterOptions options, std::optional<ReleaseKey> key)
     : options_(std::move(options)), key_(std::move(key)), ticker_([this](std::stop_token stop) { tick(stop); }) {}
 
-void Updater::stop() {
+void Updater::Stop() {
   periodic_.cancel();
   ticker_ = {};
 }
@@ -117,97 +117,97 @@ void Updater::tick(std::stop_token stop) {
   while (true) {
     {
       std::unique_lock lock(mu);
-      woken.wait_for(lock, stop, options_.check_interval, [] { return false; });
+      woken.wait_for(lock, stop, options_.checkInterval, [] { return false; });
     }
     if (stop.stop_requested()) return;
-    if (auto checked = check_and_install(periodic_.ctx); !checked) {
-      logf("updater: periodic check failed: {}", checked.error().message());
+    if (auto checked = CheckAndInstall(periodic_.ctx); !checked) {
+      logf("updater: periodic check failed: {}", checked.error().Message());
     }
   }
 }
 
-Status Updater::check_and_install(const Context& ctx) {
-  std::unique_lock cycle(cycle_mu_, std::try_to_lock);
-  if (!cycle.owns_lock() || state_ == UpdateState::ready) return {};
-  const auto download = options_.download_dir / kDownloadFile;
-  auto ran = run_cycle(ctx, download);
+Status Updater::CheckAndInstall(const Context& ctx) {
+  std::unique_lock cycle(cycleMu_, std::try_to_lock);
+  if (!cycle.owns_lock() || state_ == UpdateState::Ready) return {};
+  const auto download = options_.downloadDir / kDownloadFile;
+  auto ran = runCycle(ctx, download);
   // Installed or refused, the download has served its purpose.
   std::error_code ignored;
   fs::remove(download, ignored);
   if (!ran) {
-    if (state_ != UpdateState::by_package) enter(UpdateState::error);
-    emit(kUpdateErrorEvent, json::object{{"message", ran.error().message()}});
+    if (state_ != UpdateState::ByPackage) enter(UpdateState::Error);
+    emit(kUpdateErrorEvent, json::object{{"message", ran.error().Message()}});
   }
   return ran;
 }
 
-Status Updater::run_cycle(const Context& ctx, const fs::path& download) {
-  enter(UpdateState::checking);
-  emit(kUpdateCheckingEvent, json::object{{"currentVersion", options_.current_version}});
+Status Updater::runCycle(const Context& ctx, const fs::path& download) {
+  enter(UpdateState::Checking);
+  emit(kUpdateCheckingEvent, json::object{{"currentVersion", options_.currentVersion}});
   auto release = TRY(options_.provider->Check(
-      ctx, {.CurrentVersion = options_.current_version, .Platform = options_.platform, .Arch = options_.arch}));
+      ctx, {.currentVersion = options_.currentVersion, .platform = options_.platform, .arch = options_.arch}));
   if (!release) {
-    enter(UpdateState::up_to_date);
-    emit(kUpdateUpToDateEvent, json::object{{"currentVersion", options_.current_version}});
+    enter(UpdateState::UpToDate);
+    emit(kUpdateUpToDateEvent, json::object{{"currentVersion", options_.currentVersion}});
     return {};
   }
-  enter(UpdateState::available);
-  emit(kUpdateAvailableEvent, release_json(*release));
-  if (!platform::may_write_in(options_.executable.parent_path())) {
-    enter(UpdateState::by_package);
-    return fail(installed_by_package(*release, options_.executable));
+  enter(UpdateState::Available);
+  emit(kUpdateAvailableEvent, releaseJSON(*release));
+  if (!platform::mayWriteIn(options_.executable.parent_path())) {
+    enter(UpdateState::ByPackage);
+    return fail(installedByPackage(*release, options_.executable));
   }
-  enter(UpdateState::downloading);
-  TRY(download_release(ctx, *release, download));
-  enter(UpdateState::verifying);
-  TRY(verify_download(download, *release, key_));
-  enter(UpdateState::installing);
-  TRY_WRAP(replace_executable(options_.executable, download), "install update");
-  enter(UpdateState::ready);
-  emit(kUpdateReadyEvent, json::object{{"version", release->Version}});
+  enter(UpdateState::Downloading);
+  TRY(downloadRelease(ctx, *release, download));
+  enter(UpdateState::Verifying);
+  TRY(verifyDownload(download, *release, key_));
+  enter(UpdateState::Installing);
+  TRY_WRAP(replaceExecutable(options_.executable, download), "install update");
+  enter(UpdateState::Ready);
+  emit(kUpdateReadyEvent, json::object{{"version", release->version}});
   return {};
 }
 
-Status Updater::download_release(const Context& ctx, const Release& release, const fs::path& file) const {
+Status Updater::downloadRelease(const Context& ctx, const Release& release, const fs::path& file) const {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  const auto cannot_write = [&] { return Error(fmt::format("download update: cannot write {}", file.string())); };
-  if (!out) return fail(cannot_write());
+  const auto cannotWrite = [&] { return Error(fmt::format("download update: cannot write {}", file.string())); };
+  if (!out) return fail(cannotWrite());
   std::error_code ec;  // everything in the data directory is the user's alone
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
-  if (ec) return fail(cannot_write());
+  if (ec) return fail(cannotWrite());
   std::int64_t size = 0;
   auto write = [&](std::string_view piece) -> Status {
     size += static_cast<std::int64_t>(piece.size());
     if (size > kMaxDownloadSize) {
-      return fail(fmt::format("download update: the file is larger than {}", format_bytes(kMaxDownloadSize)));
+      return fail(fmt::format("download update: the file is larger than {}", formatBytes(kMaxDownloadSize)));
     }
-    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) return fail(cannot_write());
+    if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) return fail(cannotWrite());
     return {};
   };
   TRY(options_.provider->Download(ctx, release, write, ProgressEvents(options_.emit)));
   out.close();
-  if (!out) return fail(cannot_write());
+  if (!out) return fail(cannotWrite());
   return {};
 }
 
-Status Updater::ready_to_restart() const {
-  if (state_ != UpdateState::ready) return fail("no update is ready to restart into");
+Status Updater::ReadyToRestart() const {
+  if (state_ != UpdateState::Ready) return fail("no update is ready to restart into");
   return {};
 }
 
-Status Updater::restart() const {
-  TRY(ready_to_restart());
-  auto args = TRY_WRAP(platform::current_arguments(), "restart into the update");
-  auto ran = platform::exec_program(options_.executable, args);
-  if (auto restored = replace_executable(options_.executable, platform::running_image()); !restored) {
-    logf("updater: putting the running program back: {}", restored.error().message());
+Status Updater::Restart() const {
+  TRY(ReadyToRestart());
+  auto args = TRY_WRAP(platform::currentArguments(), "restart into the update");
+  auto ran = platform::execProgram(options_.executable, args);
+  if (auto restored = replaceExecutable(options_.executable, platform::runningImage()); !restored) {
+    logf("updater: putting the running program back: {}", restored.error().Message());
   }
-  return fail(Error::wrap("restart into the update", std::move(ran).error()));
+  return fail(Error::Wrap("restart into the update", std::move(ran).error()));
 }
 
 void Updater::enter(UpdateState state) {
   state_ = state;
-  emit(kUpdateStateEvent, json::object{{"state", state_name(state)}});
+  emit(kUpdateStateEvent, json::object{{"state", stateName(state)}});
 }
 
 void Updater::emit(std::string_view name, const json::value& data) const {

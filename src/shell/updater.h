@@ -20,22 +20,22 @@
 
 namespace ovrin::shell {
 
-// Where the updater is; state_name gives the front end's words ("up-to-date").
-// by_package: a newer release is out, but this installation's folder is not
+// Where the updater is; stateName gives the front end's words ("up-to-date").
+// ByPackage: a newer release is out, but this installation's folder is not
 // the user's to change (a system package): its package manager updates it.
 enum class UpdateState {
-  idle,
-  checking,
-  up_to_date,
-  available,
-  downloading,
-  verifying,
-  installing,
-  ready,
-  by_package,
-  error
+  Idle,
+  Checking,
+  UpToDate,
+  Available,
+  Downloading,
+  Verifying,
+  Installing,
+  Ready,
+  ByPackage,
+  Error
 };
-std::string_view state_name(UpdateState state);
+std::string_view stateName(UpdateState state);
 
 // The updater's events, each with one JSON object:
 inline constexpr std::string_view kUpdateStateEvent = "update:state";          // {state}, on every change
@@ -53,15 +53,15 @@ inline constexpr std::string_view kUpdateErrorEvent = "update:error";  // {messa
 using UpdateEvents = std::function<void(std::string_view name, const boost::json::value& data)>;
 
 struct UpdaterOptions {
-  std::string current_version = {};
+  std::string currentVersion = {};
   std::shared_ptr<const UpdateProvider> provider = {};
   // Base64 of the publisher's raw Ed25519 public key. When set, a release
   // must carry a good signature; when empty, none is asked for.
-  std::string public_key = {};
-  Clock::duration check_interval = std::chrono::hours(6);
+  std::string publicKey = {};
+  Clock::duration checkInterval = std::chrono::hours(6);
   std::string platform = {};  // this system's name ("linux") when empty
   std::string arch = "amd64";
-  std::filesystem::path download_dir = {};  // where a download waits for its verification
+  std::filesystem::path downloadDir = {};  // where a download waits for its verification
   std::filesystem::path executable = {};    // the file an update replaces; this program's own when empty
   UpdateEvents emit = {};
 };
@@ -72,50 +72,50 @@ struct UpdaterOptions {
 // in "ready"; "up-to-date" when there is nothing newer, "by-package" with
 // nothing downloaded when the executable's folder is not writable, "error"
 // on any other failure. Both failures send the error event with the reason. One cycle runs at a time: the periodic check and callers of
-// check_and_install share it.
+// CheckAndInstall share it.
 class Updater {
  public:
   // Starts the periodic check. Fails for a public key that does not read as
   // one, and when this program's executable cannot be found.
-  static Result<std::unique_ptr<Updater>> start(UpdaterOptions options);
-  ~Updater() { stop(); }
+  static Result<std::unique_ptr<Updater>> Start(UpdaterOptions options);
+  ~Updater() { Stop(); }
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 
-  UpdateState state() const { return state_; }
+  UpdateState State() const { return state_; }
 
   // Runs one cycle within ctx and returns its failure. Returns at once,
   // doing nothing, while another cycle runs or an installed update waits for
   // the restart.
-  Status check_and_install(const Context& ctx);
+  Status CheckAndInstall(const Context& ctx);
 
   // Fails unless an installed update waits for the restart.
-  Status ready_to_restart() const;
+  Status ReadyToRestart() const;
 
   // Runs the installed update in this process's place, with the same
   // arguments; for after the program has shut down cleanly. Fails unless an
   // update is ready. Returns only on failure, having put the running program
   // back in the executable's place, so the version that ran is there to start.
-  Status restart() const;
+  Status Restart() const;
 
   // Ends a running periodic cycle and the periodic check, and waits for
   // them. state() and restart() still answer.
-  void stop();
+  void Stop();
 
  private:
   Updater(UpdaterOptions options, std::optional<ReleaseKey> key);
 
-  Status run_cycle(const Context& ctx, const std::filesystem::path& download);
-  Status download_release(const Context& ctx, const Release& release, const std::filesystem::path& file) const;
+  Status runCycle(const Context& ctx, const std::filesystem::path& download);
+  Status downloadRelease(const Context& ctx, const Release& release, const std::filesystem::path& file) const;
   void enter(UpdateState state);
   void emit(std::string_view name, const boost::json::value& data) const;
   void tick(std::stop_token stop);
 
   const UpdaterOptions options_;
   const std::optional<ReleaseKey> key_;
-  std::atomic<UpdateState> state_ = UpdateState::idle;
-  std::mutex cycle_mu_;  // held through a cycle
-  CancelableContext periodic_ = with_cancel(Context::background());  // the periodic check's cycles run in it
+  std::atomic<UpdateState> state_ = UpdateState::Idle;
+  std::mutex cycleMu_;  // held through a cycle
+  CancelableContext periodic_ = withCancel(Context::Background());  // the periodic check's cycles run in it
   std::jthread ticker_;  // last: it uses the rest
 };
 

@@ -16,18 +16,18 @@ namespace {
 // Another connection holding the write lock is waited for this long.
 constexpr int kBusyTimeoutMs = 5000;
 // Statements in messages are cut to this many bytes.
-constexpr std::size_t kQuotedSql = 60;
+constexpr std::size_t kQuotedSQL = 60;
 
-Error sqlite_failure(std::string doing, sqlite3* db, int code) {
+Error sqliteFailure(std::string doing, sqlite3* db, int code) {
   const char* reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-  return Error::of<SqliteError>(fmt::format("sqlite: {}: {}", doing, reason), code);
+  return Error::Of<SqliteError>(fmt::format("sqlite: {}: {}", doing, reason), code);
 }
 
-std::string quoted_sql(std::string_view sql) { return quote(truncate_utf8(trim(sql), kQuotedSql)); }
+std::string quotedSQL(std::string_view sql) { return quote(truncateUTF8(trim(sql), kQuotedSQL)); }
 
 // Only the owner may read the file: it holds what the program keeps for
 // itself. A new file is still empty here, so nothing leaked before.
-Status restrict_to_owner(const std::filesystem::path& path) {
+Status restrictToOwner(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::replace, ec);
@@ -37,7 +37,7 @@ Status restrict_to_owner(const std::filesystem::path& path) {
 
 }  // namespace
 
-Value text_or_null(const std::optional<std::string>& text) {
+Value textOrNull(const std::optional<std::string>& text) {
   if (!text) return nullptr;
   return std::string_view(*text);
 }
@@ -55,15 +55,15 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Error Statement::failure(std::string_view doing, int code) const {
-  return sqlite_failure(fmt::format("{} {}", doing, quoted_sql(sqlite3_sql(stmt_))), sqlite3_db_handle(stmt_), code);
+  return sqliteFailure(fmt::format("{} {}", doing, quotedSQL(sqlite3_sql(stmt_))), sqlite3_db_handle(stmt_), code);
 }
 
-Status Statement::bind(std::initializer_list<Value> values) {
+Status Statement::Bind(std::initializer_list<Value> values) {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
   const int wanted = sqlite3_bind_parameter_count(stmt_);
   if (static_cast<std::size_t>(wanted) != values.size()) {
-    return fail(fmt::format("sqlite: bind {}: {} values for {} parameters", quoted_sql(sqlite3_sql(stmt_)),
+    return fail(fmt::format("sqlite: bind {}: {} values for {} parameters", quotedSQL(sqlite3_sql(stmt_)),
                             values.size(), wanted));
   }
   int index = 0;
@@ -84,30 +84,30 @@ Status Statement::bind(std::initializer_list<Value> values) {
   return {};
 }
 
-Result<bool> Statement::step() {
+Result<bool> Statement::Step() {
   const int code = sqlite3_step(stmt_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
   return fail(failure("step", code));
 }
 
-Status Statement::run() {
-  while (TRY(step())) {
+Status Statement::Run() {
+  while (TRY(Step())) {
   }
   return {};
 }
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-std::int64_t Statement::int64_at(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::Int64At(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-std::string Statement::text_at(int column) const {
+std::string Statement::TextAt(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   if (text == nullptr) return {};
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-Result<Database> Database::open(const std::filesystem::path& path) {
+Result<Database> Database::Open(const std::filesystem::path& path) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);
   sqlite3* handle = nullptr;
@@ -115,12 +115,12 @@ Result<Database> Database::open(const std::filesystem::path& path) {
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   // A handle comes back even when opening failed, and must be closed.
   Database db(handle);
-  if (code != SQLITE_OK) return fail(sqlite_failure(fmt::format("open {}", path.string()), handle, code));
+  if (code != SQLITE_OK) return fail(sqliteFailure(fmt::format("open {}", path.string()), handle, code));
   sqlite3_extended_result_codes(handle, 1);
   // Before the log files exist: SQLite gives them the database's mode.
-  if (!existed) TRY(restrict_to_owner(path));
+  if (!existed) TRY(restrictToOwner(path));
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-  TRY_WRAP(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"), fmt::format("open {}", path.string()));
+  TRY_WRAP(db.Exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"), fmt::format("open {}", path.string()));
   return db;
 }
 
@@ -142,32 +142,32 @@ void Database::close() {
   db_ = nullptr;
 }
 
-Status Database::exec(std::string_view sql) {
+Status Database::Exec(std::string_view sql) {
   const std::string text(sql);
   const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return fail(sqlite_failure(fmt::format("exec {}", quoted_sql(sql)), db_, code));
+  if (code != SQLITE_OK) return fail(sqliteFailure(fmt::format("exec {}", quotedSQL(sql)), db_, code));
   return {};
 }
 
-Result<Statement> Database::prepare(std::string_view sql) {
+Result<Statement> Database::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   const int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-  if (code != SQLITE_OK) return fail(sqlite_failure(fmt::format("prepare {}", quoted_sql(sql)), db_, code));
-  if (stmt == nullptr) return fail(fmt::format("sqlite: prepare {}: no statement", quoted_sql(sql)));
+  if (code != SQLITE_OK) return fail(sqliteFailure(fmt::format("prepare {}", quotedSQL(sql)), db_, code));
+  if (stmt == nullptr) return fail(fmt::format("sqlite: prepare {}: no statement", quotedSQL(sql)));
   return Statement(stmt);
 }
 
-Status Database::run(std::string_view sql, std::initializer_list<Value> values) {
-  auto statement = TRY(prepare(sql));
-  TRY(statement.bind(values));
-  return statement.run();
+Status Database::Run(std::string_view sql, std::initializer_list<Value> values) {
+  auto statement = TRY(Prepare(sql));
+  TRY(statement.Bind(values));
+  return statement.Run();
 }
 
-std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::LastInsertID() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::rollback() {
   // Some failures end the transaction themselves.
-  if (sqlite3_get_autocommit(db_) == 0) (void)exec("ROLLBACK");
+  if (sqlite3_get_autocommit(db_) == 0) (void)Exec("ROLLBACK");
 }
 
 }  // namespace ovrin::storage

@@ -20,7 +20,7 @@ namespace ovrin::storage {
 // A failure SQLite reported. code is its extended result code
 // (SQLITE_BUSY, SQLITE_CONSTRAINT_UNIQUE, ...), what callers decide by.
 struct SqliteError : ErrorKind {
-  explicit SqliteError(int result_code) : code(result_code) {}
+  explicit SqliteError(int resultCode) : code(resultCode) {}
   int code;
 };
 
@@ -28,7 +28,7 @@ struct SqliteError : ErrorKind {
 using Value = std::variant<std::nullptr_t, std::int64_t, std::string_view>;
 
 // The text, or NULL when there is none.
-Value text_or_null(const std::optional<std::string>& text);
+Value textOrNull(const std::optional<std::string>& text);
 
 // A prepared statement: parameters bound by position, then stepped row by row.
 class Statement {
@@ -41,17 +41,17 @@ class Statement {
 
   // Binds values to ?1, ?2, ... in order, starting the statement over; their
   // number must be the statement's.
-  Status bind(std::initializer_list<Value> values);
+  Status Bind(std::initializer_list<Value> values);
 
   // Moves to the next row: true while there is one, false at the end.
-  Result<bool> step();
+  Result<bool> Step();
   // Steps to the end, for statements without rows.
-  Status run();
+  Status Run();
 
   // Columns of the current row, counted from 0.
-  bool is_null(int column) const;
-  std::int64_t int64_at(int column) const;
-  std::string text_at(int column) const;  // "" for NULL
+  bool IsNull(int column) const;
+  std::int64_t Int64At(int column) const;
+  std::string TextAt(int column) const;  // "" for NULL
 
  private:
   friend class Database;
@@ -68,7 +68,7 @@ class Database {
  public:
   // Opens path, creating it readable and writable by its owner alone, with
   // write-ahead logging, a busy timeout and foreign keys enforced.
-  static Result<Database> open(const std::filesystem::path& path);
+  static Result<Database> Open(const std::filesystem::path& path);
 
   Database(Database&& other) noexcept;
   Database& operator=(Database&& other) noexcept;
@@ -77,24 +77,24 @@ class Database {
   ~Database();
 
   // Runs SQL text of one or more statements without parameters: the schema.
-  Status exec(std::string_view sql);
-  Result<Statement> prepare(std::string_view sql);
+  Status Exec(std::string_view sql);
+  Result<Statement> Prepare(std::string_view sql);
   // Prepares, binds and runs a statement without rows.
-  Status run(std::string_view sql, std::initializer_list<Value> values = {});
+  Status Run(std::string_view sql, std::initializer_list<Value> values = {});
   // The row id of the last INSERT on this connection.
-  std::int64_t last_insert_id() const;
+  std::int64_t LastInsertID() const;
 
   // Runs fn, which returns a Result, in a transaction that takes the write
   // lock at once: committed when fn succeeds, rolled back when it fails.
   template <class F>
-  auto transaction(F&& fn) -> std::invoke_result_t<F&> {
-    TRY(exec("BEGIN IMMEDIATE"));
+  auto Transaction(F&& fn) -> std::invoke_result_t<F&> {
+    TRY(Exec("BEGIN IMMEDIATE"));
     auto result = fn();
     if (!result) {
       rollback();
       return result;
     }
-    if (auto committed = exec("COMMIT"); !committed) {
+    if (auto committed = Exec("COMMIT"); !committed) {
       rollback();
       return fail(std::move(committed).error());
     }

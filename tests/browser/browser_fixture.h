@@ -37,14 +37,14 @@ class BrowserTest : public ::testing::Test {
   void TearDown() override;
 
   Chromium& chromium();
-  std::string url(std::string_view path) const { return server_->url(path); }
+  std::string url(std::string_view path) const { return server_->URL(path); }
   FixtureServer& server() { return *server_; }
-  const Context& ctx() const { return test_ctx_.ctx; }
+  const Context& ctx() const { return testCtx_.ctx; }
   // The browser's DevTools endpoint, as its DevToolsActivePort names it.
-  std::string ws_url();
+  std::string wsURL();
 
  private:
-  CancelableContext test_ctx_ = with_timeout(Context::background(), std::chrono::minutes(2));
+  CancelableContext testCtx_ = withTimeout(Context::Background(), std::chrono::minutes(2));
   std::optional<FixtureServer> server_;
 };
 
@@ -55,21 +55,21 @@ class DevtoolsTest : public BrowserTest {
   void TearDown() override;
 
   devtools::Browser& browser() { return *browser_; }
-  // A new tab on a fixture page, loaded, bound to ctx().
+  // A new tab on a fixture page, loaded, bound to Ctx().
   devtools::Page open(std::string_view path);
   // Connects a browser handle of the test's own over transport.
   std::unique_ptr<devtools::Browser> connect(std::unique_ptr<devtools::Transport> transport,
                                              devtools::BrowserOptions options = {});
   std::unique_ptr<devtools::Transport> dial(devtools::WebSocketOptions options = {});
   // A relay of the test's own, a browser handle connected through it and a
-  // page it opened on a fixture page, bound to ctx(); the page is empty when
+  // page it opened on a fixture page, bound to Ctx(); the page is empty when
   // a step failed, which fails the test.
   struct RelayedPage {
     std::unique_ptr<DevtoolsRelay> relay;  // first: it outlives the browser
     std::unique_ptr<devtools::Browser> browser;
     std::optional<devtools::Page> page;
   };
-  RelayedPage relayed_page(std::string_view path);
+  RelayedPage relayedPage(std::string_view path);
   // The value of a page function; a failure fails the test and gives null.
   static boost::json::value eval(const devtools::Page& page, std::string_view function);
 
@@ -85,15 +85,15 @@ class TabwrightTest : public BrowserTest {
   void TearDown() override;
 
   browser::Browser& browser() { return *browser_; }
-  const std::shared_ptr<browser::Browser>& browser_ptr() { return browser_; }
+  const std::shared_ptr<browser::Browser>& browserPtr() { return browser_; }
   const std::shared_ptr<config::ConfigStore>& settings() { return settings_; }
 
   // A new tab on a fixture page, loaded and registered.
   browser::TabPtr open(std::string_view path);
   // A browser handle of the test's own on the same Chromium, unconnected.
-  std::shared_ptr<browser::Browser> another_browser();
+  std::shared_ptr<browser::Browser> anotherBrowser();
   // One of the test's own, connected through relay, which sees every command.
-  std::shared_ptr<browser::Browser> relayed_browser(const DevtoolsRelay& relay);
+  std::shared_ptr<browser::Browser> relayedBrowser(const DevtoolsRelay& relay);
   // A relay of the test's own, a browser connected through it and a tab it
   // opened on a fixture page; the tab is null when a step failed, which
   // fails the test.
@@ -102,7 +102,7 @@ class TabwrightTest : public BrowserTest {
     std::shared_ptr<browser::Browser> browser;
     browser::TabPtr tab;
   };
-  RelayedTab relayed_tab(std::string_view path);
+  RelayedTab relayedTab(std::string_view path);
   // The value of js on the tab as text; a failure fails the test.
   std::string eval(const browser::TabPtr& tab, std::string_view js);
   // The tab's snapshot; a failure fails the test.

@@ -39,7 +39,7 @@ struct BrowserEndpoint {
   std::string target;
 };
 
-Result<BrowserEndpoint> parse_endpoint(std::string_view url) {
+Result<BrowserEndpoint> parseEndpoint(std::string_view url) {
   auto parsed = boost::urls::parse_uri(url);
   if (!parsed || parsed->scheme() != "ws") return fail(fmt::format("not a ws:// URL: {}", url));
   boost::system::error_code ec;
@@ -55,7 +55,7 @@ class CommandLog {
  public:
   // Keeps the command; for a refused method, the reply the relay gives in
   // the browser's place.
-  std::optional<std::string> sent(std::string_view message) {
+  std::optional<std::string> Sent(std::string_view message) {
     boost::system::error_code ec;
     auto value = json::parse(message, ec);
     if (ec || !value.is_object()) return std::nullopt;
@@ -76,14 +76,14 @@ class CommandLog {
     return json::serialize(reply);
   }
 
-  void refuse(std::string method) {
+  void Refuse(std::string method) {
     std::lock_guard lock(mu_);
     refused_.insert(std::move(method));
   }
 
   // A reply answers the latest command with its id: ids start again with
   // each connection.
-  void received(std::string_view message) {
+  void Received(std::string_view message) {
     boost::system::error_code ec;
     auto value = json::parse(message, ec);
     if (ec || !value.is_object() || value.as_object().contains("method")) return;
@@ -101,13 +101,13 @@ class CommandLog {
     changed_.notify_all();
   }
 
-  std::vector<RelayedCommand> commands(std::size_t first) const {
+  std::vector<RelayedCommand> Commands(std::size_t first) const {
     std::lock_guard lock(mu_);
     if (first >= commands_.size()) return {};
     return {commands_.begin() + static_cast<std::ptrdiff_t>(first), commands_.end()};
   }
 
-  bool wait_answered(std::string_view method, std::size_t count) const {
+  bool WaitAnswered(std::string_view method, std::size_t count) const {
     std::unique_lock lock(mu_);
     return changed_.wait_for(lock, kPatience, [&] {
       return static_cast<std::size_t>(std::ranges::count_if(commands_, [&](const RelayedCommand& command) {
@@ -139,7 +139,7 @@ class Link : public std::enable_shared_from_this<Link> {
   Link(tcp::socket program, asio::io_context& io, const BrowserEndpoint& browser, CommandLog& log)
       : program_(std::move(program)), browser_(tcp::socket(io)), endpoint_(browser), log_(log) {}
 
-  void start() {
+  void Start() {
     program_.ws.async_accept([self = shared_from_this()](beast::error_code ec) {
       if (ec || !self->dial()) return self->cut();
       self->read(self->program_, self->browser_, true);
@@ -156,23 +156,23 @@ class Link : public std::enable_shared_from_this<Link> {
     return !ec;
   }
 
-  void read(End& from, End& to, bool from_program) {
-    from.ws.async_read(from.buffer, [self = shared_from_this(), &from, &to, from_program](beast::error_code ec,
+  void read(End& from, End& to, bool fromProgram) {
+    from.ws.async_read(from.buffer, [self = shared_from_this(), &from, &to, fromProgram](beast::error_code ec,
                                                                                          std::size_t) {
       if (ec) return self->cut();
       auto message = beast::buffers_to_string(from.buffer.data());
       from.buffer.clear();
-      if (from_program) {
-        if (auto refusal = self->log_.sent(message)) {
-          self->log_.received(*refusal);
+      if (fromProgram) {
+        if (auto refusal = self->log_.Sent(message)) {
+          self->log_.Received(*refusal);
           self->pass(from, std::move(*refusal));
-          return self->read(from, to, from_program);
+          return self->read(from, to, fromProgram);
         }
       } else {
-        self->log_.received(message);
+        self->log_.Received(message);
       }
       self->pass(to, std::move(message));
-      self->read(from, to, from_program);
+      self->read(from, to, fromProgram);
     });
   }
 
@@ -206,14 +206,14 @@ class Link : public std::enable_shared_from_this<Link> {
 }  // namespace
 
 struct DevtoolsRelay::State {
-  explicit State(BrowserEndpoint browser_endpoint) : browser(std::move(browser_endpoint)) {}
+  explicit State(BrowserEndpoint browserEndpoint) : browser(std::move(browserEndpoint)) {}
 
-  void accept() {
+  void Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec) return;
       ++connections;
-      std::make_shared<Link>(std::move(socket), io, browser, log)->start();
-      accept();
+      std::make_shared<Link>(std::move(socket), io, browser, log)->Start();
+      Accept();
     });
   }
 
@@ -225,15 +225,15 @@ struct DevtoolsRelay::State {
   std::thread thread;
 };
 
-Result<std::unique_ptr<DevtoolsRelay>> DevtoolsRelay::start(std::string_view browser_ws_url) {
-  auto state = std::make_unique<State>(TRY(parse_endpoint(browser_ws_url)));
+Result<std::unique_ptr<DevtoolsRelay>> DevtoolsRelay::Start(std::string_view browserWSURL) {
+  auto state = std::make_unique<State>(TRY(parseEndpoint(browserWSURL)));
   beast::error_code ec;
   const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
   state->acceptor.open(loopback.protocol(), ec);
   if (!ec) state->acceptor.bind(loopback, ec);
   if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return fail(fmt::format("relay listener: {}", ec.message()));
-  state->accept();
+  state->Accept();
   state->thread = std::thread([io = &state->io] { io->run(); });
   return std::unique_ptr<DevtoolsRelay>(new DevtoolsRelay(std::move(state)));
 }
@@ -247,18 +247,18 @@ DevtoolsRelay::~DevtoolsRelay() {
   state_->thread.join();
 }
 
-std::string DevtoolsRelay::ws_url() const {
+std::string DevtoolsRelay::WSURL() const {
   return fmt::format("ws://127.0.0.1:{}{}", state_->acceptor.local_endpoint().port(), state_->browser.target);
 }
 
-std::size_t DevtoolsRelay::connections() const { return state_->connections; }
+std::size_t DevtoolsRelay::Connections() const { return state_->connections; }
 
-std::vector<RelayedCommand> DevtoolsRelay::commands(std::size_t first) const { return state_->log.commands(first); }
+std::vector<RelayedCommand> DevtoolsRelay::Commands(std::size_t first) const { return state_->log.Commands(first); }
 
-void DevtoolsRelay::refuse(std::string method) { state_->log.refuse(std::move(method)); }
+void DevtoolsRelay::Refuse(std::string method) { state_->log.Refuse(std::move(method)); }
 
-bool DevtoolsRelay::wait_answered(std::string_view method, std::size_t count) const {
-  return state_->log.wait_answered(method, count);
+bool DevtoolsRelay::WaitAnswered(std::string_view method, std::size_t count) const {
+  return state_->log.WaitAnswered(method, count);
 }
 
 }  // namespace ovrin::test

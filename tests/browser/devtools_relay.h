@@ -27,25 +27,25 @@ struct RelayedCommand {
 // for a step of it instead of for time.
 class DevtoolsRelay {
  public:
-  // Every connection made to ws_url() is relayed to browser_ws_url.
-  static Result<std::unique_ptr<DevtoolsRelay>> start(std::string_view browser_ws_url);
+  // Every connection made to ws_url() is relayed to browserWSURL.
+  static Result<std::unique_ptr<DevtoolsRelay>> Start(std::string_view browserWSURL);
   // Cuts every relayed connection.
   ~DevtoolsRelay();
   DevtoolsRelay(const DevtoolsRelay&) = delete;
   DevtoolsRelay& operator=(const DevtoolsRelay&) = delete;
 
   // Where the program connects, in place of the browser's endpoint.
-  std::string ws_url() const;
+  std::string WSURL() const;
   // How many connections the program has opened through the relay.
-  std::size_t connections() const;
+  std::size_t Connections() const;
   // The commands so far in the order sent, from the first-th on.
-  std::vector<RelayedCommand> commands(std::size_t first = 0) const;
+  std::vector<RelayedCommand> Commands(std::size_t first = 0) const;
   // From now on, commands of method never reach the browser: the relay
   // answers them as a browser that does not know the method would.
-  void refuse(std::string method);
+  void Refuse(std::string method);
   // Waits until the browser has answered count commands of method, for at
   // most a patience no loaded machine runs out of; false if it ran out.
-  bool wait_answered(std::string_view method, std::size_t count) const;
+  bool WaitAnswered(std::string_view method, std::size_t count) const;
 
  private:
   struct State;

@@ -4,7 +4,7 @@
 
 namespace ovrin::test {
 
-void RecordingTransport::send(std::string message, SendDone done) {
+void RecordingTransport::Send(std::string message, SendDone done) {
   {
     std::lock_guard lock(mu_);
     sent_.push_back(message);
@@ -13,21 +13,21 @@ void RecordingTransport::send(std::string message, SendDone done) {
       return;
     }
   }
-  inner_->send(std::move(message), std::move(done));
+  inner_->Send(std::move(message), std::move(done));
 }
 
-Status RecordingTransport::close() {
+Status RecordingTransport::Close() {
   closed_ = true;
   std::vector<SendDone> held;
   {
     std::lock_guard lock(mu_);
     held.swap(held_);
   }
-  for (auto& done : held) done(fail(Error::of<devtools::TransportError>("closed while sending")));
-  return inner_->close();
+  for (auto& done : held) done(fail(Error::Of<devtools::TransportError>("closed while sending")));
+  return inner_->Close();
 }
 
-std::vector<std::string> RecordingTransport::sent() const {
+std::vector<std::string> RecordingTransport::Sent() const {
   std::lock_guard lock(mu_);
   return sent_;
 }

@@ -16,16 +16,16 @@ class RecordingTransport : public devtools::Transport {
  public:
   explicit RecordingTransport(std::unique_ptr<devtools::Transport> inner) : inner_(std::move(inner)) {}
 
-  void start(OnMessage on_message, OnOversized on_oversized, OnEnd on_end) override {
-    inner_->start(std::move(on_message), std::move(on_oversized), std::move(on_end));
+  void Start(OnMessage onMessage, OnOversized onOversized, OnEnd onEnd) override {
+    inner_->Start(std::move(onMessage), std::move(onOversized), std::move(onEnd));
   }
-  void send(std::string message, SendDone done) override;
-  Status close() override;
+  void Send(std::string message, SendDone done) override;
+  Status Close() override;
 
-  std::vector<std::string> sent() const;
-  bool closed() const { return closed_; }
+  std::vector<std::string> Sent() const;
+  bool Closed() const { return closed_; }
   // From now on, sends never finish until the transport closes.
-  void stall() { stalled_ = true; }
+  void Stall() { stalled_ = true; }
 
  private:
   std::unique_ptr<devtools::Transport> inner_;

@@ -37,10 +37,10 @@ using Response = http::response<http::string_body>;
 
 // Runs client coroutines one at a time, each bounded so a silent peer fails
 // the test instead of hanging it. Sockets may outlive a single run.
-class BoundedIo {
+class BoundedIO {
  public:
   template <class T>
-  T run(asio::awaitable<T> op) {
+  T Run(asio::awaitable<T> op) {
     auto result = asio::co_spawn(io_, std::move(op), asio::use_future);
     io_.restart();
     io_.run_for(30s);
@@ -48,7 +48,7 @@ class BoundedIo {
     return result.get();
   }
 
-  asio::io_context& context() { return io_; }
+  asio::io_context& Context() { return io_; }
 
  private:
   asio::io_context io_;
@@ -56,10 +56,10 @@ class BoundedIo {
 
 tcp::endpoint local(int port) { return {asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}; }
 
-asio::awaitable<std::string> ask_browser(int port, std::string ws_path, std::string message) {
+asio::awaitable<std::string> askBrowser(int port, std::string wsPath, std::string message) {
   beast::websocket::stream<tcp::socket> ws(co_await asio::this_coro::executor);
   co_await ws.next_layer().async_connect(local(port), asio::use_awaitable);
-  co_await ws.async_handshake(fmt::format("127.0.0.1:{}", port), ws_path, asio::use_awaitable);
+  co_await ws.async_handshake(fmt::format("127.0.0.1:{}", port), wsPath, asio::use_awaitable);
   co_await ws.async_write(asio::buffer(message), asio::use_awaitable);
   beast::flat_buffer buffer;
   co_await ws.async_read(buffer, asio::use_awaitable);
@@ -82,7 +82,7 @@ asio::awaitable<std::vector<Response>> exchange(tcp::socket& socket, std::vector
   co_return responses;
 }
 
-asio::awaitable<beast::error_code> read_error(tcp::socket& socket) {
+asio::awaitable<beast::error_code> readError(tcp::socket& socket) {
   beast::flat_buffer buffer;
   Response response;
   auto [ec, size] = co_await http::async_read(socket, buffer, response, asio::as_tuple(asio::use_awaitable));
@@ -99,13 +99,13 @@ Request request(http::verb method, std::string target, std::string body = "") {
 using ChromiumSmokeTest = ChromiumTest;
 
 TEST_F(ChromiumSmokeTest, BrowserAnswersOverItsAnnouncedWebSocket) {
-  auto announced = platform::read_file(chromium().profile_dir() / "DevToolsActivePort");
+  auto announced = platform::readFile(chromium().ProfileDir() / "DevToolsActivePort");
   ASSERT_TRUE(announced);
-  EXPECT_THAT(*announced, HasSubstr(chromium().browser_ws_path()));
+  EXPECT_THAT(*announced, HasSubstr(chromium().BrowserWSPath()));
 
-  BoundedIo io;
+  BoundedIO io;
   auto reply =
-      io.run(ask_browser(chromium().port(), chromium().browser_ws_path(), R"({"id":1,"method":"Browser.getVersion"})"));
+      io.Run(askBrowser(chromium().Port(), chromium().BrowserWSPath(), R"({"id":1,"method":"Browser.getVersion"})"));
   auto answer = boost::json::parse(reply).as_object();
   EXPECT_EQ(answer.at("id"), 1);
   EXPECT_THAT(std::string(answer.at("result").at("product").as_string()), HasSubstr("Chrome"));
@@ -115,33 +115,33 @@ TEST_F(ChromiumSmokeTest, BrowserAnswersOverItsAnnouncedWebSocket) {
 TEST(ChromiumFixtureTest, LeavesNoProcessAndNoFolderBehind) {
   std::filesystem::path profile;
   {
-    auto chromium = Chromium::start();
-    ASSERT_TRUE(chromium) << chromium.error().message();
-    profile = chromium->profile_dir();
+    auto chromium = Chromium::Start();
+    ASSERT_TRUE(chromium) << chromium.error().Message();
+    profile = chromium->ProfileDir();
     ASSERT_TRUE(std::filesystem::exists(profile));
-    ASSERT_FALSE(processes_mentioning(profile.string()).empty());
+    ASSERT_FALSE(processesMentioning(profile.string()).empty());
   }
   EXPECT_FALSE(std::filesystem::exists(profile));
-  EXPECT_THAT(processes_mentioning(profile.string()), ::testing::IsEmpty());
+  EXPECT_THAT(processesMentioning(profile.string()), ::testing::IsEmpty());
 }
 
 TEST(FixtureServerTest, ServesFilesAndRoutesOverOneConnectionAndCountsRequests) {
-  auto server = FixtureServer::start();
-  ASSERT_TRUE(server) << server.error().message();
-  server->add_route("/api/echo", [](const HttpRequest& request) {
-    return HttpResponse{.status = 201,
-                        .content_type = "application/json",
+  auto server = FixtureServer::Start();
+  ASSERT_TRUE(server) << server.error().Message();
+  server->AddRoute("/api/echo", [](const HTTPRequest& request) {
+    return HTTPResponse{.status = 201,
+                        .contentType = "application/json",
                         .body = fmt::format(R"({{"method":"{}","target":"{}","body":"{}"}})", request.method,
                                             request.target, request.body),
                         .headers = {{"X-Fixture", "yes"}}};
   });
-  server->add_route("/api/broken", [](const HttpRequest&) -> HttpResponse { throw std::runtime_error("broken"); });
-  EXPECT_EQ(server->url("/hello.html"), fmt::format("http://127.0.0.1:{}/hello.html", server->port()));
+  server->AddRoute("/api/broken", [](const HTTPRequest&) -> HTTPResponse { throw std::runtime_error("broken"); });
+  EXPECT_EQ(server->URL("/hello.html"), fmt::format("http://127.0.0.1:{}/hello.html", server->Port()));
 
-  BoundedIo io;
-  tcp::socket socket(io.context());
-  io.run(connect(socket, server->port()));
-  auto responses = io.run(exchange(socket, {
+  BoundedIO io;
+  tcp::socket socket(io.Context());
+  io.Run(connect(socket, server->Port()));
+  auto responses = io.Run(exchange(socket, {
                                                request(http::verb::get, "/hello.html"),
                                                request(http::verb::post, "/api/echo?x=1", "ping"),
                                                request(http::verb::get, "/api/echo"),
@@ -164,13 +164,13 @@ TEST(FixtureServerTest, ServesFilesAndRoutesOverOneConnectionAndCountsRequests) 
   EXPECT_EQ(responses[5].result(), http::status::not_found);
   EXPECT_EQ(responses[6].result(), http::status::internal_server_error);
 
-  EXPECT_EQ(server->request_count("/hello.html"), 1);
-  EXPECT_EQ(server->request_count("/api/echo"), 2);
-  EXPECT_EQ(server->request_count("/never-asked"), 0);
+  EXPECT_EQ(server->RequestCount("/hello.html"), 1);
+  EXPECT_EQ(server->RequestCount("/api/echo"), 2);
+  EXPECT_EQ(server->RequestCount("/never-asked"), 0);
 
   // The connection is still open (keep-alive); stopping must close it.
-  server->stop();
-  EXPECT_TRUE(io.run(read_error(socket)));
+  server->Stop();
+  EXPECT_TRUE(io.Run(readError(socket)));
 }
 
 }  // namespace

@@ -20,41 +20,41 @@ using namespace std::chrono_literals;
 // second Chromium as the user's browser. Screenshots of every screen are
 // kept in the build folder.
 TEST(FrontEnd, APersonSignsInSetsUpConnectsWatchesTheAgentAndSignsOut) {
-  auto users_browser = Chromium::start();
-  ASSERT_TRUE(users_browser) << users_browser.error().message();
-  auto pages = FixtureServer::start();
-  ASSERT_TRUE(pages) << pages.error().message();
-  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
-  auto dir = TempDir::create("ovrin-frontend").value();
-  const auto home = dir.path() / "home";
-  ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
-  write_text(home / "config.yml", "chrome_data_dir: " + users_browser->profile_dir().string() + "\n");
-  write_text(home / "policy" / "no-waiting.yaml", "actions:\n  deny: [wait]\n");
+  auto usersBrowser = Chromium::Start();
+  ASSERT_TRUE(usersBrowser) << usersBrowser.error().Message();
+  auto pages = FixtureServer::Start();
+  ASSERT_TRUE(pages) << pages.error().Message();
+  auto accounts = AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
+  auto dir = TempDir::Create("ovrin-frontend").value();
+  const auto home = dir.Path() / "home";
+  ASSERT_TRUE(platform::createDirs(home / "policy", fs::perms::owner_all));
+  writeText(home / "config.yml", "chrome_data_dir: " + usersBrowser->ProfileDir().string() + "\n");
+  writeText(home / "policy" / "no-waiting.yaml", "actions:\n  deny: [wait]\n");
   // Claude Code counts as present when its file is.
-  const auto user = OvrinProcess::user_home(home);
-  ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  write_text(user / ".claude.json", "{}");
+  const auto user = OvrinProcess::UserHome(home);
+  ASSERT_TRUE(platform::createDirs(user, fs::perms::owner_all));
+  writeText(user / ".claude.json", "{}");
 
-  auto program = OvrinProcess::start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
-  ASSERT_TRUE(program) << program.error().message();
-  ASSERT_TRUE(program->ready(30s)) << program->log();
-  const auto code_file = dir.path() / "code";
-  std::jthread mail_drop([&] {
-    if (auto code = accounts->code_for("ada@example.com", 240s)) (void)platform::write_file_atomic(code_file, *code, fs::perms::owner_read | fs::perms::owner_write);
+  auto program = OvrinProcess::Start(OVRIN_EXECUTABLE, home, {"-headless"}, {{"OVRIN_API", accounts->BaseURL()}});
+  ASSERT_TRUE(program) << program.error().Message();
+  ASSERT_TRUE(program->Ready(30s)) << program->Log();
+  const auto codeFile = dir.Path() / "code";
+  std::jthread mailDrop([&] {
+    if (auto code = accounts->CodeFor("ada@example.com", 240s)) (void)platform::writeFileAtomic(codeFile, *code, fs::perms::owner_read | fs::perms::owner_write);
   });
 
-  const auto log = dir.path() / "walkthrough.log";
-  auto walkthrough = platform::Process::start({OVRIN_NODE,
+  const auto log = dir.Path() / "walkthrough.log";
+  auto walkthrough = platform::Process::Start({OVRIN_NODE,
                                                {OVRIN_E2E_DIR "/frontend/walkthrough.mjs",
-                                                std::string(program->ui()->at("url").as_string()), program->tool_url(),
+                                                std::string(program->UI()->at("url").as_string()), program->ToolURL(),
                                                 home.string(),
-                                                code_file.string(), pages->url("/tabwright/second.html"),
+                                                codeFile.string(), pages->URL("/tabwright/second.html"),
                                                 OVRIN_ARTIFACTS_DIR "/frontend"},
                                                {},
                                                log});
-  ASSERT_TRUE(walkthrough) << walkthrough.error().message();
-  EXPECT_EQ(walkthrough->wait_exit(300s), 0) << platform::read_file(log).value_or("") << program->log();
-  EXPECT_EQ(program->terminate(20s), 0);
+  ASSERT_TRUE(walkthrough) << walkthrough.error().Message();
+  EXPECT_EQ(walkthrough->WaitExit(300s), 0) << platform::readFile(log).value_or("") << program->Log();
+  EXPECT_EQ(program->Terminate(20s), 0);
 }
 
 }  // namespace

@@ -36,16 +36,16 @@ struct Ran {
 Ran run(const TempDir& scratch, const fs::path& program, std::vector<std::string> args,
         std::vector<std::pair<std::string, std::string>> env = {}) {
   static int runs = 0;
-  const auto log = scratch.path() / fmt::format("run-{}.log", ++runs);
+  const auto log = scratch.Path() / fmt::format("run-{}.log", ++runs);
   auto started =
-      platform::Process::start({.program = program, .args = std::move(args), .env = std::move(env), .log_file = log});
-  if (!started) return {std::nullopt, started.error().message()};
-  auto status = started->wait_exit(600s);
-  if (!status) started->stop();
-  return {status, platform::read_file(log).value_or("")};
+      platform::Process::Start({.program = program, .args = std::move(args), .env = std::move(env), .logFile = log});
+  if (!started) return {std::nullopt, started.error().Message()};
+  auto status = started->WaitExit(600s);
+  if (!status) started->Stop();
+  return {status, platform::readFile(log).value_or("")};
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -54,7 +54,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-bool is_executable_file(const fs::path& path) {
+bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec) && (fs::status(path, ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
@@ -64,29 +64,29 @@ bool is_executable_file(const fs::path& path) {
 class UnpackedPackage : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = TempDir::create("ovrin-package");
-    ASSERT_TRUE(made) << made.error().message();
-    scratch.emplace(std::move(*made));
-    root = scratch->path() / "root";
+    auto made = TempDir::Create("ovrin-package");
+    ASSERT_TRUE(made) << made.error().Message();
+    scratch_.emplace(std::move(*made));
+    root_ = scratch_->Path() / "root";
     ASSERT_TRUE(fs::exists(OVRIN_PACKAGE_FILE)) << OVRIN_PACKAGE_FILE << " is missing: run the package.pack test";
-    auto unpacked = run(*scratch, OVRIN_DPKG_DEB, {"-x", OVRIN_PACKAGE_FILE, root.string()});
+    auto unpacked = run(*scratch_, OVRIN_DPKG_DEB, {"-x", OVRIN_PACKAGE_FILE, root_.string()});
     ASSERT_EQ(unpacked.status, 0) << unpacked.output;
   }
 
   // One field of the package's control file.
   std::string control(std::string_view field) const {
-    auto ran = run(*scratch, OVRIN_DPKG_DEB, {"-f", OVRIN_PACKAGE_FILE, std::string(field)});
+    auto ran = run(*scratch_, OVRIN_DPKG_DEB, {"-f", OVRIN_PACKAGE_FILE, std::string(field)});
     EXPECT_EQ(ran.status, 0) << ran.output;
-    const auto lines = lines_of(ran.output);
+    const auto lines = linesOf(ran.output);
     return lines.empty() ? "" : lines.front();
   }
 
-  std::optional<TempDir> scratch;
-  fs::path root;
+  std::optional<TempDir> scratch_;
+  fs::path root_;
 };
 
 // Every match of pattern's one group in text.
-std::vector<std::string> all_matches(std::string_view text, const RE2& pattern) {
+std::vector<std::string> allMatches(std::string_view text, const RE2& pattern) {
   std::vector<std::string> found;
   re2::StringPiece rest(text.data(), text.size());
   for (std::string match; RE2::FindAndConsume(&rest, pattern, &match);) found.push_back(match);
@@ -94,9 +94,9 @@ std::vector<std::string> all_matches(std::string_view text, const RE2& pattern) 
 }
 
 // The package names of a relationship field ("a (>= 1), b | c").
-std::set<std::string> package_names(const std::string& field) {
+std::set<std::string> packageNames(const std::string& field) {
   static const RE2 kName(R"((?:^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
-  const auto names = all_matches(field, kName);
+  const auto names = allMatches(field, kName);
   return {names.begin(), names.end()};
 }
 
@@ -118,53 +118,53 @@ TEST_F(UnpackedPackage, LaysOutTheProgramItsDocumentationAndTheDependenciesOfWha
            {"usr/share/doc/ovrin/copyright", false},
            {"usr/share/doc/ovrin/changelog.gz", false},
        }) {
-    EXPECT_TRUE(fs::is_regular_file(root / path)) << path;
-    EXPECT_EQ(is_executable_file(root / path), executable) << path;
+    EXPECT_TRUE(fs::is_regular_file(root_ / path)) << path;
+    EXPECT_EQ(isExecutableFile(root_ / path), executable) << path;
   }
 
   // Every document the guide links to came along.
-  const auto docs = root / "usr/share/doc/ovrin";
-  const auto guide = platform::read_file(docs / "user-guide.md").value_or("");
-  const auto links = all_matches(guide, RE2(R"(\]\(([^)#:]+)\))"));
+  const auto docs = root_ / "usr/share/doc/ovrin";
+  const auto guide = platform::readFile(docs / "user-guide.md").value_or("");
+  const auto links = allMatches(guide, RE2(R"(\]\(([^)#:]+)\))"));
   for (const auto& link : links) EXPECT_TRUE(fs::is_regular_file(docs / link)) << link;
   EXPECT_GE(links.size(), 3u);
 
   // The user services start the executables where the package puts them.
   for (const auto* unit : {"ovrin.service", "ovrin-account-service.service"}) {
-    const auto text = platform::read_file(root / "usr/lib/systemd/user" / unit).value_or("");
+    const auto text = platform::readFile(root_ / "usr/lib/systemd/user" / unit).value_or("");
     std::string exec;
     ASSERT_TRUE(RE2::PartialMatch(text, R"(\nExecStart=(/\S+))", &exec)) << text;
-    EXPECT_TRUE(is_executable_file(root / fs::path(exec).relative_path())) << exec;
+    EXPECT_TRUE(isExecutableFile(root_ / fs::path(exec).relative_path())) << exec;
   }
-  EXPECT_NE(platform::read_file(root / "usr/lib/systemd/user/ovrin.service").value_or("").find(" -headless\n"),
+  EXPECT_NE(platform::readFile(root_ / "usr/lib/systemd/user/ovrin.service").value_or("").find(" -headless\n"),
             std::string::npos);
 
   EXPECT_EQ(control("Package"), "ovrin");
   EXPECT_EQ(control("Version"), OVRIN_VERSION);
   EXPECT_NE(control("Maintainer").find('@'), std::string::npos);
-  const auto depends = package_names(control("Depends"));
-  EXPECT_TRUE(package_names(control("Recommends")).contains("chromium"));
+  const auto depends = packageNames(control("Depends"));
+  EXPECT_TRUE(packageNames(control("Recommends")).contains("chromium"));
   EXPECT_FALSE(depends.contains("chromium"));
 
   // Depends names the package of every library the executables link, as the
   // system's package database knows them.
   for (const auto* executable : {"usr/bin/ovrin", "usr/bin/ovrin-account-service"}) {
-    auto dynamic = run(*scratch, OVRIN_READELF, {"--dynamic", (root / executable).string()});
+    auto dynamic = run(*scratch_, OVRIN_READELF, {"--dynamic", (root_ / executable).string()});
     ASSERT_EQ(dynamic.status, 0) << dynamic.output;
     std::vector<std::string> patterns;
-    for (const auto& library : all_matches(dynamic.output, RE2(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"))) {
+    for (const auto& library : allMatches(dynamic.output, RE2(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"))) {
       patterns.push_back(fmt::format("*/{}/{}", OVRIN_LIBRARY_ARCHITECTURE, library));
     }
     ASSERT_FALSE(patterns.empty()) << dynamic.output;
     if (OVRIN_WINDOW_BUILT && std::string_view(executable) == "usr/bin/ovrin") {
       EXPECT_NE(dynamic.output.find("libwebkit2gtk-4.1"), std::string::npos);
     }
-    auto owners = run(*scratch, OVRIN_DPKG_QUERY, [&] {
+    auto owners = run(*scratch_, OVRIN_DPKG_QUERY, [&] {
       std::vector<std::string> args{"--search"};
       args.insert(args.end(), patterns.begin(), patterns.end());
       return args;
     }());
-    for (const auto& line : lines_of(owners.output)) {
+    for (const auto& line : linesOf(owners.output)) {
       // "libcurl4:amd64: /usr/lib/x86_64-linux-gnu/libcurl.so.4"; -dev
       // packages own only the link-time names.
       const auto package = line.substr(0, line.find(':'));
@@ -174,7 +174,7 @@ TEST_F(UnpackedPackage, LaysOutTheProgramItsDocumentationAndTheDependenciesOfWha
   }
 
   // Compressed as Debian wants: no file name or time in the gzip header.
-  const auto changelog = platform::read_file(docs / "changelog.gz").value_or("");
+  const auto changelog = platform::readFile(docs / "changelog.gz").value_or("");
   ASSERT_GE(changelog.size(), 10u);
   EXPECT_EQ(changelog.substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(changelog[3] & 0x08, 0) << "the header names the file";
@@ -184,31 +184,31 @@ TEST_F(UnpackedPackage, LaysOutTheProgramItsDocumentationAndTheDependenciesOfWha
 TEST_F(UnpackedPackage, TheDesktopEntryTheUserServicesAndThePackagePassTheirValidators) {
   // Lintian's errors and warnings; a kept warning would be overridden, with
   // the reason, in the package.
-  auto linted = run(*scratch, OVRIN_LINTIAN, {OVRIN_PACKAGE_FILE});
-  for (const auto& line : lines_of(linted.output)) {
+  auto linted = run(*scratch_, OVRIN_LINTIAN, {OVRIN_PACKAGE_FILE});
+  for (const auto& line : linesOf(linted.output)) {
     EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
   }
   EXPECT_EQ(linted.status, 0) << linted.output;
 
-  auto desktop = run(*scratch, OVRIN_DESKTOP_FILE_VALIDATE, {(root / "usr/share/applications/ovrin.desktop").string()});
+  auto desktop = run(*scratch_, OVRIN_DESKTOP_FILE_VALIDATE, {(root_ / "usr/share/applications/ovrin.desktop").string()});
   EXPECT_EQ(desktop.status, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
 
   if (std::string_view(OVRIN_SYSTEMD_ANALYZE).empty()) GTEST_SKIP() << "systemd-analyze is not installed";
-  const auto units = root / "usr/lib/systemd/user";
-  auto verified = run(*scratch, OVRIN_SYSTEMD_ANALYZE,
+  const auto units = root_ / "usr/lib/systemd/user";
+  auto verified = run(*scratch_, OVRIN_SYSTEMD_ANALYZE,
                       {"verify", "--user", "--man=no", (units / "ovrin.service").string(),
                        (units / "ovrin-account-service.service").string()},
-                      {{"XDG_RUNTIME_DIR", scratch->path().string()}});
+                      {{"XDG_RUNTIME_DIR", scratch_->Path().string()}});
   if (verified.output.find("Failed to initialize manager") != std::string::npos) {
     GTEST_SKIP() << "systemd-analyze cannot verify here: " << verified.output;
   }
   // It looks for the executables on this system, not in the package: that
   // they are in the package is all that may be left.
   static const RE2 kElsewhere(R"(\S+\.service: Command (/\S+) is not executable: No such file or directory)");
-  for (const auto& line : lines_of(verified.output)) {
+  for (const auto& line : linesOf(verified.output)) {
     std::string missing;
-    if (RE2::FullMatch(line, kElsewhere, &missing) && is_executable_file(root / fs::path(missing).relative_path())) {
+    if (RE2::FullMatch(line, kElsewhere, &missing) && isExecutableFile(root_ / fs::path(missing).relative_path())) {
       continue;
     }
     ADD_FAILURE() << line;
@@ -216,54 +216,54 @@ TEST_F(UnpackedPackage, TheDesktopEntryTheUserServicesAndThePackagePassTheirVali
 }
 
 // A home whose settings find the given browser.
-bool prepare_home(const fs::path& home, const Chromium& chromium) {
-  if (!platform::create_dirs(home, fs::perms::owner_all)) return false;
-  return platform::write_file_atomic(home / "config.yml",
-                                     "chrome_data_dir: " + chromium.profile_dir().string() + "\n", fs::perms(0600))
+bool prepareHome(const fs::path& home, const Chromium& chromium) {
+  if (!platform::createDirs(home, fs::perms::owner_all)) return false;
+  return platform::writeFileAtomic(home / "config.yml",
+                                     "chrome_data_dir: " + chromium.ProfileDir().string() + "\n", fs::perms(0600))
       .has_value();
 }
 
 TEST_F(UnpackedPackage, TheUnpackedProgramActsInChromiumForASignedInAgent) {
-  const auto ovrin = root / "usr/bin/ovrin";
-  const auto account_service = root / "usr/bin/ovrin-account-service";
-  EXPECT_EQ(run(*scratch, ovrin, {"--version"}).output, fmt::format("ovrin {}\n", OVRIN_VERSION));
-  EXPECT_EQ(run(*scratch, account_service, {"--version"}).output,
+  const auto ovrin = root_ / "usr/bin/ovrin";
+  const auto accountService = root_ / "usr/bin/ovrin-account-service";
+  EXPECT_EQ(run(*scratch_, ovrin, {"--version"}).output, fmt::format("ovrin {}\n", OVRIN_VERSION));
+  EXPECT_EQ(run(*scratch_, accountService, {"--version"}).output,
             fmt::format("ovrin-account-service {}\n", OVRIN_VERSION));
 
-  auto chromium = Chromium::start();
-  ASSERT_TRUE(chromium) << chromium.error().message();
-  auto pages = FixtureServer::start();
-  ASSERT_TRUE(pages) << pages.error().message();
-  auto accounts = AccountService::start(account_service);
-  ASSERT_TRUE(accounts) << accounts.error().message();
-  const auto home = scratch->path() / "home";
-  ASSERT_TRUE(prepare_home(home, *chromium));
+  auto chromium = Chromium::Start();
+  ASSERT_TRUE(chromium) << chromium.error().Message();
+  auto pages = FixtureServer::Start();
+  ASSERT_TRUE(pages) << pages.error().Message();
+  auto accounts = AccountService::Start(accountService);
+  ASSERT_TRUE(accounts) << accounts.error().Message();
+  const auto home = scratch_->Path() / "home";
+  ASSERT_TRUE(prepareHome(home, *chromium));
 
-  auto program = OvrinProcess::start(ovrin, home, {"-headless"}, {{"OVRIN_API", (*accounts)->base_url()}});
-  ASSERT_TRUE(program) << program.error().message();
-  ASSERT_TRUE(program->ready(60s)) << program->log();
+  auto program = OvrinProcess::Start(ovrin, home, {"-headless"}, {{"OVRIN_API", (*accounts)->BaseURL()}});
+  ASSERT_TRUE(program) << program.error().Message();
+  ASSERT_TRUE(program->Ready(60s)) << program->Log();
   auto call = [&](std::string_view method, std::string args = "[]") {
-    auto reply = program->call(method, std::move(args));
-    EXPECT_TRUE(reply) << reply.error().message();
-    return reply.value_or(HttpReply{});
+    auto reply = program->Call(method, std::move(args));
+    EXPECT_TRUE(reply) << reply.error().Message();
+    return reply.value_or(HTTPReply{});
   };
   ASSERT_EQ(call("RequestSignInCode", R"(["ada@example.com"])").status, 200);
-  auto code = (*accounts)->code_for("ada@example.com");
-  ASSERT_TRUE(code) << code.error().message();
+  auto code = (*accounts)->CodeFor("ada@example.com");
+  ASSERT_TRUE(code) << code.error().Message();
   ASSERT_EQ(call("VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code)).status, 200);
-  ASSERT_EQ(call("Connect").status, 200) << program->log();
+  ASSERT_EQ(call("Connect").status, 200) << program->Log();
 
   const auto arguments = fmt::format(R"({{"tabs":[{{"tab":"new","output":"markdown","actions":[)"
                                      R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
-                                     pages->url("/hello.html"));
-  auto reply = program->post_mcp(fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
+                                     pages->URL("/hello.html"));
+  auto reply = program->PostMCP(fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"tools/call",)"
                                              R"("params":{{"name":"ovrin-browser","arguments":{}}}}})",
                                              arguments));
-  ASSERT_TRUE(reply) << reply.error().message();
+  ASSERT_TRUE(reply) << reply.error().Message();
   const auto answer = json::parse(reply->body);
   const auto text = answer.at("result").at("content").at(0).at("text").as_string();
   EXPECT_NE(std::string_view(text).find("Hello from the fixtures"), std::string_view::npos) << reply->body;
-  EXPECT_EQ(program->terminate(20s), 0) << program->log();
+  EXPECT_EQ(program->Terminate(20s), 0) << program->Log();
 }
 
 }  // namespace

@@ -34,80 +34,80 @@ namespace json = boost::json;
 using namespace std::chrono_literals;
 
 TEST(Program, AFreshHomeGetsItsFilesAndKeepsItsTokenAcrossStarts) {
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto home = dir.Path() / "home";
   std::string token;
   {
-    auto program = start_program(home);
-    ASSERT_TRUE(program.ready(30s)) << program.log();
+    auto program = startProgram(home);
+    ASSERT_TRUE(program.Ready(30s)) << program.Log();
     EXPECT_TRUE(fs::is_directory(home / "policy"));
     EXPECT_TRUE(fs::exists(home / "config.yml"));
-    token = token_in(home);
+    token = tokenIn(home);
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
     // Another user of the machine reads nothing here.
     for (const auto& [path, mode] : {std::pair{home, 0700}, {home / "policy", 0700}, {home / "config.yml", 0600},
                                      {home / "auth.json", 0600}, {home / "ui.json", 0600}}) {
-      EXPECT_EQ(mode_of(path), fs::perms(mode)) << path;
+      EXPECT_EQ(modeOf(path), fs::perms(mode)) << path;
     }
-    EXPECT_EQ(program.log().find(program.secret()), std::string::npos) << "the secret was logged";
-    EXPECT_EQ(program.terminate(20s), 0);
+    EXPECT_EQ(program.Log().find(program.Secret()), std::string::npos) << "the secret was logged";
+    EXPECT_EQ(program.Terminate(20s), 0);
     EXPECT_FALSE(fs::exists(home / "ui.json"));
   }
   {
     // As an earlier version left it: open to everyone.
     fs::permissions(home, fs::perms(0755));
     fs::permissions(home / "policy", fs::perms(0775));
-    auto program = start_program(home);
-    ASSERT_TRUE(program.ready(30s)) << program.log();
-    EXPECT_EQ(token_in(home), token);
-    EXPECT_EQ(mode_of(home), fs::perms(0700));
-    EXPECT_EQ(mode_of(home / "policy"), fs::perms(0700));
-    EXPECT_NE(program.log().find(home.string() + ": was open to other users; now only yours"), std::string::npos)
-        << program.log();
-    EXPECT_EQ(program.terminate(20s), 0);
+    auto program = startProgram(home);
+    ASSERT_TRUE(program.Ready(30s)) << program.Log();
+    EXPECT_EQ(tokenIn(home), token);
+    EXPECT_EQ(modeOf(home), fs::perms(0700));
+    EXPECT_EQ(modeOf(home / "policy"), fs::perms(0700));
+    EXPECT_NE(program.Log().find(home.string() + ": was open to other users; now only yours"), std::string::npos)
+        << program.Log();
+    EXPECT_EQ(program.Terminate(20s), 0);
   }
   for (std::string broken : {R"({"token":""})", "not json"}) {
-    write_text(home / "auth.json", broken);
-    auto program = start_program(home);
-    ASSERT_TRUE(program.ready(30s)) << program.log();
-    auto fresh = token_in(home);
+    writeText(home / "auth.json", broken);
+    auto program = startProgram(home);
+    ASSERT_TRUE(program.Ready(30s)) << program.Log();
+    auto fresh = tokenIn(home);
     EXPECT_EQ(fresh.size(), 64u) << broken;
     EXPECT_NE(fresh, token);
-    EXPECT_EQ(program.terminate(20s), 0);
+    EXPECT_EQ(program.Terminate(20s), 0);
   }
 }
 
 TEST(Program, ASecondInstanceFailsOnTheTakenPort) {
-  auto dir = TempDir::create("ovrin-program").value();
-  auto first = start_program(dir.path() / "first");
-  ASSERT_TRUE(first.ready(30s)) << first.log();
-  const auto taken = std::to_string(first.tool_port());
-  auto second = start_program(dir.path() / "second", {"-headless"}, {{"OVRIN_TOOL_PORT", taken}});
-  EXPECT_EQ(second.wait_exit(30s), 1);
-  EXPECT_NE(second.log().find("listening on 127.0.0.1:" + taken), std::string::npos) << second.log();
-  EXPECT_EQ(first.terminate(20s), 0);
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto first = startProgram(dir.Path() / "first");
+  ASSERT_TRUE(first.Ready(30s)) << first.Log();
+  const auto taken = std::to_string(first.ToolPort());
+  auto second = startProgram(dir.Path() / "second", {"-headless"}, {{"OVRIN_TOOL_PORT", taken}});
+  EXPECT_EQ(second.WaitExit(30s), 1);
+  EXPECT_NE(second.Log().find("listening on 127.0.0.1:" + taken), std::string::npos) << second.Log();
+  EXPECT_EQ(first.Terminate(20s), 0);
 }
 
 TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
-  auto dir = TempDir::create("ovrin-program").value();
-  auto wrong = start_program(dir.path() / "wrong", {"-nonsense"});
-  EXPECT_EQ(wrong.wait_exit(30s), 2);
-  EXPECT_NE(wrong.log().find("flag provided but not defined: -nonsense"), std::string::npos) << wrong.log();
-  EXPECT_NE(wrong.log().find("-mcp"), std::string::npos);
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto wrong = startProgram(dir.Path() / "wrong", {"-nonsense"});
+  EXPECT_EQ(wrong.WaitExit(30s), 2);
+  EXPECT_NE(wrong.Log().find("flag provided but not defined: -nonsense"), std::string::npos) << wrong.Log();
+  EXPECT_NE(wrong.Log().find("-mcp"), std::string::npos);
   // The bridge needs the token the program writes on its first run.
-  auto bridge = start_program(dir.path() / "bridge", {"--mcp"});
-  EXPECT_EQ(bridge.wait_exit(30s), 1);
-  EXPECT_NE(bridge.log().find(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, "
+  auto bridge = startProgram(dir.Path() / "bridge", {"--mcp"});
+  EXPECT_EQ(bridge.WaitExit(30s), 1);
+  EXPECT_NE(bridge.Log().find(fmt::format("auth.json not found in {}: open Ovrin once so it writes its token there, "
                                           "then restart the agent client",
-                                          (dir.path() / "bridge").string())),
+                                          (dir.Path() / "bridge").string())),
             std::string::npos)
-      << bridge.log();
-  ASSERT_TRUE(platform::create_dirs(dir.path() / "empty", fs::perms::owner_all));
-  write_text(dir.path() / "empty" / "auth.json", R"({"token":""})");
-  auto empty = start_program(dir.path() / "empty", {"-mcp"});
-  EXPECT_EQ(empty.wait_exit(30s), 1);
-  EXPECT_NE(empty.log().find("AuthToken is required"), std::string::npos) << empty.log();
+      << bridge.Log();
+  ASSERT_TRUE(platform::createDirs(dir.Path() / "empty", fs::perms::owner_all));
+  writeText(dir.Path() / "empty" / "auth.json", R"({"token":""})");
+  auto empty = startProgram(dir.Path() / "empty", {"-mcp"});
+  EXPECT_EQ(empty.WaitExit(30s), 1);
+  EXPECT_NE(empty.Log().find("AuthToken is required"), std::string::npos) << empty.Log();
 }
 
 
@@ -116,51 +116,51 @@ TEST(Program, CommandLineMistakesAndTheBridgeExitWithTheirStatus) {
 TEST(Program, TheBridgeEndsOnAnInterruptATerminationOrAClosedOutput) {
   struct Case {
     std::string_view name;
-    std::function<void(PipedProcess&)> let_go;
+    std::function<void(PipedProcess&)> letGo;
     int status;
     std::string_view logged;
   };
   constexpr std::string_view kPing = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
   const Case cases[] = {
-      {"interrupt", [](PipedProcess& bridge) { ::kill(bridge.process().pid(), SIGINT); }, 0, "bridge shutting down"},
-      {"termination", [](PipedProcess& bridge) { ::kill(bridge.process().pid(), SIGTERM); }, 0, "bridge shutting down"},
+      {"interrupt", [](PipedProcess& bridge) { ::kill(bridge.Process().PID(), SIGINT); }, 0, "bridge shutting down"},
+      {"termination", [](PipedProcess& bridge) { ::kill(bridge.Process().PID(), SIGTERM); }, 0, "bridge shutting down"},
       {"closed output",
        [&](PipedProcess& bridge) {
-         bridge.close_output();
-         EXPECT_TRUE(bridge.send(kPing));
+         bridge.CloseOutput();
+         EXPECT_TRUE(bridge.Send(kPing));
        },
        1, "stdio: writing a reply: Broken pipe"},
   };
-  auto dir = TempDir::create("ovrin-program").value();
-  const auto home = dir.path() / "home";
-  ASSERT_TRUE(platform::create_dirs(home, fs::perms::owner_all));
-  write_text(home / "auth.json", R"({"token":"t"})");
+  auto dir = TempDir::Create("ovrin-program").value();
+  const auto home = dir.Path() / "home";
+  ASSERT_TRUE(platform::createDirs(home, fs::perms::owner_all));
+  writeText(home / "auth.json", R"({"token":"t"})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto log = dir.path() / fmt::format("{}.log", c.name);
-    auto bridge = PipedProcess::start(
-                      {.program = OVRIN_EXECUTABLE, .args = {"-mcp"}, .env = {{"OVRIN_HOME", home.string()}}, .log_file = log})
+    const auto log = dir.Path() / fmt::format("{}.log", c.name);
+    auto bridge = PipedProcess::Start(
+                      {.program = OVRIN_EXECUTABLE, .args = {"-mcp"}, .env = {{"OVRIN_HOME", home.string()}}, .logFile = log})
                       .value();
     // Serving: it answers what needs no program.
-    ASSERT_TRUE(bridge.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
-    auto pong = bridge.receive(30s);
-    ASSERT_TRUE(pong) << pong.error().message();
+    ASSERT_TRUE(bridge.Send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+    auto pong = bridge.Receive(30s);
+    ASSERT_TRUE(pong) << pong.error().Message();
     EXPECT_EQ(json::parse(*pong).at("id"), 1);
 
-    c.let_go(bridge);
-    EXPECT_EQ(bridge.process().wait_exit(30s), c.status);
-    EXPECT_NE(platform::read_file(log).value_or("").find(c.logged), std::string::npos) << platform::read_file(log).value_or("");
+    c.letGo(bridge);
+    EXPECT_EQ(bridge.Process().WaitExit(30s), c.status);
+    EXPECT_NE(platform::readFile(log).value_or("").find(c.logged), std::string::npos) << platform::readFile(log).value_or("");
   }
 }
 
 TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
-  auto chromium = Chromium::start();
-  ASSERT_TRUE(chromium) << chromium.error().message();
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  ASSERT_TRUE(prepare_home(home, *chromium));
-  auto program = start_program(home);
-  ASSERT_TRUE(program.ready(30s)) << program.log();
+  auto chromium = Chromium::Start();
+  ASSERT_TRUE(chromium) << chromium.error().Message();
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto home = dir.Path() / "home";
+  ASSERT_TRUE(prepareHome(home, *chromium));
+  auto program = startProgram(home);
+  ASSERT_TRUE(program.Ready(30s)) << program.Log();
 
   EXPECT_EQ(call(program, "Tabs").body, "[]");
   EXPECT_EQ(call(program, "IsConnected").body, "false");
@@ -173,76 +173,76 @@ TEST(Program, ServiceInterfaceConnectsAndReportsALostBrowser) {
   EXPECT_EQ(call(program, "GetVersion").body, "\"0.6.0\"");
 
   // The guard: no secret, a wrong one, another host.
-  auto port = program.port();
-  EXPECT_EQ(http_call(port, {.method = "POST", .target = "/api/IsConnected", .headers = {}, .body = "[]"})->status, 401);
-  EXPECT_EQ(http_call(port, {.method = "POST",
+  auto port = program.Port();
+  EXPECT_EQ(httpCall(port, {.method = "POST", .target = "/api/IsConnected", .headers = {}, .body = "[]"})->status, 401);
+  EXPECT_EQ(httpCall(port, {.method = "POST",
                              .target = "/api/IsConnected",
                              .headers = {{"Authorization", "Bearer " + std::string(64, '0')}},
                              .body = "[]"})
                 ->status,
             401);
-  EXPECT_EQ(http_call(port, {.method = "POST",
+  EXPECT_EQ(httpCall(port, {.method = "POST",
                              .target = "/api/IsConnected",
-                             .headers = {{"Authorization", "Bearer " + program.secret()}, {"Host", "evil.example"}},
+                             .headers = {{"Authorization", "Bearer " + program.Secret()}, {"Host", "evil.example"}},
                              .body = "[]"})
                 ->status,
             403);
 
-  auto events = StreamingReply::open(port, {.method = "GET",
+  auto events = StreamingReply::Open(port, {.method = "GET",
                                             .target = "/api/events",
-                                            .headers = {{"Authorization", "Bearer " + program.secret()}},
+                                            .headers = {{"Authorization", "Bearer " + program.Secret()}},
                                             .body = {}});
-  ASSERT_TRUE(events) << events.error().message();
-  EXPECT_EQ(events->status(), 200);
-  chromium->kill();
+  ASSERT_TRUE(events) << events.error().Message();
+  EXPECT_EQ(events->Status(), 200);
+  chromium->Kill();
   // Told as soon as the connection ends, with no call in flight.
-  auto disconnected = events->read_until("data: [null]\n\n");
-  ASSERT_TRUE(disconnected) << disconnected.error().message();
+  auto disconnected = events->ReadUntil("data: [null]\n\n");
+  ASSERT_TRUE(disconnected) << disconnected.error().Message();
   EXPECT_NE(disconnected->find("event: browser:disconnected"), std::string::npos) << *disconnected;
   EXPECT_EQ(call(program, "IsConnected").body, "false");
   // Connect dials the browser started after it, where a connection still
   // counted would answer that it is connected.
-  auto successor = Chromium::start();
-  ASSERT_TRUE(successor) << successor.error().message();
+  auto successor = Chromium::Start();
+  ASSERT_TRUE(successor) << successor.error().Message();
   auto config = json::parse(call(program, "GetConfig").body);
-  config.as_object()["ChromeDataDir"] = successor->profile_dir().string();
+  config.as_object()["ChromeDataDir"] = successor->ProfileDir().string();
   EXPECT_EQ(call(program, "SaveConfig", json::serialize(json::array{config})).status, 200);
   auto reconnected = call(program, "Connect");
   EXPECT_EQ(reconnected.status, 200) << reconnected.body;
   EXPECT_EQ(call(program, "IsConnected").body, "true");
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 TEST(Program, APolicyFileTakesEffectOnTheNextCallAndItsSwitchLiftsIt) {
-  auto accounts = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  auto program = signed_in_program(home, *accounts);
+  auto accounts = AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE).value();
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto home = dir.Path() / "home";
+  auto program = signedInProgram(home, *accounts);
   constexpr std::string_view kWait =
       R"({"tabs":[{"tab":"abcdef0","output":"none","actions":[{"action":"wait","duration":"1ms","reason":"test"}]}]})";
   constexpr std::string_view kRefused = R"(action "wait" is blocked by policy)";
   constexpr std::string_view kNotConnected = "Browser is not connected. Click connect in the Ovrin app";
-  EXPECT_EQ(call_tool(program, kWait), kNotConnected);
+  EXPECT_EQ(callTool(program, kWait), kNotConnected);
 
   const auto file = (home / "policy" / "no-listing.yaml").string();
-  write_text(file, "actions:\n  deny: [wait]\n");
-  EXPECT_TRUE(wait_until([&] { return call(program, "GetPolicies").body.find("No Listing") != std::string::npos; }, 10s));
+  writeText(file, "actions:\n  deny: [wait]\n");
+  EXPECT_TRUE(waitUntil([&] { return call(program, "GetPolicies").body.find("No Listing") != std::string::npos; }, 10s));
   EXPECT_EQ(json::parse(call(program, "GetPolicies").body),
             json::parse(fmt::format(R"([{{"path":{},"displayName":"No Listing","enabled":true}}])",
                                     json::serialize(json::value(file)))));
-  EXPECT_EQ(call_tool(program, kWait), kRefused);
+  EXPECT_EQ(callTool(program, kWait), kRefused);
 
   EXPECT_EQ(call(program, "SetPolicyEnabled", fmt::format("[{},false]", json::serialize(json::value(file)))).status, 200);
-  EXPECT_EQ(call_tool(program, kWait), kNotConnected);
-  EXPECT_NE(platform::read_file(home / "config.yml").value().find("enabled: false"), std::string::npos);
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(callTool(program, kWait), kNotConnected);
+  EXPECT_NE(platform::readFile(home / "config.yml").value().find("enabled: false"), std::string::npos);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // The stored activity log through the program, oldest first, once it holds
 // at least count entries.
 json::array storedLog(const OvrinProcess& program, std::size_t count) {
   json::array entries;
-  wait_until(
+  waitUntil(
       [&] {
         auto reply = call(program, "GetLog");
         if (reply.status == 200) entries = json::parse(reply.body).at("entries").as_array();
@@ -254,17 +254,17 @@ json::array storedLog(const OvrinProcess& program, std::size_t count) {
 }
 
 TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheActivityLogEvenAfterAnOutage) {
-  auto program = start_program(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}});
-  ASSERT_TRUE(program.ready(30s)) << program.log();
+  auto program = startProgram(home_, {"-headless"}, {{"OVRIN_API", accounts_->BaseURL()}});
+  ASSERT_TRUE(program.Ready(30s)) << program.Log();
   ASSERT_EQ(call(program, "Connect").status, 200);
   const auto list = R"({"browser":[{"action":"list","reason":"look"}]})";
-  EXPECT_EQ(call_tool(program, list), "Sign in to Ovrin in the desktop app to use this tool");
+  EXPECT_EQ(callTool(program, list), "Sign in to Ovrin in the desktop app to use this tool");
   EXPECT_EQ(call(program, "IsLoggedIn").body, "false");
 
-  sign_in(program, *accounts);
+  signIn(program, *accounts_);
   EXPECT_EQ(call(program, "IsLoggedIn").body, "true");
-  const auto page = pages->url("/tabwright/page.html");
-  const auto acted = call_tool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+  const auto page = pages_->URL("/tabwright/page.html");
+  const auto acted = callTool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
                                                 R"({{"action":"open","url":"{}","reason":"read it"}},)"
                                                 R"({{"action":"click","id":"0000000","reason":"press it"}}]}}]}})",
                                                 page));
@@ -279,13 +279,13 @@ TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheAct
   EXPECT_TRUE(entries[1].at("error").as_object().contains("message"));
 
   // Away, the service holds up nothing; back, it gets what it missed.
-  ASSERT_TRUE(accounts->stop());
-  EXPECT_NE(call_tool(program, list).find("\"action\": \"list\""), std::string::npos);
-  ASSERT_TRUE(accounts->restart());
+  ASSERT_TRUE(accounts_->Stop());
+  EXPECT_NE(callTool(program, list).find("\"action\": \"list\""), std::string::npos);
+  ASSERT_TRUE(accounts_->Restart());
   entries = storedLog(program, 3);
   ASSERT_EQ(entries.size(), 3u) << json::serialize(entries);
   EXPECT_EQ(entries[2].at("action_name"), "list");
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // An agent client that starts `ovrin -mcp` as its server, as Claude Desktop
@@ -294,44 +294,44 @@ TEST_F(ProgramWithBrowser, AgentsActOnlyWhileSignedInAndEveryActionReachesTheAct
 // log lines land in log.
 class AgentOverBridge {
  public:
-  static AgentOverBridge start(const fs::path& home, int tool_port, const fs::path& log) {
-    auto node = PipedProcess::start({.program = OVRIN_NODE,
+  static AgentOverBridge Start(const fs::path& home, int toolPort, const fs::path& log) {
+    auto node = PipedProcess::Start({.program = OVRIN_NODE,
                                      .args = {OVRIN_E2E_DIR "/mcp_client/bridge.mjs", OVRIN_EXECUTABLE, home.string()},
-                                     .env = {{"OVRIN_TOOL_PORT", std::to_string(tool_port)}},
-                                     .log_file = log});
-    EXPECT_TRUE(node) << node.error().message();
-    return AgentOverBridge(std::move(node).value(), tool_port, log);
+                                     .env = {{"OVRIN_TOOL_PORT", std::to_string(toolPort)}},
+                                     .logFile = log});
+    EXPECT_TRUE(node) << node.error().Message();
+    return AgentOverBridge(std::move(node).value(), toolPort, log);
   }
 
   // What the calls every end-to-end client makes saw.
-  json::object exercise() { return ask(R"({"exercise":true})"); }
+  json::object Exercise() { return ask(R"({"exercise":true})"); }
   // The tool's answer to these arguments.
-  json::object call(std::string_view arguments) { return ask(fmt::format(R"({{"call":{}}})", arguments)); }
+  json::object Call(std::string_view arguments) { return ask(fmt::format(R"({{"call":{}}})", arguments)); }
   // How often the bridge connected to the program so far.
-  std::size_t connections() const {
-    const auto text = log();
+  std::size_t Connections() const {
+    const auto text = Log();
     std::size_t count = 0;
     for (auto at = text.find(connected_); at != std::string::npos; at = text.find(connected_, at + 1)) ++count;
     return count;
   }
   // Closes the client, and with it the bridge: the client's exit status.
-  std::optional<int> finish() {
-    node_.close_input();
-    return node_.process().wait_exit(60s);
+  std::optional<int> Finish() {
+    node_.CloseInput();
+    return node_.Process().WaitExit(60s);
   }
-  std::string log() const { return platform::read_file(log_).value_or(""); }
+  std::string Log() const { return platform::readFile(log_).value_or(""); }
 
  private:
-  AgentOverBridge(PipedProcess node, int tool_port, fs::path log)
+  AgentOverBridge(PipedProcess node, int toolPort, fs::path log)
       : node_(std::move(node)),
         log_(std::move(log)),
-        connected_(fmt::format("Ovrin MCP stdio bridge connected to http://127.0.0.1:{}/mcp", tool_port)) {}
+        connected_(fmt::format("Ovrin MCP stdio bridge connected to http://127.0.0.1:{}/mcp", toolPort)) {}
   json::object ask(std::string_view request) {
-    EXPECT_TRUE(node_.send(request));
-    auto line = node_.receive(120s);
-    EXPECT_TRUE(line) << line.error().message() << "\n" << log();
+    EXPECT_TRUE(node_.Send(request));
+    auto line = node_.Receive(120s);
+    EXPECT_TRUE(line) << line.error().Message() << "\n" << Log();
     auto answer = line ? json::parse(*line).as_object() : json::object{};
-    EXPECT_FALSE(answer.contains("thrown")) << answer << "\n" << log();
+    EXPECT_FALSE(answer.contains("thrown")) << answer << "\n" << Log();
     return answer;
   }
 
@@ -341,123 +341,123 @@ class AgentOverBridge {
 };
 
 // The first text of a tool result, and whether it is an error.
-std::string text_of(const json::value& result) { return std::string(result.at("content").at(0).at("text").as_string()); }
-bool is_error(const json::value& result) {
+std::string textOf(const json::value& result) { return std::string(result.at("content").at(0).at("text").as_string()); }
+bool isError(const json::value& result) {
   return result.as_object().contains("isError") && result.at("isError") == true;
 }
 
 constexpr std::string_view kListTabs = R"({"browser":[{"action":"list","reason":"find the tab"}]})";
 
 TEST_F(ProgramWithBrowser, TheBridgeOffersTheSameToolAndDrivesTheBrowserOverOneConnection) {
-  auto program = signed_in_program(home, *accounts);
+  auto program = signedInProgram(home_, *accounts_);
   ASSERT_EQ(call(program, "Connect").status, 200);
-  auto agent = AgentOverBridge::start(home, program.tool_port(), dir->path() / "node.log");
+  auto agent = AgentOverBridge::Start(home_, program.ToolPort(), dir_->Path() / "node.log");
 
-  auto seen = agent.exercise();
+  auto seen = agent.Exercise();
   EXPECT_EQ(seen.at("server").at("name"), "Ovrin Browser");
-  auto over_http = json::parse(call_mcp(program, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
-  EXPECT_EQ(seen.at("tools"), over_http.at("result").at("tools"));
-  EXPECT_TRUE(is_error(seen.at("invalid")));
-  EXPECT_TRUE(text_of(seen.at("invalid")).starts_with("invalid call, nothing was executed:\n{")) << text_of(seen.at("invalid"));
+  auto overHTTP = json::parse(callMCP(program, R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"));
+  EXPECT_EQ(seen.at("tools"), overHTTP.at("result").at("tools"));
+  EXPECT_TRUE(isError(seen.at("invalid")));
+  EXPECT_TRUE(textOf(seen.at("invalid")).starts_with("invalid call, nothing was executed:\n{")) << textOf(seen.at("invalid"));
   // The roster of the real browser, through the bridge.
-  EXPECT_FALSE(is_error(seen.at("valid"))) << text_of(seen.at("valid"));
-  EXPECT_NE(text_of(seen.at("valid")).find("\"action\": \"list\""), std::string::npos) << text_of(seen.at("valid"));
-  EXPECT_EQ(text_of(seen.at("valid")).find("\"error\""), std::string::npos) << text_of(seen.at("valid"));
+  EXPECT_FALSE(isError(seen.at("valid"))) << textOf(seen.at("valid"));
+  EXPECT_NE(textOf(seen.at("valid")).find("\"action\": \"list\""), std::string::npos) << textOf(seen.at("valid"));
+  EXPECT_EQ(textOf(seen.at("valid")).find("\"error\""), std::string::npos) << textOf(seen.at("valid"));
   // The program's own answer to the invalid call kept the client.
-  EXPECT_FALSE(is_error(agent.call(kListTabs)));
-  EXPECT_EQ(agent.connections(), 1u) << agent.log();
-  EXPECT_EQ(agent.finish(), 0) << agent.log();
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_FALSE(isError(agent.Call(kListTabs)));
+  EXPECT_EQ(agent.Connections(), 1u) << agent.Log();
+  EXPECT_EQ(agent.Finish(), 0) << agent.Log();
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 TEST_F(ProgramWithBrowser, TheBridgeOutlivesTheProgramAndTellsTheUserWhatToDo) {
-  auto program = std::make_optional(signed_in_program(home, *accounts));
+  auto program = std::make_optional(signedInProgram(home_, *accounts_));
   ASSERT_EQ(call(*program, "Connect").status, 200);
-  const int tool_port = program->tool_port();
-  auto agent = AgentOverBridge::start(home, tool_port, dir->path() / "node.log");
-  EXPECT_FALSE(is_error(agent.call(kListTabs)));
-  EXPECT_EQ(program->terminate(20s), 0);
+  const int toolPort = program->ToolPort();
+  auto agent = AgentOverBridge::Start(home_, toolPort, dir_->Path() / "node.log");
+  EXPECT_FALSE(isError(agent.Call(kListTabs)));
+  EXPECT_EQ(program->Terminate(20s), 0);
   program.reset();
   // Once with the client it had, once with none to be had.
   for (int i = 0; i < 2; ++i) {
-    auto down = agent.call(kListTabs);
-    EXPECT_TRUE(is_error(down));
-    EXPECT_EQ(text_of(down), "Ovrin is not running. Open Ovrin Browser, connect Chrome, and try again.");
+    auto down = agent.Call(kListTabs);
+    EXPECT_TRUE(isError(down));
+    EXPECT_EQ(textOf(down), "Ovrin is not running. Open Ovrin Browser, connect Chrome, and try again.");
   }
   // Back with the same home, so the same token and the same signed-in user,
   // on the port the bridge knows.
-  program.emplace(start_program(home, {"-headless"},
-                                {{"OVRIN_API", accounts->base_url()}, {"OVRIN_TOOL_PORT", std::to_string(tool_port)}}));
-  ASSERT_TRUE(program->ready(30s)) << program->log();
+  program.emplace(startProgram(home_, {"-headless"},
+                                {{"OVRIN_API", accounts_->BaseURL()}, {"OVRIN_TOOL_PORT", std::to_string(toolPort)}}));
+  ASSERT_TRUE(program->Ready(30s)) << program->Log();
   ASSERT_EQ(call(*program, "Connect").status, 200);
-  auto back = agent.call(kListTabs);
-  EXPECT_FALSE(is_error(back)) << text_of(back);
-  EXPECT_NE(text_of(back).find("\"action\": \"list\""), std::string::npos) << text_of(back);
-  EXPECT_EQ(agent.connections(), 2u) << agent.log();
+  auto back = agent.Call(kListTabs);
+  EXPECT_FALSE(isError(back)) << textOf(back);
+  EXPECT_NE(textOf(back).find("\"action\": \"list\""), std::string::npos) << textOf(back);
+  EXPECT_EQ(agent.Connections(), 2u) << agent.Log();
 
-  const auto stranger = dir->path() / "stranger";
-  ASSERT_TRUE(platform::create_dirs(stranger, fs::perms::owner_all));
-  write_text(stranger / "auth.json", fmt::format(R"({{"token":"{}"}})", std::string(64, '0')));
-  auto refused = AgentOverBridge::start(stranger, tool_port, dir->path() / "stranger.log").call(kListTabs);
-  EXPECT_TRUE(is_error(refused));
-  EXPECT_EQ(text_of(refused), "Ovrin rejected the auth token. Restart Ovrin and try again.");
-  EXPECT_EQ(program->terminate(20s), 0);
+  const auto stranger = dir_->Path() / "stranger";
+  ASSERT_TRUE(platform::createDirs(stranger, fs::perms::owner_all));
+  writeText(stranger / "auth.json", fmt::format(R"({{"token":"{}"}})", std::string(64, '0')));
+  auto refused = AgentOverBridge::Start(stranger, toolPort, dir_->Path() / "stranger.log").Call(kListTabs);
+  EXPECT_TRUE(isError(refused));
+  EXPECT_EQ(textOf(refused), "Ovrin rejected the auth token. Restart Ovrin and try again.");
+  EXPECT_EQ(program->Terminate(20s), 0);
 }
 
 TEST(Program, InstallsItselfIntoAnAgentClientsFileAndKeepsTheRest) {
-  auto dir = TempDir::create("ovrin-program").value();
-  auto home = dir.path() / "home";
-  const auto user = OvrinProcess::user_home(home);
-  ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  write_text(user / ".claude.json", R"({"numStartups": 12345678901234567890, "ratio": 1.50, "mcpServers": {"other": {"command": "x"}}})");
-  auto program = start_program(home);
-  ASSERT_TRUE(program.ready(30s)) << program.log();
+  auto dir = TempDir::Create("ovrin-program").value();
+  auto home = dir.Path() / "home";
+  const auto user = OvrinProcess::UserHome(home);
+  ASSERT_TRUE(platform::createDirs(user, fs::perms::owner_all));
+  writeText(user / ".claude.json", R"({"numStartups": 12345678901234567890, "ratio": 1.50, "mcpServers": {"other": {"command": "x"}}})");
+  auto program = startProgram(home);
+  ASSERT_TRUE(program.Ready(30s)) << program.Log();
 
   auto listed = json::parse(call(program, "ListMCPClients").body);
-  auto claude_code = std::ranges::find_if(listed.as_array(), [](const auto& c) { return c.at("ID") == "claude-code"; });
-  ASSERT_NE(claude_code, listed.as_array().end()) << listed;
-  EXPECT_EQ(claude_code->at("MCPInstalled"), false);
+  auto claudeCode = std::ranges::find_if(listed.as_array(), [](const auto& c) { return c.at("ID") == "claude-code"; });
+  ASSERT_NE(claudeCode, listed.as_array().end()) << listed;
+  EXPECT_EQ(claudeCode->at("MCPInstalled"), false);
 
   EXPECT_EQ(call(program, "InstallMCPClient", R"(["claude-code"])").status, 200);
-  auto written = platform::read_file(user / ".claude.json").value();
+  auto written = platform::readFile(user / ".claude.json").value();
   EXPECT_NE(written.find("12345678901234567890"), std::string::npos) << written;
   EXPECT_NE(written.find("1.50"), std::string::npos) << written;
   auto config = json::parse(written);
   EXPECT_EQ(config.at("mcpServers").at("other").at("command"), "x");
-  EXPECT_NE(json::serialize(config.at("mcpServers").at("ovrin")).find(token_in(home)), std::string::npos);
+  EXPECT_NE(json::serialize(config.at("mcpServers").at("ovrin")).find(tokenIn(home)), std::string::npos);
 
   EXPECT_EQ(call(program, "UninstallMCPClient", R"(["claude-code"])").status, 200);
-  config = json::parse(platform::read_file(user / ".claude.json").value());
+  config = json::parse(platform::readFile(user / ".claude.json").value());
   EXPECT_FALSE(config.at("mcpServers").as_object().contains("ovrin"));
   EXPECT_TRUE(config.at("mcpServers").as_object().contains("other"));
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // An update renames the new build over the running executable; Claude
 // Desktop must still be pointed at that path, not at the link's
 // "<path> (deleted)".
 TEST(Program, ClaudeDesktopGetsTheProgramsPathEvenAfterAnUpdateReplacedItsFile) {
-  auto dir = TempDir::create("ovrin-program").value();
-  const auto executable = dir.path() / "bin" / "ovrin";
-  ASSERT_TRUE(platform::create_dirs(executable.parent_path(), fs::perms::owner_all));
+  auto dir = TempDir::Create("ovrin-program").value();
+  const auto executable = dir.Path() / "bin" / "ovrin";
+  ASSERT_TRUE(platform::createDirs(executable.parent_path(), fs::perms::owner_all));
   fs::copy_file(OVRIN_EXECUTABLE, executable);
-  const auto home = dir.path() / "home";
-  const auto claude = OvrinProcess::user_home(home) / ".config" / "Claude";
-  ASSERT_TRUE(platform::create_dirs(claude, fs::perms::owner_all));
-  auto program = OvrinProcess::start(executable, home).value();
-  ASSERT_TRUE(program.ready(30s)) << program.log();
+  const auto home = dir.Path() / "home";
+  const auto claude = OvrinProcess::UserHome(home) / ".config" / "Claude";
+  ASSERT_TRUE(platform::createDirs(claude, fs::perms::owner_all));
+  auto program = OvrinProcess::Start(executable, home).value();
+  ASSERT_TRUE(program.Ready(30s)) << program.Log();
 
-  const auto next = dir.path() / "bin" / "ovrin.next";
-  ASSERT_TRUE(platform::write_file_atomic(next, "the next build", fs::perms(0700)));
+  const auto next = dir.Path() / "bin" / "ovrin.next";
+  ASSERT_TRUE(platform::writeFileAtomic(next, "the next build", fs::perms(0700)));
   fs::rename(next, executable);
-  ASSERT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", program.pid())).string(), executable.string() + " (deleted)");
+  ASSERT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", program.PID())).string(), executable.string() + " (deleted)");
 
   auto installed = call(program, "InstallMCPClient", R"(["claude-desktop"])");
   ASSERT_EQ(installed.status, 200) << installed.body;
-  auto config = json::parse(platform::read_file(claude / "claude_desktop_config.json").value());
+  auto config = json::parse(platform::readFile(claude / "claude_desktop_config.json").value());
   EXPECT_EQ(config.at("mcpServers").at("ovrin"), json::parse(fmt::format(R"({{"command":{},"args":["--mcp"]}})",
                                                                         json::serialize(json::value(executable.string())))));
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // Stand-ins for the programs the service hands things to (the desktop's
@@ -465,21 +465,21 @@ TEST(Program, ClaudeDesktopGetsTheProgramsPathEvenAfterAnUpdateReplacedItsFile) 
 // file, so a test sees what would have opened, and nothing opens.
 class Openers {
  public:
-  static Openers create(const fs::path& dir) {
+  static Openers Create(const fs::path& dir) {
     Openers openers(dir);
-    EXPECT_TRUE(platform::create_dirs(openers.bin(), fs::perms::owner_all));
+    EXPECT_TRUE(platform::createDirs(openers.Bin(), fs::perms::owner_all));
     for (const char* name : {"xdg-open", "chrome"}) {
       auto script = fmt::format("#!/bin/sh\necho \"{} $*\" >> '{}'\n", name, openers.record_.string());
-      EXPECT_TRUE(platform::write_file_atomic(openers.bin() / name, script, fs::perms(0700)));
+      EXPECT_TRUE(platform::writeFileAtomic(openers.Bin() / name, script, fs::perms(0700)));
     }
     return openers;
   }
-  fs::path bin() const { return dir_ / "bin"; }
+  fs::path Bin() const { return dir_ / "bin"; }
   // PATH with the stand-ins first.
-  std::string path() const { return bin().string() + ":" + platform::env("PATH").value_or("/usr/bin:/bin"); }
+  std::string Path() const { return Bin().string() + ":" + platform::env("PATH").value_or("/usr/bin:/bin"); }
   // Whether line was recorded, waiting for the started program to write it.
-  bool opened(const std::string& line) const {
-    return wait_until([&] { return platform::read_file(record_).value_or("").find(line + "\n") != std::string::npos; }, 10s);
+  bool Opened(const std::string& line) const {
+    return waitUntil([&] { return platform::readFile(record_).value_or("").find(line + "\n") != std::string::npos; }, 10s);
   }
 
  private:
@@ -488,7 +488,7 @@ class Openers {
   fs::path record_;
 };
 
-std::vector<std::string> keys_of(const json::value& record) {
+std::vector<std::string> keysOf(const json::value& record) {
   std::vector<std::string> keys;
   for (const auto& member : record.as_object()) keys.emplace_back(member.key());
   std::ranges::sort(keys);
@@ -499,22 +499,22 @@ std::vector<std::string> keys_of(const json::value& record) {
 // good arguments, answering with its record, and with bad ones, answering
 // 400 and a message that names the fault.
 TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOnesWithAMessage) {
-  ASSERT_TRUE(platform::create_dirs(home / "policy", fs::perms::owner_all));
-  const auto policy = (home / "policy" / "no-waiting.yaml").string();
-  write_text(policy, "actions:\n  deny: [wait]\n");
-  const auto user = OvrinProcess::user_home(home);
-  ASSERT_TRUE(platform::create_dirs(user, fs::perms::owner_all));
-  write_text(user / ".claude.json", "{}");
-  const auto openers = Openers::create(dir->path());
-  auto program = start_program(home, {"-headless"}, {{"OVRIN_API", accounts->base_url()}, {"PATH", openers.path()}});
-  ASSERT_TRUE(program.ready(30s)) << program.log();
+  ASSERT_TRUE(platform::createDirs(home_ / "policy", fs::perms::owner_all));
+  const auto policy = (home_ / "policy" / "no-waiting.yaml").string();
+  writeText(policy, "actions:\n  deny: [wait]\n");
+  const auto user = OvrinProcess::UserHome(home_);
+  ASSERT_TRUE(platform::createDirs(user, fs::perms::owner_all));
+  writeText(user / ".claude.json", "{}");
+  const auto openers = Openers::Create(dir_->Path());
+  auto program = startProgram(home_, {"-headless"}, {{"OVRIN_API", accounts_->BaseURL()}, {"PATH", openers.Path()}});
+  ASSERT_TRUE(program.Ready(30s)) << program.Log();
 
   struct Good {
     std::string method;
     std::string args;
     std::string answer;  // the exact body
   };
-  auto expect_answers = [&](std::initializer_list<Good> calls) {
+  auto expectAnswers = [&](std::initializer_list<Good> calls) {
     for (const auto& c : calls) {
       SCOPED_TRACE(c.method + " " + c.args);
       auto reply = call(program, c.method, c.args);
@@ -528,7 +528,7 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
   };
 
   // Signed out and not connected.
-  expect_answers({
+  expectAnswers({
       {"GetUser", "[]", "null"},
       {"IsLoggedIn", "[]", "false"},
       {"IsConnected", "[]", "false"},
@@ -538,7 +538,7 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"UpdateState", "[]", R"("idle")"},
       {"CheckForUpdate", "[]", "null"},
       {"Disconnect", "[]", "null"},
-      {"GetMCPServerInfo", "[]", fmt::format(R"({{"URL":"{}","Token":"{}"}})", program.tool_url(), token_in(home))},
+      {"GetMCPServerInfo", "[]", fmt::format(R"({{"URL":"{}","Token":"{}"}})", program.ToolURL(), tokenIn(home_))},
       {"GetPolicies", "[]", policies(true)},
       {"SetPolicyEnabled", fmt::format("[{},false]", quoted(policy)), "null"},
       {"GetPolicies", "[]", policies(false)},
@@ -552,25 +552,25 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"OpenChromeDebuggingSettings", "[]", "null"},
       {"MarkSetupCompleted", "[true]", "null"},
   });
-  EXPECT_TRUE(openers.opened("xdg-open " + home.string()));
-  EXPECT_TRUE(openers.opened("xdg-open " + (home / "policy").string()));
-  EXPECT_TRUE(openers.opened("chrome chrome://inspect/#remote-debugging"));
+  EXPECT_TRUE(openers.Opened("xdg-open " + home_.string()));
+  EXPECT_TRUE(openers.Opened("xdg-open " + (home_ / "policy").string()));
+  EXPECT_TRUE(openers.Opened("chrome chrome://inspect/#remote-debugging"));
 
-  const std::vector<std::string> config_members = {"CDPToken",  "CDPUrl",  "ChromeDataDir",  "DemoMode", "MaxOutput",
+  const std::vector<std::string> configMembers = {"CDPToken",  "CDPUrl",  "ChromeDataDir",  "DemoMode", "MaxOutput",
                                                    "MaxWorkers", "Policies", "SetupCompleted", "Timeout"};
   auto config = json::parse(call(program, "GetConfig").body);
-  EXPECT_EQ(keys_of(config), config_members);
+  EXPECT_EQ(keysOf(config), configMembers);
   EXPECT_EQ(config.at("SetupCompleted"), true);
-  EXPECT_EQ(keys_of(json::parse(call(program, "GetDefaultConfig").body)), config_members);
+  EXPECT_EQ(keysOf(json::parse(call(program, "GetDefaultConfig").body)), configMembers);
   config.as_object()["MaxOutput"] = 12345;
-  expect_answers({{"SaveConfig", json::serialize(json::array{config}), "null"}});
+  expectAnswers({{"SaveConfig", json::serialize(json::array{config}), "null"}});
   EXPECT_EQ(json::parse(call(program, "GetConfig").body).at("MaxOutput"), 12345);
 
   // Signed in and connected, with a tab an agent opened.
   EXPECT_EQ(call(program, "RequestSignInCode", R"(["ada@example.com"])").status, 200);
-  auto code = accounts->code_for("ada@example.com");
-  ASSERT_TRUE(code) << code.error().message();
-  expect_answers({
+  auto code = accounts_->CodeFor("ada@example.com");
+  ASSERT_TRUE(code) << code.error().Message();
+  expectAnswers({
       {"VerifySignInCode", fmt::format(R"(["ada@example.com","{}"])", *code), "null"},
       {"IsLoggedIn", "[]", "true"},
       {"FetchUser", "[]", R"({"user":{"email":"ada@example.com"}})"},
@@ -579,29 +579,29 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
       {"Connect", "[]", "null"},
       {"IsConnected", "[]", "true"},
   });
-  const auto page = pages->url("/tabwright/page.html");
-  call_tool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
+  const auto page = pages_->URL("/tabwright/page.html");
+  callTool(program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[)"
                               R"({{"action":"open","url":"{}","reason":"read it"}}]}}]}})",
                               page));
   auto tabs = json::parse(call(program, "Tabs").body).as_array();
   ASSERT_EQ(tabs.size(), 1u) << json::serialize(tabs);
-  EXPECT_EQ(keys_of(tabs[0]), (std::vector<std::string>{"Attached", "Prefix", "Title", "URL"}));
+  EXPECT_EQ(keysOf(tabs[0]), (std::vector<std::string>{"Attached", "Prefix", "Title", "URL"}));
   EXPECT_EQ(tabs[0].at("URL").as_string(), page);
   const std::string tab = std::string(tabs[0].at("Prefix").as_string());
-  expect_answers({{"ActivateTab", fmt::format(R"(["{}"])", tab), "null"}});
+  expectAnswers({{"ActivateTab", fmt::format(R"(["{}"])", tab), "null"}});
 
   struct Bad {
     std::string method;
     std::string args;
     std::string message;
   };
-  const std::vector<std::string> without_arguments = {
+  const std::vector<std::string> withoutArguments = {
       "CheckForUpdate", "Connect", "Disconnect", "FetchUser", "GetConfig", "GetDefaultConfig", "GetLog",
       "GetMCPServerInfo", "GetPolicies", "GetUser", "GetVersion", "IsChromeInstalled", "IsConnected", "IsLoggedIn",
       "ListMCPClients", "Logout", "OpenChromeDebuggingSettings", "OpenDataDir", "OpenPolicyDir", "RestartForUpdate",
       "Tabs", "UpdateState"};
   std::vector<Bad> bad;
-  for (const auto& method : without_arguments) bad.push_back({method, "[1]", method + " takes 0 arguments, got 1"});
+  for (const auto& method : withoutArguments) bad.push_back({method, "[1]", method + " takes 0 arguments, got 1"});
   bad.insert(bad.end(), {
       {"ActivateTab", "[]", "ActivateTab takes 1 argument, got 0"},
       {"ActivateTab", "[7]", "argument 1 of ActivateTab: expected a string"},
@@ -635,14 +635,14 @@ TEST_F(ProgramWithBrowser, EveryServiceMethodAnswersGoodArgumentsAndRefusesBadOn
   EXPECT_EQ(json::parse(unknown.body).at("message"), R"(unknown method "Eval")");
 
   // Back to the start.
-  expect_answers({
+  expectAnswers({
       {"Disconnect", "[]", "null"},
       {"IsConnected", "[]", "false"},
       {"Logout", "[]", "null"},
       {"IsLoggedIn", "[]", "false"},
       {"GetUser", "[]", "null"},
   });
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 }  // namespace

@@ -22,27 +22,27 @@
 namespace ovrin::test {
 
 // The real program, started with a home of its own and without a window.
-OvrinProcess start_program(const std::filesystem::path& home, std::vector<std::string> args = {"-headless"},
+OvrinProcess startProgram(const std::filesystem::path& home, std::vector<std::string> args = {"-headless"},
                            OvrinProcess::Environment env = {});
 // Started against the account service and signed in there.
-OvrinProcess signed_in_program(const std::filesystem::path& home, AccountService& accounts);
+OvrinProcess signedInProgram(const std::filesystem::path& home, AccountService& accounts);
 // Signs in at the account service, as a user does with the mailed code.
-void sign_in(const OvrinProcess& program, AccountService& accounts);
+void signIn(const OvrinProcess& program, AccountService& accounts);
 
 // A method of the program's service interface; a failed exchange fails the test.
-HttpReply call(const OvrinProcess& program, std::string_view method, std::string args = "[]");
+HTTPReply call(const OvrinProcess& program, std::string_view method, std::string args = "[]");
 
 // A data directory whose settings find the given browser, and say more.
-bool prepare_home(const std::filesystem::path& home, const Chromium& chromium, std::string_view more_settings = {});
+bool prepareHome(const std::filesystem::path& home, const Chromium& chromium, std::string_view moreSettings = {});
 // The bearer token the program wrote for agents.
-std::string token_in(const std::filesystem::path& home);
+std::string tokenIn(const std::filesystem::path& home);
 
 // The body of the answer of the program's tool server to one message.
-std::string call_mcp(const OvrinProcess& program, std::string message);
+std::string callMCP(const OvrinProcess& program, std::string message);
 // The result of one call of the tool through the program's tool server.
-boost::json::object tool_result(const OvrinProcess& program, std::string_view arguments);
+boost::json::object toolResult(const OvrinProcess& program, std::string_view arguments);
 // The first text of a tools/call answer from the program's tool server.
-std::string call_tool(const OvrinProcess& program, std::string_view arguments);
+std::string callTool(const OvrinProcess& program, std::string_view arguments);
 
 // The world a program meets in the tests that drive a browser: the user's
 // Chromium, pages to visit, the account service, and a home whose settings
@@ -51,11 +51,11 @@ class ProgramWithBrowser : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  std::optional<Chromium> chromium;
-  std::optional<FixtureServer> pages;
-  std::unique_ptr<AccountService> accounts;
-  std::optional<TempDir> dir;
-  std::filesystem::path home;
+  std::optional<Chromium> chromium_;
+  std::optional<FixtureServer> pages_;
+  std::unique_ptr<AccountService> accounts_;
+  std::optional<TempDir> dir_;
+  std::filesystem::path home_;
 };
 
 }  // namespace ovrin::test

@@ -47,45 +47,45 @@ std::string escaped(std::string_view text) {
 }
 
 // The answer's text, read as JSON with its fenced page texts as strings.
-json::object answer_of(const json::object& result) {
+json::object answerOf(const json::object& result) {
   EXPECT_FALSE(result.contains("isError") && result.at("isError") == true) << json::serialize(result);
-  auto parsed = parse_fenced_answer(result.at("content").at(0).at("text").as_string());
-  EXPECT_TRUE(parsed) << parsed.error().message();
+  auto parsed = parseFencedAnswer(result.at("content").at(0).at("text").as_string());
+  EXPECT_TRUE(parsed) << parsed.error().Message();
   return parsed.value_or(json::object{});
 }
 
 // Each action's error in a group's answer, "" for success.
-std::vector<std::string> slot_errors(const json::value& group) {
+std::vector<std::string> slotErrors(const json::value& group) {
   std::vector<std::string> errors;
   for (const auto& slot : group.at("results").as_array()) errors.push_back(field(slot, "error"));
   return errors;
 }
 
 // Waits until the program has read the settings file's timeout.
-bool timeout_in_force(const OvrinProcess& program, std::chrono::seconds timeout) {
+bool timeoutInForce(const OvrinProcess& program, std::chrono::seconds timeout) {
   const auto nanoseconds = std::chrono::nanoseconds(timeout).count();
-  return wait_until([&] { return json::parse(call(program, "GetConfig").body).at("Timeout") == nanoseconds; }, 30s);
+  return waitUntil([&] { return json::parse(call(program, "GetConfig").body).at("Timeout") == nanoseconds; }, 30s);
 }
 
 // A page of one colour with its name as title and heading; a screenshot of
 // it shows the colour at its centre.
-void serve_colour(FixtureServer& pages, std::string_view name, std::string_view rgb) {
+void serveColour(FixtureServer& pages, std::string_view name, std::string_view rgb) {
   const auto html = fmt::format(
       "<!doctype html><html><head><title>{0}</title></head>"
       "<body style=\"margin:0;height:100vh;background:rgb({1})\"><h1>{0}</h1></body></html>",
       name, rgb);
-  pages.add_route("/" + std::string(name), [html](const HttpRequest&) {
-    return HttpResponse{.content_type = "text/html", .body = html};
+  pages.AddRoute("/" + std::string(name), [html](const HTTPRequest&) {
+    return HTTPResponse{.contentType = "text/html", .body = html};
   });
 }
 
 // The colour at the centre of a base64 JPEG: the name of the channel that
 // stands out, or what was wrong with the image.
-std::string centre_colour(std::string_view base64) {
-  auto jpeg = devtools::base64_decode(base64);
-  if (!jpeg) return "not base64: " + jpeg.error().message();
-  auto image = devtools::decode_jpeg(*jpeg);
-  if (!image) return "not a JPEG: " + image.error().message();
+std::string centreColour(std::string_view base64) {
+  auto jpeg = devtools::base64Decode(base64);
+  if (!jpeg) return "not base64: " + jpeg.error().Message();
+  auto image = devtools::decodeJPEG(*jpeg);
+  if (!image) return "not a JPEG: " + image.error().Message();
   const auto at = (static_cast<std::size_t>(image->height / 2) * image->width + image->width / 2) * 3;
   const int r = image->pixels[at], g = image->pixels[at + 1], b = image->pixels[at + 2];
   if (r > 200 && g < 60 && b < 60) return "red";
@@ -95,16 +95,16 @@ std::string centre_colour(std::string_view base64) {
 }
 
 TEST_F(ProgramWithBrowser, ACallDrivesTheBrowserAndReturnsItsImagesInTheOrderOfGroupsAndActions) {
-  serve_colour(*pages, "red", "255,0,0");
-  serve_colour(*pages, "green", "0,255,0");
-  serve_colour(*pages, "blue", "0,0,255");
+  serveColour(*pages_, "red", "255,0,0");
+  serveColour(*pages_, "green", "0,255,0");
+  serveColour(*pages_, "blue", "0,0,255");
   // One group at a time, so each tab is in front when it is captured; which
   // group runs first is not ordered, the answer's order is.
-  ASSERT_TRUE(prepare_home(home, *chromium, "max_workers: 1\n"));
-  auto program = signed_in_program(home, *accounts);
+  ASSERT_TRUE(prepareHome(home_, *chromium_, "max_workers: 1\n"));
+  auto program = signedInProgram(home_, *accounts_);
   ASSERT_EQ(call(program, "Connect").status, 200);
 
-  const auto result = tool_result(program, fmt::format(R"({{"tabs":[
+  const auto result = toolResult(program, fmt::format(R"({{"tabs":[
       {{"tab":"new","output":"markdown","actions":[
         {{"action":"open","url":"{0}","reason":"r"}},{{"action":"screenshot","reason":"r"}},
         {{"action":"eval","js":"document.title","reason":"r"}},
@@ -112,30 +112,30 @@ TEST_F(ProgramWithBrowser, ACallDrivesTheBrowserAndReturnsItsImagesInTheOrderOfG
       {{"tab":"new","output":"none","actions":[
         {{"action":"open","url":"{2}","reason":"r"}},{{"action":"screenshot","reason":"r"}}]}}],
       "browser":[{{"action":"list","reason":"r"}}]}})",
-                                                       pages->url("/red"), pages->url("/green"), pages->url("/blue")));
+                                                       pages_->URL("/red"), pages_->URL("/green"), pages_->URL("/blue")));
   const auto& content = result.at("content").as_array();
   ASSERT_EQ(content.size(), 4u) << json::serialize(result);
   std::vector<std::string> images;
   for (std::size_t i = 1; i < content.size(); ++i) {
     EXPECT_EQ(content[i].at("type"), "image");
     EXPECT_EQ(content[i].at("mimeType"), "image/jpeg");
-    images.push_back(centre_colour(content[i].at("data").as_string()));
+    images.push_back(centreColour(content[i].at("data").as_string()));
   }
   EXPECT_EQ(images, (std::vector<std::string>{"red", "green", "blue"}));
 
-  const auto answer = answer_of(result);
+  const auto answer = answerOf(result);
   const auto& groups = answer.at("tabs").as_array();
   ASSERT_EQ(groups.size(), 2u);
   const auto& first = groups[0];
-  EXPECT_EQ(slot_errors(first), std::vector<std::string>(5, ""));
+  EXPECT_EQ(slotErrors(first), std::vector<std::string>(5, ""));
   EXPECT_EQ(field(first.at("results").at(1), "target"), "inline");
   EXPECT_EQ(field(first.at("results").at(2), "result"), "red");
   // Title, address and output are the page's at the group's end.
   EXPECT_EQ(field(first, "title"), "green");
-  EXPECT_EQ(field(first, "url"), pages->url("/green"));
+  EXPECT_EQ(field(first, "url"), pages_->URL("/green"));
   EXPECT_NE(field(first, "output").find("# green"), std::string::npos) << field(first, "output");
   const auto& second = groups[1];
-  EXPECT_EQ(slot_errors(second), std::vector<std::string>(2, ""));
+  EXPECT_EQ(slotErrors(second), std::vector<std::string>(2, ""));
   EXPECT_FALSE(second.as_object().contains("title"));
   EXPECT_FALSE(second.as_object().contains("output"));
 
@@ -146,27 +146,27 @@ TEST_F(ProgramWithBrowser, ACallDrivesTheBrowserAndReturnsItsImagesInTheOrderOfG
     EXPECT_EQ(field(group, "tab").size(), 7u);
     EXPECT_NE(std::ranges::find(listed, field(group, "tab")), listed.end()) << field(group, "tab");
   }
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // A step that hangs costs its own slot the step timeout and no more; the
 // timeout is read from the settings file at each call.
 TEST_F(ProgramWithBrowser, AHungStepFailsInItsSlotAtTheTimeoutOfTheSettingsAndTheGroupGoesOn) {
-  ASSERT_TRUE(prepare_home(home, *chromium, "timeout: 60s\n"));
-  auto program = signed_in_program(home, *accounts);
+  ASSERT_TRUE(prepareHome(home_, *chromium_, "timeout: 60s\n"));
+  auto program = signedInProgram(home_, *accounts_);
   ASSERT_EQ(call(program, "Connect").status, 200);
-  const auto page = pages->url("/tabwright/page.html");
-  const auto opened = answer_of(tool_result(
+  const auto page = pages_->URL("/tabwright/page.html");
+  const auto opened = answerOf(toolResult(
       program, fmt::format(R"({{"tabs":[{{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}}]}})",
                            page)));
   const auto tab = field(opened.at("tabs").at(0), "tab");
   ASSERT_EQ(tab.size(), 7u) << json::serialize(opened);
 
-  ASSERT_TRUE(prepare_home(home, *chromium, "timeout: 5s\n"));
-  ASSERT_TRUE(timeout_in_force(program, 5s));
+  ASSERT_TRUE(prepareHome(home_, *chromium_, "timeout: 5s\n"));
+  ASSERT_TRUE(timeoutInForce(program, 5s));
   // A promise that never settles, then a wait longer than a step may take,
   // then a step that needs no time.
-  const auto group = answer_of(tool_result(program, fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
+  const auto group = answerOf(toolResult(program, fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"eval","js":"new Promise(() => {{}})","reason":"hang"}},
       {{"action":"wait","duration":"6s","reason":"outlast the step"}},
       {{"action":"eval","js":"document.title","reason":"still there"}}]}}]}})JSON",
@@ -175,7 +175,7 @@ TEST_F(ProgramWithBrowser, AHungStepFailsInItsSlotAtTheTimeoutOfTheSettingsAndTh
                          .at(0);
   // The hung evaluation is cut off by the step deadline, whichever layer
   // notices it first.
-  const auto errors = slot_errors(group);
+  const auto errors = slotErrors(group);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_THAT(errors[0], EndsWith("context deadline exceeded"));
   EXPECT_EQ(errors[1], "context deadline exceeded");
@@ -183,51 +183,51 @@ TEST_F(ProgramWithBrowser, AHungStepFailsInItsSlotAtTheTimeoutOfTheSettingsAndTh
   EXPECT_EQ(field(group.at("results").at(2), "result"), "Fixture page");
 
   // A longer timeout lets the same wait finish.
-  ASSERT_TRUE(prepare_home(home, *chromium, "timeout: 60s\n"));
-  ASSERT_TRUE(timeout_in_force(program, 60s));
-  const auto waited = answer_of(tool_result(program, fmt::format(R"({{"tabs":[{{"tab":"{}","output":"none","actions":[
+  ASSERT_TRUE(prepareHome(home_, *chromium_, "timeout: 60s\n"));
+  ASSERT_TRUE(timeoutInForce(program, 60s));
+  const auto waited = answerOf(toolResult(program, fmt::format(R"({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"wait","duration":"6s","reason":"outlast the old step"}}]}}]}})",
                                                                tab)))
                           .at("tabs")
                           .at(0);
-  EXPECT_EQ(slot_errors(waited), std::vector<std::string>{""});
+  EXPECT_EQ(slotErrors(waited), std::vector<std::string>{""});
   EXPECT_EQ(field(waited.at("results").at(0), "target"), "6s");
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // The front end and the tool endpoint are the program's own: a user's tab on
 // the front end is no tab for agents, and neither is opened for one.
 TEST_F(ProgramWithBrowser, TheFrontEndAndTheToolEndpointAreNoPagesForAgents) {
-  auto program = signed_in_program(home, *accounts);
+  auto program = signedInProgram(home_, *accounts_);
   ASSERT_EQ(call(program, "Connect").status, 200);
-  const auto ui = program.ui();
-  ASSERT_TRUE(ui && ui->contains("url")) << (ui ? json::serialize(*ui) : ui.error().message());
-  const auto front_end = std::string(ui->at("url").as_string());
-  auto shown = http_call(chromium->port(), {.method = "PUT", .target = "/json/new?" + escaped(front_end), .headers = {}, .body = ""});
-  ASSERT_TRUE(shown && shown->status == 200) << (shown ? shown->body : shown.error().message());
+  const auto ui = program.UI();
+  ASSERT_TRUE(ui && ui->contains("url")) << (ui ? json::serialize(*ui) : ui.error().Message());
+  const auto frontEnd = std::string(ui->at("url").as_string());
+  auto shown = httpCall(chromium_->Port(), {.method = "PUT", .target = "/json/new?" + escaped(frontEnd), .headers = {}, .body = ""});
+  ASSERT_TRUE(shown && shown->status == 200) << (shown ? shown->body : shown.error().Message());
   const auto target = json::parse(shown->body);
   ASSERT_TRUE(target.is_object() && target.as_object().contains("id")) << shown->body;
-  const auto front_tab = ascii_lower(std::string(target.at("id").as_string()).substr(0, 7));
+  const auto frontTab = asciiLower(std::string(target.at("id").as_string()).substr(0, 7));
 
-  const auto answer = answer_of(tool_result(program, fmt::format(R"JSON({{"tabs":[
+  const auto answer = answerOf(toolResult(program, fmt::format(R"JSON({{"tabs":[
       {{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"location.hash","reason":"r"}}]}},
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}},
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}}],
       "browser":[{{"action":"list","reason":"r"}}]}})JSON",
-                                                                 front_tab, front_end, program.tool_url())));
+                                                                 frontTab, frontEnd, program.ToolURL())));
   ASSERT_TRUE(answer.contains("tabs") && answer.contains("browser")) << json::serialize(answer);
   const auto& groups = answer.at("tabs").as_array();
   ASSERT_EQ(groups.size(), 3u) << json::serialize(answer);
   EXPECT_EQ(field(groups[0], "error"),
-            fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", front_tab));
+            fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", frontTab));
   for (const auto* group : {&groups[1], &groups[2]}) {
-    EXPECT_EQ(slot_errors(*group),
+    EXPECT_EQ(slotErrors(*group),
               std::vector<std::string>{"that address is one of Ovrin's own pages; agents cannot open it"});
   }
-  EXPECT_EQ(slot_errors(groups[0]), std::vector<std::string>{"skipped"});
+  EXPECT_EQ(slotErrors(groups[0]), std::vector<std::string>{"skipped"});
   // The roster is empty: the front end's tab was the only one.
   EXPECT_FALSE(answer.at("browser").at(0).as_object().contains("tabs")) << json::serialize(answer);
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 // Requests for pages that each group opens, held so that the groups the
@@ -236,21 +236,21 @@ class Crowd {
  public:
   explicit Crowd(int groups) : groups_(groups) {}
 
-  HttpResponse hold() {
+  HTTPResponse Hold() {
     std::unique_lock lock(mu_);
     ++arrived_;
-    peak_ = std::max(peak_, ++in_flight_);
+    peak_ = std::max(peak_, ++inFlight_);
     changed_.notify_all();
     // Waits for a partner, so that two may overlap; the last comes alone.
-    changed_.wait_for(lock, 60s, [&] { return in_flight_ >= 2 || arrived_ == groups_; });
+    changed_.wait_for(lock, 60s, [&] { return inFlight_ >= 2 || arrived_ == groups_; });
     // Gives one more, had the program let it run, the time to show up.
-    changed_.wait_for(lock, 2s, [&] { return in_flight_ > 2; });
-    --in_flight_;
+    changed_.wait_for(lock, 2s, [&] { return inFlight_ > 2; });
+    --inFlight_;
     changed_.notify_all();
-    return {.content_type = "text/html", .body = "<!doctype html><title>held</title><p>held</p>"};
+    return {.contentType = "text/html", .body = "<!doctype html><title>held</title><p>held</p>"};
   }
 
-  int peak() const {
+  int Peak() const {
     std::lock_guard lock(mu_);
     return peak_;
   }
@@ -260,33 +260,33 @@ class Crowd {
   mutable std::mutex mu_;
   std::condition_variable changed_;
   int arrived_ = 0;
-  int in_flight_ = 0;
+  int inFlight_ = 0;
   int peak_ = 0;
 };
 
 TEST_F(ProgramWithBrowser, NoMoreGroupsRunAtOnceThanMaxWorkersAllowsAndAnswersKeepTheirOrder) {
   constexpr int kGroups = 4;
   auto crowd = std::make_shared<Crowd>(kGroups);
-  pages->add_route("/held", [crowd](const HttpRequest&) { return crowd->hold(); });
-  ASSERT_TRUE(prepare_home(home, *chromium, "timeout: 90s\nmax_workers: 2\n"));
-  auto program = signed_in_program(home, *accounts);
+  pages_->AddRoute("/held", [crowd](const HTTPRequest&) { return crowd->Hold(); });
+  ASSERT_TRUE(prepareHome(home_, *chromium_, "timeout: 90s\nmax_workers: 2\n"));
+  auto program = signedInProgram(home_, *accounts_);
   ASSERT_EQ(call(program, "Connect").status, 200);
 
   std::string groups;
   for (int i = 0; i < kGroups; ++i) {
     groups += fmt::format(R"({}{{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"r"}}]}})",
-                          i > 0 ? "," : "", pages->url(fmt::format("/held?group={}", i)));
+                          i > 0 ? "," : "", pages_->URL(fmt::format("/held?group={}", i)));
   }
-  const auto answer = answer_of(tool_result(program, fmt::format(R"({{"tabs":[{}]}})", groups)));
-  EXPECT_EQ(crowd->peak(), 2);
+  const auto answer = answerOf(toolResult(program, fmt::format(R"({{"tabs":[{}]}})", groups)));
+  EXPECT_EQ(crowd->Peak(), 2);
   const auto& answered = answer.at("tabs").as_array();
   ASSERT_EQ(answered.size(), static_cast<std::size_t>(kGroups));
   for (int i = 0; i < kGroups; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(slot_errors(answered[i]), std::vector<std::string>{""});
-    EXPECT_EQ(field(answered[i].at("results").at(0), "target"), pages->url(fmt::format("/held?group={}", i)));
+    EXPECT_EQ(slotErrors(answered[i]), std::vector<std::string>{""});
+    EXPECT_EQ(field(answered[i].at("results").at(0), "target"), pages_->URL(fmt::format("/held?group={}", i)));
   }
-  EXPECT_EQ(program.terminate(20s), 0);
+  EXPECT_EQ(program.Terminate(20s), 0);
 }
 
 }  // namespace

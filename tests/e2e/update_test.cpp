@@ -38,24 +38,24 @@ struct CopiedProgram {
   OvrinProcess process;  // last: stopped (by its process id, which a restart keeps) before the folder goes
 };
 
-Result<CopiedProgram> start_copy(const UpdateServer& server) {
-  auto dir = TRY(TempDir::create("ovrin-update"));
-  const auto bin = dir.path() / "bin";
-  TRY(platform::create_dirs(bin, fs::perms::owner_all));
+Result<CopiedProgram> startCopy(const UpdateServer& server) {
+  auto dir = TRY(TempDir::Create("ovrin-update"));
+  const auto bin = dir.Path() / "bin";
+  TRY(platform::createDirs(bin, fs::perms::owner_all));
   const auto executable = bin / "ovrin";
   std::error_code ec;
   fs::copy_file(OVRIN_EXECUTABLE, executable, ec);
   if (ec) return fail(fmt::format("copy {}: {}", OVRIN_EXECUTABLE, ec.message()));
-  const auto home = dir.path() / "home";
+  const auto home = dir.Path() / "home";
   auto process =
-      TRY(OvrinProcess::start(executable, home, {"-headless"}, {{"OVRIN_UPDATE_URL", server.manifest_url()}}));
+      TRY(OvrinProcess::Start(executable, home, {"-headless"}, {{"OVRIN_UPDATE_URL", server.ManifestURL()}}));
   return CopiedProgram{std::move(dir), executable, home, std::move(process)};
 }
 
 // The body of a successful answer, else what went wrong.
 std::string answer(const OvrinProcess& program, std::string_view method) {
-  auto reply = program.call(method);
-  if (!reply) return "no answer: " + reply.error().message();
+  auto reply = program.Call(method);
+  if (!reply) return "no answer: " + reply.error().Message();
   if (reply->status != 200) return fmt::format("status {}: {}", reply->status, reply->body);
   return reply->body;
 }
@@ -63,16 +63,16 @@ std::string answer(const OvrinProcess& program, std::string_view method) {
 std::string quoted(std::string_view text) { return json::serialize(json::value(text)); }
 
 // The file the process runs from; "... (deleted)" once that was replaced.
-fs::path running_file(pid_t pid) {
+fs::path runningFile(pid_t pid) {
   std::error_code ec;
   return fs::read_symlink(fmt::format("/proc/{}/exe", pid), ec);
 }
 
-Result<StreamingReply> open_events(const OvrinProcess& program) {
-  return StreamingReply::open(program.port(),
+Result<StreamingReply> openEvents(const OvrinProcess& program) {
+  return StreamingReply::Open(program.Port(),
                               {.method = "GET",
                                .target = "/api/events",
-                               .headers = {{"Authorization", "Bearer " + program.secret()}},
+                               .headers = {{"Authorization", "Bearer " + program.Secret()}},
                                .body = {}},
                               kLimit);
 }
@@ -83,11 +83,11 @@ struct Event {
 };
 
 // The stream's events up to and including the first one named last.
-Result<std::vector<Event>> read_events_until(StreamingReply& stream, std::string_view last) {
+Result<std::vector<Event>> readEventsUntil(StreamingReply& stream, std::string_view last) {
   std::vector<Event> events;
   constexpr std::string_view kEvent = "event: ", kData = "\ndata: ";
   while (events.empty() || events.back().name != last) {
-    auto message = TRY(stream.read_until("\n\n"));  // "event: <name>\ndata: [<data>]\n\n"
+    auto message = TRY(stream.ReadUntil("\n\n"));  // "event: <name>\ndata: [<data>]\n\n"
     if (!message.starts_with(kEvent)) continue;     // a keep-alive
     const auto data = message.find(kData);
     events.push_back({message.substr(kEvent.size(), data - kEvent.size()),
@@ -105,19 +105,19 @@ std::vector<Event> named(const std::vector<Event>& events, std::string_view name
 }
 
 TEST(Update, TheProgramInstallsANewerBuildAndRestartsIntoItInTheSameProcessWithItsData) {
-  const auto next = platform::read_file(OVRIN_NEXT_EXECUTABLE).value();
-  auto server = UpdateServer::start().value();
-  server.publish_release(OVRIN_NEXT_VERSION, next);
-  auto program = start_copy(server).value();
+  const auto next = platform::readFile(OVRIN_NEXT_EXECUTABLE).value();
+  auto server = UpdateServer::Start().value();
+  server.PublishRelease(OVRIN_NEXT_VERSION, next);
+  auto program = startCopy(server).value();
   auto& process = program.process;
-  ASSERT_TRUE(process.ready(kLimit)) << process.log();
+  ASSERT_TRUE(process.Ready(kLimit)) << process.Log();
   EXPECT_EQ(answer(process, "GetVersion"), quoted(OVRIN_VERSION));
 
-  auto events = open_events(process);
-  ASSERT_TRUE(events) << events.error().message();
+  auto events = openEvents(process);
+  ASSERT_TRUE(events) << events.error().Message();
   EXPECT_EQ(answer(process, "CheckForUpdate"), "null");
-  auto seen = read_events_until(*events, "update:ready");
-  ASSERT_TRUE(seen) << seen.error().message() << "\n" << process.log();
+  auto seen = readEventsUntil(*events, "update:ready");
+  ASSERT_TRUE(seen) << seen.error().Message() << "\n" << process.Log();
   std::vector<std::string> states;
   for (const auto& event : named(*seen, "update:state")) states.emplace_back(event.data.at("state").as_string());
   EXPECT_EQ(states,
@@ -130,58 +130,58 @@ TEST(Update, TheProgramInstallsANewerBuildAndRestartsIntoItInTheSameProcessWithI
   EXPECT_EQ(seen->back().data, (json::object{{"version", OVRIN_NEXT_VERSION}}));
   EXPECT_EQ(answer(process, "UpdateState"), quoted("ready"));
   // Installed, but the running program is not disturbed.
-  EXPECT_TRUE(platform::read_file(program.executable).value_or("") == next) << "the copy is not the new build";
+  EXPECT_TRUE(platform::readFile(program.executable).value_or("") == next) << "the copy is not the new build";
   EXPECT_EQ(answer(process, "GetVersion"), quoted(OVRIN_VERSION));
 
-  const auto auth = platform::read_file(program.home / "auth.json").value();
+  const auto auth = platform::readFile(program.home / "auth.json").value();
   EXPECT_EQ(answer(process, "RestartForUpdate"), "null");
   // The front end's stream ends with the version that ran.
-  auto rest = events->read_to_end();
-  EXPECT_TRUE(rest) << rest.error().message();
-  EXPECT_TRUE(wait_until([&] { return answer(process, "GetVersion") == quoted(OVRIN_NEXT_VERSION); }, kLimit))
-      << answer(process, "GetVersion") << "\n" << process.log();
+  auto rest = events->ReadToEnd();
+  EXPECT_TRUE(rest) << rest.error().Message();
+  EXPECT_TRUE(waitUntil([&] { return answer(process, "GetVersion") == quoted(OVRIN_NEXT_VERSION); }, kLimit))
+      << answer(process, "GetVersion") << "\n" << process.Log();
   // The process started first now runs the new file: the restart kept its id.
-  EXPECT_EQ(running_file(process.pid()), program.executable);
-  EXPECT_EQ(platform::read_file(program.home / "auth.json").value_or(""), auth);
+  EXPECT_EQ(runningFile(process.PID()), program.executable);
+  EXPECT_EQ(platform::readFile(program.home / "auth.json").value_or(""), auth);
 
   // The new version has nothing newer to install.
   EXPECT_EQ(answer(process, "CheckForUpdate"), "null");
-  EXPECT_TRUE(wait_until([&] { return answer(process, "UpdateState") == quoted("up-to-date"); }, kLimit))
+  EXPECT_TRUE(waitUntil([&] { return answer(process, "UpdateState") == quoted("up-to-date"); }, kLimit))
       << answer(process, "UpdateState");
-  EXPECT_EQ(server.request_count("/download/ovrin"), 1);
-  EXPECT_EQ(process.terminate(kLimit), 0) << process.log();
+  EXPECT_EQ(server.RequestCount("/download/ovrin"), 1);
+  EXPECT_EQ(process.Terminate(kLimit), 0) << process.Log();
 }
 
 TEST(Update, ABuildThatDoesNotMatchItsDigestIsNeverInstalledNorRun) {
-  const auto genuine = platform::read_file(OVRIN_NEXT_EXECUTABLE).value();
+  const auto genuine = platform::readFile(OVRIN_NEXT_EXECUTABLE).value();
   auto tampered = genuine;
   tampered[tampered.size() / 2] ^= 1;
-  auto server = UpdateServer::start().value();
+  auto server = UpdateServer::Start().value();
   // The manifest vouches for the genuine build; the file served differs in one bit.
-  server.publish_release(OVRIN_NEXT_VERSION, std::move(tampered), {{"sha256", sha256_hex(genuine)}});
-  auto program = start_copy(server).value();
+  server.PublishRelease(OVRIN_NEXT_VERSION, std::move(tampered), {{"sha256", sha256Hex(genuine)}});
+  auto program = startCopy(server).value();
   auto& process = program.process;
-  const auto original = sha256_hex(platform::read_file(program.executable).value());
-  ASSERT_TRUE(process.ready(kLimit)) << process.log();
+  const auto original = sha256Hex(platform::readFile(program.executable).value());
+  ASSERT_TRUE(process.Ready(kLimit)) << process.Log();
 
-  auto events = open_events(process);
-  ASSERT_TRUE(events) << events.error().message();
+  auto events = openEvents(process);
+  ASSERT_TRUE(events) << events.error().Message();
   EXPECT_EQ(answer(process, "CheckForUpdate"), "null");
-  auto seen = read_events_until(*events, "update:error");
-  ASSERT_TRUE(seen) << seen.error().message() << "\n" << process.log();
+  auto seen = readEventsUntil(*events, "update:error");
+  ASSERT_TRUE(seen) << seen.error().Message() << "\n" << process.Log();
   const auto message = std::string(seen->back().data.at("message").as_string());
   EXPECT_NE(message.find("sha256"), std::string::npos) << message;
   EXPECT_EQ(answer(process, "UpdateState"), quoted("error"));
   EXPECT_FALSE(fs::exists(program.home / "update.download"));
-  EXPECT_EQ(process.call("RestartForUpdate").value().status, 400);
+  EXPECT_EQ(process.Call("RestartForUpdate").value().status, 400);
 
-  EXPECT_EQ(sha256_hex(platform::read_file(program.executable).value_or("")), original);
-  EXPECT_EQ(running_file(process.pid()), program.executable) << "the executable was replaced";
+  EXPECT_EQ(sha256Hex(platform::readFile(program.executable).value_or("")), original);
+  EXPECT_EQ(runningFile(process.PID()), program.executable) << "the executable was replaced";
   std::vector<fs::path> beside;
   for (const auto& entry : fs::directory_iterator(program.executable.parent_path())) beside.push_back(entry.path());
   EXPECT_EQ(beside, std::vector<fs::path>{program.executable});
   EXPECT_EQ(answer(process, "GetVersion"), quoted(OVRIN_VERSION));
-  EXPECT_EQ(process.terminate(kLimit), 0) << process.log();
+  EXPECT_EQ(process.Terminate(kLimit), 0) << process.Log();
 }
 
 }  // namespace

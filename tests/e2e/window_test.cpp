@@ -21,31 +21,31 @@ using namespace std::chrono_literals;
 // stopped with this object.
 class PrivateDisplay {
  public:
-  static Result<PrivateDisplay> start(const fs::path& dir) {
-    auto xvfb = platform::find_executable("Xvfb");
+  static Result<PrivateDisplay> Start(const fs::path& dir) {
+    auto xvfb = platform::findExecutable("Xvfb");
     if (!xvfb) return fail("Xvfb is not installed (Debian package xvfb)");
     auto log = dir / "xvfb.log";
     // -displayfd 1: the display's number, once it accepts clients, on
     // standard output, which goes to the log.
-    auto process = TRY(platform::Process::start({.program = *xvfb,
+    auto process = TRY(platform::Process::Start({.program = *xvfb,
                                                  .args = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
                                                           "1280x1024x24"},
                                                  .env = {},
-                                                 .log_file = log}));
+                                                 .logFile = log}));
     std::string number;
-    wait_until([&] { return !(number = display_number(log)).empty() || !process.running(); }, 20s);
-    if (number.empty()) return fail("Xvfb did not start: " + platform::read_file(log).value_or(""));
+    waitUntil([&] { return !(number = displayNumber(log)).empty() || !process.Running(); }, 20s);
+    if (number.empty()) return fail("Xvfb did not start: " + platform::readFile(log).value_or(""));
     return PrivateDisplay(":" + number, std::move(process));
   }
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
 
  private:
   PrivateDisplay(std::string name, platform::Process process) : name_(std::move(name)), process_(std::move(process)) {}
 
   // The line of digits Xvfb writes among its warnings; empty until then.
-  static std::string display_number(const fs::path& log) {
-    std::istringstream lines(platform::read_file(log).value_or(""));
+  static std::string displayNumber(const fs::path& log) {
+    std::istringstream lines(platform::readFile(log).value_or(""));
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
     }
@@ -58,11 +58,11 @@ class PrivateDisplay {
 
 // The short names of the live processes of a process group. Zombies do not
 // count: where nothing reaps orphans they stay.
-std::vector<std::string> running_in_group(pid_t group) {
+std::vector<std::string> runningInGroup(pid_t group) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    auto stat = platform::read_file(entry.path() / "stat");
+    auto stat = platform::readFile(entry.path() / "stat");
     if (!stat) continue;
     // "pid (name) state parent group ...": the name may hold anything.
     auto open = stat->find('(');
@@ -71,9 +71,9 @@ std::vector<std::string> running_in_group(pid_t group) {
     std::istringstream rest(stat->substr(close + 2));
     char state = 0;
     pid_t parent = 0;
-    pid_t member_of = 0;
-    if (!(rest >> state >> parent >> member_of)) continue;
-    if (member_of == group && state != 'Z') names.push_back(stat->substr(open + 1, close - open - 1));
+    pid_t memberOf = 0;
+    if (!(rest >> state >> parent >> memberOf)) continue;
+    if (memberOf == group && state != 'Z') names.push_back(stat->substr(open + 1, close - open - 1));
   }
   return names;
 }
@@ -87,34 +87,34 @@ bool has(const std::vector<std::string>& names, std::string_view prefix) {
 
 TEST(Window, OpensOnADisplayAndEndsCleanlyOnSIGTERM) {
   if (!OVRIN_WINDOW_BUILT) GTEST_SKIP() << "this build has no desktop window (configured without WebKitGTK 4.1)";
-  auto dir = TempDir::create("ovrin-window").value();
-  auto display = PrivateDisplay::start(dir.path());
-  if (!display) GTEST_SKIP() << "no X server for the window: " << display.error().message();
-  auto home = dir.path() / "home";
+  auto dir = TempDir::Create("ovrin-window").value();
+  auto display = PrivateDisplay::Start(dir.Path());
+  if (!display) GTEST_SKIP() << "no X server for the window: " << display.error().Message();
+  auto home = dir.Path() / "home";
   // Only the private display: no Wayland, no accessibility bus.
-  auto process = OvrinProcess::start(OVRIN_EXECUTABLE, home, {},
-                                     {{"DISPLAY", display->name()},
+  auto process = OvrinProcess::Start(OVRIN_EXECUTABLE, home, {},
+                                     {{"DISPLAY", display->Name()},
                                       {"WAYLAND_DISPLAY", ""},
                                       {"GDK_BACKEND", "x11"},
                                       {"NO_AT_BRIDGE", "1"}});
-  ASSERT_TRUE(process) << process.error().message();
-  const pid_t group = process->pid();
+  ASSERT_TRUE(process) << process.error().Message();
+  const pid_t group = process->PID();
 
-  ASSERT_TRUE(process->ready(30s)) << process->log();
-  EXPECT_TRUE(wait_until([&] { return process->log().find("Ovrin's window is open") != std::string::npos; }, 30s))
-      << process->log();
+  ASSERT_TRUE(process->Ready(30s)) << process->Log();
+  EXPECT_TRUE(waitUntil([&] { return process->Log().find("Ovrin's window is open") != std::string::npos; }, 30s))
+      << process->Log();
   // The window's page runs in WebKit's web process, a child of the program.
-  EXPECT_TRUE(wait_until([&] { return has(running_in_group(group), "WebKitWebProc"); }, 30s))
-      << ::testing::PrintToString(running_in_group(group));
-  EXPECT_EQ(process->log().find("running without a window:"), std::string::npos) << process->log();
-  EXPECT_EQ(process->log().find(process->secret()), std::string::npos) << "the secret was logged";
+  EXPECT_TRUE(waitUntil([&] { return has(runningInGroup(group), "WebKitWebProc"); }, 30s))
+      << ::testing::PrintToString(runningInGroup(group));
+  EXPECT_EQ(process->Log().find("running without a window:"), std::string::npos) << process->Log();
+  EXPECT_EQ(process->Log().find(process->Secret()), std::string::npos) << "the secret was logged";
 
-  EXPECT_EQ(process->terminate(30s), 0) << process->log();
+  EXPECT_EQ(process->Terminate(30s), 0) << process->Log();
   EXPECT_FALSE(fs::exists(home / "ui.json"));
   // WebKit's processes end with the program.
-  EXPECT_TRUE(wait_until([&] { return running_in_group(group).empty(); }, 10s))
-      << ::testing::PrintToString(running_in_group(group));
-  if (!running_in_group(group).empty()) ::kill(-group, SIGKILL);
+  EXPECT_TRUE(waitUntil([&] { return runningInGroup(group).empty(); }, 10s))
+      << ::testing::PrintToString(runningInGroup(group));
+  if (!runningInGroup(group).empty()) ::kill(-group, SIGKILL);
 }
 
 }  // namespace

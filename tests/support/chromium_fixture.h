@@ -18,36 +18,36 @@ namespace ovrin::test {
 class Chromium {
  public:
   // Waits (bounded) until the browser has announced its debugging endpoint.
-  static Result<Chromium> start();
+  static Result<Chromium> Start();
 
   Chromium(Chromium&&) noexcept = default;
   // Stops the browser and whatever it started outside its process group.
   ~Chromium();
 
-  const std::filesystem::path& profile_dir() const { return profile_dir_; }
-  int port() const { return port_; }
+  const std::filesystem::path& ProfileDir() const { return profileDir_; }
+  int Port() const { return port_; }
   // Like /devtools/browser/<uuid>.
-  const std::string& browser_ws_path() const { return browser_ws_path_; }
+  const std::string& BrowserWSPath() const { return browserWSPath_; }
   // Ends the browser at once, as a crash or the user quitting would.
-  void kill();
+  void Kill();
   // Stops every process of the browser, as a hung machine would, and lets
   // them go on again.
-  void freeze();
-  void thaw();
-  bool running() { return process_.running(); }
+  void Freeze();
+  void Thaw();
+  bool Running() { return process_.Running(); }
   // Everything the browser wrote to stdout and stderr so far, and its last lines.
-  std::string log_text() const;
-  std::string log_tail() const;
+  std::string LogText() const;
+  std::string LogTail() const;
 
  private:
   Chromium(TempDir dir, platform::Process process);
 
   // Declared first so it is removed last, after the browser has stopped.
   TempDir dir_;
-  std::filesystem::path profile_dir_;
+  std::filesystem::path profileDir_;
   platform::Process process_;
   int port_ = 0;
-  std::string browser_ws_path_;
+  std::string browserWSPath_;
 };
 
 // Starts a browser for every test; prints the end of its log when the test failed.

@@ -18,7 +18,7 @@ class Collector {
  public:
   static constexpr auto kPatience = std::chrono::seconds(30);
 
-  void add(T item) {
+  void Add(T item) {
     {
       std::lock_guard lock(mu_);
       items_.push_back(std::move(item));
@@ -26,24 +26,24 @@ class Collector {
     changed_.notify_all();
   }
   // For the reporting side; the collector must outlive every call.
-  std::function<void(T)> adder() {
-    return [this](T item) { add(std::move(item)); };
+  std::function<void(T)> Adder() {
+    return [this](T item) { Add(std::move(item)); };
   }
 
   // Waits until count items have arrived in all; false if the patience ran out.
-  bool wait_for_count(std::size_t count) {
+  bool WaitForCount(std::size_t count) {
     std::unique_lock lock(mu_);
     return changed_.wait_for(lock, kPatience, [&] { return items_.size() >= count; });
   }
 
   // The next item not taken yet, waiting for it; none if the patience ran out.
-  std::optional<T> next() {
-    return next_matching([](const T&) { return true; });
+  std::optional<T> Next() {
+    return NextMatching([](const T&) { return true; });
   }
   // The next item not taken yet that satisfies wanted, waiting for it;
   // items before it are passed over (a save may cause several reloads).
   template <class Predicate>
-  std::optional<T> next_matching(Predicate wanted) {
+  std::optional<T> NextMatching(Predicate wanted) {
     std::unique_lock lock(mu_);
     std::optional<T> found;
     changed_.wait_for(lock, kPatience, [&] {
@@ -56,7 +56,7 @@ class Collector {
   }
 
   // Everything that arrived so far, in order.
-  std::vector<T> items() const {
+  std::vector<T> Items() const {
     std::lock_guard lock(mu_);
     return items_;
   }

@@ -11,10 +11,10 @@
 namespace ovrin::test {
 
 // The page texts fenced in a tool's answer, in the order they stand.
-std::vector<std::string> fenced_texts(std::string_view answer);
+std::vector<std::string> fencedTexts(std::string_view answer);
 
 // The answer read as JSON: every fenced page text, which stands raw in the
 // answer, is put back as the JSON string it replaced.
-Result<boost::json::object> parse_fenced_answer(std::string_view answer);
+Result<boost::json::object> parseFencedAnswer(std::string_view answer);
 
 }  // namespace ovrin::test

@@ -13,21 +13,21 @@
 namespace ovrin::test {
 namespace {
 
-std::string_view content_type_for(const std::filesystem::path& file) {
-  static const std::map<std::string, std::string_view, std::less<>> types = {
+std::string_view contentTypeFor(const std::filesystem::path& file) {
+  static const std::map<std::string, std::string_view, std::less<>> kTypes = {
       {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
       {".css", "text/css; charset=utf-8"},   {".json", "application/json"},
       {".png", "image/png"},                 {".jpg", "image/jpeg"},
       {".svg", "image/svg+xml"},             {".txt", "text/plain; charset=utf-8"},
   };
-  auto found = types.find(file.extension().string());
-  return found == types.end() ? "application/octet-stream" : found->second;
+  auto found = kTypes.find(file.extension().string());
+  return found == kTypes.end() ? "application/octet-stream" : found->second;
 }
 
-std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
+std::string_view pathOf(std::string_view target) { return target.substr(0, target.find('?')); }
 
 // The file a request path names under root; none if it would leave root.
-std::optional<std::filesystem::path> file_under(const std::filesystem::path& root, std::string_view path) {
+std::optional<std::filesystem::path> fileUnder(const std::filesystem::path& root, std::string_view path) {
   if (!path.starts_with('/')) return std::nullopt;
   std::filesystem::path relative(path.substr(1));
   if (relative.is_absolute()) return std::nullopt;
@@ -40,57 +40,57 @@ std::optional<std::filesystem::path> file_under(const std::filesystem::path& roo
 }  // namespace
 
 struct FixtureServer::State {
-  explicit State(std::filesystem::path root_dir)
-      : root(std::move(root_dir)), server([this](const Context&, const HttpRequest& request) { return respond(request); }) {}
+  explicit State(std::filesystem::path rootDir)
+      : root(std::move(rootDir)), server([this](const Context&, const HTTPRequest& request) { return Respond(request); }) {}
 
-  HttpResponse respond(const HttpRequest& request);
-  HttpResponse serve_file(std::string_view path) const;
+  HTTPResponse Respond(const HTTPRequest& request);
+  HTTPResponse ServeFile(std::string_view path) const;
 
   const std::filesystem::path root;
   mutable std::mutex mutex;
   std::map<std::string, RouteHandler, std::less<>> routes;
   std::map<std::string, int, std::less<>> counts;
-  net::HttpServer server;
+  net::HTTPServer server;
   int port = 0;
   std::jthread thread;  // serves; last, so it ends before the rest goes
 };
 
-HttpResponse FixtureServer::State::respond(const HttpRequest& request) {
-  std::string_view path = path_of(request.target);
+HTTPResponse FixtureServer::State::Respond(const HTTPRequest& request) {
+  std::string_view path = pathOf(request.target);
   RouteHandler handler;
   {
     std::lock_guard lock(mutex);
     ++counts[std::string(path)];
     if (auto found = routes.find(path); found != routes.end()) handler = found->second;
   }
-  auto answer = handler ? handler(request) : serve_file(path);
-  if (answer.content_type.empty()) answer.content_type = "text/plain";
+  auto answer = handler ? handler(request) : ServeFile(path);
+  if (answer.contentType.empty()) answer.contentType = "text/plain";
   return answer;
 }
 
-HttpResponse FixtureServer::State::serve_file(std::string_view path) const {
-  auto file = file_under(root, path);
+HTTPResponse FixtureServer::State::ServeFile(std::string_view path) const {
+  auto file = fileUnder(root, path);
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(*file, ec)) return {.status = 404, .body = "not found"};
-  auto content = platform::read_file(*file);
-  if (!content) return {.status = 500, .body = content.error().message()};
-  return {.content_type = std::string(content_type_for(*file)), .body = std::move(*content)};
+  auto content = platform::readFile(*file);
+  if (!content) return {.status = 500, .body = content.error().Message()};
+  return {.contentType = std::string(contentTypeFor(*file)), .body = std::move(*content)};
 }
 
-std::filesystem::path fixtures_dir() { return OVRIN_FIXTURES_DIR; }
+std::filesystem::path fixturesDir() { return OVRIN_FIXTURES_DIR; }
 
-std::string fixture_text(const std::filesystem::path& relative) {
-  auto text = platform::read_file(fixtures_dir() / relative);
-  EXPECT_TRUE(text) << text.error().message();
+std::string fixtureText(const std::filesystem::path& relative) {
+  auto text = platform::readFile(fixturesDir() / relative);
+  EXPECT_TRUE(text) << text.error().Message();
   return text.value_or("");
 }
 
-Result<FixtureServer> FixtureServer::start(const std::filesystem::path& root) {
+Result<FixtureServer> FixtureServer::Start(const std::filesystem::path& root) {
   auto state = std::make_unique<State>(root);
-  auto listener = net::TcpListener::open("127.0.0.1", 0);
-  if (!listener) return fail(Error::wrap("fixture server", listener.error()));
-  state->port = listener->port();
-  state->thread = std::jthread([server = &state->server, l = std::move(*listener)]() mutable { (void)server->serve(std::move(l)); });
+  auto listener = net::TCPListener::Open("127.0.0.1", 0);
+  if (!listener) return fail(Error::Wrap("fixture server", listener.error()));
+  state->port = listener->Port();
+  state->thread = std::jthread([server = &state->server, l = std::move(*listener)]() mutable { (void)server->Serve(std::move(l)); });
   return FixtureServer(std::move(state));
 }
 
@@ -99,36 +99,36 @@ FixtureServer::FixtureServer(FixtureServer&& other) noexcept = default;
 
 FixtureServer& FixtureServer::operator=(FixtureServer&& other) noexcept {
   if (this != &other) {
-    stop();
+    Stop();
     state_ = std::move(other.state_);
   }
   return *this;
 }
 
-FixtureServer::~FixtureServer() { stop(); }
+FixtureServer::~FixtureServer() { Stop(); }
 
-int FixtureServer::port() const { return state_->port; }
+int FixtureServer::Port() const { return state_->port; }
 
-std::string FixtureServer::url(std::string_view path) const {
-  return fmt::format("http://127.0.0.1:{}{}", port(), path);
+std::string FixtureServer::URL(std::string_view path) const {
+  return fmt::format("http://127.0.0.1:{}{}", Port(), path);
 }
 
-void FixtureServer::add_route(std::string path, RouteHandler handler) {
+void FixtureServer::AddRoute(std::string path, RouteHandler handler) {
   std::lock_guard lock(state_->mutex);
   state_->routes[std::move(path)] = std::move(handler);
 }
 
-int FixtureServer::request_count(std::string_view path) const {
+int FixtureServer::RequestCount(std::string_view path) const {
   std::lock_guard lock(state_->mutex);
   auto found = state_->counts.find(path);
   return found == state_->counts.end() ? 0 : found->second;
 }
 
-void FixtureServer::stop() {
+void FixtureServer::Stop() {
   if (!state_ || !state_->thread.joinable()) return;
   // Pages keep connections open; they are closed, not waited for.
-  auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(2));
-  (void)state_->server.shutdown(ctx);
+  auto [ctx, cancel] = withTimeout(Context::Background(), std::chrono::seconds(2));
+  (void)state_->server.Shutdown(ctx);
   state_->thread.join();
 }
 

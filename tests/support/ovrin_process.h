@@ -26,41 +26,41 @@ class OvrinProcess {
   using Environment = std::vector<std::pair<std::string, std::string>>;
   // env: more variables, such as the account service's address; an
   // OVRIN_TOOL_PORT there is kept.
-  static Result<OvrinProcess> start(const std::filesystem::path& executable, const std::filesystem::path& home,
+  static Result<OvrinProcess> Start(const std::filesystem::path& executable, const std::filesystem::path& home,
                                     std::vector<std::string> args = {"-headless"}, Environment env = {});
   // The user home a program started with data directory home gets.
-  static std::filesystem::path user_home(const std::filesystem::path& home);
+  static std::filesystem::path UserHome(const std::filesystem::path& home);
 
   // Waits (bounded) until ui.json appears; false if the program ended first.
-  bool ready(std::chrono::milliseconds limit);
+  bool Ready(std::chrono::milliseconds limit);
 
   // What ui.json says: the shell interface's address and its secret.
-  Result<boost::json::object> ui() const;
-  int port() const;
-  std::string secret() const;
+  Result<boost::json::object> UI() const;
+  int Port() const;
+  std::string Secret() const;
   // A method of the shell interface, with the secret.
-  Result<HttpReply> call(std::string_view method, std::string args = "[]") const;
+  Result<HTTPReply> Call(std::string_view method, std::string args = "[]") const;
 
   // The tool server's port, and its URL as agents are given it.
-  int tool_port() const { return tool_port_; }
-  std::string tool_url() const;
+  int ToolPort() const { return toolPort_; }
+  std::string ToolURL() const;
   // The tool server's answer to one MCP message, with the bearer token the
   // program wrote to auth.json.
-  Result<HttpReply> post_mcp(std::string message, std::chrono::seconds limit = std::chrono::seconds(300)) const;
+  Result<HTTPReply> PostMCP(std::string message, std::chrono::seconds limit = std::chrono::seconds(300)) const;
 
-  pid_t pid() const { return process_.pid(); }
+  pid_t PID() const { return process_.PID(); }
   // SIGTERM, then the exit code.
-  std::optional<int> terminate(std::chrono::milliseconds limit);
-  std::optional<int> wait_exit(std::chrono::milliseconds limit) { return process_.wait_exit(limit); }
-  std::string log() const;
+  std::optional<int> Terminate(std::chrono::milliseconds limit);
+  std::optional<int> WaitExit(std::chrono::milliseconds limit) { return process_.WaitExit(limit); }
+  std::string Log() const;
 
  private:
-  OvrinProcess(std::filesystem::path home, std::filesystem::path log, int tool_port, platform::Process process)
-      : home_(std::move(home)), log_(std::move(log)), tool_port_(tool_port), process_(std::move(process)) {}
+  OvrinProcess(std::filesystem::path home, std::filesystem::path log, int toolPort, platform::Process process)
+      : home_(std::move(home)), log_(std::move(log)), toolPort_(toolPort), process_(std::move(process)) {}
 
   std::filesystem::path home_;
   std::filesystem::path log_;
-  int tool_port_ = 0;
+  int toolPort_ = 0;
   platform::Process process_;
 };
 

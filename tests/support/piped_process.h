@@ -16,26 +16,26 @@ namespace ovrin::test {
 class PipedProcess {
  public:
   // command's input and output are replaced by the pipes.
-  static Result<PipedProcess> start(platform::Command command);
+  static Result<PipedProcess> Start(platform::Command command);
 
   // Writes text and a line break to its input.
-  Status send(std::string_view line);
+  Status Send(std::string_view line);
   // The next line of its output without the line break, waiting at most limit.
-  Result<std::string> receive(std::chrono::milliseconds limit);
+  Result<std::string> Receive(std::chrono::milliseconds limit);
   // Closes our end of its input: it reads the end.
-  void close_input() { to_.reset(); }
+  void CloseInput() { to_.Reset(); }
   // Closes our end of its output: its next write finds no reader.
-  void close_output() { from_.reset(); }
+  void CloseOutput() { from_.Reset(); }
 
-  platform::Process& process() { return process_; }
+  platform::Process& Process() { return process_; }
 
  private:
-  PipedProcess(platform::Process process, platform::UniqueFd to, platform::UniqueFd from)
+  PipedProcess(platform::Process process, platform::UniqueFD to, platform::UniqueFD from)
       : process_(std::move(process)), to_(std::move(to)), from_(std::move(from)) {}
 
   platform::Process process_;
-  platform::UniqueFd to_;    // its standard input
-  platform::UniqueFd from_;  // its standard output
+  platform::UniqueFD to_;    // its standard input
+  platform::UniqueFD from_;  // its standard output
   std::string buffered_;     // read past the last line returned
 };
 

@@ -25,18 +25,18 @@ RawClient::RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
 
 RawClient::~RawClient() { ::close(fd_); }
 
-bool RawClient::send(std::string_view data) {
+bool RawClient::Send(std::string_view data) {
   return connected_ && ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
 }
 
-std::string RawClient::read_to_close() {
+std::string RawClient::ReadToClose() {
   std::string out;
   char chunk[4096];
   for (ssize_t n; (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
   return out;
 }
 
-std::string RawClient::read_until(std::string_view text) {
+std::string RawClient::ReadUntil(std::string_view text) {
   std::string out;
   char chunk[4096];
   for (ssize_t n; out.find(text) == std::string::npos && (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0;) {
@@ -45,7 +45,7 @@ std::string RawClient::read_until(std::string_view text) {
   return out;
 }
 
-bool RawClient::wait_closed(std::chrono::seconds limit) {
+bool RawClient::WaitClosed(std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   char chunk[4096];
   while (std::chrono::steady_clock::now() < deadline) {
@@ -57,7 +57,7 @@ bool RawClient::wait_closed(std::chrono::seconds limit) {
   return false;
 }
 
-bool RawClient::trickle_until_closed(std::chrono::milliseconds interval, std::chrono::seconds limit) {
+bool RawClient::TrickleUntilClosed(std::chrono::milliseconds interval, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   char chunk[4096];
   while (std::chrono::steady_clock::now() < deadline) {
@@ -65,13 +65,13 @@ bool RawClient::trickle_until_closed(std::chrono::milliseconds interval, std::ch
     }
     // A server that only stopped sending still reads; one that closed
     // answers the byte with a reset, and the next send fails.
-    if (!send(" ")) return true;
+    if (!Send(" ")) return true;
     std::this_thread::sleep_for(interval);
   }
   return false;
 }
 
-int status_of(std::string_view text) {
+int statusOf(std::string_view text) {
   constexpr std::string_view kVersion = "HTTP/1.1 ";
   if (!text.starts_with(kVersion) || text.size() < kVersion.size() + 3) return 0;
   int status = 0;
@@ -80,10 +80,10 @@ int status_of(std::string_view text) {
   return ec == std::errc() && end == digits.data() + digits.size() ? status : 0;
 }
 
-std::string raw_exchange(int port, std::string_view request) {
+std::string rawExchange(int port, std::string_view request) {
   RawClient client(port);
-  if (!client.send(request)) return {};
-  return client.read_to_close();
+  if (!client.Send(request)) return {};
+  return client.ReadToClose();
 }
 
 }  // namespace ovrin::test

@@ -17,18 +17,18 @@ class RawClient {
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
-  bool send(std::string_view data);
+  bool Send(std::string_view data);
   // What arrives until the server closes.
-  std::string read_to_close();
+  std::string ReadToClose();
   // What arrives until text has, or the server closes.
-  std::string read_until(std::string_view text);
+  std::string ReadUntil(std::string_view text);
   // Reads and drops what arrives until the server ends its side of the
   // connection; false if it has not after limit.
-  bool wait_closed(std::chrono::seconds limit);
+  bool WaitClosed(std::chrono::seconds limit);
   // Sends a byte each interval, dropping whatever arrives, until the server
   // has closed the connection for good, not just ended its side; false if it
   // has not after limit.
-  bool trickle_until_closed(std::chrono::milliseconds interval, std::chrono::seconds limit);
+  bool TrickleUntilClosed(std::chrono::milliseconds interval, std::chrono::seconds limit);
 
  private:
   int fd_;
@@ -36,10 +36,10 @@ class RawClient {
 };
 
 // The status of the answer that text begins with, 0 when there is none.
-int status_of(std::string_view text);
+int statusOf(std::string_view text);
 
 // The answer to request, sent on a fresh connection to 127.0.0.1:port, up to
 // the server's close: request must ask for one ("Connection: close").
-std::string raw_exchange(int port, std::string_view request);
+std::string rawExchange(int port, std::string_view request);
 
 }  // namespace ovrin::test

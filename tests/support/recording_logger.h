@@ -21,11 +21,11 @@ class RecordingLogger : public logger::Logger {
     return {};
   }
 
-  std::vector<logger::Entry> entries() const {
+  std::vector<logger::Entry> Entries() const {
     std::lock_guard lock(mu_);
     return entries_;
   }
-  int closes() const {
+  int Closes() const {
     std::lock_guard lock(mu_);
     return closes_;
   }

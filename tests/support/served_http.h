@@ -11,23 +11,23 @@ namespace ovrin::test {
 
 // Serves handler on an ephemeral port of host (a loopback address) until
 // destroyed, whatever the test's assertions did.
-class ServedHttp {
+class ServedHTTP {
  public:
-  explicit ServedHttp(net::HttpHandler handler, net::HttpLimits limits = {}, std::string_view host = "127.0.0.1",
-                      net::HttpHeadCheck check = {})
+  explicit ServedHTTP(net::HTTPHandler handler, net::HTTPLimits limits = {}, std::string_view host = "127.0.0.1",
+                      net::HTTPHeadCheck check = {})
       : server(std::move(handler), limits, std::move(check)) {
-    auto listener = net::TcpListener::open(host, 0);
-    EXPECT_TRUE(listener.has_value()) << listener.error().message();
-    port = listener->port();
-    thread = std::jthread([this, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.serve(std::move(l)).has_value()); });
+    auto listener = net::TCPListener::Open(host, 0);
+    EXPECT_TRUE(listener.has_value()) << listener.error().Message();
+    port = listener->Port();
+    thread_ = std::jthread([this, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.Serve(std::move(l)).has_value()); });
   }
-  ~ServedHttp() { (void)server.shutdown(Context::background()); }
+  ~ServedHTTP() { (void)server.Shutdown(Context::Background()); }
 
-  net::HttpServer server;
+  net::HTTPServer server;
   int port = 0;
 
  private:
-  std::jthread thread;
+  std::jthread thread_;
 };
 
 }  // namespace ovrin::test

@@ -26,7 +26,7 @@ struct Peer {
   bool ended = false;  // the server ended its side; the peer goes on sending
 };
 
-int connect_to(int port) {
+int connectTo(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -43,7 +43,7 @@ int connect_to(int port) {
   return fd;
 }
 
-bool send_all(int fd, std::string_view data) {
+bool sendAll(int fd, std::string_view data) {
   return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
 }
 
@@ -61,22 +61,22 @@ void SlowBodyAttack::run(std::stop_token stop, int port, int peers, std::chrono:
   const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                            "\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{";
   std::vector<Peer> all(static_cast<std::size_t>(peers));
-  auto close_peer = [&](Peer& peer) {
+  auto closePeer = [&](Peer& peer) {
     ::close(peer.fd);
     peer = Peer{};
   };
-  auto next_tick = Clock::now();
+  auto nextTick = Clock::now();
   while (!stop.stop_requested()) {
-    if (Clock::now() >= next_tick) {
+    if (Clock::now() >= nextTick) {
       for (auto& peer : all) {
         if (peer.fd < 0) {
-          peer.fd = connect_to(port);
-          if (peer.fd >= 0 && !send_all(peer.fd, head)) close_peer(peer);
-        } else if (!send_all(peer.fd, " ")) {
-          close_peer(peer);
+          peer.fd = connectTo(port);
+          if (peer.fd >= 0 && !sendAll(peer.fd, head)) closePeer(peer);
+        } else if (!sendAll(peer.fd, " ")) {
+          closePeer(peer);
         }
       }
-      next_tick += tick;
+      nextTick += tick;
     }
     // Meanwhile, whatever the server answers, and its closes.
     std::vector<pollfd> watched;
@@ -87,12 +87,12 @@ void SlowBodyAttack::run(std::stop_token stop, int port, int peers, std::chrono:
       char chunk[4096];
       auto n = ::recv(all[i].fd, chunk, sizeof chunk, 0);
       if (n > 0 && all[i].answer.size() < 4096) all[i].answer.append(chunk, static_cast<std::size_t>(n));
-      if (auto status = status_of(all[i].answer); status != 0 && !all[i].noted) {
+      if (auto status = statusOf(all[i].answer); status != 0 && !all[i].noted) {
         all[i].noted = true;
         noteAnswer(status);
       }
       if (n == 0) all[i].ended = true;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) close_peer(all[i]);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closePeer(all[i]);
     }
   }
   for (auto& peer : all) {
@@ -107,17 +107,17 @@ void SlowBodyAttack::noteAnswer(int status) {
   answered_.notify_all();
 }
 
-bool SlowBodyAttack::wait_answered(std::size_t count, std::chrono::seconds timeout) {
+bool SlowBodyAttack::WaitAnswered(std::size_t count, std::chrono::seconds timeout) {
   std::unique_lock lock(mu_);
   return answered_.wait_for(lock, timeout, [&] { return count_ >= count; });
 }
 
-std::size_t SlowBodyAttack::answered() const {
+std::size_t SlowBodyAttack::Answered() const {
   std::lock_guard lock(mu_);
   return count_;
 }
 
-std::map<int, std::size_t> SlowBodyAttack::answers() const {
+std::map<int, std::size_t> SlowBodyAttack::Answers() const {
   std::lock_guard lock(mu_);
   return answers_;
 }

@@ -24,11 +24,11 @@ class SlowBodyAttack {
 
   // Waits until the connections have got count answers in all; false if
   // timeout passes first.
-  bool wait_answered(std::size_t count, std::chrono::seconds timeout);
+  bool WaitAnswered(std::size_t count, std::chrono::seconds timeout);
   // How many answers the connections got in all.
-  std::size_t answered() const;
+  std::size_t Answered() const;
   // How many answers of each status the connections got.
-  std::map<int, std::size_t> answers() const;
+  std::map<int, std::size_t> Answers() const;
 
  private:
   void run(std::stop_token stop, int port, int peers, std::chrono::milliseconds tick);

@@ -14,7 +14,7 @@
 
 namespace ovrin::test {
 
-std::vector<pid_t> processes_mentioning(std::string_view text) {
+std::vector<pid_t> processesMentioning(std::string_view text) {
   std::vector<pid_t> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -22,15 +22,15 @@ std::vector<pid_t> processes_mentioning(std::string_view text) {
     pid_t pid = 0;
     if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
     // Arguments are separated by NULs, which a path never contains.
-    auto command_line = platform::read_file(entry.path() / "cmdline");
-    if (command_line && command_line->find(text) != std::string::npos) found.push_back(pid);
+    auto commandLine = platform::readFile(entry.path() / "cmdline");
+    if (commandLine && commandLine->find(text) != std::string::npos) found.push_back(pid);
   }
   return found;
 }
 
-void end_processes_mentioning(std::string_view text) {
-  for (pid_t pid : processes_mentioning(text)) ::kill(pid, SIGKILL);
-  wait_until([&] { return processes_mentioning(text).empty(); }, std::chrono::seconds(10));
+void endProcessesMentioning(std::string_view text) {
+  for (pid_t pid : processesMentioning(text)) ::kill(pid, SIGKILL);
+  waitUntil([&] { return processesMentioning(text).empty(); }, std::chrono::seconds(10));
 }
 
 }  // namespace ovrin::test

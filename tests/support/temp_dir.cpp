@@ -11,7 +11,7 @@
 
 namespace ovrin::test {
 
-Result<TempDir> TempDir::create(std::string_view prefix) {
+Result<TempDir> TempDir::Create(std::string_view prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     return fail(fmt::format("mkdtemp {}: {}", pattern, std::generic_category().message(errno)));

@@ -11,13 +11,13 @@ namespace ovrin::test {
 // it when this is destroyed.
 class TempDir {
  public:
-  static Result<TempDir> create(std::string_view prefix);
+  static Result<TempDir> Create(std::string_view prefix);
 
   TempDir(TempDir&& other) noexcept;
   TempDir& operator=(TempDir&& other) noexcept;
   ~TempDir();
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}

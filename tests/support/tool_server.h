@@ -21,25 +21,25 @@ class ServedToolServer {
   static constexpr std::string_view kToken = "t0ken-for-tests";
 
   explicit ServedToolServer(std::shared_ptr<browser::Browser> browser, std::vector<mcp::ServerOption> options = {})
-      : server(mcp::NewServer(std::move(browser), std::make_shared<config::ConfigStore>(), std::move(options))) {
-    server->AuthToken = kToken;
-    auto listener = net::TcpListener::open("127.0.0.1", 0);
-    EXPECT_TRUE(listener.has_value()) << listener.error().message();
-    port = listener->port();
+      : server(mcp::newServer(std::move(browser), std::make_shared<config::ConfigStore>(), std::move(options))) {
+    server->authToken = kToken;
+    auto listener = net::TCPListener::Open("127.0.0.1", 0);
+    EXPECT_TRUE(listener.has_value()) << listener.error().Message();
+    port = listener->Port();
     thread_ = std::jthread([this, l = std::move(*listener)]() mutable { served = server->ListenAndServe(std::move(l)); });
     // Serving has begun once anything answers.
-    EXPECT_TRUE(wait_until([&] { return http_call(port, {"GET", "/", {}, ""}, std::chrono::seconds(5)).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return httpCall(port, {"GET", "/", {}, ""}, std::chrono::seconds(5)).has_value(); },
                            std::chrono::seconds(20)));
   }
 
   ~ServedToolServer() {
-    auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
+    auto [ctx, cancel] = withTimeout(Context::Background(), std::chrono::seconds(10));
     EXPECT_TRUE(server->Shutdown(ctx).has_value());
     thread_.join();
     EXPECT_TRUE(served.has_value());
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/mcp"; }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port) + "/mcp"; }
 
   std::shared_ptr<mcp::Server> server;
   int port = 0;

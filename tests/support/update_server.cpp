@@ -10,7 +10,7 @@ namespace ovrin::test {
 
 namespace json = boost::json;
 
-json::object manifest_json(std::string_view version, std::string_view key, json::object artifact) {
+json::object manifestJSON(std::string_view version, std::string_view key, json::object artifact) {
   return {{"schema", 1},
           {"version", version},
           {"publishedAt", "2025-06-01T12:00:00Z"},
@@ -18,43 +18,43 @@ json::object manifest_json(std::string_view version, std::string_view key, json:
           {"artifacts", json::object{{key, std::move(artifact)}}}};
 }
 
-Result<UpdateServer> UpdateServer::start() {
-  auto server = TRY(FixtureServer::start());
+Result<UpdateServer> UpdateServer::Start() {
+  auto server = TRY(FixtureServer::Start());
   return UpdateServer(std::move(server));
 }
 
-void UpdateServer::publish_manifest(const json::value& manifest) {
-  server_.add_route("/manifest.json", [text = json::serialize(manifest)](const HttpRequest& request) {
-    if (request.header("Accept") != "application/json") return HttpResponse::text(406, "JSON only");
-    return HttpResponse::json(200, text);
+void UpdateServer::PublishManifest(const json::value& manifest) {
+  server_.AddRoute("/manifest.json", [text = json::serialize(manifest)](const HTTPRequest& request) {
+    if (request.Header("Accept") != "application/json") return HTTPResponse::Text(406, "JSON only");
+    return HTTPResponse::JSON(200, text);
   });
 }
 
-void UpdateServer::serve_file(std::string path, std::string content, bool announce_length) {
+void UpdateServer::ServeFile(std::string path, std::string content, bool announceLength) {
   auto shared = std::make_shared<const std::string>(std::move(content));
-  server_.add_route(std::move(path), [shared, announce_length](const HttpRequest&) {
-    if (announce_length) return HttpResponse{.content_type = "application/octet-stream", .body = *shared};
-    return HttpResponse{.content_type = "application/octet-stream",
-                        .stream = [shared](const Context&, net::HttpStream& out) {
+  server_.AddRoute(std::move(path), [shared, announceLength](const HTTPRequest&) {
+    if (announceLength) return HTTPResponse{.contentType = "application/octet-stream", .body = *shared};
+    return HTTPResponse{.contentType = "application/octet-stream",
+                        .stream = [shared](const Context&, net::HTTPStream& out) {
                           constexpr std::size_t kPiece = 10000;
                           for (std::size_t at = 0; at < shared->size(); at += kPiece) {
-                            if (!out.write(std::string_view(*shared).substr(at, kPiece))) return;
+                            if (!out.Write(std::string_view(*shared).substr(at, kPiece))) return;
                           }
                         }};
   });
 }
 
-void UpdateServer::serve_redirect(std::string path, std::string target) {
-  server_.add_route(std::move(path), [target = std::move(target)](const HttpRequest&) {
-    return HttpResponse{.status = 302, .body = "moved", .headers = {{"Location", target}}};
+void UpdateServer::ServeRedirect(std::string path, std::string target) {
+  server_.AddRoute(std::move(path), [target = std::move(target)](const HTTPRequest&) {
+    return HTTPResponse{.status = 302, .body = "moved", .headers = {{"Location", target}}};
   });
 }
 
-void UpdateServer::publish_release(std::string_view version, std::string content, json::object extra) {
-  json::object artifact{{"url", url("/download/ovrin")}, {"sha256", sha256_hex(content)}};
+void UpdateServer::PublishRelease(std::string_view version, std::string content, json::object extra) {
+  json::object artifact{{"url", URL("/download/ovrin")}, {"sha256", sha256Hex(content)}};
   for (auto& [key, value] : extra) artifact[key] = value;
-  publish_manifest(manifest_json(version, kThisPlatform, std::move(artifact)));
-  serve_file("/download/ovrin", std::move(content));
+  PublishManifest(manifestJSON(version, kThisPlatform, std::move(artifact)));
+  ServeFile("/download/ovrin", std::move(content));
 }
 
 }  // namespace ovrin::test

@@ -7,7 +7,7 @@ namespace ovrin::test {
 
 // Polls done() until it holds; false if the timeout passes first.
 template <class Predicate>
-bool wait_until(Predicate done, std::chrono::milliseconds timeout) {
+bool waitUntil(Predicate done, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

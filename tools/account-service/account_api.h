@@ -18,45 +18,45 @@ namespace ovrin::account_service {
 // The service's HTTP interface under /api/v1 (docs/account-service.md):
 // sign-in with a mailed code, the signed-in device's account, and its
 // activity log. Each request is answered on its own thread.
-class AccountApi {
+class AccountAPI {
  public:
   static constexpr std::string_view kBasePath = "/api/v1";
 
-  AccountApi(AccountStore& store, Mailer& mailer) : store_(store), mailer_(mailer) {}
+  AccountAPI(AccountStore& store, Mailer& mailer) : store_(store), mailer_(mailer) {}
 
-  net::HttpResponse handle(const Context& ctx, const net::HttpRequest& request);
+  net::HTTPResponse Handle(const Context& ctx, const net::HTTPRequest& request);
 
-  // For the HttpServer that serves it: bodies somewhat over the interface's
+  // For the HTTPServer that serves it: bodies somewhat over the interface's
   // limit still reach the handler, which answers them with its own 400.
-  static net::HttpLimits http_limits();
+  static net::HTTPLimits HTTPLimits();
 
  private:
   struct Call {
     const Context& ctx;
-    const net::HttpRequest& request;
+    const net::HTTPRequest& request;
     const boost::urls::params_view& query;
     std::optional<Device> device;  // for routes of a signed-in device
   };
-  using Handler = Result<boost::json::object> (AccountApi::*)(const Call& call);
+  using Handler = Result<boost::json::object> (AccountAPI::*)(const Call& call);
   struct Route {
     std::string_view method;
     std::string_view path;  // under kBasePath
-    bool signed_in;
+    bool signedIn;
     Handler handler;
   };
   static std::span<const Route> routes();
   // "GET, POST": the methods path is served for; empty for an unknown path.
-  static std::string allowed_methods(std::string_view path);
+  static std::string allowedMethods(std::string_view path);
 
-  net::HttpResponse respond(const Context& ctx, const net::HttpRequest& request);
-  Result<Device> signed_in_device(const net::HttpRequest& request);
+  net::HTTPResponse respond(const Context& ctx, const net::HTTPRequest& request);
+  Result<Device> signedInDevice(const net::HTTPRequest& request);
 
-  Result<boost::json::object> request_code(const Call& call);
-  Result<boost::json::object> verify_code(const Call& call);
+  Result<boost::json::object> requestCode(const Call& call);
+  Result<boost::json::object> verifyCode(const Call& call);
   Result<boost::json::object> me(const Call& call);
-  Result<boost::json::object> sign_out(const Call& call);
-  Result<boost::json::object> post_log(const Call& call);
-  Result<boost::json::object> read_logs(const Call& call);
+  Result<boost::json::object> signOut(const Call& call);
+  Result<boost::json::object> postLog(const Call& call);
+  Result<boost::json::object> readLogs(const Call& call);
 
   AccountStore& store_;
   Mailer& mailer_;

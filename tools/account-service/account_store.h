@@ -23,7 +23,7 @@ namespace ovrin::account_service {
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 struct StoreRules {
-  std::chrono::seconds code_lifetime{600};
+  std::chrono::seconds codeLifetime{600};
   WallClock now = [] { return std::chrono::system_clock::now(); };
 };
 
@@ -45,37 +45,37 @@ class AccountStore {
   // answer is too large to read; it holds at least one entry.
   static constexpr std::size_t kMaxPageBytes = 2 * 1024 * 1024;
 
-  static Result<std::unique_ptr<AccountStore>> open(const std::filesystem::path& path, StoreRules rules = {});
+  static Result<std::unique_ptr<AccountStore>> Open(const std::filesystem::path& path, StoreRules rules = {});
 
   // Keeps a new code for email; TooManyRequests when kCodesPerWindow were
   // issued for it within the last kCodeWindow.
-  Status add_code(std::string_view email, const SealedCode& code);
+  Status AddCode(std::string_view email, const SealedCode& code);
 
   // Spends a live code of email equal to code and signs the device in under
   // the token with that digest, creating the account on its first sign-in:
   // the user's id. InvalidCode when no live code matches; each such try
   // counts against every live code of the address.
-  Result<std::int64_t> redeem_code(std::string_view email, std::string_view code, const DeviceInfo& device,
-                                   std::string_view token_digest);
+  Result<std::int64_t> RedeemCode(std::string_view email, std::string_view code, const DeviceInfo& device,
+                                   std::string_view tokenDigest);
 
   // The device signed in with the token of that digest; Unauthorized when
   // there is none, or it was signed out.
-  Result<Device> device_by_token(std::string_view token_digest);
-  Status sign_out(const Device& device);
-  Result<User> user(std::int64_t id);
+  Result<Device> DeviceByToken(std::string_view tokenDigest);
+  Status SignOut(const Device& device);
+  Result<User> GetUser(std::int64_t id);
 
-  Status add_entry(const Device& device, const ActivityEntry& entry);
+  Status AddEntry(const Device& device, const ActivityEntry& entry);
   // The user's entries newest first (by time, then arrival), starting after
   // page.before; InvalidRequest when that is not one of the user's entries.
-  Result<std::vector<StoredEntry>> entries(std::int64_t user_id, const LogPage& page);
+  Result<std::vector<StoredEntry>> Entries(std::int64_t userID, const LogPage& page);
 
  private:
   AccountStore(storage::Database db, StoreRules rules) : db_(std::move(db)), rules_(std::move(rules)) {}
-  std::int64_t now_ms() const;
-  Result<std::int64_t> user_id_for(std::string_view email);
-  Result<std::optional<std::int64_t>> redeem_in_transaction(std::string_view email, std::string_view code,
-                                                            const DeviceInfo& device, std::string_view token_digest);
-  Result<std::vector<StoredEntry>> read_entries(storage::Statement& query);
+  std::int64_t nowMs() const;
+  Result<std::int64_t> userIDFor(std::string_view email);
+  Result<std::optional<std::int64_t>> redeemInTransaction(std::string_view email, std::string_view code,
+                                                            const DeviceInfo& device, std::string_view tokenDigest);
+  Result<std::vector<StoredEntry>> readEntries(storage::Statement& query);
 
   std::mutex mu_;  // one transaction at a time on the connection
   storage::Database db_;

@@ -16,7 +16,7 @@ namespace ovrin::account_service {
 struct ActivityEntry {
   std::string ts;  // RFC 3339, as sent
   Timestamp time;  // ts read, for ordering
-  std::string action_name;
+  std::string actionName;
   std::optional<std::string> version = {};
   std::optional<std::string> target = {};
   std::optional<std::string> url = {};
@@ -27,10 +27,10 @@ struct ActivityEntry {
 
 // A posted entry within the interface's size limits; anything else is
 // InvalidRequest. Members of other names are ignored.
-Result<ActivityEntry> decode_activity_entry(std::string_view body);
+Result<ActivityEntry> decodeActivityEntry(std::string_view body);
 
 // The entry as it is read back: its id, then its members; those it was
 // posted without are left out.
-Result<boost::json::object> entry_json(std::int64_t id, const ActivityEntry& entry);
+Result<boost::json::object> entryJSON(std::int64_t id, const ActivityEntry& entry);
 
 }  // namespace ovrin::account_service

@@ -18,15 +18,15 @@ struct InvalidCode : ErrorKind {};      // 400 invalid_code
 struct Unauthorized : ErrorKind {};     // 401 unauthorized
 struct TooManyRequests : ErrorKind {};  // 429 too_many_requests
 
-Error invalid_request(std::string message);
+Error invalidRequest(std::string message);
 
 // A 200 answer with a JSON object; answers are for their caller alone.
-net::HttpResponse json_answer(const boost::json::object& body);
+net::HTTPResponse jsonAnswer(const boost::json::object& body);
 
 // {"error": code, "message": message} with the status.
-net::HttpResponse error_answer(int status, std::string_view code, std::string_view message);
+net::HTTPResponse errorAnswer(int status, std::string_view code, std::string_view message);
 
 // The answer to a failure, by its kind.
-net::HttpResponse error_answer(const Error& err);
+net::HTTPResponse errorAnswer(const Error& err);
 
 }  // namespace ovrin::account_service

@@ -8,10 +8,10 @@
 namespace ovrin::account_service {
 namespace {
 
-bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // RFC 5322's date in UTC, with English names whatever the locale.
-std::string mail_date(std::chrono::system_clock::time_point when) {
+std::string mailDate(std::chrono::system_clock::time_point when) {
   static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -22,7 +22,7 @@ std::string mail_date(std::chrono::system_clock::time_point when) {
                      utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
-std::string lifetime_text(std::chrono::seconds lifetime) {
+std::string lifetimeText(std::chrono::seconds lifetime) {
   const auto count = lifetime.count();
   if (count % 60 == 0) return fmt::format("{} minute{}", count / 60, count == 60 ? "" : "s");
   return fmt::format("{} second{}", count, count == 1 ? "" : "s");
@@ -30,8 +30,8 @@ std::string lifetime_text(std::chrono::seconds lifetime) {
 
 }  // namespace
 
-Result<std::string> compose_code_mail(const CodeMail& mail) {
-  if (has_line_break(mail.from) || has_line_break(mail.to) || has_line_break(mail.message_id)) {
+Result<std::string> composeCodeMail(const CodeMail& mail) {
+  if (hasLineBreak(mail.from) || hasLineBreak(mail.to) || hasLineBreak(mail.messageID)) {
     return fail("code mail: an address with a line break");
   }
   return fmt::format(
@@ -50,8 +50,8 @@ Result<std::string> compose_code_mail(const CodeMail& mail) {
       "It is valid for {lifetime} and works once. If you did not ask to sign in,\r\n"
       "ignore this mail.\r\n",
       fmt::arg("from", mail.from), fmt::arg("to", mail.to), fmt::arg("code", mail.code),
-      fmt::arg("date", mail_date(mail.date)), fmt::arg("id", mail.message_id),
-      fmt::arg("lifetime", lifetime_text(mail.lifetime)));
+      fmt::arg("date", mailDate(mail.date)), fmt::arg("id", mail.messageID),
+      fmt::arg("lifetime", lifetimeText(mail.lifetime)));
 }
 
 }  // namespace ovrin::account_service

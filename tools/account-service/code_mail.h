@@ -14,12 +14,12 @@ struct CodeMail {
   std::string code;
   std::chrono::seconds lifetime;
   std::chrono::system_clock::time_point date;
-  std::string message_id;  // "<unique@domain>"
+  std::string messageID;  // "<unique@domain>"
 };
 
 // The message as SMTP sends it: its header fields and a short plain-text
 // body, every line ending in CRLF. Fails for an address or id with a line
 // break, which would let it write header fields of its own.
-Result<std::string> compose_code_mail(const CodeMail& mail);
+Result<std::string> composeCodeMail(const CodeMail& mail);
 
 }  // namespace ovrin::account_service

@@ -17,66 +17,66 @@ namespace {
 
 using Outcome = std::optional<std::string>;  // a mistake's message, or none
 
-std::optional<std::int64_t> whole_number(std::string_view text) {
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-bool numeric_address(std::string_view host) {
+bool numericAddress(std::string_view host) {
   return boost::urls::grammar::parse(host, boost::urls::ipv4_address_rule).has_value() ||
          boost::urls::grammar::parse(host, boost::urls::ipv6_address_rule).has_value();
 }
 
-Outcome read_listen(std::string_view value, ServiceOptions& options) {
+Outcome readListen(std::string_view value, ServiceOptions& options) {
   const auto colon = value.rfind(':');
   if (colon == std::string_view::npos) return "--listen: expected ADDR:PORT";
   auto host = value.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const auto port = whole_number(value.substr(colon + 1));
-  if (!numeric_address(host)) return "--listen: ADDR must be a numeric IPv4 or IPv6 address";
+  const auto port = wholeNumber(value.substr(colon + 1));
+  if (!numericAddress(host)) return "--listen: ADDR must be a numeric IPv4 or IPv6 address";
   if (!port || *port < 0 || *port > 65535) return "--listen: PORT must be a number from 0 to 65535";
-  options.listen_host = std::string(host);
-  options.listen_port = static_cast<std::uint16_t>(*port);
+  options.listenHost = std::string(host);
+  options.listenPort = static_cast<std::uint16_t>(*port);
   return std::nullopt;
 }
 
-Outcome read_smtp_url(std::string_view value, ServiceOptions& options) {
-  const auto lowered = ascii_lower(value);
+Outcome readSMTPURL(std::string_view value, ServiceOptions& options) {
+  const auto lowered = asciiLower(value);
   if (!lowered.starts_with("smtp://") && !lowered.starts_with("smtps://")) {
     return "--smtp-url: must start with smtp:// or smtps://";
   }
-  options.smtp_url = std::string(value);
+  options.smtpURL = std::string(value);
   return std::nullopt;
 }
 
 // The URL, password included, from a file only its owner reads, so that it
 // is not on a command line every user of the machine can see.
-Outcome read_smtp_url_file(std::string_view value, ServiceOptions& options) {
-  auto content = platform::read_file(std::string(value));
-  if (!content) return fmt::format("--smtp-url-file: {}", content.error().message());
+Outcome readSMTPURLFile(std::string_view value, ServiceOptions& options) {
+  auto content = platform::readFile(std::string(value));
+  if (!content) return fmt::format("--smtp-url-file: {}", content.error().Message());
   const auto url = trim(*content);
   if (url.find_first_of("\r\n") != std::string_view::npos) return "--smtp-url-file: the file must hold one line";
-  if (read_smtp_url(url, options)) return "--smtp-url-file: the URL must start with smtp:// or smtps://";
+  if (readSMTPURL(url, options)) return "--smtp-url-file: the URL must start with smtp:// or smtps://";
   return std::nullopt;
 }
 
-Outcome read_mail_from(std::string_view value, ServiceOptions& options) {
-  auto address = normalize_email(value);
+Outcome readMailFrom(std::string_view value, ServiceOptions& options) {
+  auto address = normalizeEmail(value);
   if (!address) return "--mail-from: not an e-mail address";
-  options.mail_from = std::move(*address);
+  options.mailFrom = std::move(*address);
   return std::nullopt;
 }
 
-Outcome read_code_lifetime(std::string_view value, ServiceOptions& options) {
-  const auto seconds = whole_number(value);
+Outcome readCodeLifetime(std::string_view value, ServiceOptions& options) {
+  const auto seconds = wholeNumber(value);
   if (!seconds || *seconds < 1 || *seconds > INT32_MAX) return "--code-lifetime: must be a positive number of seconds";
-  options.code_lifetime = std::chrono::seconds(*seconds);
+  options.codeLifetime = std::chrono::seconds(*seconds);
   return std::nullopt;
 }
 
-Outcome read_db(std::string_view value, ServiceOptions& options) {
+Outcome readDb(std::string_view value, ServiceOptions& options) {
   if (value.empty()) return "--db: empty";
   options.db = std::string(value);
   return std::nullopt;
@@ -90,21 +90,21 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8787; port 0 picks a free one)", read_listen},
-    {"--db", "FILE", "the SQLite database, created when missing (required)", read_db},
+    {"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8787; port 0 picks a free one)", readListen},
+    {"--db", "FILE", "the SQLite database, created when missing (required)", readDb},
     {"--smtp-url", "URL",
      "an SMTP server, smtp:// (STARTTLS when offered) or smtps://, credentials as\n"
      "user:password@, through which sign-in codes are mailed; without it each code\n"
      "is printed on standard output as \"sign-in code for EMAIL: NNNNNN\"",
-     read_smtp_url},
+     readSMTPURL},
     {"--smtp-url-file", "FILE", "the same URL read from FILE, to keep its password off the command line",
-     read_smtp_url_file},
-    {"--mail-from", "ADDR", "the sender of those mails (required with --smtp-url)", read_mail_from},
-    {"--code-lifetime", "SECONDS", "how long a sign-in code stays valid (default 600)", read_code_lifetime},
+     readSMTPURLFile},
+    {"--mail-from", "ADDR", "the sender of those mails (required with --smtp-url)", readMailFrom},
+    {"--code-lifetime", "SECONDS", "how long a sign-in code stays valid (default 600)", readCodeLifetime},
 };
 
 // "  --name VALUE   help", continuation lines indented to the help's column.
-std::string usage_line(std::string_view syntax, std::string_view help) {
+std::string usageLine(std::string_view syntax, std::string_view help) {
   constexpr std::size_t kHelpColumn = 28;
   std::string indented(help);
   for (auto at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
@@ -113,31 +113,31 @@ std::string usage_line(std::string_view syntax, std::string_view help) {
   return fmt::format("  {:<{}}{}\n", syntax, kHelpColumn - 2, indented);
 }
 
-const Option* find_option(std::string_view name) {
+const Option* findOption(std::string_view name) {
   for (const auto& option : kOptions) {
     if (option.name == name) return &option;
   }
   return nullptr;
 }
 
-Outcome check_combination(const ServiceOptions& options) {
+Outcome checkCombination(const ServiceOptions& options) {
   if (options.db.empty()) return "--db is required";
-  if (!options.smtp_url.empty() && options.mail_from.empty()) return "--smtp-url needs --mail-from";
-  if (options.smtp_url.empty() && !options.mail_from.empty()) return "--mail-from needs --smtp-url";
+  if (!options.smtpURL.empty() && options.mailFrom.empty()) return "--smtp-url needs --mail-from";
+  if (options.smtpURL.empty() && !options.mailFrom.empty()) return "--mail-from needs --smtp-url";
   return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<ServiceOptions, UsageRequest, VersionRequest> parse_command_line(const std::vector<std::string>& args) {
+std::variant<ServiceOptions, UsageRequest, VersionRequest> parseCommandLine(const std::vector<std::string>& args) {
   ServiceOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (arg == "-h" || arg == "--help") return UsageRequest{.message = {}, .exit_status = 0};
+    if (arg == "-h" || arg == "--help") return UsageRequest{.message = {}, .exitStatus = 0};
     if (arg == "--version") return VersionRequest{};
     const auto equals = arg.find('=');
     const auto name = arg.substr(0, equals);
-    const Option* option = find_option(name);
+    const Option* option = findOption(name);
     if (option == nullptr) {
       return UsageRequest{.message = arg.starts_with('-') ? fmt::format("unknown option {}", name)
                                                           : fmt::format("unexpected argument {}", arg)};
@@ -152,19 +152,19 @@ std::variant<ServiceOptions, UsageRequest, VersionRequest> parse_command_line(co
     }
     if (auto mistake = option->read(value, options)) return UsageRequest{.message = std::move(*mistake)};
   }
-  if (auto mistake = check_combination(options)) return UsageRequest{.message = std::move(*mistake)};
+  if (auto mistake = checkCombination(options)) return UsageRequest{.message = std::move(*mistake)};
   return options;
 }
 
-std::string usage_text(std::string_view program) {
+std::string usageText(std::string_view program) {
   std::string text = fmt::format(
       "Usage: {} --db FILE [options]\n\n"
       "Serves Ovrin's accounts over HTTP under /api/v1: sign-in codes, devices and\n"
       "activity logs, kept in one SQLite file.\n\nOptions:\n",
       program);
-  for (const auto& option : kOptions) text += usage_line(fmt::format("{} {}", option.name, option.value), option.help);
-  text += usage_line("--version", "print the version and exit");
-  text += usage_line("-h, --help", "print this help");
+  for (const auto& option : kOptions) text += usageLine(fmt::format("{} {}", option.name, option.value), option.help);
+  text += usageLine("--version", "print the version and exit");
+  text += usageLine("-h, --help", "print this help");
   return text;
 }
 

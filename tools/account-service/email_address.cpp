@@ -18,14 +18,14 @@ bool allowed(char c) {
 
 }  // namespace
 
-Result<std::string> normalize_email(std::string_view address) {
-  if (address.size() > kMaxEmailBytes) return fail(invalid_request("email: over 254 bytes"));
+Result<std::string> normalizeEmail(std::string_view address) {
+  if (address.size() > kMaxEmailBytes) return fail(invalidRequest("email: over 254 bytes"));
   const auto at = address.find('@');
-  const bool one_at = at != std::string_view::npos && address.find('@', at + 1) == std::string_view::npos;
-  if (!one_at || at == 0 || at + 1 == address.size() || !std::ranges::all_of(address, allowed)) {
-    return fail(invalid_request("email: not an e-mail address"));
+  const bool oneAt = at != std::string_view::npos && address.find('@', at + 1) == std::string_view::npos;
+  if (!oneAt || at == 0 || at + 1 == address.size() || !std::ranges::all_of(address, allowed)) {
+    return fail(invalidRequest("email: not an e-mail address"));
   }
-  return ascii_lower(address);
+  return asciiLower(address);
 }
 
 }  // namespace ovrin::account_service

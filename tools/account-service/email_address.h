@@ -14,6 +14,6 @@ inline constexpr std::size_t kMaxEmailBytes = 254;
 // Fails (InvalidRequest) unless it is one local part and one domain around
 // an "@", within 254 bytes, without white space, control characters or the
 // characters that would make it more than one address in a mail header.
-Result<std::string> normalize_email(std::string_view address);
+Result<std::string> normalizeEmail(std::string_view address);
 
 }  // namespace ovrin::account_service

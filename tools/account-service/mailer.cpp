@@ -4,7 +4,7 @@
 
 namespace ovrin::account_service {
 
-Status MailDrop::send_code(const Context&, std::string_view email, std::string_view code) {
+Status MailDrop::SendCode(const Context&, std::string_view email, std::string_view code) {
   std::lock_guard lock(mu_);
   fmt::print(out_, "sign-in code for {}: {}\n", email, code);
   if (std::fflush(out_) != 0) return fail("mail drop: cannot write to the output");

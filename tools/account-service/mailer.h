@@ -14,7 +14,7 @@ class Mailer {
  public:
   virtual ~Mailer() = default;
   // Sends code to email, a normalized address; gives up when ctx ends.
-  virtual Status send_code(const Context& ctx, std::string_view email, std::string_view code) = 0;
+  virtual Status SendCode(const Context& ctx, std::string_view email, std::string_view code) = 0;
 };
 
 // The development mail drop: "sign-in code for EMAIL: NNNNNN", a line per
@@ -22,7 +22,7 @@ class Mailer {
 class MailDrop : public Mailer {
  public:
   explicit MailDrop(std::FILE* out) : out_(out) {}
-  Status send_code(const Context& ctx, std::string_view email, std::string_view code) override;
+  Status SendCode(const Context& ctx, std::string_view email, std::string_view code) override;
 
  private:
   std::mutex mu_;  // a line at a time

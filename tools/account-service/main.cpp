@@ -25,33 +25,33 @@ namespace {
 
 constexpr Clock::duration kShutdownGrace = 5s;
 
-std::unique_ptr<Mailer> make_mailer(const ServiceOptions& options) {
-  if (options.smtp_url.empty()) return std::make_unique<MailDrop>(stdout);
-  return std::make_unique<SmtpMailer>(
-      SmtpSettings{.url = options.smtp_url, .from = options.mail_from, .code_lifetime = options.code_lifetime});
+std::unique_ptr<Mailer> makeMailer(const ServiceOptions& options) {
+  if (options.smtpURL.empty()) return std::make_unique<MailDrop>(stdout);
+  return std::make_unique<SMTPMailer>(
+      SMTPSettings{.url = options.smtpURL, .from = options.mailFrom, .codeLifetime = options.codeLifetime});
 }
 
-std::string base_url(const std::string& host, std::uint16_t port) {
+std::string baseURL(const std::string& host, std::uint16_t port) {
   const bool ipv6 = host.find(':') != std::string::npos;
-  return fmt::format("http://{}{}{}:{}{}", ipv6 ? "[" : "", host, ipv6 ? "]" : "", port, AccountApi::kBasePath);
+  return fmt::format("http://{}{}{}:{}{}", ipv6 ? "[" : "", host, ipv6 ? "]" : "", port, AccountAPI::kBasePath);
 }
 
 // Serves until SIGINT or SIGTERM, or until serving fails.
 Status run(const ServiceOptions& options) {
-  auto signals = TRY(platform::TerminationSignals::watch());
-  auto store = TRY(AccountStore::open(options.db, {.code_lifetime = options.code_lifetime}));
-  auto mailer = make_mailer(options);
-  AccountApi api(*store, *mailer);
-  auto listener = TRY(net::TcpListener::open(options.listen_host, options.listen_port));
-  const auto url = base_url(options.listen_host, listener.port());
+  auto signals = TRY(platform::TerminationSignals::Watch());
+  auto store = TRY(AccountStore::Open(options.db, {.codeLifetime = options.codeLifetime}));
+  auto mailer = makeMailer(options);
+  AccountAPI api(*store, *mailer);
+  auto listener = TRY(net::TCPListener::Open(options.listenHost, options.listenPort));
+  const auto url = baseURL(options.listenHost, listener.Port());
 
-  net::HttpServer server(
-      [&api](const Context& ctx, const net::HttpRequest& request) { return api.handle(ctx, request); },
-      AccountApi::http_limits());
-  auto quit = with_cancel(signals->context());
+  net::HTTPServer server(
+      [&api](const Context& ctx, const net::HTTPRequest& request) { return api.Handle(ctx, request); },
+      AccountAPI::HTTPLimits());
+  auto quit = withCancel(signals->GetContext());
   Status served;
   std::jthread serving([&, listener = std::move(listener)]() mutable {
-    served = server.serve(std::move(listener));
+    served = server.Serve(std::move(listener));
     quit.cancel();
   });
   // The socket listens already: connections wait in its backlog.
@@ -59,10 +59,10 @@ Status run(const ServiceOptions& options) {
   std::fflush(stdout);
   logf("account service: listening on {}, accounts in {}", url, options.db.string());
 
-  while (!quit.ctx.done()) (void)quit.ctx.sleep(24h);
-  log_line("account service: shutting down");
-  auto grace = with_timeout(Context::background(), kShutdownGrace);
-  (void)server.shutdown(grace.ctx);
+  while (!quit.ctx.Done()) (void)quit.ctx.Sleep(24h);
+  logLine("account service: shutting down");
+  auto grace = withTimeout(Context::Background(), kShutdownGrace);
+  (void)server.Shutdown(grace.ctx);
   serving.join();
   return served;
 }
@@ -71,19 +71,19 @@ Status run(const ServiceOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  auto parsed = parse_command_line(args);
+  auto parsed = parseCommandLine(args);
   if (auto* usage = std::get_if<UsageRequest>(&parsed)) {
-    std::FILE* out = usage->exit_status == 0 ? stdout : stderr;
+    std::FILE* out = usage->exitStatus == 0 ? stdout : stderr;
     if (!usage->message.empty()) fmt::print(out, "{}\n\n", usage->message);
-    fmt::print(out, "{}", usage_text(argv[0]));
-    return usage->exit_status;
+    fmt::print(out, "{}", usageText(argv[0]));
+    return usage->exitStatus;
   }
   if (std::holds_alternative<VersionRequest>(parsed)) {
     fmt::print("ovrin-account-service {}\n", app::kVersion);
     return 0;
   }
   if (auto ran = run(std::get<ServiceOptions>(parsed)); !ran) {
-    log_line(fmt::format("account service: {}", ran.error().message()));
+    logLine(fmt::format("account service: {}", ran.error().Message()));
     return 1;
   }
   return 0;

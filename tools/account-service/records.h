@@ -9,7 +9,7 @@ namespace ovrin::account_service {
 // What a device says about itself when it signs in.
 struct DeviceInfo {
   std::optional<std::string> platform = {};
-  std::optional<std::string> device_name = {};
+  std::optional<std::string> deviceName = {};
   std::optional<std::string> fingerprint = {};
 };
 
@@ -21,7 +21,7 @@ struct User {
 // A signed-in device: who its token speaks for.
 struct Device {
   std::int64_t id = 0;
-  std::int64_t user_id = 0;
+  std::int64_t userID = 0;
 };
 
 }  // namespace ovrin::account_service

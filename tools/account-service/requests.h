@@ -18,19 +18,19 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
 // The body as a JSON object of at most 64 KiB; failures are InvalidRequest,
 // as are those of everything below.
-Result<boost::json::object> parse_body(std::string_view body);
+Result<boost::json::object> parseBody(std::string_view body);
 
 // A string member of at most max_bytes that must be there.
-Result<std::string> string_member(const boost::json::object& body, std::string_view name, std::size_t max_bytes);
+Result<std::string> stringMember(const boost::json::object& body, std::string_view name, std::size_t maxBytes);
 // The same for a member that may be left out.
-Result<std::optional<std::string>> optional_string_member(const boost::json::object& body, std::string_view name,
-                                                          std::size_t max_bytes);
+Result<std::optional<std::string>> optionalStringMember(const boost::json::object& body, std::string_view name,
+                                                          std::size_t maxBytes);
 
 // POST /device/code
 struct CodeRequest {
   std::string email;  // normalized
 };
-Result<CodeRequest> decode_code_request(std::string_view body);
+Result<CodeRequest> decodeCodeRequest(std::string_view body);
 
 // POST /device/verify
 struct VerifyRequest {
@@ -38,13 +38,13 @@ struct VerifyRequest {
   std::string code;
   DeviceInfo device;
 };
-Result<VerifyRequest> decode_verify_request(std::string_view body);
+Result<VerifyRequest> decodeVerifyRequest(std::string_view body);
 
 // GET /logs?limit=N&before=ID
 struct LogPage {
   std::int64_t limit = 100;
   std::optional<std::int64_t> before = {};  // the id of the last entry read
 };
-Result<LogPage> decode_log_page(const boost::urls::params_view& query);
+Result<LogPage> decodeLogPage(const boost::urls::params_view& query);
 
 }  // namespace ovrin::account_service

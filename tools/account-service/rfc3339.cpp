@@ -14,7 +14,7 @@ class Reader {
   explicit Reader(std::string_view text) : rest_(text) {}
 
   // count digits as a number no greater than max.
-  std::optional<int> number(std::size_t count, int max) {
+  std::optional<int> Number(std::size_t count, int max) {
     if (rest_.size() < count) return std::nullopt;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -26,15 +26,15 @@ class Reader {
     return value;
   }
 
-  bool literal(char c) {
+  bool Literal(char c) {
     if (rest_.empty() || rest_.front() != c) return false;
     rest_.remove_prefix(1);
     return true;
   }
 
   // ".ddd" as nanoseconds; 0 when there is no fraction.
-  std::optional<std::int64_t> fraction() {
-    if (!literal('.')) return 0;
+  std::optional<std::int64_t> Fraction() {
+    if (!Literal('.')) return 0;
     std::int64_t nanos = 0;
     std::size_t digits = 0;
     while (!rest_.empty() && rest_.front() >= '0' && rest_.front() <= '9') {
@@ -48,18 +48,18 @@ class Reader {
   }
 
   // "Z" or "+hh:mm"/"-hh:mm" as seconds east of UTC.
-  std::optional<int> offset() {
-    if (literal('Z')) return 0;
-    const int sign = literal('+') ? 1 : literal('-') ? -1 : 0;
+  std::optional<int> Offset() {
+    if (Literal('Z')) return 0;
+    const int sign = Literal('+') ? 1 : Literal('-') ? -1 : 0;
     if (sign == 0) return std::nullopt;
-    auto hours = number(2, 23);
-    if (!hours || !literal(':')) return std::nullopt;
-    auto minutes = number(2, 59);
+    auto hours = Number(2, 23);
+    if (!hours || !Literal(':')) return std::nullopt;
+    auto minutes = Number(2, 59);
     if (!minutes) return std::nullopt;
     return sign * (*hours * 3600 + *minutes * 60);
   }
 
-  bool done() const { return rest_.empty(); }
+  bool Done() const { return rest_.empty(); }
 
  private:
   std::string_view rest_;
@@ -67,24 +67,24 @@ class Reader {
 
 }  // namespace
 
-std::optional<Timestamp> parse_rfc3339(std::string_view text) {
+std::optional<Timestamp> parseRFC3339(std::string_view text) {
   Reader in(text);
-  auto year = in.number(4, 9999);
-  if (!year || !in.literal('-')) return std::nullopt;
-  auto month = in.number(2, 12);
-  if (!month || !in.literal('-')) return std::nullopt;
-  auto day = in.number(2, 31);
-  if (!day || !in.literal('T')) return std::nullopt;
-  auto hour = in.number(2, 23);
-  if (!hour || !in.literal(':')) return std::nullopt;
-  auto minute = in.number(2, 59);
-  if (!minute || !in.literal(':')) return std::nullopt;
-  auto second = in.number(2, 59);
+  auto year = in.Number(4, 9999);
+  if (!year || !in.Literal('-')) return std::nullopt;
+  auto month = in.Number(2, 12);
+  if (!month || !in.Literal('-')) return std::nullopt;
+  auto day = in.Number(2, 31);
+  if (!day || !in.Literal('T')) return std::nullopt;
+  auto hour = in.Number(2, 23);
+  if (!hour || !in.Literal(':')) return std::nullopt;
+  auto minute = in.Number(2, 59);
+  if (!minute || !in.Literal(':')) return std::nullopt;
+  auto second = in.Number(2, 59);
   if (!second) return std::nullopt;
-  auto nanos = in.fraction();
+  auto nanos = in.Fraction();
   if (!nanos) return std::nullopt;
-  auto offset = in.offset();
-  if (!offset || !in.done()) return std::nullopt;
+  auto offset = in.Offset();
+  if (!offset || !in.Done()) return std::nullopt;
 
   const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                                          std::chrono::day(static_cast<unsigned>(*day))};

@@ -19,6 +19,6 @@ struct Timestamp {
 // Reads an RFC 3339 date-time: "2024-05-01T12:30:00Z", with up to nine
 // fraction digits and "Z" or a "+hh:mm"/"-hh:mm" offset. None when the text
 // is anything else, or names a day that does not exist.
-std::optional<Timestamp> parse_rfc3339(std::string_view text);
+std::optional<Timestamp> parseRFC3339(std::string_view text);
 
 }  // namespace ovrin::account_service

@@ -17,22 +17,22 @@ constexpr std::size_t kSaltBytes = 16;
 
 }  // namespace
 
-Result<std::string> new_sign_in_code() {
+Result<std::string> newSignInCode() {
   while (true) {
-    const auto hex = TRY(random_hex(sizeof(std::uint32_t)));
+    const auto hex = TRY(randomHex(sizeof(std::uint32_t)));
     const auto draw = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
     if (draw < kUnbiasedLimit) return fmt::format("{:06}", draw % kCodes);
   }
 }
 
-Result<SealedCode> seal_code(std::string_view code) {
-  auto salt = TRY(random_hex(kSaltBytes));
-  auto digest = hmac_sha256_hex(salt, code);
+Result<SealedCode> sealCode(std::string_view code) {
+  auto salt = TRY(randomHex(kSaltBytes));
+  auto digest = hmacSHA256Hex(salt, code);
   return SealedCode{.salt = std::move(salt), .digest = std::move(digest)};
 }
 
-bool code_matches(const SealedCode& sealed, std::string_view code) {
-  return equal_in_constant_time(hmac_sha256_hex(sealed.salt, code), sealed.digest);
+bool codeMatches(const SealedCode& sealed, std::string_view code) {
+  return equalInConstantTime(hmacSHA256Hex(sealed.salt, code), sealed.digest);
 }
 
 }  // namespace ovrin::account_service

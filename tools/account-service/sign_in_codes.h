@@ -7,7 +7,7 @@
 
 namespace ovrin::account_service {
 
-// A sign-in code as it is kept: a salt of its own and the code's HMAC-SHA256
+// A sign-in code as it is kept: a salt of its own and the code's HMAC-sha256
 // under it, so a copy of the database gives no code away.
 struct SealedCode {
   std::string salt;
@@ -15,12 +15,12 @@ struct SealedCode {
 };
 
 // Six decimal digits, each value equally likely, from the secure random source.
-Result<std::string> new_sign_in_code();
+Result<std::string> newSignInCode();
 
-Result<SealedCode> seal_code(std::string_view code);
+Result<SealedCode> sealCode(std::string_view code);
 
 // Whether code is the one sealed, in time that does not depend on where
 // they differ.
-bool code_matches(const SealedCode& sealed, std::string_view code);
+bool codeMatches(const SealedCode& sealed, std::string_view code);
 
 }  // namespace ovrin::account_service

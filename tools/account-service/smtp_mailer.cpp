@@ -24,7 +24,7 @@ struct Upload {
   std::string_view rest;
 };
 
-size_t read_message(char* buffer, size_t size, size_t count, void* user) {
+size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
   auto* upload = static_cast<Upload*>(user);
   const size_t n = std::min(size * count, upload->rest.size());
   std::memcpy(buffer, upload->rest.data(), n);
@@ -32,26 +32,26 @@ size_t read_message(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Upload*>(user)->ctx.done() ? 1 : 0;
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Upload*>(user)->ctx.Done() ? 1 : 0;
 }
 
 // "<random@domain of from>": unique, and in the sender's own domain.
-Result<std::string> new_message_id(std::string_view from) {
+Result<std::string> newMessageID(std::string_view from) {
   const auto at = from.rfind('@');
   const auto domain = at == std::string_view::npos ? std::string_view("localhost") : from.substr(at + 1);
-  return fmt::format("<{}@{}>", TRY(random_hex(16)), domain);
+  return fmt::format("<{}@{}>", TRY(randomHex(16)), domain);
 }
 
 }  // namespace
 
-Status SmtpMailer::send_code(const Context& ctx, std::string_view email, std::string_view code) {
-  const auto message = TRY(compose_code_mail({.from = settings_.from,
+Status SMTPMailer::SendCode(const Context& ctx, std::string_view email, std::string_view code) {
+  const auto message = TRY(composeCodeMail({.from = settings_.from,
                                               .to = std::string(email),
                                               .code = std::string(code),
-                                              .lifetime = settings_.code_lifetime,
+                                              .lifetime = settings_.codeLifetime,
                                               .date = std::chrono::system_clock::now(),
-                                              .message_id = TRY(new_message_id(settings_.from))}));
+                                              .messageID = TRY(newMessageID(settings_.from))}));
   CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return fail("smtp: cannot start a transfer");
   const auto sender = fmt::format("<{}>", settings_.from);
@@ -67,17 +67,17 @@ Status SmtpMailer::send_code(const Context& ctx, std::string_view email, std::st
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, sender.c_str());
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(c, CURLOPT_READFUNCTION, read_message);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
   curl_easy_setopt(c, CURLOPT_READDATA, &upload);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   if (auto result = curl_easy_perform(c); result != CURLE_OK) {
-    if (auto ended = ctx.err(); ended && result == CURLE_ABORTED_BY_CALLBACK) return fail(*ended);
+    if (auto ended = ctx.Err(); ended && result == CURLE_ABORTED_BY_CALLBACK) return fail(*ended);
     return fail(fmt::format("smtp: {}{}{}", curl_easy_strerror(result), *detail != '\0' ? ": " : "", detail));
   }
   return {};

@@ -8,22 +8,22 @@
 
 namespace ovrin::account_service {
 
-struct SmtpSettings {
+struct SMTPSettings {
   // smtp:// (STARTTLS when the server offers it) or smtps://; credentials,
   // if any, as user:password@ in the URL.
   std::string url;
   std::string from;                         // an address without line breaks
-  std::chrono::seconds code_lifetime{600};  // told in the mail
+  std::chrono::seconds codeLifetime{600};  // told in the mail
 };
 
 // Mails each code through an SMTP server (libcurl), within a time limit.
-class SmtpMailer : public Mailer {
+class SMTPMailer : public Mailer {
  public:
-  explicit SmtpMailer(SmtpSettings settings) : settings_(std::move(settings)) {}
-  Status send_code(const Context& ctx, std::string_view email, std::string_view code) override;
+  explicit SMTPMailer(SMTPSettings settings) : settings_(std::move(settings)) {}
+  Status SendCode(const Context& ctx, std::string_view email, std::string_view code) override;
 
  private:
-  const SmtpSettings settings_;
+  const SMTPSettings settings_;
 };
 
 }  // namespace ovrin::account_service

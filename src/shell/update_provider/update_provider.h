@@ -14,35 +14,35 @@
 namespace ovrin::shell {
 
 // What the updater asks a provider: is there a release newer than
-// CurrentVersion for this platform ("linux") and processor ("amd64")?
+// currentVersion for this platform ("linux") and processor ("amd64")?
 struct CheckRequest {
-  std::string CurrentVersion = {};
-  std::string Platform = {};
-  std::string Arch = {};
+  std::string currentVersion = {};
+  std::string platform = {};
+  std::string arch = {};
 };
 
 // The file a release offers for the platform asked about.
 struct ArtifactInfo {
-  std::string FileName = {};  // as the publisher names it; never used as a local path
-  std::string Platform = {};
-  std::string Arch = {};
+  std::string fileName = {};  // as the publisher names it; never used as a local path
+  std::string platform = {};
+  std::string arch = {};
 };
 
 // How the updater checks the downloaded file before installing it.
 struct VerificationInfo {
-  std::string Algorithm = {};  // "sha256"
-  std::string Digest = {};     // raw bytes
-  std::string Signature = {};  // base64 of an Ed25519 signature, as published; empty when unsigned
+  std::string algorithm = {};  // "sha256"
+  std::string digest = {};     // raw bytes
+  std::string signature = {};  // base64 of an Ed25519 signature, as published; empty when unsigned
 };
 
 // A release newer than the running version, as a provider describes it.
 struct Release {
-  std::string Version = {};
-  std::string Notes = {};
-  std::string PublishedAt = {};
-  ArtifactInfo Artifact = {};
-  VerificationInfo Verification = {};
-  boost::json::object ProviderData = {};  // the provider's own, for its Download
+  std::string version = {};
+  std::string notes = {};
+  std::string publishedAt = {};
+  ArtifactInfo artifact = {};
+  VerificationInfo verification = {};
+  boost::json::object providerData = {};  // the provider's own, for its Download
 };
 
 // Takes the next piece of a download; a failure stops it.

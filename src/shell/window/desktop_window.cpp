@@ -27,12 +27,12 @@ struct MainLoopUnref {
 };
 using MainLoopPtr = std::unique_ptr<GMainLoop, MainLoopUnref>;
 
-gboolean quit_loop(gpointer loop) {
+gboolean quitLoop(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
 
-void unref_loop(gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop)); }
+void unrefLoop(gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop)); }
 
 // The toplevel window and its web view, made and destroyed on the GTK
 // thread. Closing it by hand quits loop; the window goes with the object.
@@ -44,14 +44,14 @@ class DesktopWindow {
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
  private:
-  static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer loop);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+  static gboolean onDelete(GtkWidget* window, GdkEvent* event, gpointer loop);
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
-  bool is_local(WebKitNavigationAction* action) const;
-  void send_to_browser(WebKitNavigationAction* action) const;
+  bool isLocal(WebKitNavigationAction* action) const;
+  void sendToBrowser(WebKitNavigationAction* action) const;
 
   const WebOrigin origin_;
   // Nothing of the page is kept on disk: its origin's port changes every run.
@@ -75,10 +75,10 @@ DesktopWindow::DesktopWindow(const std::string& address, WebOrigin origin, GMain
   webkit_web_view_set_background_color(view_, &white);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), loop);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), loop);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   host_ = std::make_unique<HostObject>(view_, GTK_WINDOW(window_));
 
   webkit_web_view_load_uri(view_, address.c_str());
@@ -93,51 +93,51 @@ DesktopWindow::~DesktopWindow() {
 }
 
 // Hidden at once; destroyed with its object once the loop has ended.
-gboolean DesktopWindow::on_delete(GtkWidget* window, GdkEvent*, gpointer loop) {
+gboolean DesktopWindow::onDelete(GtkWidget* window, GdkEvent*, gpointer loop) {
   gtk_widget_hide(window);
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return TRUE;
 }
 
 // Only the front end's own origin loads here, in any frame.
-gboolean DesktopWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                         gpointer self_pointer) {
+gboolean DesktopWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                         gpointer selfPointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  const auto* self = static_cast<const DesktopWindow*>(self_pointer);
+  const auto* self = static_cast<const DesktopWindow*>(selfPointer);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->is_local(action)) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->isLocal(action)) return FALSE;
   webkit_policy_decision_ignore(decision);
-  self->send_to_browser(action);
+  self->sendToBrowser(action);
   return TRUE;
 }
 
 // window.open: never a second window of ours.
-GtkWidget* DesktopWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
-  static_cast<const DesktopWindow*>(self)->send_to_browser(action);
+GtkWidget* DesktopWindow::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  static_cast<const DesktopWindow*>(self)->sendToBrowser(action);
   return nullptr;
 }
 
-void DesktopWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+void DesktopWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  log_line(fmt::format("the window's web process {}; the window shows nothing until Ovrin is restarted",
+  logLine(fmt::format("the window's web process {}; the window shows nothing until Ovrin is restarted",
                        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed"));
 }
 
-bool DesktopWindow::is_local(WebKitNavigationAction* action) const {
-  return web_origin(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))) == origin_;
+bool DesktopWindow::isLocal(WebKitNavigationAction* action) const {
+  return webOrigin(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))) == origin_;
 }
 
 // A web address of another site the user asked for; anything else is
 // dropped, so a page cannot fill the user's browser on its own.
-void DesktopWindow::send_to_browser(WebKitNavigationAction* action) const {
+void DesktopWindow::sendToBrowser(WebKitNavigationAction* action) const {
   if (!webkit_navigation_action_is_user_gesture(action)) return;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto target = web_origin(uri);
+  auto target = webOrigin(uri);
   if (!target || *target == origin_) return;
-  if (auto opened = platform::open_url(uri); !opened) {
-    log_line(fmt::format("opening a link in the browser: {}", opened.error().message()));
+  if (auto opened = platform::openURL(uri); !opened) {
+    logLine(fmt::format("opening a link in the browser: {}", opened.error().Message()));
   }
 }
 
@@ -152,8 +152,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-Status show_desktop_window(const std::string& address, const Context& quit) {
-  auto origin = web_origin(address);
+Status showDesktopWindow(const std::string& address, const Context& quit) {
+  auto origin = webOrigin(address);
   if (!origin) return fail("the front end's address is not a web address");
   // GTK would set the user's locale for the whole process, and with it the
   // decimal separator that number parsing elsewhere relies on.
@@ -166,13 +166,13 @@ Status show_desktop_window(const std::string& address, const Context& quit) {
   DesktopWindow window(address, *origin, loop.get());
   // Runs on whichever thread ends quit. A source on the loop's context, unlike
   // quitting the loop from there, also holds when the loop has not started.
-  auto closing = quit.on_done([loop = loop.get()] {
-    g_idle_add_full(G_PRIORITY_DEFAULT, quit_loop, g_main_loop_ref(loop), unref_loop);
+  auto closing = quit.OnDone([loop = loop.get()] {
+    g_idle_add_full(G_PRIORITY_DEFAULT, quitLoop, g_main_loop_ref(loop), unrefLoop);
   });
-  log_line(fmt::format("Ovrin's window is open, showing the front end at {}://{}:{}/", origin->scheme, origin->host,
+  logLine(fmt::format("Ovrin's window is open, showing the front end at {}://{}:{}/", origin->scheme, origin->host,
                        origin->port));
   g_main_loop_run(loop.get());
-  closing.reset();
+  closing.Reset();
   return {};
 }
 

@@ -14,6 +14,6 @@ namespace ovrin::shell {
 // on address's origin: links the user follows to other sites open in the
 // default browser instead. Fails at once when no window can open: the display
 // cannot be reached, or this build has no window. Once per process.
-Status show_desktop_window(const std::string& address, const Context& quit);
+Status showDesktopWindow(const std::string& address, const Context& quit);
 
 }  // namespace ovrin::shell

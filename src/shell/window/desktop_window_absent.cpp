@@ -3,7 +3,7 @@
 namespace ovrin::shell {
 
 // Built without WebKitGTK: the program runs as with -headless.
-Status show_desktop_window(const std::string&, const Context&) {
+Status showDesktopWindow(const std::string&, const Context&) {
   return fail("this build has no WebKitGTK 4.1 for the window");
 }
 

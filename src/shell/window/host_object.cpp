@@ -51,12 +51,12 @@ class HostObject::Reply {
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
-  void resolve_undefined() { resolve(jsc_value_new_undefined(context_.get())); }
+  void ResolveUndefined() { resolve(jsc_value_new_undefined(context_.get())); }
   // Null when text is.
-  void resolve_text(const char* text) {
+  void ResolveText(const char* text) {
     resolve(text == nullptr ? jsc_value_new_null(context_.get()) : jsc_value_new_string(context_.get(), text));
   }
-  void reject(const std::string& message) { webkit_script_message_reply_return_error_message(reply_, message.c_str()); }
+  void Reject(const std::string& message) { webkit_script_message_reply_return_error_message(reply_, message.c_str()); }
 
  private:
   void resolve(JSCValue* value) {
@@ -72,7 +72,7 @@ HostObject::HostObject(WebKitWebView* view, GtkWindow* window)
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)))),
       window_(window) {
   const std::string signal = std::string("script-message-with-reply-received::") + kChannel;
-  message_handler_ = g_signal_connect(manager_.get(), signal.c_str(), G_CALLBACK(on_message), this);
+  messageHandler_ = g_signal_connect(manager_.get(), signal.c_str(), G_CALLBACK(onMessage), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), kChannel, nullptr);
   WebKitUserScript* script = webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -81,25 +81,25 @@ HostObject::HostObject(WebKitWebView* view, GtkWindow* window)
 }
 
 HostObject::~HostObject() {
-  g_signal_handler_disconnect(manager_.get(), message_handler_);
-  close_chooser(nullptr);
+  g_signal_handler_disconnect(manager_.get(), messageHandler_);
+  closeChooser(nullptr);
   // Hands what the page copied to a clipboard manager, if there is one, so
   // it outlives the program (GTK waits a bounded time).
   if (copied_) gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 }
 
-gboolean HostObject::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+gboolean HostObject::onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
   auto answer = std::make_unique<Reply>(reply, jsc_value_get_context(message));
   if (!jsc_value_is_string(message)) {
-    answer->reject("the message is not a string");
+    answer->Reject("the message is not a string");
     return TRUE;
   }
   char* text = jsc_value_to_string(message);
-  auto request = parse_host_request(text);
+  auto request = parseHostRequest(text);
   g_free(text);
   if (!request) {
-    answer->reject(request.error().message());
+    answer->Reject(request.error().Message());
     return TRUE;
   }
   static_cast<HostObject*>(self)->answer(std::move(*request), std::move(answer));
@@ -108,23 +108,23 @@ gboolean HostObject::on_message(WebKitUserContentManager*, JSCValue* message, We
 
 void HostObject::answer(HostRequest request, std::unique_ptr<Reply> reply) {
   if (const auto* open = std::get_if<OpenURLRequest>(&request)) {
-    if (auto opened = platform::open_url(open->url); !opened) {
-      log_line(fmt::format("opening an address in the browser: {}", opened.error().message()));
-      return reply->reject(opened.error().message());
+    if (auto opened = platform::openURL(open->url); !opened) {
+      logLine(fmt::format("opening an address in the browser: {}", opened.error().Message()));
+      return reply->Reject(opened.error().Message());
     }
-    return reply->resolve_undefined();
+    return reply->ResolveUndefined();
   }
   if (const auto* copy = std::get_if<CopyTextRequest>(&request)) {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), copy->text.data(),
                            static_cast<gint>(copy->text.size()));
     copied_ = true;
-    return reply->resolve_undefined();
+    return reply->ResolveUndefined();
   }
-  choose_folder(std::get<ChooseFolderRequest>(request), std::move(reply));
+  chooseFolder(std::get<ChooseFolderRequest>(request), std::move(reply));
 }
 
-void HostObject::choose_folder(const ChooseFolderRequest& request, std::unique_ptr<Reply> reply) {
-  if (chooser_) return reply->reject("a folder chooser is already open");
+void HostObject::chooseFolder(const ChooseFolderRequest& request, std::unique_ptr<Reply> reply) {
+  if (chooser_) return reply->Reject("a folder chooser is already open");
   chooser_.reset(gtk_file_chooser_native_new(request.title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                                              nullptr, nullptr));
   std::error_code ec;
@@ -133,28 +133,28 @@ void HostObject::choose_folder(const ChooseFolderRequest& request, std::unique_p
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser_.get()), request.start.c_str());
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser_.get()), TRUE);
-  g_signal_connect(chooser_.get(), "response", G_CALLBACK(on_folder_chosen), this);
-  chooser_reply_ = std::move(reply);
+  g_signal_connect(chooser_.get(), "response", G_CALLBACK(onFolderChosen), this);
+  chooserReply_ = std::move(reply);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_.get()));
 }
 
-void HostObject::on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer self) {
+void HostObject::onFolderChosen(GtkNativeDialog* chooser, gint response, gpointer self) {
   char* folder = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)) : nullptr;
-  static_cast<HostObject*>(self)->close_chooser(folder);
+  static_cast<HostObject*>(self)->closeChooser(folder);
   g_free(folder);
 }
 
-void HostObject::close_chooser(const char* folder) {
+void HostObject::closeChooser(const char* folder) {
   if (!chooser_) return;
   g_signal_handlers_disconnect_by_data(chooser_.get(), this);
   gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
   chooser_.reset();
   if (folder != nullptr && !g_utf8_validate(folder, -1, nullptr)) {
-    chooser_reply_->reject("the chosen folder's name is not UTF-8");
+    chooserReply_->Reject("the chosen folder's name is not UTF-8");
   } else {
-    chooser_reply_->resolve_text(folder);
+    chooserReply_->ResolveText(folder);
   }
-  chooser_reply_.reset();
+  chooserReply_.reset();
 }
 
 }  // namespace ovrin::shell

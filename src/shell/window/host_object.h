@@ -27,21 +27,21 @@ class HostObject {
  private:
   class Reply;
 
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
-  static void on_folder_chosen(GtkNativeDialog* chooser, gint response, gpointer self);
+  static void onFolderChosen(GtkNativeDialog* chooser, gint response, gpointer self);
   void answer(HostRequest request, std::unique_ptr<Reply> reply);
-  void choose_folder(const ChooseFolderRequest& request, std::unique_ptr<Reply> reply);
+  void chooseFolder(const ChooseFolderRequest& request, std::unique_ptr<Reply> reply);
   // Answers the page with folder: none when cancelled, or closed with the window.
-  void close_chooser(const char* folder);
+  void closeChooser(const char* folder);
 
   GObjectPtr<WebKitUserContentManager> manager_;
   GtkWindow* window_;
-  gulong message_handler_ = 0;
+  gulong messageHandler_ = 0;
   bool copied_ = false;  // the page wrote the clipboard
   // While the folder chooser is open: it and the reply waiting for it.
   GObjectPtr<GtkFileChooserNative> chooser_;
-  std::unique_ptr<Reply> chooser_reply_;
+  std::unique_ptr<Reply> chooserReply_;
 };
 
 }  // namespace ovrin::shell

@@ -19,7 +19,7 @@ constexpr std::size_t kMaxMessage = 6 * kMaxText + 1024;
 
 // The arguments of a call, each a string of at most its limit.
 template <std::size_t N>
-Result<std::array<std::string, N>> string_args(const boost::json::object& call, std::string_view method,
+Result<std::array<std::string, N>> stringArgs(const boost::json::object& call, std::string_view method,
                                                const std::array<std::size_t, N>& limits) {
   const auto* args = call.if_contains("args");
   if (args == nullptr || !args->is_array() || args->as_array().size() != N) {
@@ -39,7 +39,7 @@ Result<std::array<std::string, N>> string_args(const boost::json::object& call, 
 
 }  // namespace
 
-Result<HostRequest> parse_host_request(std::string_view message) {
+Result<HostRequest> parseHostRequest(std::string_view message) {
   if (message.size() > kMaxMessage) return fail("the message is too long");
   boost::system::error_code ec;
   auto parsed = boost::json::parse(message, ec);
@@ -49,16 +49,16 @@ Result<HostRequest> parse_host_request(std::string_view message) {
   if (method == nullptr || !method->is_string()) return fail("the message names no method");
   const std::string_view name = method->as_string();
   if (name == "openURL") {
-    auto [url] = TRY(string_args<1>(call, name, {kMaxURL}));
-    if (!web_origin(url)) return fail("openURL: only http and https addresses open in the browser");
+    auto [url] = TRY(stringArgs<1>(call, name, {kMaxURL}));
+    if (!webOrigin(url)) return fail("openURL: only http and https addresses open in the browser");
     return OpenURLRequest{.url = std::move(url)};
   }
   if (name == "chooseFolder") {
-    auto [title, start] = TRY(string_args<2>(call, name, {kMaxTitle, kMaxPath}));
+    auto [title, start] = TRY(stringArgs<2>(call, name, {kMaxTitle, kMaxPath}));
     return ChooseFolderRequest{.title = std::move(title), .start = std::move(start)};
   }
   if (name == "copyText") {
-    auto [text] = TRY(string_args<1>(call, name, {kMaxText}));
+    auto [text] = TRY(stringArgs<1>(call, name, {kMaxText}));
     return CopyTextRequest{.text = std::move(text)};
   }
   return fail("unknown method");

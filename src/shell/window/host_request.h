@@ -25,6 +25,6 @@ using HostRequest = std::variant<OpenURLRequest, ChooseFolderRequest, CopyTextRe
 // {"method": name, "args": [strings]}. The page is not trusted: anything but
 // a known method with the right number of strings of bounded length, and an
 // http(s) address to open, is refused with the reason.
-Result<HostRequest> parse_host_request(std::string_view message);
+Result<HostRequest> parseHostRequest(std::string_view message);
 
 }  // namespace ovrin::shell

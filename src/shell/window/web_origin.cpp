@@ -8,7 +8,7 @@
 
 namespace ovrin::shell {
 
-std::optional<WebOrigin> web_origin(std::string_view address) {
+std::optional<WebOrigin> webOrigin(std::string_view address) {
   auto url = boost::urls::parse_uri(address);
   if (!url || !url->has_authority() || url->encoded_host().empty()) return std::nullopt;
   const auto scheme = url->scheme_id();
@@ -20,7 +20,7 @@ std::optional<WebOrigin> web_origin(std::string_view address) {
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (ec != std::errc() || end != digits.data() + digits.size() || port == 0) return std::nullopt;
   }
-  return WebOrigin{.scheme = secure ? "https" : "http", .host = ascii_lower(url->encoded_host()), .port = port};
+  return WebOrigin{.scheme = secure ? "https" : "http", .host = asciiLower(url->encoded_host()), .port = port};
 }
 
 }  // namespace ovrin::shell

@@ -18,6 +18,6 @@ struct WebOrigin {
 
 // The origin of an absolute http or https address with a host; none for any
 // other text. The only kind of address the window lets out to a browser.
-std::optional<WebOrigin> web_origin(std::string_view address);
+std::optional<WebOrigin> webOrigin(std::string_view address);
 
 }  // namespace ovrin::shell

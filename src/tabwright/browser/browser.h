@@ -77,9 +77,9 @@ class Browser {
   // What of Ovrin agents must not reach. Set while running, since the front
   // end's port is known only once its server has started; never null.
   void SetOwnSurface(OwnSurfacePtr surface);
-  OwnSurfacePtr ownSurface() const { return own_surface_->load(); }
+  OwnSurfacePtr GetOwnSurface() const { return ownSurface_->load(); }
 
-  const std::shared_ptr<const config::ConfigStore>& settings() const { return settings_; }
+  const std::shared_ptr<const config::ConfigStore>& Settings() const { return settings_; }
 
  private:
   struct Target {
@@ -88,46 +88,46 @@ class Browser {
 
   Status close(bool lost);
   Result<std::shared_ptr<devtools::Browser>> getClient() const;
-  Result<std::string> resolveWSUrl() const;
+  Result<std::string> resolveWSURL() const;
   Result<std::vector<Target>> enumerateTargets(const Context& ctx);
   std::map<std::string, bool> attachedSnapshot();
-  Result<TabPtr> attach(const Context& ctx, const std::string& target_id);
+  Result<TabPtr> attach(const Context& ctx, const std::string& targetID);
   // held: the page waits at its start, as a popup does.
   Result<TabPtr> attachPage(const Context& ctx, devtools::Page page, bool held = false);
   // The attached tabs by target id, as they are now.
   std::map<std::string, TabPtr> attachedTabs();
   Result<TabPtr> existing(const Context& ctx, TabPtr tab);
-  TabPtr registerTab(const std::string& target_id, devtools::Page page);
+  TabPtr registerTab(const std::string& targetID, devtools::Page page);
   Status checkTabLimit(const Context& ctx);
   Status closeAttached(const Context& ctx, const TabPtr& tab);
-  void closeTarget(const Context& ctx, devtools::Browser& client, const std::string& target_id);
+  void closeTarget(const Context& ctx, devtools::Browser& client, const std::string& targetID);
   std::size_t attachedCount();
 
   const std::shared_ptr<const config::ConfigStore> settings_;
-  std::string ws_url_;
+  std::string wsURL_;
   HandshakeHeaders headers_;
-  std::string chrome_data_dir_;
-  int max_tabs_ = 0;
-  std::function<void()> on_lost_;
+  std::string chromeDataDir_;
+  int maxTabs_ = 0;
+  std::function<void()> onLost_;
 
   std::atomic<std::shared_ptr<devtools::Browser>> client_;
   // Shared with the tabs, which may outlive the browser.
-  const std::shared_ptr<std::atomic<OwnSurfacePtr>> own_surface_ =
+  const std::shared_ptr<std::atomic<OwnSurfacePtr>> ownSurface_ =
       std::make_shared<std::atomic<OwnSurfacePtr>>(std::make_shared<const OwnSurface>());
   mutable std::mutex mu_;  // guards known_, policy_, the watch and the teardown in Close
   std::shared_ptr<ConnectionWatch> watch_;
-  devtools::Subscription watch_subscription_;  // kept past Close, so a loss already under way is still told
+  devtools::Subscription watchSubscription_;  // kept past Close, so a loss already under way is still told
   std::map<std::string, TabPtr> known_;
   policy::PolicyPtr policy_;
 
   // From the first attached tab on: popups that attached tabs open are
   // attached as tabs of their own, and shared workers they use judged, before
   // they run.
-  OpenedTabs opened_tabs_{{
+  OpenedTabs openedTabs_{{
       .client = [this] { return client_.load(); },
       .attach = [this](const Context& ctx, devtools::Page page, bool held) { return attachPage(ctx, std::move(page), held); },
       .attached = [this] { return attachedTabs(); },
-      .in_force = [this] { return SharedWorkers::Enforcement{Policy(), ownSurface()}; },
+      .inForce = [this] { return SharedWorkers::Enforcement{Policy(), GetOwnSurface()}; },
   }};
 };
 

@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, 12> kLinuxCandidates = {
 };
 
 // Joins as Windows does: a backslash between, nothing when the root is unset.
-std::string join_windows(std::string_view root, std::string_view path) {
+std::string joinWindows(std::string_view root, std::string_view path) {
   if (root.empty()) return std::string(path);
   std::string joined(root);
   if (joined.back() != '\\' && joined.back() != '/') joined += '\\';
@@ -53,16 +53,16 @@ std::string join_windows(std::string_view root, std::string_view path) {
 }
 
 std::vector<std::string> candidates() {
-  switch (platform::current_os()) {
-    case platform::OperatingSystem::windows: {
+  switch (platform::currentOS()) {
+    case platform::OperatingSystem::Windows: {
       std::vector<std::string> list = {"chrome", "edge"};
       auto expanded = expandWindowsExePaths([](std::string_view name) { return platform::env(name).value_or(""); });
       list.insert(list.end(), expanded.begin(), expanded.end());
       return list;
     }
-    case platform::OperatingSystem::macos:
+    case platform::OperatingSystem::Macos:
       return {kMacCandidates.begin(), kMacCandidates.end()};
-    case platform::OperatingSystem::linux:
+    case platform::OperatingSystem::Linux:
       break;
   }
   return {kLinuxCandidates.begin(), kLinuxCandidates.end()};
@@ -73,14 +73,14 @@ std::vector<std::string> candidates() {
 std::vector<std::string> expandWindowsExePaths(const std::function<std::string(std::string_view)>& getenv) {
   std::vector<std::string> paths;
   for (auto path : kWindowsInstallPaths) {
-    for (auto root : kWindowsInstallRoots) paths.push_back(join_windows(getenv(root), path));
+    for (auto root : kWindowsInstallRoots) paths.push_back(joinWindows(getenv(root), path));
   }
   return paths;
 }
 
-std::optional<std::string> ChromePath() {
+std::optional<std::string> chromePath() {
   for (const auto& candidate : candidates()) {
-    if (auto found = platform::find_executable(candidate)) return found->string();
+    if (auto found = platform::findExecutable(candidate)) return found->string();
   }
   return std::nullopt;
 }

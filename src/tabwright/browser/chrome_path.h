@@ -10,7 +10,7 @@ namespace ovrin::browser {
 
 // The executable of Chrome or a close relative, the first candidate of this
 // system that resolves; none when no candidate does.
-std::optional<std::string> ChromePath();
+std::optional<std::string> chromePath();
 
 // The Windows install paths joined under ProgramFiles, ProgramFiles(x86) and
 // LocalAppData in turn; an unset variable leaves the relative path.

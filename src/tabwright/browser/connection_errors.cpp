@@ -9,27 +9,27 @@ namespace ovrin::browser {
 namespace {
 
 template <class Kind>
-Error connection_error(std::string_view text, std::optional<Error> cause) {
+Error connectionError(std::string_view text, std::optional<Error> cause) {
   if (!cause) return Error(std::string(text), std::make_shared<const Kind>());
-  return Error::with_cause(std::string(text), std::make_shared<const Kind>(), std::move(*cause));
+  return Error::WithCause(std::string(text), std::make_shared<const Kind>(), std::move(*cause));
 }
 
 }  // namespace
 
-std::optional<boost::json::object> ConnectionError::json(const Error& self) const {
+std::optional<boost::json::object> ConnectionError::JSON(const Error& self) const {
   boost::json::object out;
-  if (self.cause() != nullptr) out["cause"] = self.cause()->message();
-  out["kind"] = kind_name();
-  out["message"] = self.message();
+  if (self.Cause() != nullptr) out["cause"] = self.Cause()->Message();
+  out["kind"] = KindName();
+  out["message"] = self.Message();
   return out;
 }
 
 Error ErrChromeUnreachable(std::optional<Error> cause) {
-  return connection_error<ChromeUnreachable>(kChromeUnreachableText, std::move(cause));
+  return connectionError<ChromeUnreachable>(kChromeUnreachableText, std::move(cause));
 }
 
 Error ErrChromeRejected(std::optional<Error> cause) {
-  return connection_error<ChromeRejected>(kChromeRejectedText, std::move(cause));
+  return connectionError<ChromeRejected>(kChromeRejectedText, std::move(cause));
 }
 
 // Only what failed decides, never words in a message: texts carry page and

@@ -9,18 +9,18 @@ namespace ovrin::browser {
 // A failure of the browser connection itself; callers test for it with
 // is<ConnectionError>() through every wrapping.
 struct ConnectionError : ErrorKind {
-  std::optional<boost::json::object> json(const Error& self) const override;
-  virtual const char* kind_name() const = 0;
+  std::optional<boost::json::object> JSON(const Error& self) const override;
+  virtual const char* KindName() const = 0;
 };
 
 // "Chrome is not running or remote debugging is not enabled"
 struct ChromeUnreachable : ConnectionError {
-  const char* kind_name() const override { return "chrome_unreachable"; }
+  const char* KindName() const override { return "chrome_unreachable"; }
 };
 
 // "Chrome rejected the connection"
 struct ChromeRejected : ConnectionError {
-  const char* kind_name() const override { return "chrome_rejected"; }
+  const char* KindName() const override { return "chrome_rejected"; }
 };
 
 inline constexpr std::string_view kChromeUnreachableText = "Chrome is not running or remote debugging is not enabled";

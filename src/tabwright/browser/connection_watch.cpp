@@ -2,8 +2,8 @@
 
 namespace ovrin::browser {
 
-void ConnectionWatch::on_closed(const Error&) {
-  if (!reported_.exchange(true) && on_lost_) on_lost_();
+void ConnectionWatch::OnClosed(const Error&) {
+  if (!reported_.exchange(true) && onLost_) onLost_();
 }
 
 }  // namespace ovrin::browser

@@ -18,7 +18,7 @@ namespace {
 // canonical form judging uses: no port means every port, and '?' (one
 // character) widens to '*', which the browser's patterns know.
 std::pair<std::string, std::string> hostAndPort(const policy::Rule& rule) {
-  auto pattern = rule.hostPattern();
+  auto pattern = rule.GetHostPattern();
   auto widen = [](std::string text) {
     std::replace(text.begin(), text.end(), '?', '*');
     return text;
@@ -37,19 +37,19 @@ std::string escaped(std::string_view glob) {
 }
 
 bool hasOnlyHost(const policy::Rule& rule) {
-  return rule.hasHost() && rule.Method().empty() && rule.Path().empty() && rule.Query().empty() &&
+  return rule.HasHost() && rule.Method().empty() && rule.Path().empty() && rule.Query().empty() &&
          rule.Header().empty() && rule.Body().empty();
 }
 
 }  // namespace
 
 HandshakeRules::HandshakeRules(const policy::Policy* policy, const OwnSurface& own) {
-  for (auto port : own.ports()) entries_.push_back({"*", std::to_string(port), true, std::string(kOwnPagesRule)});
-  if (policy && policy->Network.IsEnabled()) addPolicy(policy->Network);
+  for (auto port : own.Ports()) entries_.push_back({"*", std::to_string(port), true, std::string(kOwnPagesRule)});
+  if (policy && policy->network.IsEnabled()) addPolicy(policy->network);
 }
 
 void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
-  for (const auto& rule : network.AllowList) {
+  for (const auto& rule : network.allowList) {
     if (!hasOnlyHost(rule)) continue;
     auto [host, port] = hostAndPort(rule);
     entries_.push_back({std::move(host), std::move(port), false, rule.String()});
@@ -57,8 +57,8 @@ void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
   entries_.push_back({"*.", "*", true, "a host spelled otherwise than canonically"});
   entries_.push_back({"[::ffff:*]", "*", true, "a host spelled otherwise than canonically"});
   std::set<std::pair<std::string, std::string>> denied;
-  for (const auto& rule : network.DenyList) {
-    if (!rule.hasHost() || rule.hostShape() == policy::HostShape::Any) {
+  for (const auto& rule : network.denyList) {
+    if (!rule.HasHost() || rule.GetHostShape() == policy::HostShape::Any) {
       entries_.push_back({"*", "*", true, rule.String()});
       return;
     }
@@ -70,30 +70,30 @@ void HandshakeRules::addPolicy(const policy::NetworkPolicy& network) {
       return;
     }
   }
-  for (const auto& rule : network.DenyList) {
+  for (const auto& rule : network.denyList) {
     auto [host, port] = hostAndPort(rule);
     if (denied.erase({host, port}) == 1) entries_.push_back({std::move(host), std::move(port), true, rule.String()});
   }
 }
 
-std::vector<devtools::HandshakeRule> HandshakeRules::browserRules() const {
+std::vector<devtools::HandshakeRule> HandshakeRules::BrowserRules() const {
   std::vector<devtools::HandshakeRule> rules;
   rules.reserve(entries_.size());
   for (const auto& entry : entries_) {
-    rules.push_back({.url_pattern = fmt::format("ws{{s}}?://{}:{}/*", escaped(entry.host), escaped(entry.port)),
+    rules.push_back({.urlPattern = fmt::format("ws{{s}}?://{}:{}/*", escaped(entry.host), escaped(entry.port)),
                      .block = entry.block});
   }
   return rules;
 }
 
 // The browser reports the URL in its canonical form, as it matched it.
-std::optional<std::string> HandshakeRules::blockedBy(std::string_view url) const {
+std::optional<std::string> HandshakeRules::BlockedBy(std::string_view url) const {
   auto parsed = boost::urls::parse_uri(url);
   if (!parsed) return entries_.empty() ? std::nullopt : std::optional<std::string>("a WebSocket URL that cannot be read");
   const std::string host(parsed->encoded_host());  // an IPv6 literal in brackets
   const std::string port(parsed->port());
   for (const auto& entry : entries_) {
-    if (!devtools::glob_match(entry.host, host) || !devtools::glob_match(entry.port, port)) continue;
+    if (!devtools::globMatch(entry.host, host) || !devtools::globMatch(entry.port, port)) continue;
     if (!entry.block) return std::nullopt;
     return entry.rule;
   }

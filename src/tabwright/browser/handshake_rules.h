@@ -31,10 +31,10 @@ class HandshakeRules {
   HandshakeRules(const policy::Policy* policy, const OwnSurface& own);
 
   // The rules as the browser takes them.
-  std::vector<devtools::HandshakeRule> browserRules() const;
+  std::vector<devtools::HandshakeRule> BrowserRules() const;
   // The text of the rule a handshake to url fails by; none when it goes.
-  std::optional<std::string> blockedBy(std::string_view url) const;
-  bool empty() const { return entries_.empty(); }
+  std::optional<std::string> BlockedBy(std::string_view url) const;
+  bool Empty() const { return entries_.empty(); }
 
  private:
   // host and port: wildcard patterns, '*' being any run.

@@ -26,31 +26,31 @@ std::string originOf(std::string_view url) {
 
 }  // namespace
 
-void OpenedTabs::watch(const Context& ctx, const std::shared_ptr<devtools::Browser>& client) {
+void OpenedTabs::Watch(const Context& ctx, const std::shared_ptr<devtools::Browser>& client) {
   std::lock_guard lock(mu_);
   if (opened_ || owner_.client() != client) return;
   auto started =
       devtools::OpenedTargets::Start(ctx, *client, [this](const Opened& opened) { return adopt(opened); });
   if (!started) {
-    logf("popups and shared workers of attached tabs are not followed: {}", started.error().message());
+    logf("popups and shared workers of attached tabs are not followed: {}", started.error().Message());
     return;
   }
   opened_ = std::move(*started);
 }
 
-void OpenedTabs::clear() {
+void OpenedTabs::Clear() {
   std::unique_ptr<devtools::OpenedTargets> opened;
   {
     std::lock_guard lock(mu_);
     opened = std::move(opened_);
   }
-  shared_workers_.clear();
+  sharedWorkers_.Clear();
 }
 
 OpenedTabs::Decision OpenedTabs::adopt(const Opened& opened) {
   auto client = owner_.client();
-  if (!client) return Decision::let_go;
-  auto bounded = with_timeout(client->root_context(), kAdoptLimit);
+  if (!client) return Decision::LetGo;
+  auto bounded = withTimeout(client->RootContext(), kAdoptLimit);
   if (opened.type == "shared_worker") return adoptSharedWorker(bounded.ctx, *client, opened);
   return adoptPopup(bounded.ctx, *client, opened);
 }
@@ -58,27 +58,27 @@ OpenedTabs::Decision OpenedTabs::adopt(const Opened& opened) {
 // A popup of an attached tab (or of one of its frames) becomes a tab of its
 // own, its interception set up before it runs.
 OpenedTabs::Decision OpenedTabs::adoptPopup(const Context& ctx, devtools::Browser& client, const Opened& opened) {
-  if (opened.opener_id.empty() || !isOpenedByAttachedTab(opened)) return Decision::let_go;
-  auto page = client.AdoptPage(ctx, opened.target_id, opened.session_id);
+  if (opened.openerID.empty() || !isOpenedByAttachedTab(opened)) return Decision::LetGo;
+  auto page = client.AdoptPage(ctx, opened.targetID, opened.sessionID);
   if (!page) {
-    logf("popup {}: kept from running: {}", opened.target_id, page.error().message());
-    return Decision::hold;
+    logf("popup {}: kept from running: {}", opened.targetID, page.error().Message());
+    return Decision::Hold;
   }
   if (auto tab = owner_.attach(ctx, std::move(*page), true); !tab) {
-    logf("popup {}: kept from running: {}", opened.target_id, tab.error().message());
-    return Decision::hold;
+    logf("popup {}: kept from running: {}", opened.targetID, tab.error().Message());
+    return Decision::Hold;
   }
-  return Decision::adopt;
+  return Decision::Adopt;
 }
 
 // Not for a target attached already: it has its session.
 bool OpenedTabs::isOpenedByAttachedTab(const Opened& opened) {
   const auto attached = owner_.attached();
-  if (attached.contains(opened.target_id)) return false;
-  if (attached.contains(opened.opener_id)) return true;
+  if (attached.contains(opened.targetID)) return false;
+  if (attached.contains(opened.openerID)) return true;
   for (const auto& [id, tab] : attached) {
-    for (const auto& frame : tab->frames().sessions()) {
-      if (frame.target_id() == opened.opener_id) return true;
+    for (const auto& frame : tab->Frames().Sessions()) {
+      if (frame.TargetID() == opened.openerID) return true;
     }
   }
   return false;
@@ -90,13 +90,13 @@ bool OpenedTabs::isOpenedByAttachedTab(const Opened& opened) {
 OpenedTabs::Decision OpenedTabs::adoptSharedWorker(const Context& ctx, devtools::Browser& client,
                                                    const Opened& opened) {
   const auto origin = originOf(opened.url);
-  if (origin.empty() || !attachedOrigins(ctx, client).contains(origin)) return Decision::let_go;
-  if (auto judged = shared_workers_.add(client.WorkerSession(opened.target_id, opened.session_id), owner_.in_force);
+  if (origin.empty() || !attachedOrigins(ctx, client).contains(origin)) return Decision::LetGo;
+  if (auto judged = sharedWorkers_.Add(client.WorkerSession(opened.targetID, opened.sessionID), owner_.inForce);
       !judged) {
-    logf("shared worker {}: kept from running: {}", opened.target_id, judged.error().message());
-    return Decision::hold;
+    logf("shared worker {}: kept from running: {}", opened.targetID, judged.error().Message());
+    return Decision::Hold;
   }
-  return Decision::adopt;
+  return Decision::Adopt;
 }
 
 // The origins of the documents attached tabs show: their pages' and their
@@ -105,18 +105,18 @@ std::set<std::string> OpenedTabs::attachedOrigins(const Context& ctx, devtools::
   std::set<std::string> ours;
   for (const auto& [id, tab] : owner_.attached()) {
     ours.insert(id);
-    for (const auto& frame : tab->frames().sessions()) ours.insert(frame.target_id());
+    for (const auto& frame : tab->Frames().Sessions()) ours.insert(frame.TargetID());
   }
   std::set<std::string> origins;
   auto targets = client.Call(ctx, "Target.getTargets");
   if (!targets) {
-    logf("listing targets: {}", targets.error().message());
+    logf("listing targets: {}", targets.error().Message());
     return origins;
   }
   const auto& infos = devtools::field(*targets, "targetInfos");
   for (const auto& info : infos.is_array() ? infos.get_array() : json::array()) {
-    if (ours.contains(devtools::string_field(info, "targetId"))) {
-      origins.insert(originOf(devtools::string_field(info, "url")));
+    if (ours.contains(devtools::stringField(info, "targetId"))) {
+      origins.insert(originOf(devtools::stringField(info, "url")));
     }
   }
   return origins;

@@ -30,17 +30,17 @@ class OpenedTabs {
     std::function<Result<TabPtr>(const Context&, devtools::Page, bool held)> attach;
     // The attached tabs by target id, as they are now.
     std::function<std::map<std::string, TabPtr>()> attached;
-    SharedWorkers::InForce in_force;
+    SharedWorkers::InForce inForce;
   };
 
   explicit OpenedTabs(Owner owner) : owner_(std::move(owner)) {}
 
   // Starts following what client's targets open, once per connection.
-  void watch(const Context& ctx, const std::shared_ptr<devtools::Browser>& client);
+  void Watch(const Context& ctx, const std::shared_ptr<devtools::Browser>& client);
   // Puts what is in force on every shared worker still running.
-  void resetWorkers() { shared_workers_.reset(owner_.in_force); }
+  void ResetWorkers() { sharedWorkers_.Reset(owner_.inForce); }
   // Lets go of everything followed: the connection has gone.
-  void clear();
+  void Clear();
 
  private:
   using Decision = devtools::OpenedTargets::Decision;
@@ -53,7 +53,7 @@ class OpenedTabs {
   std::set<std::string> attachedOrigins(const Context& ctx, devtools::Browser& client);
 
   const Owner owner_;
-  SharedWorkers shared_workers_;
+  SharedWorkers sharedWorkers_;
   std::mutex mu_;  // guards opened_; never held while the owner's lock is taken
   std::unique_ptr<devtools::OpenedTargets> opened_;  // null until a tab is attached on this connection
 };

@@ -27,9 +27,9 @@ constexpr std::array<std::string_view, 6> kSpecialSchemes = {"http", "https", "w
 // The URL as a browser reads it before parsing: without surrounding spaces
 // and controls, without tabs and line breaks anywhere.
 std::string prepared(std::string_view url) {
-  auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!url.empty() && is_blank(url.front())) url.remove_prefix(1);
-  while (!url.empty() && is_blank(url.back())) url.remove_suffix(1);
+  auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!url.empty() && isBlank(url.front())) url.remove_prefix(1);
+  while (!url.empty() && isBlank(url.back())) url.remove_suffix(1);
   std::string out;
   for (char c : url) {
     if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
@@ -41,7 +41,7 @@ std::string_view unwrap(std::string_view url) {
   for (bool peeled = true; peeled;) {
     peeled = false;
     for (auto scheme : kWrappingSchemes) {
-      if (url.size() > scheme.size() && ascii_lower(url.substr(0, scheme.size())) == scheme) {
+      if (url.size() > scheme.size() && asciiLower(url.substr(0, scheme.size())) == scheme) {
         url.remove_prefix(scheme.size());
         peeled = true;
       }
@@ -67,8 +67,8 @@ std::string percentDecoded(std::string_view text) {
 
 // A special URL's authority, from what follows "scheme:": leading slashes
 // skipped, backslashes read as slashes.
-std::string authorityOf(std::string_view after_scheme) {
-  std::string text(after_scheme);
+std::string authorityOf(std::string_view afterScheme) {
+  std::string text(afterScheme);
   std::replace(text.begin(), text.end(), '\\', '/');
   auto start = text.find_first_not_of('/');
   if (start == std::string::npos) return {};
@@ -95,10 +95,10 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 bool leadsInto(const fs::path& path, const fs::path& folder) {
   std::error_code ec;
   auto resolved = fs::weakly_canonical(path, ec);
-  auto resolved_folder = fs::weakly_canonical(folder, ec);
+  auto resolvedFolder = fs::weakly_canonical(folder, ec);
   auto plain = path.lexically_normal();
-  auto plain_folder = folder.lexically_normal();
-  for (const auto& dir : {plain_folder, resolved_folder}) {
+  auto plainFolder = folder.lexically_normal();
+  for (const auto& dir : {plainFolder, resolvedFolder}) {
     if (dir.empty()) continue;
     if (isWithin(plain, dir) || (!resolved.empty() && isWithin(resolved, dir))) return true;
   }
@@ -111,27 +111,27 @@ bool isHardLinkInto(const fs::path& file, const fs::path& folder) {
   if (!fs::is_regular_file(file, ec) || fs::hard_link_count(file, ec) < 2 || ec) return false;
   auto entries = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
   for (auto end = fs::recursive_directory_iterator(); !ec && entries != end; entries.increment(ec)) {
-    std::error_code same_ec;
-    if (entries->is_regular_file(same_ec) && fs::equivalent(entries->path(), file, same_ec)) return true;
+    std::error_code sameEc;
+    if (entries->is_regular_file(sameEc) && fs::equivalent(entries->path(), file, sameEc)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-OwnSurface::OwnSurface(std::vector<std::uint16_t> ports, fs::path data_dir) : data_dir_(std::move(data_dir)) {
+OwnSurface::OwnSurface(std::vector<std::uint16_t> ports, fs::path dataDir) : dataDir_(std::move(dataDir)) {
   std::erase(ports, 0);
   std::ranges::sort(ports);
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   ports_ = std::move(ports);
 }
 
-bool OwnSurface::covers(std::string_view url) const {
+bool OwnSurface::Covers(std::string_view url) const {
   const auto text = prepared(url);
   const auto inner = unwrap(text);
   const auto colon = inner.find(':');
   if (colon == std::string_view::npos) return false;
-  const auto scheme = ascii_lower(inner.substr(0, colon));
+  const auto scheme = asciiLower(inner.substr(0, colon));
   if (std::ranges::find(kSpecialSchemes, scheme) == kSpecialSchemes.end()) return false;
   if (scheme == "file") return coversFile(inner.substr(colon + 1));
   const auto authority = authorityOf(inner.substr(colon + 1));
@@ -146,8 +146,8 @@ bool OwnSurface::covers(std::string_view url) const {
 // What follows "file:": an optional "//host", then the path up to a query
 // or fragment. The file name is what the system will see: decoded, up to a
 // NUL if any.
-bool OwnSurface::coversFile(std::string_view after_scheme) const {
-  std::string text(after_scheme);
+bool OwnSurface::coversFile(std::string_view afterScheme) const {
+  std::string text(afterScheme);
   std::replace(text.begin(), text.end(), '\\', '/');
   std::string_view rest = text;
   if (rest.starts_with("//")) {
@@ -158,20 +158,20 @@ bool OwnSurface::coversFile(std::string_view after_scheme) const {
   auto path = percentDecoded(rest);
   path = path.substr(0, path.find('\0'));
   if (!path.starts_with('/')) path.insert(0, "/");
-  return holdsFile(fs::path(path));
+  return HoldsFile(fs::path(path));
 }
 
-bool OwnSurface::holdsFile(const fs::path& file) const {
-  if (data_dir_.empty() || file.empty()) return false;
+bool OwnSurface::HoldsFile(const fs::path& file) const {
+  if (dataDir_.empty() || file.empty()) return false;
   std::error_code ec;
   auto absolute = fs::absolute(file, ec);
   if (ec) return false;
-  if (leadsInto(absolute, data_dir_)) return true;
+  if (leadsInto(absolute, dataDir_)) return true;
   auto resolved = fs::weakly_canonical(absolute, ec);
-  return !ec && isHardLinkInto(resolved, data_dir_);
+  return !ec && isHardLinkInto(resolved, dataDir_);
 }
 
-std::vector<std::string> OwnSurface::patterns() const {
+std::vector<std::string> OwnSurface::Patterns() const {
   std::vector<std::string> patterns;
   for (auto port : ports_) {
     patterns.push_back(fmt::format("*://*:{}/*", port));
@@ -179,7 +179,7 @@ std::vector<std::string> OwnSurface::patterns() const {
     if (port == 80) patterns.insert(patterns.end(), {"http://*", "ws://*"});
     if (port == 443) patterns.insert(patterns.end(), {"https://*", "wss://*"});
   }
-  if (!data_dir_.empty()) patterns.emplace_back("file://*");
+  if (!dataDir_.empty()) patterns.emplace_back("file://*");
   return patterns;
 }
 

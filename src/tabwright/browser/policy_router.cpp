@@ -26,22 +26,22 @@ policy::Request judgedRequest(const devtools::PausedRequest& paused) {
 
 // Judges one paused request: Ovrin's own pages first, then the policy; a
 // request that cannot be judged is blocked.
-void judge(const policy::Policy* policy, const OwnSurface& own, const PolicyRouter::OnBlocked& on_blocked,
+void judge(const policy::Policy* policy, const OwnSurface& own, const PolicyRouter::OnBlocked& onBlocked,
            devtools::Hijack& hijack) {
-  const auto& paused = hijack.request();
+  const auto& paused = hijack.Request();
   auto block = [&](std::string url, std::string_view rule) {
-    on_blocked(ErrBlocked(paused.method, std::move(url), std::string(rule)));
+    onBlocked(ErrBlocked(paused.method, std::move(url), std::string(rule)));
     hijack.FailRequest("BlockedByClient");
   };
-  if (own.covers(paused.url)) return block(paused.url, kOwnPagesRule);
-  if (!policy || !policy->Network.IsEnabled()) return hijack.ContinueRequest();
+  if (own.Covers(paused.url)) return block(paused.url, kOwnPagesRule);
+  if (!policy || !policy->network.IsEnabled()) return hijack.ContinueRequest();
   auto request = judgedRequest(paused);
-  auto judged = policy->Network.IsAllowed(request);
+  auto judged = policy->network.IsAllowed(request);
   if (judged && judged->allowed) return hijack.ContinueRequest();
   auto url = request.url ? std::string(request.url->buffer()) : paused.url;
   if (!judged) {
     // Fails closed: what cannot be judged does not leave.
-    logf("policy error: {}", judged.error().message());
+    logf("policy error: {}", judged.error().Message());
     return block(std::move(url), "request cannot be judged");
   }
   block(std::move(url), judged->rule->String());
@@ -49,9 +49,9 @@ void judge(const policy::Policy* policy, const OwnSurface& own, const PolicyRout
 
 // What the browser must pause: the own surface's patterns and the policy's.
 std::vector<std::string> pausedPatterns(const policy::Policy* policy, const OwnSurface& own) {
-  auto patterns = own.patterns();
-  if (policy && policy->Network.IsEnabled()) {
-    auto denied = policy->Network.DenyPatterns();
+  auto patterns = own.Patterns();
+  if (policy && policy->network.IsEnabled()) {
+    auto denied = policy->network.DenyPatterns();
     patterns.insert(patterns.end(), denied.begin(), denied.end());
   }
   if (std::ranges::find(patterns, "*") != patterns.end()) return {"*"};
@@ -63,25 +63,25 @@ std::vector<std::string> pausedPatterns(const policy::Policy* policy, const OwnS
 Result<std::unique_ptr<devtools::HandshakeBlock>> blockHandshakes(const devtools::Page& session,
                                                                   const policy::PolicyPtr& policy,
                                                                   const OwnSurface& own,
-                                                                  const PolicyRouter::OnBlocked& on_blocked,
-                                                                  bool answers_while_held) {
+                                                                  const PolicyRouter::OnBlocked& onBlocked,
+                                                                  bool answersWhileHeld) {
   auto rules = std::make_shared<const HandshakeRules>(policy.get(), own);
-  if (rules->empty()) return nullptr;
+  if (rules->Empty()) return nullptr;
   // The handshake is not ours to hold, only to report: the browser has
   // failed it by the same rules.
   return devtools::HandshakeBlock::Start(
-      session, rules->browserRules(),
-      [rules, on_blocked](const std::string& url) {
-        if (auto rule = rules->blockedBy(url)) on_blocked(ErrBlocked("GET", url, *rule));
+      session, rules->BrowserRules(),
+      [rules, onBlocked](const std::string& url) {
+        if (auto rule = rules->BlockedBy(url)) onBlocked(ErrBlocked("GET", url, *rule));
       },
-      answers_while_held);
+      answersWhileHeld);
 }
 
 // Once a run: every session of such a browser would say the same.
 void warnHandshakesUnheld(const Error& err) {
   static std::once_flag warned;
   std::call_once(warned, [&] {
-    logf("this browser cannot fail WebSocket handshakes, so they go out unjudged: {}", err.message());
+    logf("this browser cannot fail WebSocket handshakes, so they go out unjudged: {}", err.Message());
   });
 }
 
@@ -90,30 +90,30 @@ void warnHandshakesUnheld(const Error& err) {
 // Requests first: what a worker sends as it starts must meet interception
 // that is on already.
 Result<PolicyRouter> PolicyRouter::Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,
-                                         OnBlocked on_blocked, Covers covers) {
+                                         OnBlocked onBlocked, Covers covers) {
   std::unique_ptr<devtools::HijackRouter> router;
   std::jthread run;
-  const auto patterns = covers == Covers::handshakes      ? std::vector<std::string>{}
-                        : covers == Covers::every_request ? std::vector<std::string>{"*"}
+  const auto patterns = covers == Covers::Handshakes      ? std::vector<std::string>{}
+                        : covers == Covers::EveryRequest ? std::vector<std::string>{"*"}
                                                           : pausedPatterns(policy.get(), *own);
   if (!patterns.empty()) {
-    router = TRY(devtools::HijackRouter::Start(session, patterns, [policy, own, on_blocked](devtools::Hijack& hijack) {
-      judge(policy.get(), *own, on_blocked, hijack);
+    router = TRY(devtools::HijackRouter::Start(session, patterns, [policy, own, onBlocked](devtools::Hijack& hijack) {
+      judge(policy.get(), *own, onBlocked, hijack);
     }));
     run = std::jthread([raw = router.get()] {
-      if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().message());
+      if (auto ran = raw->Run(); !ran) logf("hijack router stopped: {}", ran.error().Message());
     });
   }
-  const bool answers_while_held = covers != Covers::service_worker && covers != Covers::held_page;
-  auto handshakes = blockHandshakes(session, policy, *own, on_blocked, answers_while_held);
-  if (!handshakes && devtools::method_unknown(handshakes.error())) {
+  const bool answersWhileHeld = covers != Covers::ServiceWorker && covers != Covers::HeldPage;
+  auto handshakes = blockHandshakes(session, policy, *own, onBlocked, answersWhileHeld);
+  if (!handshakes && devtools::methodUnknown(handshakes.error())) {
     // A browser too old to hold handshakes still has its requests judged.
     warnHandshakesUnheld(handshakes.error());
     handshakes = nullptr;
   }
   if (!handshakes) {
     if (router) router->Abandon();
-    return fail(Error::wrap("blocking WebSocket handshakes", std::move(handshakes).error()));
+    return fail(Error::Wrap("blocking WebSocket handshakes", std::move(handshakes).error()));
   }
   return PolicyRouter(std::move(*handshakes), std::move(router), std::move(run));
 }

@@ -35,11 +35,11 @@ class PolicyRouter {
   // outlives policy reloads, keeps the interception it started with, so
   // every request of it is paused from the start and judged by the router
   // of the moment.
-  enum class Covers { requests_and_handshakes, held_page, service_worker, handshakes, every_request };
+  enum class Covers { RequestsAndHandshakes, HeldPage, ServiceWorker, Handshakes, EveryRequest };
 
   // policy may be null: the own surface is kept from agents all the same.
   static Result<PolicyRouter> Start(const devtools::Page& session, policy::PolicyPtr policy, OwnSurfacePtr own,
-                                    OnBlocked on_blocked, Covers covers = Covers::requests_and_handshakes);
+                                    OnBlocked onBlocked, Covers covers = Covers::RequestsAndHandshakes);
   PolicyRouter(PolicyRouter&&) noexcept = default;
   PolicyRouter& operator=(PolicyRouter&&) = delete;
   ~PolicyRouter();

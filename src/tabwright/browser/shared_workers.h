@@ -23,17 +23,17 @@ class SharedWorkers {
   // surface.
   struct Enforcement {
     policy::PolicyPtr policy;
-    OwnSurfacePtr own_surface;
+    OwnSurfacePtr ownSurface;
   };
   // Read under the set's lock, so that a reload and a new worker cannot cross.
   using InForce = std::function<Enforcement()>;
 
   // Judges the worker's requests from now on.
-  Status add(const devtools::Page& worker, const InForce& in_force);
+  Status Add(const devtools::Page& worker, const InForce& inForce);
   // Puts what is in force on every worker still running.
-  void reset(const InForce& in_force);
+  void Reset(const InForce& inForce);
   // Lets go of every worker without a command: the connection has gone.
-  void clear();
+  void Clear();
 
  private:
   struct Worker {

@@ -14,7 +14,7 @@ Status checkURL(std::string_view url) {
   if (!parsed) {
     return fail(fmt::format("invalid URL {}: parse {}: {}", url, quote(url), parsed.error().message()));
   }
-  auto scheme = ascii_lower(parsed->scheme());
+  auto scheme = asciiLower(parsed->scheme());
   if (scheme != "http" && scheme != "https") {
     return fail(fmt::format("URL scheme {} is not allowed: only http and https URLs are supported",
                             std::string(parsed->scheme())));

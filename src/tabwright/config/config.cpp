@@ -8,31 +8,31 @@
 namespace ovrin::config {
 
 Status Config::Validate() const {
-  if (Timeout < std::chrono::nanoseconds::zero()) {
-    return fail(fmt::format("timeout must be positive, got {}", format_duration(Timeout)));
+  if (timeout < std::chrono::nanoseconds::zero()) {
+    return fail(fmt::format("timeout must be positive, got {}", formatDuration(timeout)));
   }
-  if (MaxOutput < 0) return fail(fmt::format("max_output must be positive, got {}", MaxOutput));
-  if (MaxWorkers < 0) return fail(fmt::format("max_workers must be positive, got {}", MaxWorkers));
-  for (size_t later = 1; later < Policies.size(); ++later) {
+  if (maxOutput < 0) return fail(fmt::format("max_output must be positive, got {}", maxOutput));
+  if (maxWorkers < 0) return fail(fmt::format("max_workers must be positive, got {}", maxWorkers));
+  for (size_t later = 1; later < policies.size(); ++later) {
     for (size_t earlier = 0; earlier < later; ++earlier) {
-      if (Policies[earlier].Path == Policies[later].Path) {
-        return fail(fmt::format("policies[{}]: duplicate path: {}", later, Policies[later].Path));
+      if (policies[earlier].path == policies[later].path) {
+        return fail(fmt::format("policies[{}]: duplicate path: {}", later, policies[later].path));
       }
     }
   }
   return {};
 }
 
-Result<std::string> DefaultChromeUserDataDir() {
-  auto dir = TRY(platform::default_chrome_user_data_dir());
+Result<std::string> defaultChromeUserDataDir() {
+  auto dir = TRY(platform::defaultChromeUserDataDir());
   return dir.string();
 }
 
-Config DefaultConfig() {
+Config defaultConfig() {
   Config config;
-  config.ChromeDataDir = DefaultChromeUserDataDir().value_or("");
-  config.Timeout = kDefaultTimeout;
-  config.MaxWorkers = kDefaultMaxWorkers;
+  config.chromeDataDir = defaultChromeUserDataDir().value_or("");
+  config.timeout = kDefaultTimeout;
+  config.maxWorkers = kDefaultMaxWorkers;
   return config;
 }
 

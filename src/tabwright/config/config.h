@@ -11,8 +11,8 @@ namespace ovrin::config {
 
 // Whether one policy file is switched on.
 struct PolicyState {
-  std::string Path;  // the policy file's absolute path
-  bool Enabled = false;
+  std::string path;  // the policy file's absolute path
+  bool enabled = false;
 
   bool operator==(const PolicyState&) const = default;
 };
@@ -20,15 +20,15 @@ struct PolicyState {
 // The process-wide settings record. Readers take the current one at the
 // moment they need a value, so edits apply from the next use on.
 struct Config {
-  std::string ChromeDataDir;
-  std::string CDPUrl;
-  std::string CDPToken;
-  std::int64_t MaxOutput = 0;  // bytes of one page output; 0 means no limit
-  std::chrono::nanoseconds Timeout{0};
-  std::int64_t MaxWorkers = 0;
-  bool SetupCompleted = false;
-  std::vector<PolicyState> Policies;
-  bool DemoMode = false;
+  std::string chromeDataDir;
+  std::string cdpURL;
+  std::string cdpToken;
+  std::int64_t maxOutput = 0;  // bytes of one page output; 0 means no limit
+  std::chrono::nanoseconds timeout{0};
+  std::int64_t maxWorkers = 0;
+  bool setupCompleted = false;
+  std::vector<PolicyState> policies;
+  bool demoMode = false;
 
   bool operator==(const Config&) const = default;
 
@@ -39,10 +39,10 @@ inline constexpr std::chrono::nanoseconds kDefaultTimeout = std::chrono::seconds
 inline constexpr std::int64_t kDefaultMaxWorkers = 5;
 
 // The browser's default user-data directory, or the reason there is none.
-Result<std::string> DefaultChromeUserDataDir();
+Result<std::string> defaultChromeUserDataDir();
 
 // The built-in defaults: the default user-data directory (empty when there is
 // none), a 10 s timeout, 5 workers, everything else empty.
-Config DefaultConfig();
+Config defaultConfig();
 
 }  // namespace ovrin::config

@@ -15,9 +15,9 @@ namespace ovrin::config {
 // A text that is not YAML fails with the reader's message (with its line);
 // values that do not convert fail with "parsing config: ...".
 // source names the text in the reader's messages.
-Result<Config> ParseConfig(std::string_view yaml, const Config& defaults, std::string_view source);
+Result<Config> parseConfig(std::string_view yaml, const Config& defaults, std::string_view source);
 
 // The file's text: all nine keys in ascending order.
-std::string FormatConfig(const Config& config);
+std::string formatConfig(const Config& config);
 
 }  // namespace ovrin::config

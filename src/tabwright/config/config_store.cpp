@@ -16,13 +16,13 @@ ConfigStore::ConfigStore(Config initial) : current_(std::make_shared<const Confi
 
 ConfigStore::~ConfigStore() { StopWatching(); }
 
-void ConfigStore::replace(Config config) {
-  std::lock_guard lock(write_mu_);
+void ConfigStore::Replace(Config config) {
+  std::lock_guard lock(writeMu_);
   current_.store(std::make_shared<const Config>(std::move(config)));
 }
 
-void ConfigStore::update(const std::function<void(Config&)>& change) {
-  std::lock_guard lock(write_mu_);
+void ConfigStore::Update(const std::function<void(Config&)>& change) {
+  std::lock_guard lock(writeMu_);
   Config next = *current_.load();
   change(next);
   current_.store(std::make_shared<const Config>(std::move(next)));
@@ -31,59 +31,59 @@ void ConfigStore::update(const std::function<void(Config&)>& change) {
 Status ConfigStore::InitConfig(const fs::path& path) {
   std::error_code ec;
   if (fs::exists(path, ec)) return {};
-  TRY(platform::create_dirs(path.parent_path(), kFolderMode));
+  TRY(platform::createDirs(path.parent_path(), kFolderMode));
   return Save(path);
 }
 
 Status ConfigStore::Save(const fs::path& path) const {
-  return platform::write_file_atomic(path, FormatConfig(*current()), kFileMode);
+  return platform::writeFileAtomic(path, formatConfig(*Current()), kFileMode);
 }
 
 Result<Config> ConfigStore::load(const fs::path& path) const {
-  auto text = TRY(platform::read_file(path));
-  auto parsed = TRY(ParseConfig(text, DefaultConfig(), path.string()));
+  auto text = TRY(platform::readFile(path));
+  auto parsed = TRY(parseConfig(text, defaultConfig(), path.string()));
   TRY(parsed.Validate());
   return parsed;
 }
 
-Status ConfigStore::Watch(const fs::path& path, ReloadCallback on_reload) {
+Status ConfigStore::Watch(const fs::path& path, ReloadCallback onReload) {
   StopWatching();
-  replace(TRY(load(path)));
+  Replace(TRY(load(path)));
   watched_ = path;
-  on_reload_ = std::move(on_reload);
+  onReload_ = std::move(onReload);
   // Held until watcher_ is set: a deletion reported at once finds it there.
-  std::lock_guard lock(watcher_mu_);
-  watcher_ = TRY(platform::FolderWatcher::start(path.parent_path(),
-                                                [this](const platform::FolderEvent& e) { on_folder_event(e); }));
+  std::lock_guard lock(watcherMu_);
+  watcher_ = TRY(platform::FolderWatcher::Start(path.parent_path(),
+                                                [this](const platform::FolderEvent& e) { onFolderEvent(e); }));
   watching_ = true;
   return {};
 }
 
-void ConfigStore::on_folder_event(const platform::FolderEvent& event) {
-  if (event.change == platform::FolderChange::folder_gone) return;
+void ConfigStore::onFolderEvent(const platform::FolderEvent& event) {
+  if (event.change == platform::FolderChange::FolderGone) return;
   if (event.name != watched_.filename().string()) return;
-  if (event.change == platform::FolderChange::removed) {
+  if (event.change == platform::FolderChange::Removed) {
     // A deleted file ends the watch for the rest of the run; from its own
     // handler, stop does not wait.
-    std::lock_guard lock(watcher_mu_);
-    if (watcher_) watcher_->stop();
+    std::lock_guard lock(watcherMu_);
+    if (watcher_) watcher_->Stop();
     watching_ = false;
     return;
   }
-  if (event.change != platform::FolderChange::written && event.change != platform::FolderChange::moved_in) return;
+  if (event.change != platform::FolderChange::Written && event.change != platform::FolderChange::MovedIn) return;
   auto next = load(watched_);
   if (!next) {
-    if (on_reload_) on_reload_(fail(next.error()));
+    if (onReload_) onReload_(fail(next.error()));
     return;
   }
-  replace(std::move(*next));
-  if (on_reload_) on_reload_({});
+  Replace(std::move(*next));
+  if (onReload_) onReload_({});
 }
 
 void ConfigStore::StopWatching() {
   std::unique_ptr<platform::FolderWatcher> watcher;
   {
-    std::lock_guard lock(watcher_mu_);
+    std::lock_guard lock(watcherMu_);
     watching_ = false;
     watcher = std::move(watcher_);
   }

@@ -34,12 +34,12 @@ struct Span {
 
 // `code`, ``code``: the code between runs of equal length.
 std::optional<Span> codeSpanAt(std::string_view text, std::size_t at) {
-  auto run_end = std::min(text.find_first_not_of('`', at), text.size());
-  auto run = text.substr(at, run_end - at);
-  for (auto close = text.find(run, run_end); close != std::string_view::npos; close = text.find(run, close + 1)) {
+  auto runEnd = std::min(text.find_first_not_of('`', at), text.size());
+  auto run = text.substr(at, runEnd - at);
+  for (auto close = text.find(run, runEnd); close != std::string_view::npos; close = text.find(run, close + 1)) {
     auto after = close + run.size();
     if ((close == 0 || text[close - 1] != '`') && (after == text.size() || text[after] != '`')) {
-      auto code = text.substr(run_end, close - run_end);
+      auto code = text.substr(runEnd, close - runEnd);
       if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ') code = code.substr(1, code.size() - 2);
       return Span{code, after};
     }
@@ -61,18 +61,18 @@ std::optional<Span> linkAt(std::string_view text, std::size_t open) {
   }
   if (at + 1 >= text.size() || text[at + 1] != '(') return std::nullopt;
   auto inner = text.substr(open + 1, at - open - 1);
-  bool in_angle = false, in_quote = false;
+  bool inAngle = false, inQuote = false;
   for (std::size_t k = at + 2; k < text.size(); ++k) {
     char c = text[k];
     if (c == '\\') {
       ++k;
-    } else if (c == '<' && !in_quote) {
-      in_angle = true;
-    } else if (c == '>' && in_angle) {
-      in_angle = false;
-    } else if (c == '"' && !in_angle) {
-      in_quote = !in_quote;
-    } else if (c == ')' && !in_angle && !in_quote) {
+    } else if (c == '<' && !inQuote) {
+      inAngle = true;
+    } else if (c == '>' && inAngle) {
+      inAngle = false;
+    } else if (c == '"' && !inAngle) {
+      inQuote = !inQuote;
+    } else if (c == ')' && !inAngle && !inQuote) {
       return Span{inner, k + 1};
     }
   }
@@ -82,10 +82,10 @@ std::optional<Span> linkAt(std::string_view text, std::size_t open) {
 // A run of * or _ is emphasis unless the converter would have left it as
 // text: white space on both sides, or an underscore inside a word.
 bool isEmphasisRun(std::string_view text, std::size_t start, std::size_t end) {
-  bool spaced_before = start == 0 || isSpaceOrEdge(text, start - 1);
-  if (spaced_before && isSpaceOrEdge(text, end)) return false;
-  bool word_inside = start > 0 && end < text.size() && isASCIIAlnum(text[start - 1]) && isASCIIAlnum(text[end]);
-  return !(text[start] == '_' && word_inside);
+  bool spacedBefore = start == 0 || isSpaceOrEdge(text, start - 1);
+  if (spacedBefore && isSpaceOrEdge(text, end)) return false;
+  bool wordInside = start > 0 && end < text.size() && isASCIIAlnum(text[start - 1]) && isASCIIAlnum(text[end]);
+  return !(text[start] == '_' && wordInside);
 }
 
 std::string readingText(std::string_view text, int nesting) {

@@ -15,7 +15,7 @@ Result<std::string> applyMatch(std::string_view text, std::string_view pattern) 
   options.set_log_errors(false);  // the error goes back to the agent instead
   const RE2 compiled(pattern, options);
   if (!compiled.ok()) {
-    return fail(Error::with_cause(fmt::format("invalid match regex {}: {}", quote(pattern), compiled.error()),
+    return fail(Error::WithCause(fmt::format("invalid match regex {}: {}", quote(pattern), compiled.error()),
                                   Error(compiled.error())));
   }
   std::string kept;

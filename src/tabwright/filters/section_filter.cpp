@@ -20,13 +20,13 @@ namespace {
 
 // Compiled once; RE2 matches from many threads at once.
 const RE2& markdownHeading() {
-  static const RE2 pattern(R"(^(#{1,6})\s+(.*)$)");
-  return pattern;
+  static const RE2 kPattern(R"(^(#{1,6})\s+(.*)$)");
+  return kPattern;
 }
 
 const RE2& snapshotHeading() {
-  static const RE2 pattern(R"re(heading\[(\d+)\](?:\s+"([^"]*)")?)re");
-  return pattern;
+  static const RE2 kPattern(R"re(heading\[(\d+)\](?:\s+"([^"]*)")?)re");
+  return kPattern;
 }
 
 // A level too large for an int still ranks below every real one.
@@ -58,13 +58,13 @@ class TitleMatcher {
         form_(form) {}
 
   // Whether the title reads as the section.
-  bool matches(std::string_view title) const {
+  bool Matches(std::string_view title) const {
     return reads(title, [this](std::string_view text) { return RE2::FullMatch(text, exact_); });
   }
 
   // Whether the title begins with the section's words: what follows them,
   // if anything, starts a new word.
-  bool begins(std::string_view title) const {
+  bool Begins(std::string_view title) const {
     return !wanted_.empty() && reads(title, [this](std::string_view text) { return RE2::PartialMatch(text, leading_); });
   }
 
@@ -78,16 +78,16 @@ class TitleMatcher {
   }
 
   static std::string leadingPattern(const std::string& wanted) {
-    static const RE2 endsInWord(R"([\pL\pN_]$)");
+    static const RE2 kEndsInWord(R"([\pL\pN_]$)");
     auto pattern = "^" + RE2::QuoteMeta(wanted);
-    return RE2::PartialMatch(wanted, endsInWord) ? pattern + R"((?:$|[^\pL\pN_]))" : pattern;
+    return RE2::PartialMatch(wanted, kEndsInWord) ? pattern + R"((?:$|[^\pL\pN_]))" : pattern;
   }
 
   template <class Test>
   bool reads(std::string_view title, const Test& test) const {
     auto written = snapshot::normalizeText(title);
     if (test(written) || test(withoutPermalinkMarks(written))) return true;
-    if (form_ != HeadingForm::markdown) return false;
+    if (form_ != HeadingForm::Markdown) return false;
     auto read = snapshot::normalizeText(markdownReadingText(title));
     return test(read) || test(withoutPermalinkMarks(read));
   }
@@ -114,7 +114,7 @@ Result<HeadingLine> onlyBeginning(const std::vector<HeadingLine>& headings, cons
   std::optional<HeadingLine> found;
   for (const auto& at : headings) {
     const auto& title = at.heading.title;
-    if (!wanted.begins(title)) {
+    if (!wanted.Begins(title)) {
       others.push_back(title);
     } else if (seen.insert(title).second) {
       beginning.push_back(title);
@@ -133,7 +133,7 @@ Result<HeadingLine> onlyBeginning(const std::vector<HeadingLine>& headings, cons
 
 std::optional<Heading> headingOf(std::string_view line, HeadingForm form) {
   re2::StringPiece level, title;
-  if (form == HeadingForm::markdown) {
+  if (form == HeadingForm::Markdown) {
     if (!RE2::PartialMatch(line, markdownHeading(), &level, &title)) return std::nullopt;
     return Heading{.level = static_cast<int>(level.size()), .title = std::string(trim(title))};
   }
@@ -157,7 +157,7 @@ Result<std::string> applySection(std::string_view text, std::string_view section
   std::size_t end = lines.size();
   bool inFence = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (form == HeadingForm::markdown && isCodeFence(lines[i])) {
+    if (form == HeadingForm::Markdown && isCodeFence(lines[i])) {
       inFence = !inFence;
       continue;
     }
@@ -169,7 +169,7 @@ Result<std::string> applySection(std::string_view text, std::string_view section
       break;
     }
     headings.push_back({.line = i, .heading = std::move(*heading)});
-    if (!start && wanted.matches(headings.back().heading.title)) start = headings.back();
+    if (!start && wanted.Matches(headings.back().heading.title)) start = headings.back();
   }
   if (!start) {
     start = TRY(onlyBeginning(headings, wanted, section));

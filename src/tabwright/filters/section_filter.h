@@ -11,7 +11,7 @@ namespace ovrin::filters {
 // Which text a section is cut from: snapshot lines, whose headings read
 // heading[2] "Title", or Markdown, whose headings read "## Title" outside
 // fenced code blocks.
-enum class HeadingForm { snapshot, markdown };
+enum class HeadingForm { Snapshot, Markdown };
 
 struct Heading {
   int level = 0;

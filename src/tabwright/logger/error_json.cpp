@@ -4,9 +4,9 @@
 
 namespace ovrin::logger {
 
-boost::json::object ErrorJSON(const Error& err) {
-  if (auto own = err.json()) return std::move(*own);
-  return {{"kind", errorKind(err)}, {"message", err.message()}};
+boost::json::object errorJSON(const Error& err) {
+  if (auto own = err.JSON()) return std::move(*own);
+  return {{"kind", errorKind(err)}, {"message", err.Message()}};
 }
 
 std::string errorKind(const Error& err) {

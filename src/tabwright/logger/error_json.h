@@ -10,7 +10,7 @@ namespace ovrin::logger {
 
 // The error as audit entries carry it: its own JSON form, else its kind and
 // message.
-boost::json::object ErrorJSON(const Error& err);
+boost::json::object errorJSON(const Error& err);
 
 // "timeout", "canceled", "network" or "other", looked for through the chain.
 std::string errorKind(const Error& err);

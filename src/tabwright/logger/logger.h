@@ -11,13 +11,13 @@ namespace ovrin::logger {
 
 // The audit record of one executed action.
 struct Entry {
-  std::optional<std::chrono::system_clock::time_point> Time = {};  // stamped by the logger
-  std::string Action = {};
-  std::string Target = {};
-  std::string URL = {};
-  std::string Data = {};  // the id of the tab the action ran on
-  std::string Reason = {};
-  std::optional<ovrin::Error> Error = {};
+  std::optional<std::chrono::system_clock::time_point> time = {};  // stamped by the logger
+  std::string action = {};
+  std::string target = {};
+  std::string url = {};
+  std::string data = {};  // the id of the tab the action ran on
+  std::string reason = {};
+  std::optional<ovrin::Error> error = {};
 };
 
 // Where audit entries leave the tool server. Log is called from several

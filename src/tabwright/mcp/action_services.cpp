@@ -4,12 +4,12 @@
 
 namespace ovrin::mcp {
 
-void ActionServices::logRun(const Context& step, browser::Tab* tab, const std::string& reason,
+void ActionServices::LogRun(const Context& step, browser::Tab* tab, const std::string& reason,
                             logger::Entry entry) const {
   if (audit == nullptr) return;
-  entry.Reason = reason;
-  if (tab != nullptr && entry.URL.empty()) {
-    if (auto info = tab->Info(step)) entry.URL = info->URL;
+  entry.reason = reason;
+  if (tab != nullptr && entry.url.empty()) {
+    if (auto info = tab->Info(step)) entry.url = info->url;
   }
   audit->Log(step, std::move(entry));
 }

@@ -22,7 +22,7 @@ struct ActionServices {
 
   // Records the audit entry of one executed action; the URL comes from the
   // tab when the entry has none.
-  void logRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry) const;
+  void LogRun(const Context& step, browser::Tab* tab, const std::string& reason, logger::Entry entry) const;
 };
 
 }  // namespace ovrin::mcp

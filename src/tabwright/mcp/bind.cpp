@@ -19,122 +19,122 @@ namespace ex = examples;
 
 namespace {
 
-std::vector<JsonField> request_fields(ToolRequest& call) {
-  return {rawListField("browser", call.Browser), {"tabs", [&call](const json::value& v) -> Status {
+std::vector<JSONField> requestFields(ToolRequest& call) {
+  return {rawListField("browser", call.browser), {"tabs", [&call](const json::value& v) -> Status {
                                                     if (!v.is_array()) {
                                                       return fail(fmt::format("\"tabs\" must be an array, got {}", jsonTypeName(v)));
                                                     }
-                                                    call.Tabs.resize(v.get_array().size());
-                                                    for (std::size_t i = 0; i < call.Tabs.size(); ++i) {
-                                                      TRY_WRAP(strictUnmarshal(v.get_array()[i], call.Tabs[i].fields()), fmt::format("tabs[{}]", i));
+                                                    call.tabs.resize(v.get_array().size());
+                                                    for (std::size_t i = 0; i < call.tabs.size(); ++i) {
+                                                      TRY_WRAP(strictUnmarshal(v.get_array()[i], call.tabs[i].Fields()), fmt::format("tabs[{}]", i));
                                                     }
                                                     return {};
                                                   }}};
 }
 
 // The slot of an action that is not examined further: only its verb.
-ActionResponse verb_only(const json::value& action) {
+ActionResponse verbOnly(const json::value& action) {
   ActionResponse slot;
-  if (auto head = actionHead(action)) slot.Action = head->Action;
+  if (auto head = actionHead(action)) slot.action = head->action;
   return slot;
 }
 
 // Reads an action's head and binds it with bind; the bound action goes to
 // keep, a fault into the slot. Returns the slot.
 template <class Binder, class Keep>
-ActionResponse bind_action(const json::value& action, Binder bind, Keep keep, bool& faulty) {
+ActionResponse bindAction(const json::value& action, Binder bind, Keep keep, bool& faulty) {
   ActionResponse slot;
   auto head = actionHead(action);
   if (!head) {
-    slot.Error = head.error().message();
+    slot.error = head.error().Message();
   } else {
-    slot.Action = head->Action;
-    auto bound_action = bind(*head, action);
-    if (bound_action) keep(std::move(*bound_action));
-    else slot.Error = bound_action.error().message();
+    slot.action = head->action;
+    auto boundAction = bind(*head, action);
+    if (boundAction) keep(std::move(*boundAction));
+    else slot.error = boundAction.error().Message();
   }
-  faulty = faulty || !slot.Error.empty();
+  faulty = faulty || !slot.error.empty();
   return slot;
 }
 
 template <class Bound>
-auto keep_in(std::vector<std::unique_ptr<Bound>>& into) {
+auto keepIn(std::vector<std::unique_ptr<Bound>>& into) {
   return [&into](std::unique_ptr<Bound> bound) { into.push_back(std::move(bound)); };
 }
 
-void bind_browser(const ToolRequest& sent, BoundCall& bound, ToolResponse& answer, bool& faulty) {
-  for (const auto& action : sent.Browser) {
-    answer.Browser.push_back(bind_action(action, bindBrowserAction, keep_in(bound.Browser), faulty));
+void bindBrowser(const ToolRequest& sent, BoundCall& bound, ToolResponse& answer, bool& faulty) {
+  for (const auto& action : sent.browser) {
+    answer.browser.push_back(bindAction(action, bindBrowserAction, keepIn(bound.browser), faulty));
   }
 }
 
 // A "new" group begins with the open that creates its tab; a first action
 // whose head cannot be read reports that in its own slot.
-Status require_open_first(const TabRequest& group) {
-  if (!group.Actions.empty()) {
-    auto first = actionHead(group.Actions.front());
-    if (!first || first->Action == "open") return {};
+Status requireOpenFirst(const TabRequest& group) {
+  if (!group.actions.empty()) {
+    auto first = actionHead(group.actions.front());
+    if (!first || first->action == "open") return {};
   }
   return fail("a \"new\" group's first action must be \"open\"; it creates the tab the rest of the group acts on");
 }
 
 // The group's own faults, or its output kind.
-Result<OutputKind> check_group(const TabRequest& group, const std::string& tab, std::set<std::string>& seen) {
+Result<OutputKind> checkGroup(const TabRequest& group, const std::string& tab, std::set<std::string>& seen) {
   auto output = TRY(group.Validate());
-  if (tab == "new") TRY(require_open_first(group));
+  if (tab == "new") TRY(requireOpenFirst(group));
   else if (!seen.insert(tab).second) {
     return fail(fmt::format("tab {} appears twice in this call; merge its actions into one group", quote(tab)));
   }
   return output;
 }
 
-void bind_group(const TabRequest& group, std::set<std::string>& seen, BoundCall& bound, ToolResponse& answer,
+void bindGroup(const TabRequest& group, std::set<std::string>& seen, BoundCall& bound, ToolResponse& answer,
                 bool& faulty) {
   TabResponse result;
-  result.Tab = ascii_lower(group.Tab);
-  auto output = check_group(group, result.Tab, seen);
+  result.tab = asciiLower(group.tab);
+  auto output = checkGroup(group, result.tab, seen);
   if (!output) {
-    result.Error = output.error().message();
+    result.error = output.error().Message();
     faulty = true;
-    for (const auto& action : group.Actions) result.Results.push_back(verb_only(action));
-    answer.Tabs.push_back(std::move(result));
+    for (const auto& action : group.actions) result.results.push_back(verbOnly(action));
+    answer.tabs.push_back(std::move(result));
     return;
   }
 
-  BoundGroup actions{.tab = ExistingTab{result.Tab},
+  BoundGroup actions{.tab = ExistingTab{result.tab},
                      .output = *output,
-                     .IncludeElementIDs = group.IncludeElementIDs,
-                     .IncludeAXScope = group.IncludeAXScope,
-                     .ExcludeAXScope = group.ExcludeAXScope,
-                     .Match = group.Match,
-                     .Section = group.Section,
-                     .Actions = {}};
+                     .includeElementIDs = group.includeElementIDs,
+                     .includeAXScope = group.includeAXScope,
+                     .excludeAXScope = group.excludeAXScope,
+                     .match = group.match,
+                     .section = group.section,
+                     .actions = {}};
   std::size_t rest = 0;
   bool opens = false;  // a "new" group's open is bound
-  if (result.Tab == "new") {
+  if (result.tab == "new") {
     auto open = [](const ActionRequest&, const json::value& action) { return bindOpen(action); };
     auto keep = [&](std::unique_ptr<OpenRequest> request) {
       actions.tab = NewTab{std::move(request)};
       opens = true;
     };
-    result.Results.push_back(bind_action(group.Actions.front(), open, keep, faulty));
+    result.results.push_back(bindAction(group.actions.front(), open, keep, faulty));
     rest = 1;
   }
-  for (std::size_t i = rest; i < group.Actions.size(); ++i) {
-    result.Results.push_back(bind_action(group.Actions[i], bindTabAction, keep_in(actions.Actions), faulty));
+  for (std::size_t i = rest; i < group.actions.size(); ++i) {
+    result.results.push_back(bindAction(group.actions[i], bindTabAction, keepIn(actions.actions), faulty));
   }
-  if (result.Tab != "new" || opens) bound.Tabs.push_back(std::move(actions));
-  answer.Tabs.push_back(std::move(result));
+  if (result.tab != "new" || opens) bound.tabs.push_back(std::move(actions));
+  answer.tabs.push_back(std::move(result));
 }
 
-ToolResponse call_error(std::string message) {
+ToolResponse callError(std::string message) {
   ToolResponse answer;
-  answer.Error = std::move(message);
+  answer.error = std::move(message);
   return answer;
 }
 
-ToolResponse not_a_call(std::string_view cause) {
-  return call_error(
+ToolResponse notACall(std::string_view cause) {
+  return callError(
       fmt::format("{}. Input is a JSON object with \"browser\" and/or \"tabs\" arrays. Example: {}", cause, ex::kCall));
 }
 
@@ -142,73 +142,73 @@ ToolResponse not_a_call(std::string_view cause) {
 
 Result<ActionRequest> actionHead(const json::value& action) {
   ActionRequest head;
-  auto not_an_object = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };
-  if (!action.is_null() && !action.is_object()) return not_an_object();
+  auto notAnObject = [] { return fail(fmt::format("each action is a JSON object. Example: {}", ex::kClick)); };
+  if (!action.is_null() && !action.is_object()) return notAnObject();
   if (const auto* object = action.if_object()) {
-    for (auto [key, out] : {std::pair{"reason", &head.Reason}, std::pair{"action", &head.Action}}) {
+    for (auto [key, out] : {std::pair{"reason", &head.reason}, std::pair{"action", &head.action}}) {
       const auto* value = object->if_contains(key);
       if (value == nullptr || value->is_null()) continue;
-      if (!value->is_string()) return not_an_object();
+      if (!value->is_string()) return notAnObject();
       *out = std::string(value->get_string());
     }
   }
-  if (head.Action.empty()) return fail(fmt::format("missing \"action\". Example: {}", ex::kClick));
+  if (head.action.empty()) return fail(fmt::format("missing \"action\". Example: {}", ex::kClick));
   return head;
 }
 
 Result<std::unique_ptr<TabAction>> bindTabAction(const ActionRequest& head, const json::value& action) {
-  const TabVerbSpec* verb = findTabVerb(head.Action);
+  const TabVerbSpec* verb = findTabVerb(head.action);
   if (verb == nullptr) {
-    if (findBrowserVerb(head.Action) != nullptr) {
+    if (findBrowserVerb(head.action) != nullptr) {
       return fail(fmt::format(
           "{} is a browser action; it goes in the top-level \"browser\" array, not a tab group. Example: {}",
-          quote(head.Action), ex::kListPlacement));
+          quote(head.action), ex::kListPlacement));
     }
-    return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.Action), verbNames(tabVerbs())));
+    return fail(fmt::format("unknown action {}. Tab actions: {}", quote(head.action), verbNames(tabVerbs())));
   }
   auto record = verb->make();
-  TRY(decodeAction(action, record->fields(), verb->example));
+  TRY(decodeAction(action, record->Fields(), verb->example));
   TRY(record->Validate());
   return record;
 }
 
 Result<std::unique_ptr<BrowserAction>> bindBrowserAction(const ActionRequest& head, const json::value& action) {
-  const BrowserVerbSpec* verb = findBrowserVerb(head.Action);
+  const BrowserVerbSpec* verb = findBrowserVerb(head.action);
   if (verb == nullptr) {
-    if (findTabVerb(head.Action) != nullptr) {
+    if (findTabVerb(head.action) != nullptr) {
       return fail(fmt::format("{} is a tab action; it goes inside a tab group, not \"browser\". Example: {}",
-                              quote(head.Action), ex::kCall));
+                              quote(head.action), ex::kCall));
     }
-    return fail(fmt::format("unknown browser action {}. Browser actions: {}", quote(head.Action), verbNames(browserVerbs())));
+    return fail(fmt::format("unknown browser action {}. Browser actions: {}", quote(head.action), verbNames(browserVerbs())));
   }
   auto record = verb->make();
-  TRY(decodeAction(action, record->fields(), verb->example));
+  TRY(decodeAction(action, record->Fields(), verb->example));
   TRY(record->Validate());
   return record;
 }
 
 BindOutcome bindArguments(const json::value& arguments) {
   ToolRequest sent;
-  if (auto decoded = strictUnmarshal(arguments, request_fields(sent)); !decoded) return not_a_call(decoded.error().message());
-  if (sent.Browser.empty() && sent.Tabs.empty()) {
-    return call_error(fmt::format("empty call. Example: {}", ex::kCall));
+  if (auto decoded = strictUnmarshal(arguments, requestFields(sent)); !decoded) return notACall(decoded.error().Message());
+  if (sent.browser.empty() && sent.tabs.empty()) {
+    return callError(fmt::format("empty call. Example: {}", ex::kCall));
   }
   BoundCall bound;
   ToolResponse answer;
   bool faulty = false;
-  bind_browser(sent, bound, answer, faulty);
+  bindBrowser(sent, bound, answer, faulty);
   std::set<std::string> seen;
-  for (const auto& group : sent.Tabs) bind_group(group, seen, bound, answer, faulty);
+  for (const auto& group : sent.tabs) bindGroup(group, seen, bound, answer, faulty);
   if (faulty) return answer;
   return bound;
 }
 
-BindOutcome bindCall(std::string_view arguments_json) {
+BindOutcome bindCall(std::string_view argumentsJSON) {
   json::parse_options options;
   options.max_depth = 64;
   std::error_code ec;
-  auto arguments = json::parse(arguments_json, ec, {}, options);
-  if (ec) return not_a_call(ec.message());
+  auto arguments = json::parse(argumentsJSON, ec, {}, options);
+  if (ec) return notACall(ec.message());
   return bindArguments(arguments);
 }
 

@@ -17,7 +17,7 @@ namespace ovrin::mcp {
 using BindOutcome = std::variant<BoundCall, ToolResponse>;
 
 // Binds the tool's arguments given as JSON text. Invalid calls run nothing.
-BindOutcome bindCall(std::string_view arguments_json);
+BindOutcome bindCall(std::string_view argumentsJSON);
 // The same for arguments already parsed (null when absent).
 BindOutcome bindArguments(const boost::json::value& arguments);
 

@@ -25,13 +25,13 @@ struct NewTab {
 // One valid group, ready to run.
 struct BoundGroup {
   std::variant<ExistingTab, NewTab> tab;
-  OutputKind output = OutputKind::none;
-  std::vector<std::string> IncludeElementIDs;
-  std::vector<std::string> IncludeAXScope;
-  std::vector<std::string> ExcludeAXScope;
-  std::string Match;
-  std::string Section;
-  std::vector<std::unique_ptr<TabAction>> Actions;  // after a new tab's open
+  OutputKind output = OutputKind::None;
+  std::vector<std::string> includeElementIDs;
+  std::vector<std::string> includeAXScope;
+  std::vector<std::string> excludeAXScope;
+  std::string match;
+  std::string section;
+  std::vector<std::unique_ptr<TabAction>> actions;  // after a new tab's open
 };
 
 }  // namespace ovrin::mcp

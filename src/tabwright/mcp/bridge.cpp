@@ -20,7 +20,7 @@ constexpr std::string_view kClientVersion = "0.1.0";
 constexpr auto kCloseLimit = 5s;
 
 mcp_protocol::ToolResult errorResult(const Error* err) {
-  return {{mcp_protocol::ToolContent::text_item(friendlyBridgeError(err))}, true};
+  return {{mcp_protocol::ToolContent::TextItem(friendlyBridgeError(err))}, true};
 }
 
 }  // namespace
@@ -29,28 +29,28 @@ std::string friendlyBridgeError(const Error* err) {
   if (err == nullptr) return "";
   if (is<NetworkError>(*err)) return "Ovrin is not running. Open Ovrin Browser, connect Chrome, and try again.";
   if (is<DeadlineExceeded>(*err)) return "Request to Ovrin timed out. Try again.";
-  if (const auto* status = as<net::HttpStatusError>(*err); status != nullptr && status->status == 401) {
+  if (const auto* status = as<net::HTTPStatusError>(*err); status != nullptr && status->status == 401) {
     return "Ovrin rejected the auth token. Restart Ovrin and try again.";
   }
-  return "Ovrin bridge: " + err->message();
+  return "Ovrin bridge: " + err->Message();
 }
 
-Status Bridge::ListenAndServe(const Context& ctx) { return listenAndServeOn(ctx, STDIN_FILENO, STDOUT_FILENO); }
+Status Bridge::ListenAndServe(const Context& ctx) { return ListenAndServeOn(ctx, STDIN_FILENO, STDOUT_FILENO); }
 
-Status Bridge::listenAndServeOn(const Context& ctx, int in_fd, int out_fd) {
-  if (BackendURL.empty()) return fail("BackendURL is required");
-  if (AuthToken.empty()) return fail("AuthToken is required");
-  mcp_protocol::McpServer server{std::string(kServerName), std::string(kServerVersion)};
-  server.add_tool(newOvrinBrowserTool(),
-                  [this](const Context& call_ctx, const mcp_protocol::ToolCall& call) { return handleToolCall(call_ctx, call); });
-  return mcp_protocol::serveStdio(ctx, server, in_fd, out_fd);
+Status Bridge::ListenAndServeOn(const Context& ctx, int inFD, int outFD) {
+  if (backendURL.empty()) return fail("BackendURL is required");
+  if (authToken.empty()) return fail("AuthToken is required");
+  mcp_protocol::MCPServer server{std::string(kServerName), std::string(kServerVersion)};
+  server.AddTool(newOvrinBrowserTool(),
+                  [this](const Context& callCtx, const mcp_protocol::ToolCall& call) { return HandleToolCall(callCtx, call); });
+  return mcp_protocol::serveStdio(ctx, server, inFD, outFD);
 }
 
-mcp_protocol::ToolResult Bridge::handleToolCall(const Context& ctx, const mcp_protocol::ToolCall& call) {
-  const auto call_ctx = with_timeout(ctx, kBridgeCallDeadline);
-  auto client = getClient(call_ctx.ctx);
+mcp_protocol::ToolResult Bridge::HandleToolCall(const Context& ctx, const mcp_protocol::ToolCall& call) {
+  const auto callCtx = withTimeout(ctx, kBridgeCallDeadline);
+  auto client = getClient(callCtx.ctx);
   if (!client) return errorResult(&client.error());
-  auto result = (*client)->CallTool(call_ctx.ctx, call.params);
+  auto result = (*client)->CallTool(callCtx.ctx, call.params);
   if (!result) {
     resetClient();
     return errorResult(&result.error());
@@ -58,7 +58,7 @@ mcp_protocol::ToolResult Bridge::handleToolCall(const Context& ctx, const mcp_pr
   return std::move(*result);
 }
 
-Result<std::shared_ptr<mcp_protocol::McpClient>> Bridge::getClient(const Context& ctx) {
+Result<std::shared_ptr<mcp_protocol::MCPClient>> Bridge::getClient(const Context& ctx) {
   {
     std::lock_guard lock(mu_);
     if (client_) return client_;
@@ -70,25 +70,25 @@ Result<std::shared_ptr<mcp_protocol::McpClient>> Bridge::getClient(const Context
     client_ = made;
   }
   // When the bridge (re)connects, for whoever reads the agent client's server log.
-  logf("Ovrin MCP stdio bridge connected to {}", BackendURL);
+  logf("Ovrin MCP stdio bridge connected to {}", backendURL);
   return made;
 }
 
-Result<std::shared_ptr<mcp_protocol::McpClient>> Bridge::newClient(const Context& ctx) const {
-  auto client = std::make_shared<mcp_protocol::McpClient>(
-      mcp_protocol::McpClient::Options{.url = BackendURL, .headers = {{"Authorization", "Bearer " + AuthToken}}});
+Result<std::shared_ptr<mcp_protocol::MCPClient>> Bridge::newClient(const Context& ctx) const {
+  auto client = std::make_shared<mcp_protocol::MCPClient>(
+      mcp_protocol::MCPClient::Options{.url = backendURL, .headers = {{"Authorization", "Bearer " + authToken}}});
   TRY(client->Initialize(ctx, kBackendProtocol, kClientName, kClientVersion));
   return client;
 }
 
 void Bridge::resetClient() {
-  std::shared_ptr<mcp_protocol::McpClient> taken;
+  std::shared_ptr<mcp_protocol::MCPClient> taken;
   {
     std::lock_guard lock(mu_);
     taken = std::exchange(client_, nullptr);
   }
   if (taken) {
-    const auto limit = with_timeout(Context::background(), kCloseLimit);
+    const auto limit = withTimeout(Context::Background(), kCloseLimit);
     taken->Close(limit.ctx);
   }
 }

@@ -17,22 +17,22 @@ namespace ovrin::mcp {
 // unchanged. Holds no browser, policy or logger.
 class Bridge {
  public:
-  std::string BackendURL;
-  std::string AuthToken;
+  std::string backendURL;
+  std::string authToken;
 
   // Serves on the process's standard input and output.
   Status ListenAndServe(const Context& ctx);
   // Refuses an empty BackendURL, then an empty AuthToken, before reading.
-  Status listenAndServeOn(const Context& ctx, int in_fd, int out_fd);
-  mcp_protocol::ToolResult handleToolCall(const Context& ctx, const mcp_protocol::ToolCall& call);
+  Status ListenAndServeOn(const Context& ctx, int inFD, int outFD);
+  mcp_protocol::ToolResult HandleToolCall(const Context& ctx, const mcp_protocol::ToolCall& call);
 
  private:
-  Result<std::shared_ptr<mcp_protocol::McpClient>> getClient(const Context& ctx);
-  Result<std::shared_ptr<mcp_protocol::McpClient>> newClient(const Context& ctx) const;
+  Result<std::shared_ptr<mcp_protocol::MCPClient>> getClient(const Context& ctx);
+  Result<std::shared_ptr<mcp_protocol::MCPClient>> newClient(const Context& ctx) const;
   void resetClient();
 
   std::mutex mu_;  // guards client_ only; clients are made and closed outside it
-  std::shared_ptr<mcp_protocol::McpClient> client_;
+  std::shared_ptr<mcp_protocol::MCPClient> client_;
 };
 
 // What the agent is told when the backend cannot be reached or used, decided

@@ -43,8 +43,8 @@ class CallRunner {
   // connection is gone, the call itself has ended (whatever the error says),
   // or the step ran out of time and the browser does not answer either, so
   // that every later step would wait out its own deadline too.
-  std::optional<Error> fatalError(const Context& call_ctx, const Error& err) const;
-  bool browserAnswers(const Context& call_ctx) const;
+  std::optional<Error> fatalError(const Context& callCtx, const Error& err) const;
+  bool browserAnswers(const Context& callCtx) const;
   Result<std::vector<TabResponse>> runGroups(const Context& ctx, const std::vector<BoundGroup>& groups);
   Status runGroup(const Context& ctx, const BoundGroup& group, TabResponse& out);
   Status runNewGroup(const Context& ctx, const OpenRequest& open, const BoundGroup& group, TabResponse& out);

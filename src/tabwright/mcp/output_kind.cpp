@@ -13,10 +13,10 @@ namespace ovrin::mcp {
 namespace {
 
 constexpr std::array<std::pair<OutputKind, std::string_view>, 4> kNames = {{
-    {OutputKind::snapshot, "snapshot"},
-    {OutputKind::markdown, "markdown"},
-    {OutputKind::html, "html"},
-    {OutputKind::none, "none"},
+    {OutputKind::Snapshot, "snapshot"},
+    {OutputKind::Markdown, "markdown"},
+    {OutputKind::HTML, "html"},
+    {OutputKind::None, "none"},
 }};
 
 }  // namespace

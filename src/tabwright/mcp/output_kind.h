@@ -7,7 +7,7 @@
 namespace ovrin::mcp {
 
 // What a group returns about its page after its actions.
-enum class OutputKind { snapshot, markdown, html, none };
+enum class OutputKind { Snapshot, Markdown, HTML, None };
 
 // The kind an "output" names, or the fault naming what it may be.
 Result<OutputKind> outputKindOf(std::string_view name);

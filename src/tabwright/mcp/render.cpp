@@ -19,18 +19,18 @@ namespace {
 struct Fence {
   std::string nonce;
   std::string_view content;  // line feeds at both ends removed
-  std::int64_t truncated_at = 0;  // the limit when the text was cut, else 0
+  std::int64_t truncatedAt = 0;  // the limit when the text was cut, else 0
 
-  std::size_t size() const { return content.size() + 256; }
+  std::size_t Size() const { return content.size() + 256; }
 
-  void append_to(std::string& out) const {
+  void AppendTo(std::string& out) const {
     out += "---OVRIN_BEGIN nonce=";
     out += nonce;
     out += "---\n";
     out += content;
-    if (truncated_at > 0) {
+    if (truncatedAt > 0) {
       if (!content.empty()) out += '\n';
-      out += fmt::format("[output truncated at {} characters]", truncated_at);
+      out += fmt::format("[output truncated at {} characters]", truncatedAt);
     }
     out += "\n---OVRIN_END nonce=";
     out += nonce;
@@ -40,7 +40,7 @@ struct Fence {
   }
 };
 
-std::string_view trim_line_feeds(std::string_view text) {
+std::string_view trimLineFeeds(std::string_view text) {
   while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
@@ -48,40 +48,40 @@ std::string_view trim_line_feeds(std::string_view text) {
 
 // The notice that ends a cut text ("\n[...]\n") loses its last line feed to
 // the trim like any other, and the fence puts it back.
-Fence make_fence(std::string_view text, std::int64_t max_output) {
+Fence makeFence(std::string_view text, std::int64_t maxOutput) {
   Fence fence{newNonce(), text, 0};
-  if (max_output > 0 && text.size() > static_cast<std::size_t>(max_output)) {
-    fence.content = truncate_utf8(text, static_cast<std::size_t>(max_output));
-    fence.truncated_at = max_output;
+  if (maxOutput > 0 && text.size() > static_cast<std::size_t>(maxOutput)) {
+    fence.content = truncateUTF8(text, static_cast<std::size_t>(maxOutput));
+    fence.truncatedAt = maxOutput;
     while (!fence.content.empty() && fence.content.front() == '\n') fence.content.remove_prefix(1);
     return fence;
   }
-  fence.content = trim_line_feeds(text);
+  fence.content = trimLineFeeds(text);
   return fence;
 }
 
 }  // namespace
 
 std::string newNonce() {
-  if (auto hex = random_hex(8)) return *hex;
+  if (auto hex = randomHex(8)) return *hex;
   // The kernel's generator behind random_device when the library's failed.
   std::random_device device;
   std::uniform_int_distribution<unsigned> byte(0, 255);
   unsigned char bytes[8];
   for (auto& b : bytes) b = static_cast<unsigned char>(byte(device));
-  return to_hex(bytes);
+  return toHex(bytes);
 }
 
-std::string wrapContent(std::string_view text, std::int64_t max_output) {
+std::string wrapContent(std::string_view text, std::int64_t maxOutput) {
   if (text.empty()) return {};
-  auto fence = make_fence(text, max_output);
+  auto fence = makeFence(text, maxOutput);
   std::string out;
-  out.reserve(fence.size());
-  fence.append_to(out);
+  out.reserve(fence.Size());
+  fence.AppendTo(out);
   return out;
 }
 
-std::string render(const ToolResponse& answer, std::int64_t max_output) {
+std::string render(const ToolResponse& answer, std::int64_t maxOutput) {
   const std::string nonce = newNonce();
   // Placeholders are numbered group by group: a group's output, then its
   // actions' results and page-quoting errors. Texts are known by address,
@@ -90,26 +90,26 @@ std::string render(const ToolResponse& answer, std::int64_t max_output) {
   std::unordered_map<std::string, Fence> fences;
   auto add = [&](const std::string& text) {
     auto placeholder = fmt::format("OVRIN_SPLICE_{}_{}", nonce, fences.size());
-    fences.emplace(placeholder, make_fence(text, max_output));
+    fences.emplace(placeholder, makeFence(text, maxOutput));
     placeholders.emplace(&text, std::move(placeholder));
   };
-  auto add_slot = [&](const ActionResponse& slot) {
-    if (!slot.Result.empty()) add(slot.Result);
-    if (slot.ErrorHasPageText && !slot.Error.empty()) add(slot.Error);
+  auto addSlot = [&](const ActionResponse& slot) {
+    if (!slot.result.empty()) add(slot.result);
+    if (slot.errorHasPageText && !slot.error.empty()) add(slot.error);
   };
-  for (const auto& slot : answer.Browser) add_slot(slot);
-  for (const auto& group : answer.Tabs) {
-    if (!group.Output.empty()) add(group.Output);
-    for (const auto& slot : group.Results) add_slot(slot);
+  for (const auto& slot : answer.browser) addSlot(slot);
+  for (const auto& group : answer.tabs) {
+    if (!group.output.empty()) add(group.output);
+    for (const auto& slot : group.results) addSlot(slot);
   }
 
   auto structure = toJSON(answer, [&](const std::string& text) { return placeholders.at(&text); });
-  auto json = write_json(structure, JsonStyle::indented);
-  if (!json) return fmt::format("rendering response: {}", json.error().message());
+  auto json = writeJSON(structure, JSONStyle::Indented);
+  if (!json) return fmt::format("rendering response: {}", json.error().Message());
   if (fences.empty()) return std::move(*json);
 
   std::size_t total = json->size();
-  for (const auto& [_, fence] : fences) total += fence.size();
+  for (const auto& [_, fence] : fences) total += fence.Size();
   std::string out;
   out.reserve(total);
   const std::string prefix = "\"OVRIN_SPLICE_" + nonce + "_";
@@ -125,7 +125,7 @@ std::string render(const ToolResponse& answer, std::int64_t max_output) {
     }
     out.append(rest.substr(0, at));
     out += "\"\n";
-    found->second.append_to(out);
+    found->second.AppendTo(out);
     out += '"';
     rest.remove_prefix(close + 1);
   }

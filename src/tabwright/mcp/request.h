@@ -13,14 +13,14 @@ namespace ovrin::mcp {
 
 // The call as sent.
 struct ToolRequest {
-  std::vector<boost::json::value> Browser;
-  std::vector<TabRequest> Tabs;
+  std::vector<boost::json::value> browser;
+  std::vector<TabRequest> tabs;
 };
 
 // A valid call, ready to run.
 struct BoundCall {
-  std::vector<std::unique_ptr<BrowserAction>> Browser;
-  std::vector<BoundGroup> Tabs;
+  std::vector<std::unique_ptr<BrowserAction>> browser;
+  std::vector<BoundGroup> tabs;
 };
 
 }  // namespace ovrin::mcp

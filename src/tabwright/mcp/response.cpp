@@ -8,12 +8,12 @@ namespace json = boost::json;
 
 namespace {
 
-void put_text(json::object& out, std::string_view key, const std::string& value) {
+void putText(json::object& out, std::string_view key, const std::string& value) {
   if (!value.empty()) out.emplace(key, value);
 }
 
 template <class T, class Convert>
-void put_list(json::object& out, std::string_view key, const std::vector<T>& items, Convert convert) {
+void putList(json::object& out, std::string_view key, const std::vector<T>& items, Convert convert) {
   if (items.empty()) return;
   json::array list;
   list.reserve(items.size());
@@ -21,45 +21,45 @@ void put_list(json::object& out, std::string_view key, const std::vector<T>& ite
   out.emplace(key, std::move(list));
 }
 
-json::object entry_json(const TabEntry& entry) {
-  return json::object{{"tab", entry.Tab}, {"title", entry.Title}, {"url", entry.URL}};
+json::object entryJSON(const TabEntry& entry) {
+  return json::object{{"tab", entry.tab}, {"title", entry.title}, {"url", entry.url}};
 }
 
-void put_page_text(json::object& out, std::string_view key, const std::string& value, const PageTextFn& page_text) {
+void putPageText(json::object& out, std::string_view key, const std::string& value, const PageTextFn& pageText) {
   if (value.empty()) return;
-  if (page_text) out.emplace(key, page_text(value));
+  if (pageText) out.emplace(key, pageText(value));
   else out.emplace(key, value);
 }
 
-json::object action_json(const ActionResponse& slot, const PageTextFn& page_text) {
+json::object actionJSON(const ActionResponse& slot, const PageTextFn& pageText) {
   json::object out;
-  out.emplace("action", slot.Action);
-  put_text(out, "target", slot.Target);
-  put_page_text(out, "result", slot.Result, page_text);
-  put_list(out, "tabs", slot.Tabs, entry_json);
-  if (slot.ErrorHasPageText) put_page_text(out, "error", slot.Error, page_text);
-  else put_text(out, "error", slot.Error);
+  out.emplace("action", slot.action);
+  putText(out, "target", slot.target);
+  putPageText(out, "result", slot.result, pageText);
+  putList(out, "tabs", slot.tabs, entryJSON);
+  if (slot.errorHasPageText) putPageText(out, "error", slot.error, pageText);
+  else putText(out, "error", slot.error);
   return out;
 }
 
-json::object tab_json(const TabResponse& group, const PageTextFn& page_text) {
+json::object tabJSON(const TabResponse& group, const PageTextFn& pageText) {
   json::object out;
-  out.emplace("tab", group.Tab);
-  put_text(out, "title", group.Title);
-  put_text(out, "url", group.URL);
-  put_list(out, "results", group.Results, [&](const ActionResponse& slot) { return action_json(slot, page_text); });
-  put_page_text(out, "output", group.Output, page_text);
-  put_text(out, "error", group.Error);
+  out.emplace("tab", group.tab);
+  putText(out, "title", group.title);
+  putText(out, "url", group.url);
+  putList(out, "results", group.results, [&](const ActionResponse& slot) { return actionJSON(slot, pageText); });
+  putPageText(out, "output", group.output, pageText);
+  putText(out, "error", group.error);
   return out;
 }
 
 }  // namespace
 
-json::object toJSON(const ToolResponse& answer, const PageTextFn& page_text) {
+json::object toJSON(const ToolResponse& answer, const PageTextFn& pageText) {
   json::object out;
-  put_text(out, "error", answer.Error);
-  put_list(out, "browser", answer.Browser, [&](const ActionResponse& slot) { return action_json(slot, page_text); });
-  put_list(out, "tabs", answer.Tabs, [&](const TabResponse& group) { return tab_json(group, page_text); });
+  putText(out, "error", answer.error);
+  putList(out, "browser", answer.browser, [&](const ActionResponse& slot) { return actionJSON(slot, pageText); });
+  putList(out, "tabs", answer.tabs, [&](const TabResponse& group) { return tabJSON(group, pageText); });
   return out;
 }
 

@@ -23,23 +23,23 @@ std::string_view jsonTypeName(const json::value& value) {
 
 namespace {
 
-Error wrong_type(std::string_view key, std::string_view wanted, const json::value& got) {
+Error wrongType(std::string_view key, std::string_view wanted, const json::value& got) {
   return Error(fmt::format("{} must be {}, got {}", quote(key), wanted, jsonTypeName(got)));
 }
 
 }  // namespace
 
-JsonField textField(std::string_view key, std::string& out) {
+JSONField textField(std::string_view key, std::string& out) {
   return {key, [key, &out](const json::value& v) -> Status {
-            if (!v.is_string()) return fail(wrong_type(key, "a string", v));
+            if (!v.is_string()) return fail(wrongType(key, "a string", v));
             out = std::string(v.get_string());
             return {};
           }};
 }
 
-JsonField textListField(std::string_view key, std::vector<std::string>& out) {
+JSONField textListField(std::string_view key, std::vector<std::string>& out) {
   return {key, [key, &out](const json::value& v) -> Status {
-            if (!v.is_array()) return fail(wrong_type(key, "an array of strings", v));
+            if (!v.is_array()) return fail(wrongType(key, "an array of strings", v));
             out.clear();
             for (const auto& item : v.get_array()) {
               if (item.is_null()) {
@@ -56,7 +56,7 @@ JsonField textListField(std::string_view key, std::vector<std::string>& out) {
           }};
 }
 
-JsonField integerField(std::string_view key, std::int64_t& out) {
+JSONField integerField(std::string_view key, std::int64_t& out) {
   return {key, [key, &out](const json::value& v) -> Status {
             if (v.is_int64()) {
               out = v.get_int64();
@@ -64,31 +64,31 @@ JsonField integerField(std::string_view key, std::int64_t& out) {
             }
             if (v.is_uint64()) return fail(Error(fmt::format("{} is out of range", quote(key))));
             if (v.is_double()) return fail(Error(fmt::format("{} must be a whole number", quote(key))));
-            return fail(wrong_type(key, "an integer", v));
+            return fail(wrongType(key, "an integer", v));
           }};
 }
 
-JsonField booleanField(std::string_view key, bool& out) {
+JSONField booleanField(std::string_view key, bool& out) {
   return {key, [key, &out](const json::value& v) -> Status {
-            if (!v.is_bool()) return fail(wrong_type(key, "a boolean", v));
+            if (!v.is_bool()) return fail(wrongType(key, "a boolean", v));
             out = v.get_bool();
             return {};
           }};
 }
 
-JsonField rawListField(std::string_view key, std::vector<json::value>& out) {
+JSONField rawListField(std::string_view key, std::vector<json::value>& out) {
   return {key, [key, &out](const json::value& v) -> Status {
-            if (!v.is_array()) return fail(wrong_type(key, "an array", v));
+            if (!v.is_array()) return fail(wrongType(key, "an array", v));
             out.assign(v.get_array().begin(), v.get_array().end());
             return {};
           }};
 }
 
-Status strictUnmarshal(const json::value& value, const std::vector<JsonField>& fields) {
+Status strictUnmarshal(const json::value& value, const std::vector<JSONField>& fields) {
   if (value.is_null()) return {};
   if (!value.is_object()) return fail(fmt::format("expected a JSON object, got {}", jsonTypeName(value)));
   for (const auto& [key, item] : value.get_object()) {
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const JsonField& f) { return f.key == key; });
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const JSONField& f) { return f.key == key; });
     if (field == fields.end()) return fail(fmt::format("unknown field {}", quote(key)));
     if (item.is_null()) continue;
     TRY(field->decode(item));

@@ -13,18 +13,18 @@ namespace ovrin::mcp {
 
 // One group as sent.
 struct TabRequest {
-  std::string Tab;
-  std::string Output;
-  std::vector<std::string> IncludeElementIDs;
-  std::vector<std::string> IncludeAXScope;
-  std::vector<std::string> ExcludeAXScope;
-  std::string Match;
-  std::string Section;
-  std::vector<boost::json::value> Actions;
+  std::string tab;
+  std::string output;
+  std::vector<std::string> includeElementIDs;
+  std::vector<std::string> includeAXScope;
+  std::vector<std::string> excludeAXScope;
+  std::string match;
+  std::string section;
+  std::vector<boost::json::value> actions;
 
   // The first fault of the group's own fields, or its output kind.
   Result<OutputKind> Validate() const;
-  std::vector<JsonField> fields();
+  std::vector<JSONField> Fields();
 };
 
 }  // namespace ovrin::mcp

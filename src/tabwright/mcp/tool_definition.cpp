@@ -49,7 +49,7 @@ constexpr std::string_view kDescriptionLines[] = {
     "id means the page changed: re-snapshot and use a fresh id.",
 };
 
-std::string output_description() {
+std::string outputDescription() {
   std::string text =
       "What the group returns about the page's end state: snapshot when you need element ids to act next; markdown "
       "to read page content; html only when markdown drops structure you need; none for no page output (e.g. after "
@@ -74,76 +74,76 @@ json::object property(std::string_view type, std::string_view description) {
   return json::object{{"type", type}, {"description", description}};
 }
 
-json::object enum_property(json::array values, std::string_view description) {
+json::object enumProperty(json::array values, std::string_view description) {
   return json::object{{"type", "string"}, {"enum", std::move(values)}, {"description", description}};
 }
 
-json::object string_list_property(std::string_view description) {
+json::object stringListProperty(std::string_view description) {
   return json::object{{"type", "array"}, {"items", json::object{{"type", "string"}}}, {"description", description}};
 }
 
-json::object array_of(json::object items, std::string_view description) {
+json::object arrayOf(json::object items, std::string_view description) {
   return json::object{{"type", "array"}, {"minItems", 1}, {"description", description}, {"items", std::move(items)}};
 }
 
-json::object closed_object(json::array required, json::object properties) {
+json::object closedObject(json::array required, json::object properties) {
   return json::object{{"type", "object"},
                       {"additionalProperties", false},
                       {"required", std::move(required)},
                       {"properties", std::move(properties)}};
 }
 
-json::array verb_names() {
+json::array verbNames() {
   json::array names;
   for (const auto& verb : tabVerbs()) names.emplace_back(verb.name);
   return names;
 }
 
-json::object schema_property(const SchemaField& field) {
+json::object schemaProperty(const SchemaField& field) {
   switch (field.type) {
-    case FieldType::string:
+    case FieldType::String:
       if (field.values.empty()) return property("string", field.description);
-      return enum_property(json::array(field.values.begin(), field.values.end()), field.description);
-    case FieldType::integer: return property("integer", field.description);
-    case FieldType::boolean: return property("boolean", field.description);
-    case FieldType::stringList: return string_list_property(field.description);
+      return enumProperty(json::array(field.values.begin(), field.values.end()), field.description);
+    case FieldType::Integer: return property("integer", field.description);
+    case FieldType::Boolean: return property("boolean", field.description);
+    case FieldType::StringList: return stringListProperty(field.description);
   }
   std::abort();
 }
 
 constexpr std::string_view kReason = "Why, one short sentence; not what. Written verbatim to the audit log; redact secrets and PII";
 
-json::object action_object() {
+json::object actionObject() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property(verb_names(),
+      {"action", enumProperty(verbNames(),
                                "The verb. Each field below names the actions that use it; close, back, forward, and "
                                "reload take no extra fields")},
   };
   for (const auto& verb : tabVerbs()) {
     for (const auto& field : verb.schema) {
-      if (!properties.contains(field.key)) properties.emplace(field.key, schema_property(field));
+      if (!properties.contains(field.key)) properties.emplace(field.key, schemaProperty(field));
     }
   }
-  return closed_object({"reason", "action"}, std::move(properties));
+  return closedObject({"reason", "action"}, std::move(properties));
 }
 
-json::object group_object() {
+json::object groupObject() {
   json::object properties{
       {"tab", property("string",
                        "A 7-char hex tab id from list, or \"new\" to create a tab (a \"new\" group's first action must "
                        "be open)")},
-      {"output", enum_property({"snapshot", "markdown", "html", "none"}, output_description())},
+      {"output", enumProperty({"snapshot", "markdown", "html", "none"}, outputDescription())},
       {"includeElementIds",
-       string_list_property("Optional. Return only the subtrees rooted at these element ids, instead of the whole "
+       stringListProperty("Optional. Return only the subtrees rooted at these element ids, instead of the whole "
                             "page. Each is an element id from a snapshot (not a tab id), e.g. \"a3f81c2\". Combines "
                             "with includeAXScope. A stale id errors so you re-snapshot and retry")},
       {"includeAXScope",
-       string_list_property("Optional. Return only the page regions matching these accessibility selectors, dropping "
+       stringListProperty("Optional. Return only the page regions matching these accessibility selectors, dropping "
                             "everything else. Each selector is an ARIA role or role:name, e.g. \"main\", "
                             "\"navigation\", \"region:About\". A selector that matches nothing is ignored")},
       {"excludeAXScope",
-       string_list_property("Optional. Drop the page regions matching these accessibility selectors, removed from "
+       stringListProperty("Optional. Drop the page regions matching these accessibility selectors, removed from "
                             "whatever the includes kept. Same selector grammar as includeAXScope, e.g. "
                             "[\"navigation\", \"banner\", \"contentinfo\"] to strip site chrome")},
       {"match", property("string",
@@ -158,36 +158,36 @@ json::object group_object() {
                 "profile, \"History\" on an article) without the rest of the page. Works with snapshot or markdown "
                 "output, not html. A name matching no heading errors with the list of headings present, so you can "
                 "fix it and retry")},
-      {"actions", array_of(action_object(), "The actions to run in order on this tab; omit to just read the page via output")},
+      {"actions", arrayOf(actionObject(), "The actions to run in order on this tab; omit to just read the page via output")},
   };
-  return closed_object({"tab", "output"}, std::move(properties));
+  return closedObject({"tab", "output"}, std::move(properties));
 }
 
-json::object browser_action_object() {
+json::object browserActionObject() {
   json::object properties{
       {"reason", property("string", kReason)},
-      {"action", enum_property({browserVerbs().front().name}, "list: the open-tab roster (tab, title, url for each)")},
+      {"action", enumProperty({browserVerbs().front().name}, "list: the open-tab roster (tab, title, url for each)")},
   };
-  return closed_object({"reason", "action"}, std::move(properties));
+  return closedObject({"reason", "action"}, std::move(properties));
 }
 
-std::string build_schema() {
+std::string buildSchema() {
   json::object root{
       {"type", "object"},
       {"additionalProperties", false},
       {"minProperties", 1},
       {"properties",
        json::object{
-           {"tabs", array_of(group_object(),
+           {"tabs", arrayOf(groupObject(),
                              "Groups of actions, each bound to one tab. Actions in a group run in order on its tab; "
                              "groups run in parallel. A tab id may appear in at most one group per call.")},
-           {"browser", array_of(browser_action_object(), "Browser-scoped actions; they run after all tab groups complete")},
+           {"browser", arrayOf(browserActionObject(), "Browser-scoped actions; they run after all tab groups complete")},
        }},
   };
-  return write_json(root, JsonStyle::indented).value() + "\n";
+  return writeJSON(root, JSONStyle::Indented).value() + "\n";
 }
 
-std::string build_description() {
+std::string buildDescription() {
   std::string text;
   for (auto line : kDescriptionLines) text.append(line).append("\n");
   return text;
@@ -196,13 +196,13 @@ std::string build_description() {
 }  // namespace
 
 const std::string& toolDescription() {
-  static const std::string text = build_description();
-  return text;
+  static const std::string kText = buildDescription();
+  return kText;
 }
 
 const std::string& inputSchemaText() {
-  static const std::string text = build_schema();
-  return text;
+  static const std::string kText = buildSchema();
+  return kText;
 }
 
 mcp_protocol::ToolDefinition newOvrinBrowserTool() {

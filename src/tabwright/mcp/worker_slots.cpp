@@ -2,14 +2,14 @@
 
 namespace ovrin::mcp {
 
-Status WorkerSlots::take(const Context& ctx) {
+Status WorkerSlots::Take(const Context& ctx) {
   std::unique_lock lock(mu_);
-  TRY(ctx.wait(lock, changed_, [&] { return free_ > 0; }));
+  TRY(ctx.Wait(lock, changed_, [&] { return free_ > 0; }));
   --free_;
   return {};
 }
 
-void WorkerSlots::give_back() {
+void WorkerSlots::GiveBack() {
   {
     std::lock_guard lock(mu_);
     ++free_;

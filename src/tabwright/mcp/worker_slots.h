@@ -14,8 +14,8 @@ class WorkerSlots {
  public:
   explicit WorkerSlots(std::int64_t count) : free_(count) {}
 
-  Status take(const Context& ctx);
-  void give_back();
+  Status Take(const Context& ctx);
+  void GiveBack();
 
  private:
   std::mutex mu_;

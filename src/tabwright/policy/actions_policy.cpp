@@ -2,6 +2,6 @@
 
 namespace ovrin::policy {
 
-bool ActionsPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+bool ActionsPolicy::IsEnabled() const { return !denyList.empty() || !allowList.empty(); }
 
 }  // namespace ovrin::policy

@@ -7,8 +7,8 @@ namespace ovrin::policy {
 
 // Which tool actions may run, by name.
 struct ActionsPolicy {
-  std::vector<std::string> DenyList;  // "*" stands for every action
-  std::vector<std::string> AllowList;
+  std::vector<std::string> denyList;  // "*" stands for every action
+  std::vector<std::string> allowList;
 
   bool IsEnabled() const;
 };

@@ -30,8 +30,8 @@ void addPatterns(std::set<std::string>& patterns, const HostPattern& pattern) {
 std::vector<std::string> denyPatternsOf(const std::vector<Rule>& rules) {
   std::set<std::string> patterns;
   for (const auto& rule : rules) {
-    if (!rule.hasHost() || rule.hostShape() == HostShape::Any) return kEverything;
-    addPatterns(patterns, rule.hostPattern());
+    if (!rule.HasHost() || rule.GetHostShape() == HostShape::Any) return kEverything;
+    addPatterns(patterns, rule.GetHostPattern());
     if (patterns.size() > kMaxDenyPatterns) return kEverything;
   }
   return {patterns.begin(), patterns.end()};

@@ -5,14 +5,14 @@
 namespace ovrin::policy {
 
 Result<std::string> fetchURL(const Context& ctx, const std::string& url) {
-  const auto limited = with_timeout(ctx, kFetchTimeLimit);
+  const auto limited = withTimeout(ctx, kFetchTimeLimit);
   auto response = TRY(net::send(limited.ctx, {.method = "GET",
                                               .url = url,
                                               .headers = {},
                                               .body = {},
-                                              .max_body = kPolicySizeLimit,
-                                              .follow_redirects = true}));
-  if (response.status != 200) return fail(response.status_text);
+                                              .maxBody = kPolicySizeLimit,
+                                              .followRedirects = true}));
+  if (response.status != 200) return fail(response.statusText);
   return std::move(response.body);
 }
 

@@ -21,7 +21,7 @@ bool isWildcard(char c) { return c == '*' || c == '?'; }
 
 bool hasWildcard(std::string_view text) { return std::any_of(text.begin(), text.end(), isWildcard); }
 
-bool isAscii(std::string_view text) {
+bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
 }
 
@@ -87,7 +87,7 @@ std::optional<std::string> canonicalLabel(std::string_view label) {
   std::replace_if(probe.begin(), probe.end(), isWildcard, 'a');
   auto canonical = net::canonicalHost(probe);
   if (!canonical) return std::nullopt;
-  if (isAscii(label)) return ascii_lower(label);
+  if (isASCII(label)) return asciiLower(label);
   if (hasWildcard(label) || canonical->find('.') != std::string::npos) return std::nullopt;
   return canonical;
 }
@@ -102,7 +102,7 @@ std::optional<std::string> canonicalWildcardHost(std::string_view host) {
       return isWildcard(c) || c == ':' || c == '.' || std::isxdigit(static_cast<unsigned char>(c));
     });
     if (!addressText) return std::nullopt;
-    return ascii_lower(literal);
+    return asciiLower(literal);
   }
   if (host.ends_with('.')) host.remove_suffix(1);
   std::string canonical;

@@ -20,16 +20,16 @@ Error tooLarge(const fs::path& file) {
 }
 
 Result<Policy> loadFromFile(const fs::path& file) {
-  std::error_code size_ec;  // a size that cannot be read is left to the read to report
-  if (auto size = fs::file_size(file, size_ec); !size_ec && size > kPolicySizeLimit) return fail(tooLarge(file));
-  auto text = TRY_WRAP(platform::read_file(file), "reading policy file");
+  std::error_code sizeEc;  // a size that cannot be read is left to the read to report
+  if (auto size = fs::file_size(file, sizeEc); !sizeEc && size > kPolicySizeLimit) return fail(tooLarge(file));
+  auto text = TRY_WRAP(platform::readFile(file), "reading policy file");
   if (text.size() > kPolicySizeLimit) return fail(tooLarge(file));  // it grew while being read
   Policy policy = TRY(parsePolicy(text, "reading policy file"));
   TRY(policy.Validate());
   std::error_code ec;
   auto absolute = fs::absolute(file, ec);
-  if (ec) return fail(Error::wrap("resolving policy path", Error(ec.message())));
-  policy.Path = absolute.lexically_normal().string();
+  if (ec) return fail(Error::Wrap("resolving policy path", Error(ec.message())));
+  policy.path = absolute.lexically_normal().string();
   return policy;
 }
 
@@ -37,7 +37,7 @@ Result<Policy> loadFromURL(const Context& ctx, const std::string& url) {
   auto body = TRY_WRAP(fetchURL(ctx, url), "fetching policy");
   Policy policy = TRY(parsePolicy(body, "reading policy"));
   TRY(policy.Validate());
-  policy.Path = url;
+  policy.path = url;
   return policy;
 }
 
@@ -55,23 +55,23 @@ Result<std::vector<fs::path>> listPolicyFiles(const fs::path& dir) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (isPolicyFile(*it)) files.push_back(it->path());
   }
-  if (ec) return fail(Error::wrap("reading policy directory", Error(fmt::format("{}: {}", dir.string(), ec.message()))));
+  if (ec) return fail(Error::Wrap("reading policy directory", Error(fmt::format("{}: {}", dir.string(), ec.message()))));
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   return files;
 }
 
 }  // namespace
 
-Result<Policy> Load(const Context& ctx, const std::string& source) {
+Result<Policy> load(const Context& ctx, const std::string& source) {
   if (source.starts_with("http://") || source.starts_with("https://")) return loadFromURL(ctx, source);
   return loadFromFile(source);
 }
 
-Result<std::vector<PolicyPtr>> LoadDir(const fs::path& dir) {
+Result<std::vector<PolicyPtr>> loadDir(const fs::path& dir) {
   auto files = TRY(listPolicyFiles(dir));
   std::vector<PolicyPtr> policies;
   for (const auto& file : files) {
-    auto policy = TRY_WRAP(Load(Context::background(), file.string()), file.filename().string());
+    auto policy = TRY_WRAP(load(Context::Background(), file.string()), file.filename().string());
     policies.push_back(std::make_shared<const Policy>(std::move(policy)));
   }
   return policies;

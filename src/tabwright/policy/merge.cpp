@@ -11,24 +11,24 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-Result<PolicyPtr> Merge(const std::vector<PolicyPtr>& policies) {
+Result<PolicyPtr> merge(const std::vector<PolicyPtr>& policies) {
   if (policies.empty()) return fail("no policies to merge");
   if (policies.size() == 1) return policies.front();
 
   Policy merged;
-  merged.Version = policies.front()->Version;
+  merged.version = policies.front()->version;
   std::size_t deny = 0, allow = 0;
   for (const auto& policy : policies) {
-    deny += policy->Network.DenyList.size();
-    allow += policy->Network.AllowList.size();
+    deny += policy->network.denyList.size();
+    allow += policy->network.allowList.size();
   }
-  merged.Network.DenyList.reserve(deny);
-  merged.Network.AllowList.reserve(allow);
+  merged.network.denyList.reserve(deny);
+  merged.network.allowList.reserve(allow);
   for (const auto& policy : policies) {
-    append(merged.Network.DenyList, policy->Network.DenyList);
-    append(merged.Network.AllowList, policy->Network.AllowList);
-    append(merged.Actions.DenyList, policy->Actions.DenyList);
-    append(merged.Actions.AllowList, policy->Actions.AllowList);
+    append(merged.network.denyList, policy->network.denyList);
+    append(merged.network.allowList, policy->network.allowList);
+    append(merged.actions.denyList, policy->actions.denyList);
+    append(merged.actions.allowList, policy->actions.allowList);
   }
   TRY_WRAP(merged.Validate(), "merged policy");
   return std::make_shared<const Policy>(std::move(merged));

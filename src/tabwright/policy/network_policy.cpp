@@ -27,39 +27,39 @@ Result<std::string> readBody(Request& request) {
 
 }  // namespace
 
-bool NetworkPolicy::IsEnabled() const { return !DenyList.empty() || !AllowList.empty(); }
+bool NetworkPolicy::IsEnabled() const { return !denyList.empty() || !allowList.empty(); }
 
 Status NetworkPolicy::Compile() {
   denyIndex_ = {};
   allowIndex_ = {};
-  TRY_WRAP(compileRules(DenyList), "deny rule");
-  TRY_WRAP(compileRules(AllowList), "allow rule");
-  denyIndex_ = RuleIndex(DenyList);
-  allowIndex_ = RuleIndex(AllowList);
-  denyPatterns_ = denyPatternsOf(DenyList);
-  auto hasBodyPattern = [](const Rule& rule) { return rule.hasBodyPattern(); };
-  needsBody_ = std::any_of(DenyList.begin(), DenyList.end(), hasBodyPattern) ||
-               std::any_of(AllowList.begin(), AllowList.end(), hasBodyPattern);
+  TRY_WRAP(compileRules(denyList), "deny rule");
+  TRY_WRAP(compileRules(allowList), "allow rule");
+  denyIndex_ = RuleIndex(denyList);
+  allowIndex_ = RuleIndex(allowList);
+  denyPatterns_ = denyPatternsOf(denyList);
+  auto hasBodyPattern = [](const Rule& rule) { return rule.HasBodyPattern(); };
+  needsBody_ = std::any_of(denyList.begin(), denyList.end(), hasBodyPattern) ||
+               std::any_of(allowList.begin(), allowList.end(), hasBodyPattern);
   return {};
 }
 
 Result<Judgement> NetworkPolicy::IsAllowed(Request& request) const {
   TRY(checkRequest(request));
-  if (!denyIndex_.built(DenyList) || !allowIndex_.built(AllowList)) return fail("network rules are not compiled");
+  if (!denyIndex_.Built(denyList) || !allowIndex_.Built(allowList)) return fail("network rules are not compiled");
   std::string body;
-  if (needsBody()) body = TRY(readBody(request));
+  if (NeedsBody()) body = TRY(readBody(request));
   RequestFields fields(request, *request.url, std::move(body));
 
-  const Rule* deny = denyIndex_.First(DenyList, fields);
+  const Rule* deny = denyIndex_.First(denyList, fields);
   if (deny == nullptr) return Judgement{.allowed = true};
-  if (const Rule* allow = allowIndex_.First(AllowList, fields)) return Judgement{.allowed = true, .rule = allow};
+  if (const Rule* allow = allowIndex_.First(allowList, fields)) return Judgement{.allowed = true, .rule = allow};
   return Judgement{.allowed = false, .rule = deny};
 }
 
 std::vector<std::string> NetworkPolicy::DenyPatterns() const {
   // Rules not compiled cannot be narrowed: pause everything, which judging
   // then refuses.
-  if (!denyIndex_.built(DenyList)) return DenyList.empty() ? std::vector<std::string>{} : kEverything;
+  if (!denyIndex_.Built(denyList)) return denyList.empty() ? std::vector<std::string>{} : kEverything;
   return denyPatterns_;
 }
 

@@ -14,8 +14,8 @@ namespace ovrin::policy {
 // Which requests pages may send: a request matching a deny rule is blocked
 // unless an allow rule matches it too.
 struct NetworkPolicy {
-  std::vector<Rule> DenyList;
-  std::vector<Rule> AllowList;
+  std::vector<Rule> denyList;
+  std::vector<Rule> allowList;
 
   bool IsEnabled() const;
 
@@ -38,7 +38,7 @@ struct NetworkPolicy {
   // kMaxDenyPatterns, or with a deny rule for any host, the one pattern "*".
   std::vector<std::string> DenyPatterns() const;
 
-  bool needsBody() const { return needsBody_; }
+  bool NeedsBody() const { return needsBody_; }
 
  private:
   RuleIndex denyIndex_;

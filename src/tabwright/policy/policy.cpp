@@ -13,16 +13,16 @@ namespace ovrin::policy {
 namespace {
 
 std::string normalizeActionName(std::string_view name) {
-  return ascii_lower(trim(name));
+  return asciiLower(trim(name));
 }
 
 Status validateActions(const ActionsPolicy& actions) {
-  for (const auto& name : actions.DenyList) {
+  for (const auto& name : actions.denyList) {
     if (name != "*" && !isActionName(name)) {
       return fail(fmt::format("unknown action {} in actions deny list", quote(name)));
     }
   }
-  for (const auto& name : actions.AllowList) {
+  for (const auto& name : actions.allowList) {
     if (!isActionName(name)) return fail(fmt::format("unknown action {} in actions allow list", quote(name)));
   }
   return {};
@@ -35,26 +35,26 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 Status Policy::Validate() {
-  if (!Network.IsEnabled() && !Actions.IsEnabled()) {
+  if (!network.IsEnabled() && !actions.IsEnabled()) {
     return fail("policy has no rules: expected network or actions configuration");
   }
   // Allow rules alone mean "only these": everything else is denied.
-  if (Network.DenyList.empty() && !Network.AllowList.empty()) Network.DenyList = {Rule{}};
-  if (Actions.DenyList.empty() && !Actions.AllowList.empty()) Actions.DenyList = {"*"};
+  if (network.denyList.empty() && !network.allowList.empty()) network.denyList = {Rule{}};
+  if (actions.denyList.empty() && !actions.allowList.empty()) actions.denyList = {"*"};
 
-  TRY(Network.Compile());
-  for (auto* list : {&Actions.DenyList, &Actions.AllowList}) {
+  TRY(network.Compile());
+  for (auto* list : {&actions.denyList, &actions.allowList}) {
     for (auto& name : *list) name = normalizeActionName(name);
   }
-  return validateActions(Actions);
+  return validateActions(actions);
 }
 
-bool IsActionAllowed(const Policy* policy, std::string_view action) {
-  if (policy == nullptr || !policy->Actions.IsEnabled()) return true;
-  const auto& actions = policy->Actions;
-  std::string name = ascii_lower(action);
-  bool denied = contains(actions.DenyList, name) || contains(actions.DenyList, "*");
-  return !denied || contains(actions.AllowList, name);
+bool isActionAllowed(const Policy* policy, std::string_view action) {
+  if (policy == nullptr || !policy->actions.IsEnabled()) return true;
+  const auto& actions = policy->actions;
+  std::string name = asciiLower(action);
+  bool denied = contains(actions.denyList, name) || contains(actions.denyList, "*");
+  return !denied || contains(actions.allowList, name);
 }
 
 }  // namespace ovrin::policy

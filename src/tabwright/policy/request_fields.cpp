@@ -75,7 +75,7 @@ RequestFields::RequestFields(const Request& request, const boost::urls::url& url
       body(std::move(body)),
       headers_(request.headers) {}
 
-const std::string& RequestFields::headerBlock() {
+const std::string& RequestFields::HeaderBlock() {
   if (!headerBlock_) headerBlock_ = serializeHeader(headers_);
   return *headerBlock_;
 }

@@ -17,7 +17,7 @@ class RequestFields {
  public:
   RequestFields(const Request& request, const boost::urls::url& url, std::string body);
 
-  const std::string& headerBlock();
+  const std::string& HeaderBlock();
 
   const std::string_view method;
   const std::optional<std::string> host;   // canonical; absent when the URL has none that is one

@@ -17,7 +17,7 @@ struct Rule::Details {
   std::string hostKey;    // the canonical host part, when it is not the host as written
   std::string portWildcard;  // a port pattern with wildcards ("80*")
 
-  bool empty() const {
+  bool Empty() const {
     return method.empty() && path.empty() && query.empty() && header.empty() && body.empty() && hostKey.empty() &&
            portWildcard.empty();
   }
@@ -66,14 +66,14 @@ const std::string kNone;
 
 }  // namespace
 
-Rule::Rule(Patterns patterns) : host_(std::move(patterns.Host)) {
+Rule::Rule(Patterns patterns) : host_(std::move(patterns.host)) {
   Details details;
-  details.method = std::move(patterns.Method);
-  details.path = std::move(patterns.Path);
-  details.query = std::move(patterns.Query);
-  details.header = std::move(patterns.Header);
-  details.body = std::move(patterns.Body);
-  if (!details.empty()) details_ = std::make_shared<const Details>(std::move(details));
+  details.method = std::move(patterns.method);
+  details.path = std::move(patterns.path);
+  details.query = std::move(patterns.query);
+  details.header = std::move(patterns.header);
+  details.body = std::move(patterns.body);
+  if (!details.Empty()) details_ = std::make_shared<const Details>(std::move(details));
 }
 
 std::string_view Rule::Method() const { return details_ ? details_->method : kNone; }
@@ -96,7 +96,7 @@ std::string Rule::String() const {
   return text.empty() ? "deny all" : text;
 }
 
-Status Rule::compile() {
+Status Rule::Compile() {
   Details details = details_ ? *details_ : Details{};
   details.hostKey.clear();
   details.portWildcard.clear();
@@ -114,23 +114,23 @@ Status Rule::compile() {
     }
   }
   for (const auto& field : kAfterHost) TRY(compileField(details, field));
-  details_ = details.empty() ? nullptr : std::make_shared<const Details>(std::move(details));
+  details_ = details.Empty() ? nullptr : std::make_shared<const Details>(std::move(details));
   return {};
 }
 
-std::string_view Rule::hostKey() const {
+std::string_view Rule::HostKey() const {
   if (details_ && !details_->hostKey.empty()) return details_->hostKey;
   return host_;
 }
 
-HostPattern Rule::hostPattern() const {
-  HostPattern pattern{.shape = shape_, .host = std::string(hostKey()), .port = {}};
+HostPattern Rule::GetHostPattern() const {
+  HostPattern pattern{.shape = shape_, .host = std::string(HostKey()), .port = {}};
   if (details_ && !details_->portWildcard.empty()) pattern.port = details_->portWildcard;
   if (port_ != 0) pattern.port = std::to_string(port_);
   return pattern;
 }
 
-bool Rule::hasBodyPattern() const { return details_ && details_->bodyRegex; }
+bool Rule::HasBodyPattern() const { return details_ && details_->bodyRegex; }
 
 bool Rule::portMatches(const RequestFields& fields) const {
   if (details_ && !details_->portWildcard.empty()) {
@@ -144,7 +144,7 @@ bool Rule::hostMatches(const RequestFields& fields) const {
   if (shape_ != HostShape::Any) {
     if (!fields.host) return false;
     std::string_view host = *fields.host;
-    std::string_view key = hostKey();
+    std::string_view key = HostKey();
     switch (shape_) {
       case HostShape::Exact:
         if (host != key) return false;
@@ -165,12 +165,12 @@ bool Rule::Matches(RequestFields& fields) const {
   if (!details_) return hostMatches(fields);
   const Details& d = *details_;
   return finds(d.methodRegex, fields.method) && hostMatches(fields) && finds(d.pathRegex, fields.path) &&
-         finds(d.queryRegex, fields.query) && (!d.headerRegex || finds(d.headerRegex, fields.headerBlock())) &&
+         finds(d.queryRegex, fields.query) && (!d.headerRegex || finds(d.headerRegex, fields.HeaderBlock())) &&
          finds(d.bodyRegex, fields.body);
 }
 
 Status compileRules(std::vector<Rule>& rules) {
-  for (auto& rule : rules) TRY(rule.compile());
+  for (auto& rule : rules) TRY(rule.Compile());
   return {};
 }
 

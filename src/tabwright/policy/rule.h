@@ -24,12 +24,12 @@ class Rule {
  public:
   // The patterns as written; empty ones are absent.
   struct Patterns {
-    std::string Method;  // regular expression, letter case ignored
-    std::string Host;    // host (canonicalised), * and ? as wildcards, optional :port
-    std::string Path;    // regular expressions, unanchored, case-sensitive
-    std::string Query;
-    std::string Header;
-    std::string Body;
+    std::string method;  // regular expression, letter case ignored
+    std::string host;    // host (canonicalised), * and ? as wildcards, optional :port
+    std::string path;    // regular expressions, unanchored, case-sensitive
+    std::string query;
+    std::string header;
+    std::string body;
   };
 
   // What a rule holds beyond a plain host pattern (rule.cpp).
@@ -50,16 +50,16 @@ class Rule {
 
   // Compiles the patterns, replacing what an earlier compile made; the
   // first bad pattern fails.
-  Status compile();
+  Status Compile();
 
   // After compile: how the host pattern finds hosts, and its canonical host
   // part ("*.example.com"); an empty host part for a rule without host.
-  bool hasHost() const { return !host_.empty(); }
-  HostShape hostShape() const { return shape_; }
-  std::string_view hostKey() const;
-  HostPattern hostPattern() const;
+  bool HasHost() const { return !host_.empty(); }
+  HostShape GetHostShape() const { return shape_; }
+  std::string_view HostKey() const;
+  HostPattern GetHostPattern() const;
 
-  bool hasBodyPattern() const;
+  bool HasBodyPattern() const;
 
   // Whether every pattern present finds its input (after compile).
   bool Matches(RequestFields& fields) const;

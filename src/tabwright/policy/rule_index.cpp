@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-std::string_view exactKey(const Rule& rule) { return rule.hostKey(); }
-std::string_view suffixKey(const Rule& rule) { return rule.hostKey().substr(2); }  // "*." left out
+std::string_view exactKey(const Rule& rule) { return rule.HostKey(); }
+std::string_view suffixKey(const Rule& rule) { return rule.HostKey().substr(2); }  // "*." left out
 
 std::uint32_t hashOf(std::string_view key) {
   auto hash = std::hash<std::string_view>{}(key);
@@ -22,14 +22,14 @@ std::uint32_t hashOf(std::string_view key) {
 
 }  // namespace
 
-void RuleIndex::Table::build(const std::vector<Rule>& rules, const std::vector<std::uint32_t>& members, KeyOf key_of,
+void RuleIndex::Table::Build(const std::vector<Rule>& rules, const std::vector<std::uint32_t>& members, KeyOf keyOf,
                              std::vector<std::uint32_t>& next) {
   slots_.assign(std::bit_ceil(std::max<std::size_t>(8, members.size() * 2)), 0);
   const std::size_t mask = slots_.size() - 1;
   // Backwards, each rule put in front of those with its key: the chains run
   // in list order.
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    std::string_view key = key_of(rules[*it]);
+    std::string_view key = keyOf(rules[*it]);
     std::uint64_t hash = hashOf(key);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       std::uint64_t& entry = slots_[slot];
@@ -37,7 +37,7 @@ void RuleIndex::Table::build(const std::vector<Rule>& rules, const std::vector<s
         next[*it] = kNone;
       } else {
         auto at = static_cast<std::uint32_t>(entry) - 1;
-        if ((entry >> 32) != hash || key_of(rules[at]) != key) continue;
+        if ((entry >> 32) != hash || keyOf(rules[at]) != key) continue;
         next[*it] = at;
       }
       entry = hash << 32 | (std::uint64_t{*it} + 1);
@@ -46,7 +46,7 @@ void RuleIndex::Table::build(const std::vector<Rule>& rules, const std::vector<s
   }
 }
 
-std::uint32_t RuleIndex::Table::find(const std::vector<Rule>& rules, std::string_view key, KeyOf key_of) const {
+std::uint32_t RuleIndex::Table::Find(const std::vector<Rule>& rules, std::string_view key, KeyOf keyOf) const {
   if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   std::uint64_t hash = hashOf(key);
@@ -54,7 +54,7 @@ std::uint32_t RuleIndex::Table::find(const std::vector<Rule>& rules, std::string
     std::uint64_t entry = slots_[slot];
     if (entry == 0) return kNone;
     auto at = static_cast<std::uint32_t>(entry) - 1;
-    if ((entry >> 32) == hash && key_of(rules[at]) == key) return at;
+    if ((entry >> 32) == hash && keyOf(rules[at]) == key) return at;
   }
 }
 
@@ -62,18 +62,18 @@ RuleIndex::RuleIndex(const std::vector<Rule>& rules) : next_(rules.size(), kNone
   std::vector<std::uint32_t> exact, suffix;
   for (std::uint32_t i = 0; i < rules.size(); ++i) {
     const Rule& rule = rules[i];
-    if (!rule.hasHost() || rule.hostShape() == HostShape::Any) {
+    if (!rule.HasHost() || rule.GetHostShape() == HostShape::Any) {
       always_.push_back(i);
-    } else if (rule.hostShape() == HostShape::Exact) {
+    } else if (rule.GetHostShape() == HostShape::Exact) {
       exact.push_back(i);
-    } else if (rule.hostShape() == HostShape::Suffix) {
+    } else if (rule.GetHostShape() == HostShape::Suffix) {
       suffix.push_back(i);
     } else {
       wildcards_.push_back(i);
     }
   }
-  exact_.build(rules, exact, exactKey, next_);
-  suffix_.build(rules, suffix, suffixKey, next_);
+  exact_.Build(rules, exact, exactKey, next_);
+  suffix_.Build(rules, suffix, suffixKey, next_);
   always_.shrink_to_fit();
   wildcards_.shrink_to_fit();
 }
@@ -97,9 +97,9 @@ const Rule* RuleIndex::First(const std::vector<Rule>& rules, RequestFields& fiel
   }
   if (fields.host) {
     std::string_view host = *fields.host;
-    walk(rules, fields, exact_.find(rules, host, exactKey), best);
+    walk(rules, fields, exact_.Find(rules, host, exactKey), best);
     for (auto dot = host.find('.'); dot != std::string_view::npos; dot = host.find('.', dot + 1)) {
-      walk(rules, fields, suffix_.find(rules, host.substr(dot + 1), suffixKey), best);
+      walk(rules, fields, suffix_.Find(rules, host.substr(dot + 1), suffixKey), best);
     }
     for (std::uint32_t at : wildcards_) {
       if (at >= best) break;

@@ -25,7 +25,7 @@ class RuleIndex {
   const Rule* First(const std::vector<Rule>& rules, RequestFields& fields) const;
 
   // Whether it was built for a list of that many rules.
-  bool built(const std::vector<Rule>& rules) const { return built_ && size_ == rules.size(); }
+  bool Built(const std::vector<Rule>& rules) const { return built_ && size_ == rules.size(); }
 
  private:
   // Open addressing from a key to the first rule with that key; the others
@@ -33,9 +33,9 @@ class RuleIndex {
   class Table {
    public:
     using KeyOf = std::string_view (*)(const Rule&);
-    void build(const std::vector<Rule>& rules, const std::vector<std::uint32_t>& members, KeyOf key_of,
+    void Build(const std::vector<Rule>& rules, const std::vector<std::uint32_t>& members, KeyOf keyOf,
                std::vector<std::uint32_t>& next);
-    std::uint32_t find(const std::vector<Rule>& rules, std::string_view key, KeyOf key_of) const;
+    std::uint32_t Find(const std::vector<Rule>& rules, std::string_view key, KeyOf keyOf) const;
 
    private:
     std::vector<std::uint64_t> slots_;  // hash in the high half, position + 1 in the low half; 0 is empty

@@ -4,11 +4,11 @@
 
 namespace ovrin::policy {
 
-Result<std::unique_ptr<platform::FolderWatcher>> WatchDir(const std::filesystem::path& dir, ReloadCallback callback) {
+Result<std::unique_ptr<platform::FolderWatcher>> watchDir(const std::filesystem::path& dir, ReloadCallback callback) {
   // Any event counts, the folder's own removal included: that reload fails
   // and reports why.
-  return TRY_WRAP(platform::FolderWatcher::start(
-                      dir, [dir, callback = std::move(callback)](const platform::FolderEvent&) { callback(LoadDir(dir)); }),
+  return TRY_WRAP(platform::FolderWatcher::Start(
+                      dir, [dir, callback = std::move(callback)](const platform::FolderEvent&) { callback(loadDir(dir)); }),
                   "watching policy directory");
 }
 

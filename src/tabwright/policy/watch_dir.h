@@ -15,11 +15,11 @@ namespace ovrin::policy {
 // that made the reload fail (then there is no list).
 using ReloadCallback = std::function<void(Result<std::vector<PolicyPtr>>)>;
 
-// Reloads the whole folder (LoadDir) after every change of any of its
+// Reloads the whole folder (loadDir) after every change of any of its
 // entries and hands the outcome to callback, on the watcher's thread. There
 // is no debouncing: a save that makes several events reloads several times.
 // Destroying the returned watcher stops the reloads; never destroy it from
 // the callback.
-Result<std::unique_ptr<platform::FolderWatcher>> WatchDir(const std::filesystem::path& dir, ReloadCallback callback);
+Result<std::unique_ptr<platform::FolderWatcher>> watchDir(const std::filesystem::path& dir, ReloadCallback callback);
 
 }  // namespace ovrin::policy

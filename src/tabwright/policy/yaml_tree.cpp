@@ -15,7 +15,7 @@ bool isNullSpelling(std::string_view text) {
   return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
 }
 
-std::size_t countValues(const YamlNode& node) {
+std::size_t countValues(const YAMLNode& node) {
   std::size_t count = 1;
   for (const auto& child : node.children) count += countValues(child);
   return count;
@@ -28,21 +28,21 @@ std::string anchorOf(const unsigned char* anchor) {
 // Builds the tree from the parser's events.
 class TreeBuilder {
  public:
-  Status onEvent(const yaml_event_t& event) {
+  Status OnEvent(const yaml_event_t& event) {
     switch (event.type) {
       case YAML_SCALAR_EVENT: {
-        YamlNode node;
+        YAMLNode node;
         const auto& scalar = event.data.scalar;
         node.text.assign(reinterpret_cast<const char*>(scalar.value), scalar.length);
         bool plain = scalar.style == YAML_PLAIN_SCALAR_STYLE || scalar.style == YAML_ANY_SCALAR_STYLE;
-        node.kind = plain && isNullSpelling(node.text) ? YamlNode::Kind::Null : YamlNode::Kind::Scalar;
+        node.kind = plain && isNullSpelling(node.text) ? YAMLNode::Kind::Null : YAMLNode::Kind::Scalar;
         if (!node.IsScalar()) node.text.clear();
         return finish(std::move(node), anchorOf(scalar.anchor));
       }
       case YAML_SEQUENCE_START_EVENT:
-        return open(YamlNode::Kind::Sequence, anchorOf(event.data.sequence_start.anchor));
+        return open(YAMLNode::Kind::Sequence, anchorOf(event.data.sequence_start.anchor));
       case YAML_MAPPING_START_EVENT:
-        return open(YamlNode::Kind::Mapping, anchorOf(event.data.mapping_start.anchor));
+        return open(YAMLNode::Kind::Mapping, anchorOf(event.data.mapping_start.anchor));
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT: {
         auto open = std::move(open_.back());
@@ -54,7 +54,7 @@ class TreeBuilder {
         if (anchor == anchors_.end()) return fail("an alias names no anchor before it");
         aliasValues_ += anchor->second.values;
         if (aliasValues_ > kMaxAliasValues) return fail("aliases expand the document too far");
-        return finish(YamlNode(*anchor->second.node), {});
+        return finish(YAMLNode(*anchor->second.node), {});
       }
       case YAML_DOCUMENT_END_EVENT:
         done_ = true;
@@ -64,30 +64,30 @@ class TreeBuilder {
     }
   }
 
-  bool done() const { return done_; }
-  YamlNode take() { return std::move(root_); }
+  bool Done() const { return done_; }
+  YAMLNode Take() { return std::move(root_); }
 
  private:
   struct Open {
-    YamlNode node;
+    YAMLNode node;
     std::string anchor;
   };
   struct Anchored {
-    std::shared_ptr<const YamlNode> node;
+    std::shared_ptr<const YAMLNode> node;
     std::size_t values;
   };
 
-  Status open(YamlNode::Kind kind, std::string anchor) {
-    if (open_.size() >= kMaxYamlDepth) return fail(fmt::format("nested deeper than {} levels", kMaxYamlDepth));
-    YamlNode node;
+  Status open(YAMLNode::Kind kind, std::string anchor) {
+    if (open_.size() >= kMaxYAMLDepth) return fail(fmt::format("nested deeper than {} levels", kMaxYAMLDepth));
+    YAMLNode node;
     node.kind = kind;
     open_.push_back({std::move(node), std::move(anchor)});
     return {};
   }
 
-  Status finish(YamlNode node, std::string anchor) {
+  Status finish(YAMLNode node, std::string anchor) {
     if (!anchor.empty()) {
-      auto copy = std::make_shared<const YamlNode>(node);
+      auto copy = std::make_shared<const YAMLNode>(node);
       anchors_[std::move(anchor)] = {copy, countValues(*copy)};
     }
     if (open_.empty()) {
@@ -101,7 +101,7 @@ class TreeBuilder {
   std::vector<Open> open_;
   std::map<std::string, Anchored> anchors_;
   std::size_t aliasValues_ = 0;
-  YamlNode root_;
+  YAMLNode root_;
   bool done_ = false;
 };
 
@@ -114,20 +114,20 @@ Error parserError(const yaml_parser_t& parser) {
 
 }  // namespace
 
-Result<YamlNode> parseYaml(std::string_view text) {
+Result<YAMLNode> parseYAML(std::string_view text) {
   yaml_parser_t parser;
   if (!yaml_parser_initialize(&parser)) return fail("cannot start the YAML parser");
   std::unique_ptr<yaml_parser_t, decltype(&yaml_parser_delete)> owned(&parser, &yaml_parser_delete);
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   TreeBuilder builder;
-  while (!builder.done()) {
+  while (!builder.Done()) {
     yaml_event_t event;
     if (!yaml_parser_parse(&parser, &event)) return fail(parserError(parser));
     std::unique_ptr<yaml_event_t, decltype(&yaml_event_delete)> held(&event, &yaml_event_delete);
     if (event.type == YAML_STREAM_END_EVENT) break;
-    TRY(builder.onEvent(event));
+    TRY(builder.OnEvent(event));
   }
-  return builder.take();
+  return builder.Take();
 }
 
 }  // namespace ovrin::policy

@@ -18,21 +18,21 @@ struct AXProperty {
 // One node of the browser's accessibility tree (Accessibility.AXNode), with
 // its role, name and value read as text.
 struct AXNode {
-  std::string nodeId;
+  std::string nodeID;
   bool ignored = false;
   std::string role;
   std::string name;
   std::string value;
   std::vector<AXProperty> properties;  // only those with a value object, in order
-  std::string parentId;
-  std::vector<std::string> childIds;
-  int backendDOMNodeId = 0;  // 0: no DOM node behind it
+  std::string parentID;
+  std::vector<std::string> childIDs;
+  int backendDOMNodeID = 0;  // 0: no DOM node behind it
 };
 
 // An accessibility value object ({"type": ..., "value": ...}) as text: a
 // string as it is, true and false, a number in its shortest Go-like form;
 // anything else, or no value object at all, is empty.
-std::string axValueText(const boost::json::value& value_object);
+std::string axValueText(const boost::json::value& valueObject);
 
 // None for a null entry (or anything that is not an object).
 std::optional<AXNode> parseAXNode(const boost::json::value& entry);

@@ -10,7 +10,7 @@ AXSelector parseAXSelector(std::string_view text) {
   return {.role = std::string(text.substr(0, colon)), .name = normalizeText(text.substr(colon + 1)), .hasName = true};
 }
 
-bool AXSelector::matches(const AXNode& node) const {
+bool AXSelector::Matches(const AXNode& node) const {
   return node.role == role && (!hasName || normalizeText(node.name) == name);
 }
 

@@ -16,7 +16,7 @@ struct AXSelector {
 
   // The role matches exactly and, when the selector names one, so does the
   // node's normalized name: roles and names are case-sensitive.
-  bool matches(const AXNode& node) const;
+  bool Matches(const AXNode& node) const;
 };
 
 // Splits at the first ":": the role stands as written, the name after it is

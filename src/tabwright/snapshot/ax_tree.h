@@ -36,10 +36,10 @@ struct AXTree {
   std::vector<NodeIndex> parents;                // per node, by its parent id; kNoNode at the top
   NodeIndex root = kNoNode;                      // the first node without a parent id
 
-  static AXTree from(const boost::json::array& entries);
+  static AXTree From(const boost::json::array& entries);
 
   // kNoNode when no node has that id.
-  NodeIndex find(std::string_view node_id) const;
+  NodeIndex Find(std::string_view nodeID) const;
 };
 
 }  // namespace ovrin::snapshot

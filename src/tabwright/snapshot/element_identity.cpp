@@ -18,7 +18,7 @@ constexpr std::size_t kIDBytes = 4;  // 8 hex characters, of which 7 are kept
 constexpr std::size_t kIDLength = 7;
 
 bool isAnchor(const AXNode& node) {
-  return !node.ignored && classify(node.role, !node.name.empty(), SnapshotFull) == kindContainer;
+  return !node.ignored && classify(node.role, !node.name.empty(), SnapshotFull) == KindContainer;
 }
 
 // Climbs until an answer is known, then gives it to every node passed.
@@ -51,9 +51,9 @@ Identities computeIdentities(const AXTree& tree, std::string_view documentID) {
   TextMap<std::size_t> seen;
   for (NodeIndex i = 0; i < tree.nodes.size(); ++i) {
     const AXNode& node = tree.nodes[i];
-    if (node.ignored || node.backendDOMNodeId == 0) continue;
-    nodeKind kind = classify(node.role, !node.name.empty(), SnapshotFull);
-    if (kind == kindNone) continue;
+    if (node.ignored || node.backendDOMNodeID == 0) continue;
+    NodeKind kind = classify(node.role, !node.name.empty(), SnapshotFull);
+    if (kind == KindNone) continue;
     std::string key =
         fmt::format("{}{}{}{}{}{}{}", documentID, kKeySeparator, node.role, kKeySeparator,
                     identityName(tree, i, node.role, kind), kKeySeparator, identityAnchor(tree, i, anchors));
@@ -66,12 +66,12 @@ Identities computeIdentities(const AXTree& tree, std::string_view documentID) {
   return out;
 }
 
-std::string identityName(const AXTree& tree, NodeIndex node, std::string_view role, nodeKind kind) {
+std::string identityName(const AXTree& tree, NodeIndex node, std::string_view role, NodeKind kind) {
   std::string name = tree.nodes[node].name;
   if (name.empty()) {
-    if (kind == kindContainer && isTextContainerRole(role)) {
+    if (kind == KindContainer && isTextContainerRole(role)) {
       name = collectContainerText(tree, node);
-    } else if (kind == kindInteractive || kind == kindContent) {
+    } else if (kind == KindInteractive || kind == KindContent) {
       name = collectStaticText(tree, node);
     }
   }

@@ -35,7 +35,7 @@ inline constexpr NodeIndex kUnknownAnchor = kNoNode - 1;
 
 // The node's name, or the text inside it when it has none, normalized and
 // cut to 157 characters and "..." past 160.
-std::string identityName(const AXTree& tree, NodeIndex node, std::string_view role, nodeKind kind);
+std::string identityName(const AXTree& tree, NodeIndex node, std::string_view role, NodeKind kind);
 // "role:text" of the nearest container (ignored ancestors skipped), its text
 // at most 32 characters; empty when there is none.
 std::string identityAnchor(const AXTree& tree, NodeIndex node, AnchorCache& cache);

@@ -16,7 +16,7 @@ constexpr std::string_view kContainerTextSeparator = " | ";
 // Visits the descendants of node depth-first in child order. visit returns
 // whether to go below the node it was given, and stop() ends the walk early.
 template <class Visit, class Stop>
-void walk_descendants(const AXTree& tree, NodeIndex node, Visit visit, Stop stop) {
+void walkDescendants(const AXTree& tree, NodeIndex node, Visit visit, Stop stop) {
   std::vector<std::pair<NodeIndex, std::size_t>> stack{{node, 0}};
   while (!stack.empty() && !stop()) {
     auto& [at, next] = stack.back();
@@ -33,7 +33,7 @@ void walk_descendants(const AXTree& tree, NodeIndex node, Visit visit, Stop stop
 
 std::string collectStaticText(const AXTree& tree, NodeIndex node) {
   std::string text;
-  walk_descendants(
+  walkDescendants(
       tree, node,
       [&](const AXNode& child) {
         if (child.role != "StaticText") return true;
@@ -47,20 +47,20 @@ std::string collectStaticText(const AXTree& tree, NodeIndex node) {
 std::string collectContainerText(const AXTree& tree, NodeIndex node) {
   std::string text;
   std::size_t chars = 0;
-  walk_descendants(
+  walkDescendants(
       tree, node,
       [&](const AXNode& child) {
         if (isInteractiveRole(child.role)) return false;
         if (child.role != "StaticText") return true;
         std::string piece = normalizeText(child.name);
-        std::size_t piece_chars = charCount(piece);
-        if (piece_chars < 2) return false;
+        std::size_t pieceChars = charCount(piece);
+        if (pieceChars < 2) return false;
         if (!text.empty()) {
           text += kContainerTextSeparator;
           chars += kContainerTextSeparator.size();
         }
         text += piece;
-        chars += piece_chars;
+        chars += pieceChars;
         return false;
       },
       // Past the limit the cut text is settled.

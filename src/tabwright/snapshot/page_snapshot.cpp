@@ -18,7 +18,7 @@ namespace {
 std::string originOf(std::string_view url) {
   auto parsed = boost::urls::parse_uri_reference(url);
   if (!parsed || parsed->encoded_host().empty()) return {};
-  return ascii_lower(parsed->scheme()) + "://" + ascii_lower(parsed->encoded_host_and_port());
+  return asciiLower(parsed->scheme()) + "://" + asciiLower(parsed->encoded_host_and_port());
 }
 
 using RootKey = std::pair<const PageSnapshot*, NodeIndex>;
@@ -38,22 +38,22 @@ std::string urlHost(std::string_view url) {
   return parsed ? std::string(parsed->encoded_host_and_port()) : std::string();
 }
 
-Result<PageSnapshot> NewPageSnapshot(std::string URL, std::string title, std::string_view documentID,
+Result<PageSnapshot> newPageSnapshot(std::string url, std::string title, std::string_view documentID,
                                      const boost::json::array& nodes, SnapshotMode mode) {
   PageSnapshot snapshot;
-  snapshot.tree = AXTree::from(nodes);
+  snapshot.tree = AXTree::From(nodes);
   if (snapshot.tree.nodes.empty()) return fail("accessibility tree is empty");
-  snapshot.Origin = originOf(URL);
+  snapshot.origin = originOf(url);
   auto identities = computeIdentities(snapshot.tree, documentID);
   snapshot.ids = std::move(identities.ids);
   snapshot.byID = std::move(identities.byID);
-  snapshot.URL = std::move(URL);
-  snapshot.Title = std::move(title);
-  snapshot.Mode = mode;
+  snapshot.url = std::move(url);
+  snapshot.title = std::move(title);
+  snapshot.mode = mode;
   return snapshot;
 }
 
-bool PageSnapshot::hasInteractive() const {
+bool PageSnapshot::HasInteractive() const {
   if (!childFrames.empty()) return true;
   for (const auto& node : tree.nodes) {
     if (!node.ignored && isInteractiveRole(node.role)) return true;
@@ -61,7 +61,7 @@ bool PageSnapshot::hasInteractive() const {
   return false;
 }
 
-std::optional<IDResolution> PageSnapshot::resolveElementID(std::string_view id) const {
+std::optional<IDResolution> PageSnapshot::ResolveElementID(std::string_view id) const {
   IDResolution found{.owner = this, .node = kNoNode, .idPrefix = {}};
   while (true) {
     auto dot = id.find('.');
@@ -82,35 +82,35 @@ std::optional<IDResolution> PageSnapshot::resolveElementID(std::string_view id) 
 // Exclusions live in the top snapshot only, so they never reach into frames;
 // a root that is itself excluded yields nothing.
 std::string PageSnapshot::Filtered(const OutputFilter& filter) const {
-  const NodeSet excluded = selectSet(filter.ExcludeAXScope);
+  const NodeSet excluded = SelectSet(filter.excludeAXScope);
   std::string out;
-  if (!filter.hasIncludeScope()) {
-    SnapshotText(*this).walkTree(out, excluded, tree.root, 0, false, "");
+  if (!filter.HasIncludeScope()) {
+    SnapshotText(*this).WalkTree(out, excluded, tree.root, 0, false, "");
     return out;
   }
-  for (const auto& root : includeRootIDs(filter)) {
+  for (const auto& root : IncludeRootIDs(filter)) {
     SnapshotText(*root.owner)
-        .walkTree(out, root.owner == this ? excluded : NodeSet{}, root.node, 0, true, root.idPrefix);
+        .WalkTree(out, root.owner == this ? excluded : NodeSet{}, root.node, 0, true, root.idPrefix);
   }
   return out;
 }
 
 // Every include id resolves here: missing ones were refused when the
 // snapshot was taken.
-std::vector<IDResolution> PageSnapshot::includeRootIDs(const OutputFilter& filter) const {
+std::vector<IDResolution> PageSnapshot::IncludeRootIDs(const OutputFilter& filter) const {
   std::vector<IDResolution> roots;
-  for (const auto& id : filter.IncludeElementIDs) {
-    if (auto found = resolveElementID(id)) roots.push_back(std::move(*found));
+  for (const auto& id : filter.includeElementIDs) {
+    if (auto found = ResolveElementID(id)) roots.push_back(std::move(*found));
   }
-  for (NodeIndex node : selectNodes(filter.IncludeAXScope)) {
+  for (NodeIndex node : SelectNodes(filter.includeAXScope)) {
     roots.push_back({.owner = this, .node = node, .idPrefix = {}});
   }
-  return pruneNestedRoots(std::move(roots));
+  return PruneNestedRoots(std::move(roots));
 }
 
 // A root inside another would print its lines twice; so would a root named
 // both by id and by selector.
-std::vector<IDResolution> PageSnapshot::pruneNestedRoots(std::vector<IDResolution> roots) const {
+std::vector<IDResolution> PageSnapshot::PruneNestedRoots(std::vector<IDResolution> roots) const {
   if (roots.size() < 2) return roots;
   std::set<RootKey> all;
   for (const auto& root : roots) all.emplace(root.owner, root.node);
@@ -121,16 +121,16 @@ std::vector<IDResolution> PageSnapshot::pruneNestedRoots(std::vector<IDResolutio
   return roots;
 }
 
-std::vector<std::string> PageSnapshot::missingIDs(const std::vector<std::string>& ids) const {
+std::vector<std::string> PageSnapshot::MissingIDs(const std::vector<std::string>& ids) const {
   std::vector<std::string> missing;
   for (const auto& id : ids) {
-    if (!resolveElementID(id)) missing.push_back(id);
+    if (!ResolveElementID(id)) missing.push_back(id);
   }
   return missing;
 }
 
 // Only the top document is searched: scopes never reach into frames.
-std::vector<NodeIndex> PageSnapshot::selectNodes(const std::vector<std::string>& selectors) const {
+std::vector<NodeIndex> PageSnapshot::SelectNodes(const std::vector<std::string>& selectors) const {
   if (selectors.empty()) return {};
   std::vector<AXSelector> parsed;
   parsed.reserve(selectors.size());
@@ -138,13 +138,13 @@ std::vector<NodeIndex> PageSnapshot::selectNodes(const std::vector<std::string>&
   std::vector<NodeIndex> selected;
   for (NodeIndex node = 0; node < tree.nodes.size(); ++node) {
     const AXNode& n = tree.nodes[node];
-    if (std::ranges::any_of(parsed, [&](const AXSelector& s) { return s.matches(n); })) selected.push_back(node);
+    if (std::ranges::any_of(parsed, [&](const AXSelector& s) { return s.Matches(n); })) selected.push_back(node);
   }
   return selected;
 }
 
-NodeSet PageSnapshot::selectSet(const std::vector<std::string>& selectors) const {
-  auto selected = selectNodes(selectors);
+NodeSet PageSnapshot::SelectSet(const std::vector<std::string>& selectors) const {
+  auto selected = SelectNodes(selectors);
   return {selected.begin(), selected.end()};
 }
 

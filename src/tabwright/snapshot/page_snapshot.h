@@ -32,10 +32,10 @@ struct IDResolution {
 // One captured document: its accessibility tree with element ids, and the
 // snapshots of the frames inside it. Built for one request.
 struct PageSnapshot {
-  std::string URL;
-  std::string Title;   // empty for frames
-  std::string Origin;  // "scheme://host:port" of URL, lower-cased; empty without a host
-  SnapshotMode Mode = SnapshotDefault;
+  std::string url;
+  std::string title;   // empty for frames
+  std::string origin;  // "scheme://host:port" of URL, lower-cased; empty without a host
+  SnapshotMode mode = SnapshotDefault;
   // The target of the session through which this document's elements are
   // reached: a frame rendered in another process, or one inside it. Empty
   // for the top document and the frames in its process.
@@ -50,9 +50,9 @@ struct PageSnapshot {
   std::map<NodeIndex, std::string> frameLabel;                     // iframe node to its frame's host, when known
 
   // A captured frame, or a node of an interactive role that is not ignored.
-  bool hasInteractive() const;
+  bool HasInteractive() const;
   // A plain id of this document, or a dotted one through captured frames.
-  std::optional<IDResolution> resolveElementID(std::string_view id) const;
+  std::optional<IDResolution> ResolveElementID(std::string_view id) const;
 
   // The snapshot text, restricted by the filter's scopes: the subtrees of
   // the include roots (or the whole page without include lists), less the
@@ -62,21 +62,21 @@ struct PageSnapshot {
   // Where the include lists lead: the include ids in the order given, then
   // the top-document nodes the include selectors select, without roots that
   // lie inside another root.
-  std::vector<IDResolution> includeRootIDs(const OutputFilter& filter) const;
+  std::vector<IDResolution> IncludeRootIDs(const OutputFilter& filter) const;
   // roots less those below another root of the same snapshot and those named
   // twice, in their order.
-  std::vector<IDResolution> pruneNestedRoots(std::vector<IDResolution> roots) const;
+  std::vector<IDResolution> PruneNestedRoots(std::vector<IDResolution> roots) const;
   // The ids that do not resolve here, in the order given.
-  std::vector<std::string> missingIDs(const std::vector<std::string>& ids) const;
+  std::vector<std::string> MissingIDs(const std::vector<std::string>& ids) const;
   // The nodes of the top document, ignored ones included, that any of the
   // selectors matches, in document order; frames are not searched.
-  std::vector<NodeIndex> selectNodes(const std::vector<std::string>& selectors) const;
-  NodeSet selectSet(const std::vector<std::string>& selectors) const;
+  std::vector<NodeIndex> SelectNodes(const std::vector<std::string>& selectors) const;
+  NodeSet SelectSet(const std::vector<std::string>& selectors) const;
 };
 
 // A document's snapshot from its accessibility nodes, with element ids
 // computed under documentID. Fails when no node is left.
-Result<PageSnapshot> NewPageSnapshot(std::string URL, std::string title, std::string_view documentID,
+Result<PageSnapshot> newPageSnapshot(std::string url, std::string title, std::string_view documentID,
                                      const boost::json::array& nodes, SnapshotMode mode);
 
 // The host (with port) of a URL; empty when it does not parse.

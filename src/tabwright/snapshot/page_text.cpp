@@ -21,14 +21,14 @@ constexpr CodeRange kFormatChars[] = {
 
 constexpr char32_t kGraphemeJoiner = 0x034F;
 
-bool is_format_char(char32_t code) {
+bool isFormatChar(char32_t code) {
   const auto* range = std::lower_bound(std::begin(kFormatChars), std::end(kFormatChars), code,
                                        [](const CodeRange& r, char32_t c) { return r.last < c; });
   return range != std::end(kFormatChars) && range->first <= code;
 }
 
 // The Unicode White_Space property.
-bool is_white_space(char32_t code) {
+bool isWhiteSpace(char32_t code) {
   if (code < 0x80) return code == ' ' || (code >= 0x09 && code <= 0x0D);
   switch (code) {
     case 0x0085:
@@ -50,18 +50,18 @@ bool is_white_space(char32_t code) {
 std::string normalizeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool space_pending = false;
+  bool spacePending = false;
   while (!text.empty()) {
-    const Utf8Char c = decode_utf8(text);
+    const UTF8Char c = decodeUTF8(text);
     const std::string_view bytes = text.substr(0, c.size);
     text.remove_prefix(c.size);
-    if (c.valid && (c.code == kGraphemeJoiner || is_format_char(c.code))) continue;
-    if (c.valid && is_white_space(c.code)) {
-      space_pending = !out.empty();
+    if (c.valid && (c.code == kGraphemeJoiner || isFormatChar(c.code))) continue;
+    if (c.valid && isWhiteSpace(c.code)) {
+      spacePending = !out.empty();
       continue;
     }
-    if (space_pending) out += ' ';
-    space_pending = false;
+    if (spacePending) out += ' ';
+    spacePending = false;
     out += bytes;
   }
   return out;
@@ -69,13 +69,13 @@ std::string normalizeText(std::string_view text) {
 
 std::size_t charCount(std::string_view text) {
   std::size_t count = 0;
-  for (; !text.empty(); ++count) text.remove_prefix(decode_utf8(text).size);
+  for (; !text.empty(); ++count) text.remove_prefix(decodeUTF8(text).size);
   return count;
 }
 
 std::string_view firstChars(std::string_view text, std::size_t count) {
   std::size_t bytes = 0;
-  for (; count > 0 && bytes < text.size(); --count) bytes += decode_utf8(text.substr(bytes)).size;
+  for (; count > 0 && bytes < text.size(); --count) bytes += decodeUTF8(text.substr(bytes)).size;
   return text.substr(0, bytes);
 }
 

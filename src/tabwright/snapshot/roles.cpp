@@ -10,19 +10,19 @@ namespace {
 using RoleSet = std::unordered_set<std::string_view>;
 
 const RoleSet& interactiveRoles() {
-  static const RoleSet roles{
+  static const RoleSet kRoles{
       "button", "link",       "textbox",  "searchbox", "combobox",         "checkbox",      "radio",
       "slider", "spinbutton", "switch",   "menuitem",  "menuitemcheckbox", "menuitemradio", "option",
       "tab",    "treeitem",   "textarea", "select",    "ProgressIndicator"};
-  return roles;
+  return kRoles;
 }
 
 const RoleSet& containerRoles() {
-  static const RoleSet roles{"form",        "navigation",    "main",     "dialog",  "alertdialog", "banner",
+  static const RoleSet kRoles{"form",        "navigation",    "main",     "dialog",  "alertdialog", "banner",
                              "contentinfo", "complementary", "search",   "toolbar", "menu",        "menubar",
                              "list",        "listbox",       "listitem", "table",   "row",         "tree",
                              "tablist",     "region",        "group",    "article", "section"};
-  return roles;
+  return kRoles;
 }
 
 bool isContentRole(std::string_view role, bool named, SnapshotMode mode) {
@@ -39,15 +39,15 @@ bool isInteractiveRole(std::string_view role) { return interactiveRoles().contai
 bool isContainerRole(std::string_view role) { return containerRoles().contains(role); }
 bool isTextContainerRole(std::string_view role) { return role == "listitem" || role == "article" || role == "row"; }
 
-nodeKind classify(std::string_view role, bool named, SnapshotMode mode) {
-  if (role == "Iframe") return kindFrame;
-  if (isInteractiveRole(role)) return kindInteractive;
-  if (isContentRole(role, named, mode)) return kindContent;
-  if (!isContainerRole(role)) return kindNone;
+NodeKind classify(std::string_view role, bool named, SnapshotMode mode) {
+  if (role == "Iframe") return KindFrame;
+  if (isInteractiveRole(role)) return KindInteractive;
+  if (isContentRole(role, named, mode)) return KindContent;
+  if (!isContainerRole(role)) return KindNone;
   if (role == "region" || role == "group" || role == "section") {
-    return named ? kindContainer : kindNone;
+    return named ? KindContainer : KindNone;
   }
-  return kindContainer;
+  return KindContainer;
 }
 
 }  // namespace ovrin::snapshot

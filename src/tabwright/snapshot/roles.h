@@ -12,12 +12,12 @@ enum SnapshotMode : int {
 };
 
 // What a node is to a snapshot.
-enum nodeKind : int {
-  kindNone = 0,         // transparent: its children stand in its place
-  kindContainer = 1,    // structure, shown only around something worth showing
-  kindInteractive = 2,  // something an agent acts on
-  kindContent = 3,      // readable content
-  kindFrame = 4,        // an iframe; its frame's snapshot goes beneath it
+enum NodeKind : int {
+  KindNone = 0,         // transparent: its children stand in its place
+  KindContainer = 1,    // structure, shown only around something worth showing
+  KindInteractive = 2,  // something an agent acts on
+  KindContent = 3,      // readable content
+  KindFrame = 4,        // an iframe; its frame's snapshot goes beneath it
 };
 
 bool isInteractiveRole(std::string_view role);
@@ -26,6 +26,6 @@ bool isContainerRole(std::string_view role);
 bool isTextContainerRole(std::string_view role);
 
 // The kind of a node of that role in that mode; named: its name is not empty.
-nodeKind classify(std::string_view role, bool named, SnapshotMode mode);
+NodeKind classify(std::string_view role, bool named, SnapshotMode mode);
 
 }  // namespace ovrin::snapshot

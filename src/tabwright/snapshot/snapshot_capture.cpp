@@ -16,7 +16,7 @@ constexpr int kMaxFrameDepth = 10;
 
 struct FrameInfo {
   std::string url;
-  std::string loaderId;
+  std::string loaderID;
 };
 
 struct FrameTree {
@@ -25,7 +25,7 @@ struct FrameTree {
 };
 
 FrameInfo frameInfo(const json::value& frame) {
-  return {devtools::string_field(frame, "url"), devtools::string_field(frame, "loaderId")};
+  return {devtools::stringField(frame, "url"), devtools::stringField(frame, "loaderId")};
 }
 
 // A tree node's frame, then its child trees in order; a node without a
@@ -38,7 +38,7 @@ FrameTree flattenFrameTree(const json::value& root) {
     pending.pop_back();
     const auto& frame = devtools::field(node, "frame");
     if (!frame.is_object()) continue;
-    flat.frames.try_emplace(devtools::string_field(frame, "id"), frameInfo(frame));
+    flat.frames.try_emplace(devtools::stringField(frame, "id"), frameInfo(frame));
     if (const auto* children = devtools::field(node, "childFrames").if_array()) {
       for (auto child = children->rbegin(); child != children->rend(); ++child) pending.push_back(&*child);
     }
@@ -48,12 +48,12 @@ FrameTree flattenFrameTree(const json::value& root) {
 
 // A frame rendered in another process is missing from the page's frame
 // tree; the browser still knows it as a target whose id is the frame id.
-FrameInfo lookupFrame(const devtools::Page& page, const FrameTree& frames, const std::string& frameId) {
-  if (auto known = frames.frames.find(frameId); known != frames.frames.end()) return known->second;
-  if (frameId.empty()) return {};
-  auto target = page.Call("Target.getTargetInfo", {{"targetId", frameId}});
+FrameInfo lookupFrame(const devtools::Page& page, const FrameTree& frames, const std::string& frameID) {
+  if (auto known = frames.frames.find(frameID); known != frames.frames.end()) return known->second;
+  if (frameID.empty()) return {};
+  auto target = page.Call("Target.getTargetInfo", {{"targetId", frameID}});
   if (!target) return {};
-  return {devtools::string_field(devtools::object_field(*target, "targetInfo"), "url"), {}};
+  return {devtools::stringField(devtools::objectField(*target, "targetInfo"), "url"), {}};
 }
 
 void recordLabel(PageSnapshot& snapshot, NodeIndex node, std::string label) {
@@ -71,9 +71,9 @@ struct Sessions {
   const devtools::Page& here;
   std::span<const devtools::Page> frames;
 
-  const devtools::Page* frame(std::string_view frameId) const {
+  const devtools::Page* Frame(std::string_view frameID) const {
     for (const auto& session : frames) {
-      if (session.target_id() == frameId) return &session;
+      if (session.TargetID() == frameID) return &session;
     }
     return nullptr;
   }
@@ -90,9 +90,9 @@ void captureOtherProcess(const devtools::Page& session, Sessions sessions, PageS
   auto nodes = fetchAXNodes(session);
   if (!nodes) return markCrossOrigin(snapshot, node, std::move(label));
   auto inner = flattenFrameTree(devtools::field(*frameTree, "frameTree"));
-  auto content = NewPageSnapshot(std::move(frame.url), {}, inner.main.loaderId, *nodes, mode);
+  auto content = newPageSnapshot(std::move(frame.url), {}, inner.main.loaderID, *nodes, mode);
   if (!content) return markCrossOrigin(snapshot, node, std::move(label));
-  content->frameTarget = session.target_id();
+  content->frameTarget = session.TargetID();
   auto& child = snapshot.childFrames[node] = std::make_unique<PageSnapshot>(std::move(*content));
   recordLabel(snapshot, node, std::move(label));
   descendFrames({.here = session, .frames = sessions.frames}, *child, inner, mode, depth + 1);
@@ -102,25 +102,25 @@ void captureOtherProcess(const devtools::Page& session, Sessions sessions, PageS
 void captureFrame(Sessions sessions, PageSnapshot& snapshot, NodeIndex node, const FrameTree& frames, SnapshotMode mode,
                   int depth) {
   const auto& page = sessions.here;
-  auto described = page.Call("DOM.describeNode", {{"backendNodeId", snapshot.tree.nodes[node].backendDOMNodeId}});
+  auto described = page.Call("DOM.describeNode", {{"backendNodeId", snapshot.tree.nodes[node].backendDOMNodeID}});
   if (!described) {
     snapshot.crossOrigin.insert(node);
     return;
   }
-  const auto& owner = devtools::object_field(*described, "node");
-  std::string frameId = devtools::string_field(owner, "frameId");
-  FrameInfo frame = lookupFrame(page, frames, frameId);
+  const auto& owner = devtools::objectField(*described, "node");
+  std::string frameID = devtools::stringField(owner, "frameId");
+  FrameInfo frame = lookupFrame(page, frames, frameID);
   std::string label = urlHost(frame.url);
   // A frame rendered in another process has no content document here.
-  if (frameId.empty() || !owner.contains("contentDocument")) {
-    if (const auto* session = sessions.frame(frameId)) {
+  if (frameID.empty() || !owner.contains("contentDocument")) {
+    if (const auto* session = sessions.Frame(frameID)) {
       return captureOtherProcess(*session, sessions, snapshot, node, std::move(frame), std::move(label), mode, depth);
     }
     return markCrossOrigin(snapshot, node, std::move(label));
   }
-  auto nodes = fetchAXNodes(page, frameId);
+  auto nodes = fetchAXNodes(page, frameID);
   if (!nodes) return markCrossOrigin(snapshot, node, std::move(label));
-  auto content = NewPageSnapshot(std::move(frame.url), {}, frame.loaderId, *nodes, mode);
+  auto content = newPageSnapshot(std::move(frame.url), {}, frame.loaderID, *nodes, mode);
   if (!content) return;
   content->frameTarget = snapshot.frameTarget;
   auto& child = snapshot.childFrames[node] = std::make_unique<PageSnapshot>(std::move(*content));
@@ -133,30 +133,30 @@ void descendFrames(Sessions sessions, PageSnapshot& snapshot, const FrameTree& f
   if (depth >= kMaxFrameDepth) return;
   for (NodeIndex node = 0; node < snapshot.tree.nodes.size(); ++node) {
     const AXNode& n = snapshot.tree.nodes[node];
-    if (n.role == "Iframe" && n.backendDOMNodeId != 0) captureFrame(sessions, snapshot, node, frames, mode, depth);
+    if (n.role == "Iframe" && n.backendDOMNodeID != 0) captureFrame(sessions, snapshot, node, frames, mode, depth);
   }
 }
 
 }  // namespace
 
-Result<json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameId) {
+Result<json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameID) {
   json::object params;
-  if (!frameId.empty()) params["frameId"] = frameId;
+  if (!frameID.empty()) params["frameId"] = frameID;
   auto reply = TRY(page.Call("Accessibility.getFullAXTree", std::move(params)));
   auto* nodes = reply.is_object() ? reply.get_object().if_contains("nodes") : nullptr;
   if (nodes == nullptr || !nodes->is_array()) return json::array();
   return std::move(nodes->get_array());
 }
 
-Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode,
+Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetID, SnapshotMode mode,
                                      std::span<const devtools::Page> frameSessions) {
-  auto target = TRY_WRAP(page.Call("Target.getTargetInfo", {{"targetId", targetId}}), "getting page info");
+  auto target = TRY_WRAP(page.Call("Target.getTargetInfo", {{"targetId", targetID}}), "getting page info");
   auto frameTree = TRY_WRAP(page.Call("Page.getFrameTree"), "getting frame tree");
   auto frames = flattenFrameTree(devtools::field(frameTree, "frameTree"));
   auto nodes = TRY_WRAP(fetchAXNodes(page), "getting accessibility tree");
-  const auto& info = devtools::object_field(target, "targetInfo");
-  auto snapshot = TRY(NewPageSnapshot(devtools::string_field(info, "url"), devtools::string_field(info, "title"),
-                                      frames.main.loaderId, nodes, mode));
+  const auto& info = devtools::objectField(target, "targetInfo");
+  auto snapshot = TRY(newPageSnapshot(devtools::stringField(info, "url"), devtools::stringField(info, "title"),
+                                      frames.main.loaderID, nodes, mode));
   descendFrames({.here = page, .frames = frameSessions}, snapshot, frames, mode, 0);
   return snapshot;
 }

@@ -14,13 +14,13 @@ namespace ovrin::snapshot {
 
 // Accessibility.getFullAXTree of the page's main frame, or of the frame
 // with that id: its node list.
-Result<boost::json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameId = {});
+Result<boost::json::array> fetchAXNodes(const devtools::Page& page, std::string_view frameID = {});
 
 // The tab's main document with the frames inside it, down to ten levels,
 // under the page's context; a frame in another process is read through its
 // session among frameSessions. A frame that cannot be read is marked, never
 // an error.
-Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetId, SnapshotMode mode,
+Result<PageSnapshot> captureSnapshot(const devtools::Page& page, std::string_view targetID, SnapshotMode mode,
                                      std::span<const devtools::Page> frameSessions = {});
 
 }  // namespace ovrin::snapshot

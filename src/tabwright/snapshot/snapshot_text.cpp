@@ -29,18 +29,18 @@ void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(d
 
 // Numbers and tokens, which the browser computes, stand bare. Anything else
 // is quoted, so that no text can break a line or pose as another part.
-bool is_bare_word(std::string_view text) {
+bool isBareWord(std::string_view text) {
   while (!text.empty()) {
-    const Utf8Char c = decode_utf8(text);
-    if (!c.valid || c.code == ' ' || c.code == '"' || !is_printable(c.code)) return false;
+    const UTF8Char c = decodeUTF8(text);
+    if (!c.valid || c.code == ' ' || c.code == '"' || !isPrintable(c.code)) return false;
     text.remove_prefix(c.size);
   }
   return true;
 }
 
-std::string bare(std::string_view text) { return is_bare_word(text) ? std::string(text) : quote(text); }
+std::string bare(std::string_view text) { return isBareWord(text) ? std::string(text) : quote(text); }
 
-void append_label(std::string& out, const AXNode& node, std::string_view role) {
+void appendLabel(std::string& out, const AXNode& node, std::string_view role) {
   if (role == "LabelText") {
     out += "label";
   } else if (role == "StaticText") {
@@ -52,44 +52,44 @@ void append_label(std::string& out, const AXNode& node, std::string_view role) {
   }
 }
 
-void append_quoted(std::string& out, std::string_view key, std::string_view text) {
+void appendQuoted(std::string& out, std::string_view key, std::string_view text) {
   if (text.empty()) return;
   out += key;
   out += quote(text);
 }
 
-void append_bare(std::string& out, std::string_view key, std::string_view text) {
+void appendBare(std::string& out, std::string_view key, std::string_view text) {
   if (text.empty()) return;
   out += key;
   out += bare(text);
 }
 
-std::string value_text(const AXNode& node) {
+std::string valueText(const AXNode& node) {
   std::string text = normalizeText(nodeProperty(node, "valuetext"));
   return text.empty() ? normalizeText(node.value) : text;
 }
 
-std::string link_text(std::string_view url, std::string_view origin) {
+std::string linkText(std::string_view url, std::string_view origin) {
   return cutText(relativizeURL(stripQueryString(url), origin), kURLLimit);
 }
 
-bool is_collapsed(const AXNode& node) {
+bool isCollapsed(const AXNode& node) {
   auto expanded = nodePropertyValue(node, "expanded");
   return expanded && *expanded != "true";
 }
 
 }  // namespace
 
-nodeKind SnapshotText::kindOf(NodeIndex node) const {
+NodeKind SnapshotText::kindOf(NodeIndex node) const {
   const AXNode& n = snapshot_.tree.nodes[node];
-  return n.ignored ? kindNone : classify(n.role, !n.name.empty(), snapshot_.Mode);
+  return n.ignored ? KindNone : classify(n.role, !n.name.empty(), snapshot_.mode);
 }
 
-bool SnapshotText::walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
+bool SnapshotText::WalkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
                             std::string_view prefix) const {
   if (depth > kMaxDepth || node >= snapshot_.tree.nodes.size() || excluded.contains(node)) return false;
-  nodeKind kind = kindOf(node);
-  if (kind == kindNone) return walkChildren(out, excluded, node, depth, prefix);
+  NodeKind kind = kindOf(node);
+  if (kind == KindNone) return walkChildren(out, excluded, node, depth, prefix);
   return walkShown(out, excluded, node, kind, depth, root, prefix);
 }
 
@@ -109,8 +109,8 @@ bool SnapshotText::walkChildren(std::string& out, const NodeSet& excluded, NodeI
     }
     NodeIndex child = snapshot_.tree.children[at][next++];
     if (excluded.contains(child)) continue;
-    nodeKind kind = kindOf(child);
-    if (kind == kindNone) {
+    NodeKind kind = kindOf(child);
+    if (kind == KindNone) {
       stack.emplace_back(child, 0);
     } else {
       significant |= walkShown(out, excluded, child, kind, depth, false, prefix);
@@ -119,32 +119,32 @@ bool SnapshotText::walkChildren(std::string& out, const NodeSet& excluded, NodeI
   return significant;
 }
 
-bool SnapshotText::walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+bool SnapshotText::walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, NodeKind kind, int depth,
                              bool root, std::string_view prefix) const {
   switch (kind) {
-    case kindFrame:
+    case KindFrame:
       return walkFrame(out, node, snapshot_.tree.nodes[node].name, depth, prefix);
-    case kindContainer:
+    case KindContainer:
       return walkContainer(out, excluded, node, depth, prefix);
-    case kindInteractive:
-    case kindContent:
+    case KindInteractive:
+    case KindContent:
       return walkElement(out, excluded, node, kind, depth, root, prefix);
-    case kindNone:
+    case KindNone:
       break;
   }
   return false;
 }
 
-bool SnapshotText::walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth,
+bool SnapshotText::walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, NodeKind kind, int depth,
                                bool root, std::string_view prefix) const {
   const AXNode& n = snapshot_.tree.nodes[node];
   std::string nameText = normalizeText(n.name.empty() ? collectStaticText(snapshot_.tree, node) : n.name);
-  if (kind == kindContent && nameText.empty()) return false;
+  if (kind == KindContent && nameText.empty()) return false;
   formatNode(out, node, n.role, cutText(nameText, kNameLimit), depth, prefix);
   // A collapsed control keeps its options hidden until it is opened.
-  bool hide_children = kind == kindInteractive && is_collapsed(n) && !root;
-  if (!hide_children) walkChildren(out, excluded, node, depth + 1, prefix);
-  return kind == kindInteractive || n.role == "status" || n.role == "alert" || snapshot_.Mode == SnapshotFull;
+  bool hideChildren = kind == KindInteractive && isCollapsed(n) && !root;
+  if (!hideChildren) walkChildren(out, excluded, node, depth + 1, prefix);
+  return kind == KindInteractive || n.role == "status" || n.role == "alert" || snapshot_.mode == SnapshotFull;
 }
 
 bool SnapshotText::walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
@@ -152,10 +152,10 @@ bool SnapshotText::walkContainer(std::string& out, const NodeSet& excluded, Node
   const AXNode& n = snapshot_.tree.nodes[node];
   std::string inner;
   bool significant = walkChildren(inner, excluded, node, depth + 1, prefix);
-  bool named_by_text = isTextContainerRole(n.role) && snapshot_.Mode != SnapshotInteractive;
-  bool shown_alone = named_by_text && (snapshot_.Mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
-  if (!significant && !shown_alone) return false;
-  std::string nameText = n.name.empty() && named_by_text ? collectContainerText(snapshot_.tree, node) : n.name;
+  bool namedByText = isTextContainerRole(n.role) && snapshot_.mode != SnapshotInteractive;
+  bool shownAlone = namedByText && (snapshot_.mode == SnapshotFull || (n.role == "row" && isHeaderRow(node)));
+  if (!significant && !shownAlone) return false;
+  std::string nameText = n.name.empty() && namedByText ? collectContainerText(snapshot_.tree, node) : n.name;
   // Alone, a text container shows only with its text.
   if (!significant && nameText.empty()) return false;
   formatNode(out, node, n.role, nameText, depth, prefix);
@@ -179,7 +179,7 @@ bool SnapshotText::walkFrame(std::string& out, NodeIndex node, std::string_view 
   std::string inner;
   const PageSnapshot& content = *frame->second;
   // Exclusions name nodes of the top document only.
-  if (!SnapshotText(content).walkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
+  if (!SnapshotText(content).WalkTree(inner, {}, content.tree.root, depth + 1, false, childPrefix)) return false;
   // Marked where the content comes from another process than this document.
   formatFrameNode(out, node, label, depth, prefix, content.frameTarget == snapshot_.frameTarget ? "" : kCrossOriginNote);
   out += inner;
@@ -191,16 +191,16 @@ void SnapshotText::formatNode(std::string& out, NodeIndex node, std::string_view
   const AXNode& n = snapshot_.tree.nodes[node];
   indent(out, depth);
   if (!snapshot_.ids[node].empty()) fmt::format_to(std::back_inserter(out), "[{}{}] ", prefix, snapshot_.ids[node]);
-  append_label(out, n, role);
-  append_quoted(out, " ", normalizeText(nameText));
-  append_quoted(out, " value=", value_text(n));
-  append_bare(out, " min=", nodeProperty(n, "valuemin"));
-  append_bare(out, " max=", nodeProperty(n, "valuemax"));
+  appendLabel(out, n, role);
+  appendQuoted(out, " ", normalizeText(nameText));
+  appendQuoted(out, " value=", valueText(n));
+  appendBare(out, " min=", nodeProperty(n, "valuemin"));
+  appendBare(out, " max=", nodeProperty(n, "valuemax"));
   if (auto url = nodeProperty(n, "url"); !url.empty()) {
     out += " url=";
-    out += quote(link_text(url, snapshot_.Origin));
+    out += quote(linkText(url, snapshot_.origin));
   }
-  if (auto popup = nodeProperty(n, "hasPopup"); popup != "false") append_bare(out, " haspopup=", popup);
+  if (auto popup = nodeProperty(n, "hasPopup"); popup != "false") appendBare(out, " haspopup=", popup);
   for (auto flag : kFlags) {
     if (nodeProperty(n, flag) == "true") {
       out += ' ';
@@ -219,7 +219,7 @@ void SnapshotText::formatFrameNode(std::string& out, NodeIndex node, std::string
   } else {
     fmt::format_to(std::back_inserter(out), "[{}{}] iframe", prefix, snapshot_.ids[node]);
   }
-  append_quoted(out, " ", normalizeText(label));
+  appendQuoted(out, " ", normalizeText(label));
   out += note;
   out += '\n';
 }

@@ -17,7 +17,7 @@ class SnapshotText {
   // Writes the lines of a subtree, less the excluded nodes; true when it
   // wrote something significant. root: a root chosen by an include filter,
   // which shows collapsed content.
-  bool walkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
+  bool WalkTree(std::string& out, const NodeSet& excluded, NodeIndex node, int depth, bool root,
                 std::string_view prefix) const;
 
  private:
@@ -30,13 +30,13 @@ class SnapshotText {
   bool isHeaderRow(NodeIndex node) const;
   bool walkChildren(std::string& out, const NodeSet& excluded, NodeIndex parent, int depth,
                     std::string_view prefix) const;
-  bool walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
+  bool walkShown(std::string& out, const NodeSet& excluded, NodeIndex node, NodeKind kind, int depth, bool root,
                  std::string_view prefix) const;
-  bool walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, nodeKind kind, int depth, bool root,
+  bool walkElement(std::string& out, const NodeSet& excluded, NodeIndex node, NodeKind kind, int depth, bool root,
                    std::string_view prefix) const;
   bool walkContainer(std::string& out, const NodeSet& excluded, NodeIndex node, int depth,
                      std::string_view prefix) const;
-  nodeKind kindOf(NodeIndex node) const;
+  NodeKind kindOf(NodeIndex node) const;
 
   const PageSnapshot& snapshot_;
 };

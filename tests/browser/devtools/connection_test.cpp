@@ -23,9 +23,9 @@ using ::testing::HasSubstr;
 
 using ConnectionTest = DevtoolsTest;
 
-std::string evaluate_text(const Page& page, std::string_view expression) {
+std::string evaluateText(const Page& page, std::string_view expression) {
   auto reply = page.Call("Runtime.evaluate", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}});
-  if (!reply) return "error: " + reply.error().message();
+  if (!reply) return "error: " + reply.error().Message();
   return std::string(reply->at("result").at("value").as_string());
 }
 
@@ -38,9 +38,9 @@ TEST_F(ConnectionTest, ConcurrentCallsOnSeveralSessionsGetTheirOwnReplies) {
   std::vector<Page> pages;
   for (int i = 0; i < 3; ++i) {
     auto page = client->CreatePage(ctx());
-    ASSERT_TRUE(page) << page.error().message();
+    ASSERT_TRUE(page) << page.error().Message();
     pages.push_back(page->WithContext(ctx()));
-    ASSERT_EQ(evaluate_text(pages.back(), fmt::format("document.title = 'page {}'", i)), fmt::format("page {}", i));
+    ASSERT_EQ(evaluateText(pages.back(), fmt::format("document.title = 'page {}'", i)), fmt::format("page {}", i));
   }
 
   constexpr int kCallers = 8, kCallsEach = 25;
@@ -53,7 +53,7 @@ TEST_F(ConnectionTest, ConcurrentCallsOnSeveralSessionsGetTheirOwnReplies) {
           std::size_t which = static_cast<std::size_t>(caller + call) % pages.size();
           // A tag per call shows that each caller got the reply to its own request.
           auto expected = fmt::format("page {} {}-{}", which, caller, call);
-          auto got = evaluate_text(pages[which], fmt::format("document.title + ' {}-{}'", caller, call));
+          auto got = evaluateText(pages[which], fmt::format("document.title + ' {}-{}'", caller, call));
           if (got != expected) mismatches[static_cast<std::size_t>(caller)].push_back(got + " instead of " + expected);
         }
       });
@@ -63,10 +63,10 @@ TEST_F(ConnectionTest, ConcurrentCallsOnSeveralSessionsGetTheirOwnReplies) {
 
   // Ids count up from 1 without repeats.
   std::set<std::int64_t> ids;
-  for (const auto& message : recording->sent()) ids.insert(json::parse(message).at("id").as_int64());
+  for (const auto& message : recording->Sent()) ids.insert(json::parse(message).at("id").as_int64());
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(*ids.begin(), 1);
-  EXPECT_EQ(ids.size(), recording->sent().size());
+  EXPECT_EQ(ids.size(), recording->Sent().size());
 }
 
 TEST_F(ConnectionTest, EndedContextReturnsAtOnceWithoutWriting) {
@@ -74,20 +74,20 @@ TEST_F(ConnectionTest, EndedContextReturnsAtOnceWithoutWriting) {
   auto* recording = recorder.get();
   auto client = connect(std::move(recorder));
   ASSERT_TRUE(client);
-  auto before = recording->sent().size();
+  auto before = recording->Sent().size();
 
-  auto [ended, cancel] = with_cancel(ctx());
+  auto [ended, cancel] = withCancel(ctx());
   cancel();
   auto reply = client->Call(ended, "Browser.getVersion");
 
   ASSERT_FALSE(reply);
   EXPECT_TRUE(is<Canceled>(reply.error()));
-  EXPECT_EQ(recording->sent().size(), before);
+  EXPECT_EQ(recording->Sent().size(), before);
 }
 
 TEST_F(ConnectionTest, ReplyAfterTheCallerGaveUpIsDropped) {
   auto page = open("/devtools/blank.html");
-  auto [short_ctx, cancel] = with_timeout(ctx(), 50ms);
+  auto [short_ctx, cancel] = withTimeout(ctx(), 50ms);
   auto late = page.WithContext(short_ctx).Call(
       "Runtime.evaluate", {{"expression", "new Promise(r => setTimeout(() => r('late'), 400))"},
                            {"awaitPromise", true},
@@ -96,8 +96,8 @@ TEST_F(ConnectionTest, ReplyAfterTheCallerGaveUpIsDropped) {
   EXPECT_TRUE(is<DeadlineExceeded>(late.error()));
 
   // The browser answers in order: this reply comes after the late one.
-  EXPECT_EQ(evaluate_text(page, "new Promise(r => setTimeout(() => r('fresh'), 800))"), "fresh");
-  EXPECT_EQ(evaluate_text(page, "'still working'"), "still working");
+  EXPECT_EQ(evaluateText(page, "new Promise(r => setTimeout(() => r('fresh'), 800))"), "fresh");
+  EXPECT_EQ(evaluateText(page, "'still working'"), "still working");
 }
 
 TEST_F(ConnectionTest, SendStuckPastTheGraceClosesTheTransport) {
@@ -106,16 +106,16 @@ TEST_F(ConnectionTest, SendStuckPastTheGraceClosesTheTransport) {
   auto client = connect(std::move(recorder));
   ASSERT_TRUE(client);
 
-  recording->stall();
-  auto [short_ctx, cancel] = with_timeout(ctx(), 100ms);
+  recording->Stall();
+  auto [short_ctx, cancel] = withTimeout(ctx(), 100ms);
   auto stuck = client->Call(short_ctx, "Browser.getVersion");
   ASSERT_FALSE(stuck);
   EXPECT_TRUE(is<DeadlineExceeded>(stuck.error()));
-  EXPECT_TRUE(recording->closed());
+  EXPECT_TRUE(recording->Closed());
 
   auto later = client->Call(ctx(), "Browser.getVersion");
   ASSERT_FALSE(later);
-  EXPECT_TRUE(is<devtools::TransportError>(later.error())) << later.error().message();
+  EXPECT_TRUE(is<devtools::TransportError>(later.error())) << later.error().Message();
 }
 
 TEST_F(ConnectionTest, ProtocolErrorsCarryCodeMessageAndData) {
@@ -124,46 +124,46 @@ TEST_F(ConnectionTest, ProtocolErrorsCarryCodeMessageAndData) {
   const auto* error = as<devtools::ProtocolError>(unknown.error());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(*error, devtools::ProtocolError(-32601, "'Nope.method' wasn't found", ""));
-  EXPECT_EQ(unknown.error().message(), "{-32601 'Nope.method' wasn't found }");
+  EXPECT_EQ(unknown.error().Message(), "{-32601 'Nope.method' wasn't found }");
 
   auto page = open("/devtools/blank.html");
   auto bad = page.Call("DOM.resolveNode", {{"backendNodeId", 999999}});
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(is<devtools::ProtocolError>(bad.error())) << bad.error().message();
+  EXPECT_TRUE(is<devtools::ProtocolError>(bad.error())) << bad.error().Message();
 }
 
 // A reply past the message limit fails the call it answers, and only that
 // call: the connection and every other call go on.
 TEST_F(ConnectionTest, AReplyOverTheLimitFailsOnlyItsOwnCall) {
-  auto client = connect(dial({.max_message_bytes = 1024 * 1024}));
+  auto client = connect(dial({.maxMessageBytes = 1024 * 1024}));
   ASSERT_TRUE(client);
   auto created = client->CreatePage(ctx());
-  ASSERT_TRUE(created) << created.error().message();
+  ASSERT_TRUE(created) << created.error().Message();
   auto page = created->WithContext(ctx());
   auto huge = page.Call("Runtime.evaluate", {{"expression", "'x'.repeat(2 * 1024 * 1024)"}, {"returnByValue", true}});
   ASSERT_FALSE(huge);
-  EXPECT_TRUE(is<devtools::ReplyTooLargeError>(huge.error())) << huge.error().message();
+  EXPECT_TRUE(is<devtools::ReplyTooLargeError>(huge.error())) << huge.error().Message();
   EXPECT_FALSE(is<devtools::TransportError>(huge.error()));
-  EXPECT_THAT(huge.error().message(), HasSubstr("past the 1 MiB message limit"));
+  EXPECT_THAT(huge.error().Message(), HasSubstr("past the 1 MiB message limit"));
 
-  EXPECT_EQ(evaluate_text(page, "'still ' + 'here'"), "still here");
+  EXPECT_EQ(evaluateText(page, "'still ' + 'here'"), "still here");
   EXPECT_TRUE(client->Call(ctx(), "Browser.getVersion")) << "the connection went with the reply";
 }
 
 TEST_F(ConnectionTest, RecordsWhichDomainsAreEnabledPerSession) {
   auto first = open("/devtools/blank.html");
   auto second = open("/devtools/blank.html");
-  auto connection = first.state()->connection();
+  auto connection = first.State()->GetConnection();
   ASSERT_TRUE(connection);
-  auto& domains = (*connection)->domains();
+  auto& domains = (*connection)->Domains();
 
   ASSERT_TRUE(first.Call("Network.enable"));
-  EXPECT_TRUE(domains.is_enabled(first.session_id(), "Network"));
-  EXPECT_FALSE(domains.is_enabled(second.session_id(), "Network"));
-  EXPECT_TRUE(domains.is_enabled(second.session_id(), "Page"));  // every attach enables Page
+  EXPECT_TRUE(domains.IsEnabled(first.SessionID(), "Network"));
+  EXPECT_FALSE(domains.IsEnabled(second.SessionID(), "Network"));
+  EXPECT_TRUE(domains.IsEnabled(second.SessionID(), "Page"));  // every attach enables Page
 
   ASSERT_TRUE(first.Call("Network.disable"));
-  EXPECT_FALSE(domains.is_enabled(first.session_id(), "Network"));
+  EXPECT_FALSE(domains.IsEnabled(first.SessionID(), "Network"));
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ class ElementTest : public DevtoolsTest {
  protected:
   // The element with this id, through its backend node as the snapshot layer finds elements.
   Element element(const Page& page, std::string_view id) {
-    auto remote = page.Evaluate({.script = "(id) => document.getElementById(id)", .args = {devtools::value_arg(json::string(id))}});
-    if (!remote) throw std::runtime_error(remote.error().message());
-    auto node = page.Call("DOM.describeNode", {{"objectId", devtools::string_field(*remote, "objectId")}});
-    if (!node) throw std::runtime_error(node.error().message());
-    auto found = page.ElementFromNode(static_cast<int>(devtools::number_field(node->at("node"), "backendNodeId")));
-    if (!found) throw std::runtime_error(found.error().message());
+    auto remote = page.Evaluate({.script = "(id) => document.getElementById(id)", .args = {devtools::valueArg(json::string(id))}});
+    if (!remote) throw std::runtime_error(remote.error().Message());
+    auto node = page.Call("DOM.describeNode", {{"objectId", devtools::stringField(*remote, "objectId")}});
+    if (!node) throw std::runtime_error(node.error().Message());
+    auto found = page.ElementFromNode(static_cast<int>(devtools::numberField(node->at("node"), "backendNodeId")));
+    if (!found) throw std::runtime_error(found.error().Message());
     return *found;
   }
 };
@@ -43,23 +43,23 @@ TEST_F(ElementTest, ElementsFromNodesAndPoints) {
   EXPECT_EQ(text.String(), "<p#text>");
 
   // A text node stands for its parent element.
-  auto text_node = page.Evaluate({.script = "() => document.getElementById('text').firstChild"});
-  ASSERT_TRUE(text_node);
-  auto parent = page.ElementFromObject(*text_node);
-  ASSERT_TRUE(parent) << parent.error().message();
+  auto textNode = page.Evaluate({.script = "() => document.getElementById('text').firstChild"});
+  ASSERT_TRUE(textNode);
+  auto parent = page.ElementFromObject(*textNode);
+  ASSERT_TRUE(parent) << parent.error().Message();
   EXPECT_EQ(parent->String(), "<p#text>");
 
   auto point = element(page, "plain").Shape();
   ASSERT_TRUE(point);
   auto centre = point->OnePointInside();
   ASSERT_TRUE(centre);
-  auto at_point = page.ElementFromPoint(static_cast<int>(centre->x), static_cast<int>(centre->y));
-  ASSERT_TRUE(at_point) << at_point.error().message();
-  EXPECT_EQ(at_point->String(), "<button#plain>");
+  auto atPoint = page.ElementFromPoint(static_cast<int>(centre->x), static_cast<int>(centre->y));
+  ASSERT_TRUE(atPoint) << atPoint.error().Message();
+  EXPECT_EQ(atPoint->String(), "<button#plain>");
 
   auto node = text.Describe(1, false);
-  ASSERT_TRUE(node) << node.error().message();
-  EXPECT_EQ(devtools::string_field(*node, "nodeName"), "P");
+  ASSERT_TRUE(node) << node.error().Message();
+  EXPECT_EQ(devtools::stringField(*node, "nodeName"), "P");
   EXPECT_EQ(node->at("children").as_array().size(), 3u);
 
   auto html = text.HTML();
@@ -75,20 +75,20 @@ TEST_F(ElementTest, ElementsFromNodesAndPoints) {
 
 TEST_F(ElementTest, WaitsPollOrFailAtOnceAsThePolicySays) {
   auto page = open("/devtools/elements.html");
-  EXPECT_TRUE(element(page, "later").waits().WaitVisible()) << "shown after 300 ms";
+  EXPECT_TRUE(element(page, "later").Waits().WaitVisible()) << "shown after 300 ms";
 
-  auto hidden = element(page, "hidden").WithWaitPolicy(WaitPolicy::fail_immediately);
-  auto stable = hidden.waits().WaitStable(50ms, 300ms);
+  auto hidden = element(page, "hidden").WithWaitPolicy(WaitPolicy::FailImmediately);
+  auto stable = hidden.Waits().WaitStable(50ms, 300ms);
   ASSERT_FALSE(stable);
-  EXPECT_TRUE(is<devtools::ElementNotFoundError>(stable.error())) << stable.error().message();
+  EXPECT_TRUE(is<devtools::ElementNotFoundError>(stable.error())) << stable.error().Message();
 
-  auto [short_ctx, cancel] = with_timeout(ctx(), 300ms);
-  auto polled = element(page, "hidden").WithContext(short_ctx).waits().WaitVisible();
+  auto [short_ctx, cancel] = withTimeout(ctx(), 300ms);
+  auto polled = element(page, "hidden").WithContext(short_ctx).Waits().WaitVisible();
   ASSERT_FALSE(polled);
   EXPECT_TRUE(is<DeadlineExceeded>(polled.error()));
 
-  EXPECT_TRUE(element(page, "plain").waits().WaitStable(50ms, 300ms));
-  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).waits().WaitWritable();
+  EXPECT_TRUE(element(page, "plain").Waits().WaitStable(50ms, 300ms));
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::FailImmediately).Waits().WaitWritable();
   EXPECT_FALSE(readonly);
 }
 
@@ -97,50 +97,50 @@ TEST_F(ElementTest, InteractableNamesWhatIsWrong) {
 
   // Found at its point itself, or by what it holds there.
   for (const auto* id : {"plain", "wrapped"}) {
-    auto shown = element(page, id).actions().Interactable();
-    EXPECT_TRUE(shown) << id << ": " << shown.error().message();
+    auto shown = element(page, id).Actions().Interactable();
+    EXPECT_TRUE(shown) << id << ": " << shown.error().Message();
   }
 
-  auto no_pointer = element(page, "no-pointer").actions().Interactable();
-  ASSERT_FALSE(no_pointer);
-  EXPECT_TRUE(is<devtools::NoPointerEventsError>(no_pointer.error()));
-  EXPECT_EQ(no_pointer.error().message(), "element's pointer-events is none: <button#no-pointer>");
+  auto noPointer = element(page, "no-pointer").Actions().Interactable();
+  ASSERT_FALSE(noPointer);
+  EXPECT_TRUE(is<devtools::NoPointerEventsError>(noPointer.error()));
+  EXPECT_EQ(noPointer.error().Message(), "element's pointer-events is none: <button#no-pointer>");
 
-  auto zero = element(page, "zero").actions().Interactable();
+  auto zero = element(page, "zero").Actions().Interactable();
   ASSERT_FALSE(zero);
   EXPECT_TRUE(is<devtools::InvisibleShapeError>(zero.error()));
-  EXPECT_EQ(zero.error().message(), "element has no visible shape or outside the viewport: <div#zero>");
+  EXPECT_EQ(zero.error().Message(), "element has no visible shape or outside the viewport: <div#zero>");
 
   // Far below the fold: scrolled into view, then found at its own point.
   auto far = element(page, "far");
-  ASSERT_TRUE(far.actions().ScrollIntoViewNoWait());
-  auto far_point = far.actions().Interactable();
-  ASSERT_TRUE(far_point) << far_point.error().message();
+  ASSERT_TRUE(far.Actions().ScrollIntoViewNoWait());
+  auto farPoint = far.Actions().Interactable();
+  ASSERT_TRUE(farPoint) << farPoint.error().Message();
 }
 
 TEST_F(ElementTest, ElementUnderAModalIsCoveredByTheModal) {
   auto page = open("/devtools/covered.html");
   auto target = element(page, "target");
-  ASSERT_TRUE(target.actions().ScrollIntoViewNoWait());
+  ASSERT_TRUE(target.Actions().ScrollIntoViewNoWait());
 
-  auto covered = target.actions().Interactable();
+  auto covered = target.Actions().Interactable();
   ASSERT_FALSE(covered);
   const auto* error = as<devtools::CoveredError>(covered.error());
-  ASSERT_NE(error, nullptr) << covered.error().message();
-  EXPECT_EQ(covered.error().message(), "element covered by: <div#modal.overlay>");
-  auto modal_id = error->element->Property("id");
-  ASSERT_TRUE(modal_id);
-  EXPECT_EQ(*modal_id, "modal");
+  ASSERT_NE(error, nullptr) << covered.error().Message();
+  EXPECT_EQ(covered.error().Message(), "element covered by: <div#modal.overlay>");
+  auto modalID = error->element->Property("id");
+  ASSERT_TRUE(modalID);
+  EXPECT_EQ(*modalID, "modal");
 }
 
 TEST_F(ElementTest, SelectFiresInputAndChangeEvenWhenNothingMatched) {
   auto page = open("/devtools/elements.html");
   auto country = element(page, "country");
 
-  ASSERT_TRUE(country.actions().Select({"Uni"}, true));
+  ASSERT_TRUE(country.Actions().Select({"Uni"}, true));
   EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
 
-  auto missing = country.actions().Select({"Atlantis"}, true);
+  auto missing = country.Actions().Select({"Atlantis"}, true);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(missing.error()));
   EXPECT_EQ(eval(page, "() => document.getElementById('country').value"), "United States");
@@ -152,12 +152,12 @@ TEST_F(ElementTest, InputReplacesSelectedTextAndFiresEvents) {
   auto page = open("/devtools/elements.html");
   auto name = element(page, "name");
 
-  ASSERT_TRUE(name.actions().ReplaceText("new text"));
+  ASSERT_TRUE(name.Actions().ReplaceText("new text"));
   EXPECT_EQ(eval(page, "() => document.getElementById('name').value"), "new text");
   EXPECT_EQ(eval(page, "() => events.filter(e => e.startsWith('name:')).slice(-2)"),
             json::parse(R"(["name:input","name:change"])"));
 
-  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::fail_immediately).actions().ReplaceText("nope");
+  auto readonly = element(page, "readonly").WithWaitPolicy(WaitPolicy::FailImmediately).Actions().ReplaceText("nope");
   ASSERT_FALSE(readonly);
   EXPECT_TRUE(is<devtools::ElementNotFoundError>(readonly.error()));
   EXPECT_EQ(eval(page, "() => document.getElementById('readonly').value"), "fixed");
@@ -165,11 +165,11 @@ TEST_F(ElementTest, InputReplacesSelectedTextAndFiresEvents) {
 
 TEST_F(ElementTest, SetFilesHandsAbsolutePathsToTheInput) {
   auto page = open("/devtools/elements.html");
-  auto dir = TempDir::create("ovrin-files-");
+  auto dir = TempDir::Create("ovrin-files-");
   ASSERT_TRUE(dir);
-  std::ofstream(dir->path() / "upload.txt") << "contents";
+  std::ofstream(dir->Path() / "upload.txt") << "contents";
 
-  ASSERT_TRUE(element(page, "file").actions().SetFiles({dir->path() / "upload.txt"}));
+  ASSERT_TRUE(element(page, "file").Actions().SetFiles({dir->Path() / "upload.txt"}));
   EXPECT_EQ(eval(page, "() => Array.from(document.getElementById('file').files).map(f => f.name + ':' + f.size)"),
             json::parse(R"(["upload.txt:8"])"));
 }

@@ -24,20 +24,20 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 using devtools::Page;
-using devtools::string_field;
+using devtools::stringField;
 using ::testing::HasSubstr;
 
 using PageTest = DevtoolsTest;
 
 std::string title(const Page& page) {
   auto value = page.Eval("() => document.title");
-  return value ? std::string(value->as_string()) : "error: " + value.error().message();
+  return value ? std::string(value->as_string()) : "error: " + value.error().Message();
 }
 
 TEST_F(PageTest, ConcurrentAttachesOfOneTargetShareOnePage) {
   auto created = browser().Call(ctx(), "Target.createTarget", {{"url", "about:blank"}});
-  ASSERT_TRUE(created) << created.error().message();
-  auto target_id = string_field(*created, "targetId");
+  ASSERT_TRUE(created) << created.error().Message();
+  auto targetID = stringField(*created, "targetId");
   auto events = browser().Events();
 
   std::vector<std::string> sessions(4);
@@ -45,35 +45,35 @@ TEST_F(PageTest, ConcurrentAttachesOfOneTargetShareOnePage) {
     std::vector<std::jthread> attachers;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       attachers.emplace_back([&, i] {
-        auto page = browser().PageFromTarget(ctx(), target_id);
-        sessions[i] = page ? page->session_id() : "error: " + page.error().message();
+        auto page = browser().PageFromTarget(ctx(), targetID);
+        sessions[i] = page ? page->SessionID() : "error: " + page.error().Message();
       });
     }
   }
   EXPECT_THAT(sessions, ::testing::Each(sessions.front()));
-  auto page = browser().PageFromTarget(ctx(), target_id);
+  auto page = browser().PageFromTarget(ctx(), targetID);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->session_id(), sessions.front());
+  EXPECT_EQ(page->SessionID(), sessions.front());
   EXPECT_TRUE(page->WithContext(ctx()).Eval("() => 1")) << "the cached session works";
 
   // Every session but the cached one was detached again. Their events came
   // before the replies the attachers waited for, so they are queued already.
   std::set<std::string> attached, detached;
-  auto [drain_ctx, cancel] = with_timeout(ctx(), 2s);
-  while (auto event = events.next(drain_ctx)) {
-    if ((*event)->method == "Target.attachedToTarget") attached.insert(string_field((*event)->params, "sessionId"));
-    if ((*event)->method == "Target.detachedFromTarget") detached.insert(string_field((*event)->params, "sessionId"));
+  auto [drain_ctx, cancel] = withTimeout(ctx(), 2s);
+  while (auto event = events.Next(drain_ctx)) {
+    if ((*event)->method == "Target.attachedToTarget") attached.insert(stringField((*event)->params, "sessionId"));
+    if ((*event)->method == "Target.detachedFromTarget") detached.insert(stringField((*event)->params, "sessionId"));
   }
-  attached.erase(page->session_id());
+  attached.erase(page->SessionID());
   EXPECT_EQ(attached, detached);
 }
 
 TEST_F(PageTest, PageEndsWhenItsTargetIsClosed) {
   auto page = open("/devtools/blank.html");
-  EXPECT_FALSE(page.attachment_context().done());
+  EXPECT_FALSE(page.AttachmentContext().Done());
 
-  ASSERT_TRUE(browser().Call(ctx(), "Target.closeTarget", {{"targetId", page.target_id()}}));
-  EXPECT_TRUE(wait_until([&] { return page.attachment_context().done(); }, 10s));
+  ASSERT_TRUE(browser().Call(ctx(), "Target.closeTarget", {{"targetId", page.TargetID()}}));
+  EXPECT_TRUE(waitUntil([&] { return page.AttachmentContext().Done(); }, 10s));
 
   auto replacement = open("/devtools/blank.html");
   EXPECT_EQ(title(replacement), "Blank");
@@ -82,62 +82,62 @@ TEST_F(PageTest, PageEndsWhenItsTargetIsClosed) {
 TEST_F(PageTest, NavigationWaitsForTheLoadOfItsOwnLoader) {
   auto page = open("/devtools/blank.html");
 
-  auto load = page.navigation().WaitNavigation("load");
-  auto navigation = page.navigation().NavigateWithResult(url("/hello.html"));
-  ASSERT_TRUE(navigation) << navigation.error().message();
-  EXPECT_FALSE(navigation->loader_id.empty());
-  ASSERT_TRUE(load.Wait(navigation->loader_id));
+  auto load = page.Navigation().WaitNavigation("load");
+  auto navigation = page.Navigation().NavigateWithResult(url("/hello.html"));
+  ASSERT_TRUE(navigation) << navigation.error().Message();
+  EXPECT_FALSE(navigation->loaderID.empty());
+  ASSERT_TRUE(load.Wait(navigation->loaderID));
   EXPECT_EQ(title(page), "Hello");
 
-  auto same_document = page.navigation().NavigateWithResult(url("/hello.html#greeting"));
-  ASSERT_TRUE(same_document) << same_document.error().message();
-  EXPECT_TRUE(same_document->loader_id.empty());
+  auto sameDocument = page.Navigation().NavigateWithResult(url("/hello.html#greeting"));
+  ASSERT_TRUE(sameDocument) << sameDocument.error().Message();
+  EXPECT_TRUE(sameDocument->loaderID.empty());
 }
 
 TEST_F(PageTest, FailedNavigationCarriesTheBrowsersReason) {
   auto page = open("/devtools/blank.html");
-  auto closed = FixtureServer::start();
+  auto closed = FixtureServer::Start();
   ASSERT_TRUE(closed);
-  auto unreachable = closed->url("/");
-  closed->stop();
+  auto unreachable = closed->URL("/");
+  closed->Stop();
 
-  auto navigation = page.navigation().NavigateWithResult(unreachable);
+  auto navigation = page.Navigation().NavigateWithResult(unreachable);
   ASSERT_FALSE(navigation);
   const auto* error = as<devtools::NavigationError>(navigation.error());
-  ASSERT_NE(error, nullptr) << navigation.error().message();
+  ASSERT_NE(error, nullptr) << navigation.error().Message();
   EXPECT_EQ(error->reason, "net::ERR_CONNECTION_REFUSED");
-  EXPECT_EQ(navigation.error().message(), "navigation failed: net::ERR_CONNECTION_REFUSED");
+  EXPECT_EQ(navigation.error().Message(), "navigation failed: net::ERR_CONNECTION_REFUSED");
 }
 
 TEST_F(PageTest, BackForwardAndReloadMoveThroughHistory) {
   auto page = open("/devtools/blank.html");
-  auto load = page.navigation().WaitNavigation("load");
-  auto navigation = page.navigation().NavigateWithResult(url("/hello.html"));
-  ASSERT_TRUE(navigation && load.Wait(navigation->loader_id));
+  auto load = page.Navigation().WaitNavigation("load");
+  auto navigation = page.Navigation().NavigateWithResult(url("/hello.html"));
+  ASSERT_TRUE(navigation && load.Wait(navigation->loaderID));
 
-  ASSERT_TRUE(page.navigation().NavigateBack());
-  EXPECT_TRUE(wait_until([&] { return title(page) == "Blank"; }, 10s));
-  ASSERT_TRUE(page.navigation().NavigateForward());
-  EXPECT_TRUE(wait_until([&] { return title(page) == "Hello"; }, 10s));
+  ASSERT_TRUE(page.Navigation().NavigateBack());
+  EXPECT_TRUE(waitUntil([&] { return title(page) == "Blank"; }, 10s));
+  ASSERT_TRUE(page.Navigation().NavigateForward());
+  EXPECT_TRUE(waitUntil([&] { return title(page) == "Hello"; }, 10s));
 
   ASSERT_TRUE(page.Eval("() => { window.marker = 'set'; }"));
-  ASSERT_TRUE(page.navigation().Reload());
-  ASSERT_TRUE(page.navigation().WaitLoad());
+  ASSERT_TRUE(page.Navigation().Reload());
+  ASSERT_TRUE(page.Navigation().WaitLoad());
   auto marker = page.Eval("() => typeof window.marker");
   ASSERT_TRUE(marker);
   EXPECT_EQ(marker->as_string(), "undefined");
 }
 
-TEST_F(PageTest, WindowActivationAndHtml) {
+TEST_F(PageTest, WindowActivationAndHTML) {
   auto page = open("/hello.html");
 
   auto window = page.GetWindow();
-  ASSERT_TRUE(window) << window.error().message();
+  ASSERT_TRUE(window) << window.error().Message();
   EXPECT_GT(window->width.value_or(0), 0);
   EXPECT_TRUE(page.Activate());
 
   auto html = page.HTML();
-  ASSERT_TRUE(html) << html.error().message();
+  ASSERT_TRUE(html) << html.error().Message();
   EXPECT_THAT(*html, ::testing::StartsWith("<html>"));
   EXPECT_THAT(*html, HasSubstr("Hello from the fixtures"));
 }
@@ -145,7 +145,7 @@ TEST_F(PageTest, WindowActivationAndHtml) {
 // The pages change every 10 ms and the windows are 500 ms long: only a
 // renderer held still for half a second, which no loaded machine does,
 // would read as quiet.
-TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
+TEST_F(PageTest, DOMStabilityWaitsForMutationsToStop) {
   // Started once the wait can see them, so a wait that did not wait misses items.
   auto settling = open("/devtools/mutating.html");
   eval(settling, "() => addItems(20)");
@@ -154,7 +154,7 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
 
   auto restless = open("/devtools/mutating.html");
   eval(restless, "() => addItems(Infinity)");
-  auto [short_ctx, cancel] = with_timeout(ctx(), 2500ms);
+  auto [short_ctx, cancel] = withTimeout(ctx(), 2500ms);
   auto never = devtools::waitDOMStable(restless.WithContext(short_ctx), 500ms, 0);
   ASSERT_FALSE(never);
   EXPECT_TRUE(is<DeadlineExceeded>(never.error()));
@@ -163,7 +163,7 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
   // though the page never stands still.
   auto ticking = open("/devtools/ticking.html");
   EXPECT_TRUE(devtools::waitDOMStable(ticking, 250ms, 0.01));
-  auto [tick_ctx, tick_cancel] = with_timeout(ctx(), 2500ms);
+  auto [tick_ctx, tick_cancel] = withTimeout(ctx(), 2500ms);
   auto still = devtools::waitDOMStable(ticking.WithContext(tick_ctx), 500ms, 0);
   ASSERT_FALSE(still);
   EXPECT_TRUE(is<DeadlineExceeded>(still.error()));
@@ -173,53 +173,53 @@ TEST_F(PageTest, DomStabilityWaitsForMutationsToStop) {
 // document changes, the watcher asked is the new document's, answers about
 // what the page holds now, and its script was sent once per document.
 TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
-  auto relayed = relayed_page("/devtools/blank.html");
+  auto relayed = relayedPage("/devtools/blank.html");
   ASSERT_TRUE(relayed.page);
   auto& page = *relayed.page;
-  ASSERT_TRUE(page.navigation().WaitLoad());
+  ASSERT_TRUE(page.Navigation().WaitLoad());
 
   // The world remembered and one looked up afresh give the same watcher.
   auto mark = [&] {
-    auto got = devtools::activity_mark(page);
-    EXPECT_TRUE(got) << got.error().message();
-    auto afresh = devtools::activity_mark(page, {.next_document = true});
-    EXPECT_TRUE(afresh) << afresh.error().message();
+    auto got = devtools::activityMark(page);
+    EXPECT_TRUE(got) << got.error().Message();
+    auto afresh = devtools::activityMark(page, {.nextDocument = true});
+    EXPECT_TRUE(afresh) << afresh.error().Message();
     if (got && afresh) EXPECT_EQ(got->watcher, afresh->watcher);
     return got.value_or(devtools::ActivityMark{});
   };
   // The page's own count of its elements, in its own world.
   auto elements = [&] { return eval(page, "() => document.getElementsByTagName('*').length").to_number<double>(); };
-  auto restyled_body = [&] {
+  auto restyledBody = [&] {
     auto body = page.Evaluate({.script = "() => document.body"});
-    ASSERT_TRUE(body) << body.error().message();
+    ASSERT_TRUE(body) << body.error().Message();
     auto element = page.ElementFromObject(*body);
-    ASSERT_TRUE(element) << element.error().message();
-    auto since = devtools::since_restyled(*element);
-    EXPECT_TRUE(since) << since.error().message();
+    ASSERT_TRUE(element) << element.error().Message();
+    auto since = devtools::sinceRestyled(*element);
+    EXPECT_TRUE(since) << since.error().Message();
   };
   // The page navigates or rewrites itself, unseen by the client until asked.
-  auto navigate_to = [&](std::string_view how, std::string_view path) {
-    auto loaded = page.navigation().WaitNavigation("load");
+  auto navigateTo = [&](std::string_view how, std::string_view path) {
+    auto loaded = page.Navigation().WaitNavigation("load");
     eval(page, fmt::format("() => {{ location.{}({}); }}", how, json::serialize(json::string(url(path)))));
     ASSERT_TRUE(loaded.Wait());
   };
   struct Change {
     std::string name;
     std::function<void()> make;
-    bool new_document;
+    bool newDocument;
   };
   const std::vector<Change> changes = {
       {"nothing", [] {}, false},
-      {"a navigation of its own", [&] { navigate_to("assign", "/devtools/elements.html"); }, true},
+      {"a navigation of its own", [&] { navigateTo("assign", "/devtools/elements.html"); }, true},
       {"document.write", [&] {
          eval(page, "() => { document.open(); document.write('<p>one</p><p>two</p><p>three</p>'); document.close(); }");
        }, false},
-      {"location.replace", [&] { navigate_to("replace", "/devtools/blank.html"); }, true},
+      {"location.replace", [&] { navigateTo("replace", "/devtools/blank.html"); }, true},
       {"a navigation by the client", [&] {
-         auto loaded = page.navigation().WaitNavigation("load");
-         auto navigated = page.navigation().NavigateWithResult(url("/devtools/elements.html"));
-         ASSERT_TRUE(navigated) << navigated.error().message();
-         ASSERT_TRUE(loaded.Wait(navigated->loader_id));
+         auto loaded = page.Navigation().WaitNavigation("load");
+         auto navigated = page.Navigation().NavigateWithResult(url("/devtools/elements.html"));
+         ASSERT_TRUE(navigated) << navigated.error().Message();
+         ASSERT_TRUE(loaded.Wait(navigated->loaderID));
        }, true},
   };
   auto before = mark();
@@ -230,20 +230,20 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
     change.make();
     auto now = mark();
     EXPECT_EQ(now.elements, elements());
-    EXPECT_EQ(now.watcher != before.watcher, change.new_document);
-    restyled_body();
-    documents += change.new_document ? 1 : 0;
+    EXPECT_EQ(now.watcher != before.watcher, change.newDocument);
+    restyledBody();
+    documents += change.newDocument ? 1 : 0;
     before = now;
   }
 
-  int scripts_sent = 0;
-  for (const auto& command : relayed.relay->commands()) {
+  int scriptsSent = 0;
+  for (const auto& command : relayed.relay->Commands()) {
     const auto* expression = command.params.if_contains("expression");
     if (expression != nullptr && expression->is_string() && std::string_view(expression->as_string()).contains("MutationObserver")) {
-      ++scripts_sent;
+      ++scriptsSent;
     }
   }
-  EXPECT_EQ(scripts_sent, documents);
+  EXPECT_EQ(scriptsSent, documents);
 }
 
 }  // namespace

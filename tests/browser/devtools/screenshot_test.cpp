@@ -26,7 +26,7 @@ Rgb pixel(const RgbImage& image, int x, int y) {
 }
 
 // JPEG changes colours a little.
-::testing::AssertionResult looks_like(Rgb got, Rgb wanted) {
+::testing::AssertionResult looksLike(Rgb got, Rgb wanted) {
   if (std::abs(got.r - wanted.r) < 40 && std::abs(got.g - wanted.g) < 40 && std::abs(got.b - wanted.b) < 40) {
     return ::testing::AssertionSuccess();
   }
@@ -34,9 +34,9 @@ Rgb pixel(const RgbImage& image, int x, int y) {
 }
 
 RgbImage decoded(const Result<std::string>& jpeg) {
-  if (!jpeg) throw std::runtime_error(jpeg.error().message());
-  auto image = devtools::decode_jpeg(*jpeg);
-  if (!image) throw std::runtime_error(image.error().message());
+  if (!jpeg) throw std::runtime_error(jpeg.error().Message());
+  auto image = devtools::decodeJPEG(*jpeg);
+  if (!image) throw std::runtime_error(image.error().Message());
   return *image;
 }
 
@@ -44,29 +44,29 @@ TEST_F(ScreenshotTest, ViewportCaptureHasTheViewportsSize) {
   auto page = open("/devtools/bands.html");
   auto size = page.Eval("() => [innerWidth, innerHeight]");
   ASSERT_TRUE(size);
-  auto image = decoded(page.screenshots().Screenshot(devtools::ImageFormat::jpeg, 80));
+  auto image = decoded(page.Screenshots().Screenshot(devtools::ImageFormat::JPEG, 80));
   EXPECT_EQ(image.width, size->as_array()[0].to_number<int>());
   EXPECT_EQ(image.height, size->as_array()[1].to_number<int>());
-  EXPECT_TRUE(looks_like(pixel(image, 10, 10), {255, 0, 0}));
+  EXPECT_TRUE(looksLike(pixel(image, 10, 10), {255, 0, 0}));
 
-  auto png = page.screenshots().Screenshot(devtools::ImageFormat::png, 0);
-  ASSERT_TRUE(png) << png.error().message();
+  auto png = page.Screenshots().Screenshot(devtools::ImageFormat::Png, 0);
+  ASSERT_TRUE(png) << png.error().Message();
   EXPECT_EQ(png->substr(1, 3), "PNG");
 }
 
 TEST_F(ScreenshotTest, FullPageCaptureIsOneImageOfThePagesHeight) {
   auto page = open("/devtools/bands.html");
-  auto image = decoded(page.screenshots().ScrollScreenshot({.quality = 80}));
+  auto image = decoded(page.Screenshots().ScrollScreenshot({.quality = 80}));
 
   EXPECT_EQ(image.height, 3000);
-  EXPECT_TRUE(looks_like(pixel(image, 300, 500), {255, 0, 0}));
-  EXPECT_TRUE(looks_like(pixel(image, 300, 1500), {0, 255, 0}));
-  EXPECT_TRUE(looks_like(pixel(image, 300, 2500), {0, 0, 255}));
-  EXPECT_TRUE(looks_like(pixel(image, 300, 2990), {0, 0, 255}));
+  EXPECT_TRUE(looksLike(pixel(image, 300, 500), {255, 0, 0}));
+  EXPECT_TRUE(looksLike(pixel(image, 300, 1500), {0, 255, 0}));
+  EXPECT_TRUE(looksLike(pixel(image, 300, 2500), {0, 0, 255}));
+  EXPECT_TRUE(looksLike(pixel(image, 300, 2990), {0, 0, 255}));
 
-  auto capped = decoded(page.screenshots().ScrollScreenshot({.quality = 80, .max_height = 1200}));
+  auto capped = decoded(page.Screenshots().ScrollScreenshot({.quality = 80, .maxHeight = 1200}));
   EXPECT_EQ(capped.height, 1200);
-  EXPECT_TRUE(looks_like(pixel(capped, 300, 1150), {0, 255, 0}));
+  EXPECT_TRUE(looksLike(pixel(capped, 300, 1150), {0, 255, 0}));
 }
 
 TEST_F(ScreenshotTest, ElementCaptureIsCroppedToItsBoxInDevicePixels) {
@@ -74,19 +74,19 @@ TEST_F(ScreenshotTest, ElementCaptureIsCroppedToItsBoxInDevicePixels) {
   auto box = page.Evaluate({.script = "() => document.getElementById('box')"});
   ASSERT_TRUE(box);
   auto element = page.ElementFromObject(*box);
-  ASSERT_TRUE(element) << element.error().message();
+  ASSERT_TRUE(element) << element.error().Message();
 
   auto image = decoded(element->Screenshot(0));
   EXPECT_EQ(image.width, 120);
   EXPECT_EQ(image.height, 80);
-  EXPECT_TRUE(looks_like(pixel(image, 60, 40), {0, 0, 255}));
+  EXPECT_TRUE(looksLike(pixel(image, 60, 40), {0, 0, 255}));
 
   ASSERT_TRUE(page.Call("Emulation.setDeviceMetricsOverride",
                         {{"width", 800}, {"height", 600}, {"deviceScaleFactor", 2}, {"mobile", false}}));
   auto sharp = decoded(element->Screenshot(90));
   EXPECT_EQ(sharp.width, 240);
   EXPECT_EQ(sharp.height, 160);
-  EXPECT_TRUE(looks_like(pixel(sharp, 5, 5), {0, 0, 255}));
+  EXPECT_TRUE(looksLike(pixel(sharp, 5, 5), {0, 0, 255}));
 }
 
 }  // namespace

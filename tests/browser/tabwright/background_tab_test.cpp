@@ -26,7 +26,7 @@ class BackgroundTabTest : public TabwrightTest {
     auto other = open("/hello.html");
     ASSERT_TRUE(other);
     auto front = other->Activate(ctx());
-    ASSERT_TRUE(front) << front.error().message();
+    ASSERT_TRUE(front) << front.error().Message();
     ASSERT_EQ(eval(acted_, "document.visibilityState"), "hidden");
   }
 
@@ -47,10 +47,10 @@ TEST_F(BackgroundTabTest, PointerActionsReachThePage) {
   };
   const Case cases[] = {
       {"click",
-       [&](const std::string& page) { return error_text(mcp::click(ctx(), *acted_, idOf(page, R"(button "Count")"))); },
+       [&](const std::string& page) { return errorText(mcp::click(ctx(), *acted_, idOf(page, R"(button "Count")"))); },
        "window.clicks === 1 && window.releases.join() === 'pointerup,mouseup'"},
       {"hover",
-       [&](const std::string& page) { return error_text(mcp::hover(ctx(), *acted_, idOf(page, R"(button "Invoice 4031")"))); },
+       [&](const std::string& page) { return errorText(mcp::hover(ctx(), *acted_, idOf(page, R"(button "Invoice 4031")"))); },
        "window.hovers === 1 && document.getElementById('below').matches(':hover') && window.releases.length === 2"},
   };
   for (const auto& c : cases) {
@@ -70,11 +70,11 @@ TEST_F(BackgroundTabTest, ScreenshotsShowThePageAsItIsNow) {
     eval(acted_, "(document.body.style.background = '" + colour + "', document.getElementById('invoice').style = " +
                      "'border: 0; padding: 12px; background: " + colour + "', 1)");
     for (const browser::ScreenshotOpts& options :
-         {browser::ScreenshotOpts{}, browser::ScreenshotOpts{.Full = true}, browser::ScreenshotOpts{.Element = invoice}}) {
-      SCOPED_TRACE(options.Full ? "full" : options.Element.empty() ? "viewport" : "element");
+         {browser::ScreenshotOpts{}, browser::ScreenshotOpts{.full = true}, browser::ScreenshotOpts{.element = invoice}}) {
+      SCOPED_TRACE(options.full ? "full" : options.element.empty() ? "viewport" : "element");
       auto shot = mcp::screenshot(ctx(), *acted_, options);
-      ASSERT_TRUE(shot) << shot.error().message();
-      auto image = devtools::decode_jpeg(devtools::base64_decode(*shot).value_or(""));
+      ASSERT_TRUE(shot) << shot.error().Message();
+      auto image = devtools::decodeJPEG(devtools::base64Decode(*shot).value_or(""));
       ASSERT_TRUE(image) << "not a JPEG";
       ASSERT_GT(image->width, 2);
       // A pixel away from any text: JPEG keeps a flat colour within a few levels.

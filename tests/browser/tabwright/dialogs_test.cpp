@@ -33,8 +33,8 @@ class DialogsTest : public TabwrightTest {
     return mcp::click(ctx(), *tab_, idOf(snapshot(tab_), name));
   }
   std::string report(const Result<browser::ActionResult>& result) {
-    EXPECT_TRUE(result) << result.error().message();
-    return result ? result->Report : "<failed>";
+    EXPECT_TRUE(result) << result.error().Message();
+    return result ? result->report : "<failed>";
   }
   std::string status() { return eval(tab_, "document.getElementById('status').textContent"); }
   // Runs js on the page past the tab's guards, as someone else would.
@@ -69,9 +69,9 @@ TEST_F(DialogsTest, AnOpenConfirmHoldsTheTabUntilEnterOrEscapeAnswersIt) {
     auto refused = mcp::scroll(ctx(), *tab_, 100);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(is<browser::DialogOpen>(refused.error()));
-    EXPECT_EQ(refused.error().message(), kConfirmOpen);
-    EXPECT_EQ(test::error_text(mcp::key(ctx(), *tab_, "Tab")), kConfirmOpen);
-    EXPECT_EQ(test::error_text(mcp::eval(ctx(), *tab_, "1")), kConfirmOpen);
+    EXPECT_EQ(refused.error().Message(), kConfirmOpen);
+    EXPECT_EQ(test::errorText(mcp::key(ctx(), *tab_, "Tab")), kConfirmOpen);
+    EXPECT_EQ(test::errorText(mcp::eval(ctx(), *tab_, "1")), kConfirmOpen);
 
     EXPECT_EQ(report(mcp::key(ctx(), *tab_, c.key)), c.answered);
     EXPECT_EQ(status(), c.status);
@@ -79,17 +79,17 @@ TEST_F(DialogsTest, AnOpenConfirmHoldsTheTabUntilEnterOrEscapeAnswersIt) {
 }
 
 TEST_F(DialogsTest, AConfirmRaisedInAnotherSitesFrameHoldsItsTabLikeThePagesOwn) {
-  auto other = FixtureServer::start();
-  ASSERT_TRUE(other) << other.error().message();
+  auto other = FixtureServer::Start();
+  ASSERT_TRUE(other) << other.error().Message();
   // Another host name is another site: the frame renders in a process of its own.
   auto tab = open(fmt::format("/snapshot/frames.html?other=http://localhost:{}/tabwright/frame_dialog.html",
-                              other->port()));
+                              other->Port()));
   ASSERT_TRUE(tab);
   EXPECT_EQ(report(mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(button "Leave")"))),
             R"(a confirm dialog is open: "Leave the wallet?"; press Enter to accept or Escape to dismiss)");
   EXPECT_EQ(report(mcp::key(ctx(), *tab, "Enter")), R"(accepted the confirm dialog: "Leave the wallet?")");
   EXPECT_THAT(snapshot(tab), HasSubstr(R"(button "Left")"));
-  other->stop();
+  other->Stop();
 }
 
 TEST_F(DialogsTest, APromptAcceptedByEnterKeepsItsDefaultText) {
@@ -105,7 +105,7 @@ TEST_F(DialogsTest, AnsweringOneDialogLeavesTheNextOneOpen) {
   constexpr std::string_view kSecondOpen =
       R"(a confirm dialog is open: "Second?"; press Enter to accept or Escape to dismiss)";
   EXPECT_EQ(report(mcp::key(ctx(), *tab_, "Enter")), std::string(R"(accepted the confirm dialog: "First?")") + "\n" + std::string(kSecondOpen));
-  EXPECT_EQ(test::error_text(mcp::scroll(ctx(), *tab_, 10)), kSecondOpen);
+  EXPECT_EQ(test::errorText(mcp::scroll(ctx(), *tab_, 10)), kSecondOpen);
   EXPECT_EQ(report(mcp::key(ctx(), *tab_, "Escape")), R"(dismissed the confirm dialog: "Second?")");
   EXPECT_EQ(status(), "true false");
 }
@@ -159,7 +159,7 @@ TEST_F(DialogsTest, ADialogThatOpensBetweenActionsIsReportedByTheNextOne) {
     output = tab_->Snapshot(ctx(), snapshot::SnapshotDefault, {}).value_or("");
   }
   EXPECT_EQ(output, kConfirmOpen);
-  EXPECT_EQ(test::error_text(mcp::scroll(ctx(), *tab_, 10)), kConfirmOpen);
+  EXPECT_EQ(test::errorText(mcp::scroll(ctx(), *tab_, 10)), kConfirmOpen);
 }
 
 TEST_F(DialogsTest, ADialogClosedBySomeoneElseNoLongerHoldsTheTab) {

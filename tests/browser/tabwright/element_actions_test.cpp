@@ -34,18 +34,18 @@ using ::testing::Not;
 
 class ElementActionsTest : public TabwrightTest {
  protected:
-  static std::string json_of(const Error& err) {
-    return write_json(err.json().value_or(boost::json::object{}), JsonStyle::compact).value_or("");
+  static std::string jsonOf(const Error& err) {
+    return writeJSON(err.JSON().value_or(boost::json::object{}), JSONStyle::Compact).value_or("");
   }
 };
 
 // Whether an action asked the page's watcher for new content after its last
 // input event (of method), as it does only once the page has navigated.
-bool looked_for_new_content(const std::vector<RelayedCommand>& sent, std::string_view input) {
-  const auto last_input = std::ranges::find_if(sent.rbegin(), sent.rend(),
+bool lookedForNewContent(const std::vector<RelayedCommand>& sent, std::string_view input) {
+  const auto lastInput = std::ranges::find_if(sent.rbegin(), sent.rend(),
                                                [&](const RelayedCommand& command) { return command.method == input; });
-  return std::any_of(sent.rbegin(), last_input, [](const RelayedCommand& command) {
-    return devtools::string_field(command.params, "expression").contains("(watch.mark())");
+  return std::any_of(sent.rbegin(), lastInput, [](const RelayedCommand& command) {
+    return devtools::stringField(command.params, "expression").contains("(watch.mark())");
   });
 }
 
@@ -80,16 +80,16 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
     SCOPED_TRACE(c.element);
     auto clicked = mcp::click(ctx(), *tab, idOf(page, c.element));
     ASSERT_FALSE(clicked);
-    EXPECT_EQ(clicked.error().message(), c.message);
+    EXPECT_EQ(clicked.error().Message(), c.message);
     if (!c.json.empty()) {
-      EXPECT_EQ(json_of(clicked.error()), c.json);
+      EXPECT_EQ(jsonOf(clicked.error()), c.json);
     }
   }
   EXPECT_EQ(eval(tab, "window.pointerEvents"), "0");
 
   auto saved = mcp::click(ctx(), *tab, idOf(page, R"(button "Save")"));
-  ASSERT_TRUE(saved) << saved.error().message();
-  EXPECT_EQ(saved->Desc, R"(button "Save")");
+  ASSERT_TRUE(saved) << saved.error().Message();
+  EXPECT_EQ(saved->desc, R"(button "Save")");
   EXPECT_EQ(eval(tab, "window.saves"), "1");
 }
 
@@ -99,18 +99,18 @@ TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadl
   auto page = snapshot(tab);
   eval(tab, "startRunner(1200)");
   auto runner = mcp::click(ctx(), *tab, idOf(page, R"(button "Runner")"));
-  ASSERT_TRUE(runner) << runner.error().message();
+  ASSERT_TRUE(runner) << runner.error().Message();
   EXPECT_EQ(eval(tab, "document.getElementById('log').textContent"), "runner clicked");
 
   // Long enough that resolving the id never eats the whole stillness budget.
   for (const char* name : {"Forever", "Jumper"}) {
     SCOPED_TRACE(name);
-    auto [short_ctx, cancel] = with_timeout(ctx(), 6s);
+    auto [short_ctx, cancel] = withTimeout(ctx(), 6s);
     const auto element = fmt::format(R"(button "{}")", name);
     auto clicked = mcp::click(short_ctx, *tab, idOf(page, element));
     ASSERT_FALSE(clicked);
-    EXPECT_TRUE(is<browser::NotStable>(clicked.error())) << clicked.error().message();
-    EXPECT_EQ(clicked.error().message(), fmt::format("element not stable: {}; position or size still changing", element));
+    EXPECT_TRUE(is<browser::NotStable>(clicked.error())) << clicked.error().Message();
+    EXPECT_EQ(clicked.error().Message(), fmt::format("element not stable: {}; position or size still changing", element));
   }
 }
 
@@ -120,12 +120,12 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   auto page = snapshot(tab);
 
   auto typed = mcp::type(ctx(), *tab, idOf(page, R"(textbox "Name")"), "new text");
-  ASSERT_TRUE(typed) << typed.error().message();
-  EXPECT_EQ(typed->Desc, R"(textbox "Name")");
+  ASSERT_TRUE(typed) << typed.error().Message();
+  EXPECT_EQ(typed->desc, R"(textbox "Name")");
   EXPECT_EQ(eval(tab, "document.getElementById('name').value"), "new text");
   // The browser's own input event for the insertion, then ours and change.
   EXPECT_EQ(eval(tab, "window.log.join('|')"), "input:new text|input:new text|change:new text");
-  EXPECT_EQ(test::error_text(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Locked")"), "x")),
+  EXPECT_EQ(test::errorText(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Locked")"), "x")),
             "typing text: cannot find element");
   // An editable region's whole content is replaced, not typed into at the caret.
   ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Notes")"), "new notes"));
@@ -136,36 +136,36 @@ TEST_F(ElementActionsTest, FormFieldsAreFilledSelectedUploadedAndSubmitted) {
   EXPECT_EQ(eval(tab, "document.getElementById('country').value"), "United States");
   auto missing = mcp::select(ctx(), *tab, country, "Narnia");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(json_of(missing.error()),
+  EXPECT_EQ(jsonOf(missing.error()),
             R"({"kind":"option_not_found","message":"option not found: \"Narnia\" in select element combobox \"Country\"","selector":"combobox \"Country\"","value":"Narnia"})");
 
-  auto dir = TempDir::create("ovrin-upload");
+  auto dir = TempDir::Create("ovrin-upload");
   ASSERT_TRUE(dir);
-  const auto file = dir->path() / "notes.txt";
+  const auto file = dir->Path() / "notes.txt";
   std::ofstream(file) << "twelve bytes";
   auto uploaded = mcp::upload(ctx(), *tab, idOf(page, R"(button "Attachment")"), {file.string()});
-  ASSERT_TRUE(uploaded) << uploaded.error().message();
+  ASSERT_TRUE(uploaded) << uploaded.error().Message();
   EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
 
   for (const auto* enter : {"ENTER", "Return"}) {
     ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Name")"), "query"));
     auto pressed = mcp::key(ctx(), *tab, enter);
-    ASSERT_TRUE(pressed) << pressed.error().message();
-    EXPECT_EQ(pressed->Desc, "ok");
+    ASSERT_TRUE(pressed) << pressed.error().Message();
+    EXPECT_EQ(pressed->desc, "ok");
   }
   EXPECT_EQ(eval(tab, "window.submits"), "2");
-  EXPECT_EQ(test::error_text(mcp::key(ctx(), *tab, "F5")), R"(unknown key "F5")");
+  EXPECT_EQ(test::errorText(mcp::key(ctx(), *tab, "F5")), R"(unknown key "F5")");
 
   // Inside a frame, by the dotted id its line carries.
   const auto user = idOf(page, R"(textbox "User")");
   EXPECT_NE(user.find('.'), std::string::npos) << user;
   ASSERT_TRUE(mcp::type(ctx(), *tab, user, "ada"));
-  auto signed_in = mcp::click(ctx(), *tab, idOf(page, R"(button "Sign in")"));
-  ASSERT_TRUE(signed_in) << signed_in.error().message();
+  auto signedIn = mcp::click(ctx(), *tab, idOf(page, R"(button "Sign in")"));
+  ASSERT_TRUE(signedIn) << signedIn.error().Message();
   EXPECT_EQ(eval(tab, "document.querySelector('iframe').contentWindow.signedIn"), "ada");
 }
 
-TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
+TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIDs) {
   auto tab = open("/actions/links.html");
   ASSERT_TRUE(tab);
   auto page = snapshot(tab);
@@ -174,7 +174,7 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   // checks fail on the old node, the second finds the new one by the same id.
   eval(tab, "rerenderOnCheck()");
   auto again = mcp::click(ctx(), *tab, idOf(page, R"(button "Again")"));
-  ASSERT_TRUE(again) << again.error().message();
+  ASSERT_TRUE(again) << again.error().Message();
   EXPECT_EQ(eval(tab, "window.rerenders"), "1");
   EXPECT_EQ(eval(tab, "window.clicks"), "1");
   EXPECT_EQ(eval(tab, "document.getElementById('again').dataset.clicked"), "yes");
@@ -184,7 +184,7 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
   auto stale = mcp::click(ctx(), *tab, gone);
   ASSERT_FALSE(stale);
   EXPECT_TRUE(is<browser::NoElement>(stale.error()));
-  EXPECT_THAT(stale.error().message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
+  EXPECT_THAT(stale.error().Message(), HasSubstr("its content has changed, left the page, or the page has navigated"));
 }
 
 // The next page fetches its content once loaded, and the server holds the
@@ -193,43 +193,43 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIds) {
 // click that did not wait would have returned instead). It returns with the
 // content there.
 TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
+  auto started = DevtoolsRelay::Start(wsURL());
+  ASSERT_TRUE(started) << started.error().Message();
   const auto& relay = **started;
   // How many commands the program had sent when the page asked.
   auto asked = std::make_shared<std::promise<std::size_t>>();
   auto first = std::make_shared<std::once_flag>();
   auto answer = std::make_shared<std::promise<void>>();
-  server().add_route("/actions/results.json",
-                     [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
-                       std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
+  server().AddRoute("/actions/results.json",
+                     [&relay, asked, first, held = answer->get_future().share()](const HTTPRequest&) {
+                       std::call_once(*first, [&] { asked->set_value(relay.Commands().size()); });
                        (void)held.wait_for(30s);
-                       return HttpResponse{.content_type = "application/json",
-                                           .body = fixture_text("actions/results.json")};
+                       return HTTPResponse{.contentType = "application/json",
+                                           .body = fixtureText("actions/results.json")};
                      });
-  auto relayed = relayed_browser(relay);
+  auto relayed = relayedBrowser(relay);
   auto opened = relayed->OpenTab(ctx(), url("/actions/links.html"));
-  ASSERT_TRUE(opened) << opened.error().message();
+  ASSERT_TRUE(opened) << opened.error().Message();
   const auto& tab = opened->first;
   const auto next = idOf(snapshot(tab), R"(link "Next page")");
 
   auto followed = std::async(std::launch::async, [&] { return mcp::click(ctx(), *tab, next); });
-  auto asked_at = asked->get_future();
-  const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
-  const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
-  const auto asks_watcher = [&] {
-    return std::ranges::any_of(relay.commands(at_request), [](const RelayedCommand& command) {
-      const auto expression = devtools::string_field(command.params, "expression");
+  auto askedAt = asked->get_future();
+  const bool askedInTime = askedAt.wait_for(30s) == std::future_status::ready;
+  const auto atRequest = askedInTime ? askedAt.get() : relay.Commands().size();
+  const auto asksWatcher = [&] {
+    return std::ranges::any_of(relay.Commands(atRequest), [](const RelayedCommand& command) {
+      const auto expression = devtools::stringField(command.params, "expression");
       return expression.contains("(watch.mark())") || expression.contains("(watch.quietWait(");
     });
   };
   bool waiting = false;
-  (void)wait_until([&] { return (waiting = asks_watcher()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
+  (void)waitUntil([&] { return (waiting = asksWatcher()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
   answer->set_value();
-  ASSERT_TRUE(asked_in_time);
+  ASSERT_TRUE(askedInTime);
   EXPECT_TRUE(waiting) << "the click returned while the next page still fetched its content";
   auto clicked = followed.get();
-  ASSERT_TRUE(clicked) << clicked.error().message();
+  ASSERT_TRUE(clicked) << clicked.error().Message();
   EXPECT_EQ(eval(tab, "document.querySelectorAll('#late li').length"), "50");
 }
 
@@ -238,7 +238,7 @@ TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) 
 // the request (a click that did not wait would have returned with the page
 // being left, quiet all along). Its answer then shows the new page.
 TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
-  auto relayed = relayed_tab("/actions/links.html");
+  auto relayed = relayedTab("/actions/links.html");
   ASSERT_TRUE(relayed.tab);
   const auto& relay = *relayed.relay;
   const auto& tab = relayed.tab;
@@ -246,36 +246,36 @@ TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
   auto asked = std::make_shared<std::promise<std::size_t>>();
   auto first = std::make_shared<std::once_flag>();
   auto answer = std::make_shared<std::promise<void>>();
-  server().add_route("/actions/late.html",
-                     [&relay, asked, first, held = answer->get_future().share()](const HttpRequest&) {
-                       std::call_once(*first, [&] { asked->set_value(relay.commands().size()); });
+  server().AddRoute("/actions/late.html",
+                     [&relay, asked, first, held = answer->get_future().share()](const HTTPRequest&) {
+                       std::call_once(*first, [&] { asked->set_value(relay.Commands().size()); });
                        (void)held.wait_for(30s);
-                       return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/late.html")};
+                       return HTTPResponse{.contentType = "text/html", .body = fixtureText("actions/late.html")};
                      });
   const auto next = idOf(snapshot(tab), R"(link "Next page")");
-  const auto at_action = relay.commands().size();
+  const auto atAction = relay.Commands().size();
 
   auto followed = std::async(std::launch::async, [&] { return mcp::click(ctx(), *tab, next); });
-  auto asked_at = asked->get_future();
-  const bool asked_in_time = asked_at.wait_for(30s) == std::future_status::ready;
-  const auto at_request = asked_in_time ? asked_at.get() : relay.commands().size();
+  auto askedAt = asked->get_future();
+  const bool askedInTime = askedAt.wait_for(30s) == std::future_status::ready;
+  const auto atRequest = askedInTime ? askedAt.get() : relay.Commands().size();
   // A question to the page's watcher about the next document starts by
   // finding its world, which the browser answers once the next document is there.
-  const auto looks_for_document = [&] {
-    const auto since_action = relay.commands(at_action);
-    return std::ranges::any_of(since_action, [&](const RelayedCommand& command) {
+  const auto looksForDocument = [&] {
+    const auto sinceAction = relay.Commands(atAction);
+    return std::ranges::any_of(sinceAction, [&](const RelayedCommand& command) {
       return command.method == "Page.createIsolatedWorld" &&
-             (!command.answered || static_cast<std::size_t>(&command - since_action.data()) + at_action >= at_request);
+             (!command.answered || static_cast<std::size_t>(&command - sinceAction.data()) + atAction >= atRequest);
     });
   };
   bool waiting = false;
-  (void)wait_until(
-      [&] { return (waiting = looks_for_document()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
+  (void)waitUntil(
+      [&] { return (waiting = looksForDocument()) || followed.wait_for(0s) == std::future_status::ready; }, 30s);
   answer->set_value();
-  ASSERT_TRUE(asked_in_time);
+  ASSERT_TRUE(askedInTime);
   EXPECT_TRUE(waiting) << "the click returned while the next document was on its way";
   auto left = followed.get();
-  ASSERT_TRUE(left) << left.error().message();
+  ASSERT_TRUE(left) << left.error().Message();
   EXPECT_THAT(snapshot(tab), HasSubstr(R"(heading[1] "Loading")"));
 }
 
@@ -283,10 +283,10 @@ TEST_F(ElementActionsTest, AClickThatLeavesWaitsForTheNextDocument) {
 // never commits: the waits after the input are spent and the action still
 // succeeds, saying the navigation is still loading.
 TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIsStillLoading) {
-  auto silent = HeldPort::silent();
-  ASSERT_TRUE(silent) << silent.error().message();
-  server().add_route("/actions/never.html", [target = silent->url("/never")](const HttpRequest&) {
-    return HttpResponse{.content_type = "text/html",
+  auto silent = HeldPort::Silent();
+  ASSERT_TRUE(silent) << silent.error().Message();
+  server().AddRoute("/actions/never.html", [target = silent->URL("/never")](const HTTPRequest&) {
+    return HTTPResponse{.contentType = "text/html",
                         .body = fmt::format("<!doctype html><title>Never</title><a href=\"{0}\">Hanging link</a>"
                                             "<form action=\"{0}\"><input aria-label=\"Query\" name=\"q\"></form>",
                                             target)};
@@ -309,10 +309,10 @@ TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIs
     auto tab = open("/actions/never.html");
     ASSERT_TRUE(tab);
     // Far longer than the waits' own budgets: they end first.
-    auto [step, cancel] = with_timeout(ctx(), 20s);
+    auto [step, cancel] = withTimeout(ctx(), 20s);
     auto acted = c.act(tab, step);
-    ASSERT_TRUE(acted) << acted.error().message();
-    EXPECT_EQ(acted->Report, "navigation still loading");
+    ASSERT_TRUE(acted) << acted.error().Message();
+    EXPECT_EQ(acted->report, "navigation still loading");
     // The browser holds the page's scripts meanwhile; it still shows the page it left.
     EXPECT_EQ(tab->PageURL(ctx()), url("/actions/never.html"));
   }
@@ -323,13 +323,13 @@ TEST_F(ElementActionsTest, AnInputWhoseNavigationNeverCommitsSucceedsAndSaysItIs
 // and one that fetches its content from a server that takes its time. The
 // action returns on that page with what came after its load.
 TEST_F(ElementActionsTest, AnActionReturnsOnTheNextPageWithWhatCameAfterItsLoad) {
-  server().add_route("/actions/session", [](const HttpRequest& request) {
-    if (request.method != "POST" || !request.body.starts_with("username=ada&")) return HttpResponse::text(403, "no");
-    return HttpResponse{.status = 302, .headers = {{"Location", "/actions/dashboard.html"}}};
+  server().AddRoute("/actions/session", [](const HTTPRequest& request) {
+    if (request.method != "POST" || !request.body.starts_with("username=ada&")) return HTTPResponse::Text(403, "no");
+    return HTTPResponse{.status = 302, .headers = {{"Location", "/actions/dashboard.html"}}};
   });
-  server().add_route("/actions/results.json", [](const HttpRequest&) {
+  server().AddRoute("/actions/results.json", [](const HTTPRequest&) {
     std::this_thread::sleep_for(400ms);
-    return HttpResponse{.content_type = "application/json", .body = fixture_text("actions/results.json")};
+    return HTTPResponse{.contentType = "application/json", .body = fixtureText("actions/results.json")};
   });
   struct Case {
     std::string start;
@@ -357,8 +357,8 @@ TEST_F(ElementActionsTest, AnActionReturnsOnTheNextPageWithWhatCameAfterItsLoad)
     auto tab = open(c.start);
     ASSERT_TRUE(tab);
     auto acted = c.act(tab, snapshot(tab));
-    ASSERT_TRUE(acted) << acted.error().message();
-    EXPECT_EQ(acted->Report, "");
+    ASSERT_TRUE(acted) << acted.error().Message();
+    EXPECT_EQ(acted->report, "");
     EXPECT_EQ(eval(tab, c.late), c.count);
     EXPECT_EQ(tab->PageURL(ctx()), url(c.next));
   }
@@ -368,17 +368,17 @@ TEST_F(ElementActionsTest, AnActionReturnsOnTheNextPageWithWhatCameAfterItsLoad)
 // no new content: after the mouse's release the click asks the watcher only
 // whether the page is quiet, never looks for new content.
 TEST_F(ElementActionsTest, AClickToAFragmentDoesNotWaitForNewContent) {
-  auto relayed = relayed_tab("/actions/links.html");
+  auto relayed = relayedTab("/actions/links.html");
   ASSERT_TRUE(relayed.tab);
   const auto& relay = *relayed.relay;
   const auto& tab = relayed.tab;
   const auto page = snapshot(tab);
   for (const auto* link : {R"(link "To the bottom")", R"(link "To the top")"}) {
     SCOPED_TRACE(link);
-    const auto before = relay.commands().size();
+    const auto before = relay.Commands().size();
     auto clicked = mcp::click(ctx(), *tab, idOf(page, link));
-    ASSERT_TRUE(clicked) << clicked.error().message();
-    EXPECT_FALSE(looked_for_new_content(relay.commands(before), "Input.dispatchMouseEvent"))
+    ASSERT_TRUE(clicked) << clicked.error().Message();
+    EXPECT_FALSE(lookedForNewContent(relay.Commands(before), "Input.dispatchMouseEvent"))
         << "the click looked for new content";
   }
   EXPECT_EQ(eval(tab, "location.hash"), "");
@@ -410,15 +410,15 @@ TEST_F(ElementActionsTest, HoverPutsThePointerOnTheElementWithoutAClicksWaitOrEn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);
     // A wait for stillness would run out on the moving button.
-    auto [bounded, cancel] = with_timeout(ctx(), 20s);
+    auto [bounded, cancel] = withTimeout(ctx(), 20s);
     auto hovered = mcp::hover(bounded, *tab, idOf(page, c.element));
     if (!c.error.empty()) {
-      EXPECT_EQ(test::error_text(hovered), c.error);
+      EXPECT_EQ(test::errorText(hovered), c.error);
       continue;
     }
-    ASSERT_TRUE(hovered) << hovered.error().message();
-    EXPECT_EQ(hovered->Action, "hover");
-    EXPECT_EQ(hovered->Desc, c.element);
+    ASSERT_TRUE(hovered) << hovered.error().Message();
+    EXPECT_EQ(hovered->action, "hover");
+    EXPECT_EQ(hovered->desc, c.element);
     if (!c.pointed.empty()) {
       EXPECT_EQ(eval(tab, "[...document.querySelectorAll(':hover')].pop().textContent"), c.pointed);
     }
@@ -432,7 +432,7 @@ TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverRev
   auto page = snapshot(tab);
   EXPECT_THAT(page, Not(HasSubstr(R"(button "Delete")")));
   auto hovered = mcp::hover(ctx(), *tab, idOf(page, R"(button "Invoice 4031")"));
-  ASSERT_TRUE(hovered) << hovered.error().message();
+  ASSERT_TRUE(hovered) << hovered.error().Message();
   EXPECT_NE(eval(tab, "window.scrollY"), "0");
   EXPECT_EQ(eval(tab, "document.getElementById('invoice').matches(':hover')"), "true");
   EXPECT_THAT(snapshot(tab), HasSubstr(R"(button "Delete")"));
@@ -443,7 +443,7 @@ TEST_F(ElementActionsTest, HoverBringsAFarElementIntoViewAndShowsWhatItsHoverRev
 // and the page gets it so. In a field none leaves the page, so none looks
 // for new content after it.
 TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
-  auto relayed = relayed_tab("/actions/keys.html");
+  auto relayed = relayedTab("/actions/keys.html");
   ASSERT_TRUE(relayed.tab);
   const auto& relay = *relayed.relay;
   const auto& tab = relayed.tab;
@@ -451,7 +451,7 @@ TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
     std::string name;
     std::string key;
     std::string code;
-    int key_code;
+    int keyCode;
     std::string text;
   };
   const Case cases[] = {
@@ -467,31 +467,31 @@ TEST_F(ElementActionsTest, EveryKeyOfTheTableIsSentWithItsCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     eval(tab, "log.length = 0");
-    const auto before = relay.commands().size();
+    const auto before = relay.Commands().size();
     auto pressed = mcp::key(ctx(), *tab, c.name);
-    ASSERT_TRUE(pressed) << pressed.error().message();
-    EXPECT_EQ(pressed->Desc, "ok");
+    ASSERT_TRUE(pressed) << pressed.error().Message();
+    EXPECT_EQ(pressed->desc, "ok");
 
-    const auto commands = relay.commands(before);
-    EXPECT_FALSE(looked_for_new_content(commands, "Input.dispatchKeyEvent")) << "the key looked for new content";
+    const auto commands = relay.Commands(before);
+    EXPECT_FALSE(lookedForNewContent(commands, "Input.dispatchKeyEvent")) << "the key looked for new content";
     std::vector<boost::json::object> sent;
     for (const auto& command : commands) {
       if (command.method == "Input.dispatchKeyEvent") sent.push_back(command.params);
     }
     ASSERT_EQ(sent.size(), 2u);
     boost::json::object down{{"type", c.text.empty() ? "rawKeyDown" : "keyDown"}, {"key", c.key}, {"code", c.code},
-                             {"windowsVirtualKeyCode", c.key_code}, {"location", 0}, {"modifiers", 0}};
+                             {"windowsVirtualKeyCode", c.keyCode}, {"location", 0}, {"modifiers", 0}};
     if (!c.text.empty()) {
       down["text"] = c.text;
       down["unmodifiedText"] = c.text;
     }
     EXPECT_EQ(sent[0], down);
     EXPECT_EQ(sent[1], (boost::json::object{{"type", "keyUp"}, {"key", c.key}, {"code", c.code},
-                                            {"windowsVirtualKeyCode", c.key_code}, {"location", 0}, {"modifiers", 0}}));
+                                            {"windowsVirtualKeyCode", c.keyCode}, {"location", 0}, {"modifiers", 0}}));
 
     const auto seen = fmt::format("log.filter(e => e.code === '{}' && e.keyCode === {} && e.location === 0)"
                                   ".map(e => e.type).join(' ')",
-                                  c.code, c.key_code);
+                                  c.code, c.keyCode);
     // The browser moves the focus on Tab rather than type its character.
     const bool types = !c.text.empty() && c.code != "Tab";
     EXPECT_EQ(eval(tab, seen), types ? "keydown keypress keyup" : "keydown keyup");

@@ -41,7 +41,7 @@ class MarkdownReadingTest : public TabwrightTest {
  protected:
   std::string markdown(const browser::TabPtr& tab, const snapshot::OutputFilter& filter = {}) {
     auto got = tab->Extract(ctx(), false, filter);
-    EXPECT_TRUE(got) << got.error().message();
+    EXPECT_TRUE(got) << got.error().Message();
     return got.value_or("");
   }
 };
@@ -52,8 +52,8 @@ TEST_F(MarkdownReadingTest, WhatThePageHidesIsNotRead) {
   const std::pair<std::string_view, snapshot::OutputFilter> readings[] = {
       {"the whole page", {}},
       // Each kept part read on its own: the skip link and the menu too.
-      {"the page without its heading", {.ExcludeAXScope = {"heading"}}},
-      {"the main landmark", {.IncludeAXScope = {"main"}}},
+      {"the page without its heading", {.excludeAXScope = {"heading"}}},
+      {"the main landmark", {.includeAXScope = {"main"}}},
   };
   // The parser's own insertions are counted until here.
   eval(tab, "window.mutations = 0");
@@ -73,13 +73,13 @@ TEST_F(MarkdownReadingTest, WhatThePageHidesIsNotRead) {
   }
   // The HTML stays as the page has it.
   auto html = tab->Extract(ctx(), true, {});
-  ASSERT_TRUE(html) << html.error().message();
+  ASSERT_TRUE(html) << html.error().Message();
   for (const auto* kept : {"Skip to content", "Menu link", "aria hidden text", "href=\"/menu.html\""}) {
     EXPECT_THAT(*html, HasSubstr(kept));
   }
   // Reading changed nothing on the page and loaded nothing it had not.
   EXPECT_EQ(eval(tab, "window.mutations"), "0");
-  EXPECT_EQ(server().request_count("/reading/far-below.png"), 0);
+  EXPECT_EQ(server().RequestCount("/reading/far-below.png"), 0);
 }
 
 TEST_F(MarkdownReadingTest, EveryTargetIsAbsolute) {
@@ -104,7 +104,7 @@ TEST_F(MarkdownReadingTest, EveryTargetIsAbsolute) {
   EXPECT_THAT(notAbsolute(text), ::testing::IsEmpty()) << text;
   // A link inside a frame resolves against the frame's own document.
   auto next = idOf(snapshot(tab), "link \"Next page\"");
-  EXPECT_EQ(markdown(tab, {.IncludeElementIDs = {next}}),
+  EXPECT_EQ(markdown(tab, {.includeElementIDs = {next}}),
             fmt::format("[Next page]({})\n", url("/reading/frames/next.html")));
 }
 
@@ -125,11 +125,11 @@ TEST_F(MarkdownReadingTest, LayoutTableRowsStayTogether) {
 TEST_F(MarkdownReadingTest, AReferencePageReadsAsItsReaderSeesIt) {
   auto tab = open("/reading/manual.html");
   ASSERT_TRUE(tab);
-  auto server = mcp::NewServer(browser_ptr(), settings(), {});
+  auto server = mcp::newServer(browserPtr(), settings(), {});
   auto read = [&](std::string_view filters) {
     auto args = fmt::format(R"({{"tabs":[{{"tab":"{}","output":"markdown"{}}}]}})", tab->ID(), filters);
-    auto answer = server->handleToolCall(ctx(), boost::json::parse(args)).content.front().text;
-    auto texts = fenced_texts(answer);
+    auto answer = server->HandleToolCall(ctx(), boost::json::parse(args)).content.front().text;
+    auto texts = fencedTexts(answer);
     return texts.empty() ? answer : texts.front();
   };
   auto page = read("");

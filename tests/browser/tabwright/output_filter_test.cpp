@@ -35,7 +35,7 @@ class OutputFilterTest : public TabwrightTest {
   void SetUp() override {
     TabwrightTest::SetUp();
     if (HasFatalFailure()) return;
-    server_ = mcp::NewServer(browser_ptr(), settings(), {});
+    server_ = mcp::newServer(browserPtr(), settings(), {});
     tab_ = open(kPage);
     ASSERT_TRUE(tab_);
   }
@@ -44,11 +44,11 @@ class OutputFilterTest : public TabwrightTest {
   // JSON members, each with a leading comma.
   GroupOutput output(std::string_view kind, std::string_view filters = "") {
     auto args = fmt::format(R"({{"tabs":[{{"tab":"{}","output":"{}"{}}}]}})", tab_->ID(), kind, filters);
-    auto result = server_->handleToolCall(ctx(), json::parse(args));
+    auto result = server_->HandleToolCall(ctx(), json::parse(args));
     const auto& answer = result.content.front().text;
-    EXPECT_FALSE(result.is_error) << answer;
-    auto parsed = parse_fenced_answer(answer);
-    EXPECT_TRUE(parsed) << parsed.error().message();
+    EXPECT_FALSE(result.isError) << answer;
+    auto parsed = parseFencedAnswer(answer);
+    EXPECT_TRUE(parsed) << parsed.error().Message();
     const auto whole = parsed.value_or(json::object{{"tabs", json::array{json::object{}}}});
     const auto& group = whole.at("tabs").at(0).as_object();
     auto text = [&](std::string_view key) {
@@ -71,14 +71,14 @@ class OutputFilterTest : public TabwrightTest {
   browser::TabPtr tab_;
 };
 
-TEST_F(OutputFilterTest, IncludedIdsInsideAnIncludedScopeAreNotRepeated) {
+TEST_F(OutputFilterTest, IncludedIDsInsideAnIncludedScopeAreNotRepeated) {
   auto page = text("snapshot");
   auto buy = idOf(page, "button \"Buy basic\"");
-  auto main_only = text("snapshot", R"(,"includeAXScope":["main"])");
-  EXPECT_TRUE(main_only.starts_with(fmt::format("[{}] main\n", idOf(page, " main\n")))) << main_only;
-  EXPECT_THAT(main_only, HasSubstr("iframe \"Help\"")) << main_only;
-  EXPECT_THAT(main_only, Not(HasSubstr("navigation \"Site\""))) << main_only;
-  EXPECT_EQ(text("snapshot", fmt::format(R"(,"includeElementIds":["{}"],"includeAXScope":["main"])", buy)), main_only);
+  auto mainOnly = text("snapshot", R"(,"includeAXScope":["main"])");
+  EXPECT_TRUE(mainOnly.starts_with(fmt::format("[{}] main\n", idOf(page, " main\n")))) << mainOnly;
+  EXPECT_THAT(mainOnly, HasSubstr("iframe \"Help\"")) << mainOnly;
+  EXPECT_THAT(mainOnly, Not(HasSubstr("navigation \"Site\""))) << mainOnly;
+  EXPECT_EQ(text("snapshot", fmt::format(R"(,"includeElementIds":["{}"],"includeAXScope":["main"])", buy)), mainOnly);
   EXPECT_EQ(text("snapshot", fmt::format(R"(,"includeElementIds":["{}"])", buy)),
             fmt::format("[{}] button \"Buy basic\"", buy));
   // The button lies inside the region; the regions come in document order.
@@ -156,7 +156,7 @@ TEST_F(OutputFilterTest, MarkdownWithoutNavigationHoldsNoNavigationLinks) {
   EXPECT_EQ(text("markdown", R"(,"excludeAXScope":["banner"])"), text("markdown"));
 }
 
-TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {
+TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedID) {
   auto page = text("snapshot");
   auto ask = idOf(page, "button \"Ask a question\"");
   ASSERT_NE(ask.find('.'), std::string::npos) << page;
@@ -165,24 +165,24 @@ TEST_F(OutputFilterTest, AnElementInsideASameOriginFrameByItsDottedId) {
   EXPECT_EQ(text("markdown", filter), "Ask a question");
 }
 
-TEST_F(OutputFilterTest, TextRunsAndHeadingsByIdAndSectionsRefusedForHtml) {
+TEST_F(OutputFilterTest, TextRunsAndHeadingsByIDAndSectionsRefusedForHTML) {
   auto full = tab_->Snapshot(ctx(), snapshot::SnapshotFull, {});
-  ASSERT_TRUE(full) << full.error().message();
+  ASSERT_TRUE(full) << full.error().Message();
   auto run = idOf(*full, "text \"Plans start at 5 EUR <net> & up.\"");
   auto heading = idOf(*full, "heading[2] \"Usage\"");
-  auto markdown = tab_->Extract(ctx(), false, {.IncludeElementIDs = {run, heading}});
-  ASSERT_TRUE(markdown) << markdown.error().message();
+  auto markdown = tab_->Extract(ctx(), false, {.includeElementIDs = {run, heading}});
+  ASSERT_TRUE(markdown) << markdown.error().Message();
   // The text run stays text, not markup.
   EXPECT_EQ(*markdown, "Plans start at 5 EUR \\<net> & up.\n\n## Usage\n");
 
-  auto html = tab_->Extract(ctx(), true, {.Match = "(", .Section = "Usage"});
+  auto html = tab_->Extract(ctx(), true, {.match = "(", .section = "Usage"});
   ASSERT_FALSE(html);
-  EXPECT_EQ(html.error().message(), "section is not supported for html output; use snapshot or markdown");
+  EXPECT_EQ(html.error().Message(), "section is not supported for html output; use snapshot or markdown");
 
-  auto missing = tab_->Extract(ctx(), false, {.IncludeElementIDs = {"0000000"}});
+  auto missing = tab_->Extract(ctx(), false, {.includeElementIDs = {"0000000"}});
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
-  EXPECT_TRUE(missing.error().message().starts_with("extracting HTML: no element with id \"0000000\""));
+  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().Message();
+  EXPECT_TRUE(missing.error().Message().starts_with("extracting HTML: no element with id \"0000000\""));
 }
 
 }  // namespace

@@ -30,15 +30,15 @@ class OwnPagesTest : public TabwrightTest {
  protected:
   void SetUp() override {
     TabwrightTest::SetUp();
-    own_.emplace(FixtureServer::start().value());
-    own_->add_route("/", [](const HttpRequest&) {
-      return HttpResponse{.content_type = "text/html",
+    own_.emplace(FixtureServer::Start().value());
+    own_->AddRoute("/", [](const HTTPRequest&) {
+      return HTTPResponse{.contentType = "text/html",
                           .body = "<title>Ovrin</title><button>Policies off</button><p id=secret>s3cret</p>"};
     });
-    data_.emplace(TempDir::create("own-pages").value());
-    show_own(own_->port());
-    auto user = devtools::Browser::Connect(ctx(), devtools::WebSocketTransport::Dial(ctx(), ws_url()).value());
-    ASSERT_TRUE(user) << user.error().message();
+    data_.emplace(TempDir::Create("own-pages").value());
+    showOwn(own_->Port());
+    auto user = devtools::Browser::Connect(ctx(), devtools::WebSocketTransport::Dial(ctx(), wsURL()).value());
+    ASSERT_TRUE(user) << user.error().Message();
     user_ = std::move(*user);
   }
   void TearDown() override {
@@ -47,46 +47,46 @@ class OwnPagesTest : public TabwrightTest {
   }
 
   // Makes the server on port Ovrin's own.
-  void show_own(int port) {
+  void showOwn(int port) {
     browser().SetOwnSurface(std::make_shared<const browser::OwnSurface>(
-        std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)}, data_->path()));
+        std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)}, data_->Path()));
   }
-  std::string own_url(std::string_view path = "/") const { return own_->url(path); }
+  std::string ownURL(std::string_view path = "/") const { return own_->URL(path); }
 
   // A tab the user opens and navigates in the browser, not through Ovrin.
-  devtools::Page user_opens(const std::string& url) {
+  devtools::Page userOpens(const std::string& url) {
     auto page = user_->CreatePage(ctx());
-    EXPECT_TRUE(page) << page.error().message();
-    user_goes(*page, url);
+    EXPECT_TRUE(page) << page.error().Message();
+    userGoes(*page, url);
     return *page;
   }
   // Returns once the new document is the page's: a swap of documents on one
   // site reports the navigation before the page answers again.
-  void user_goes(const devtools::Page& page, const std::string& url) {
-    auto went = page.WithContext(ctx()).navigation().NavigateWithResult(url);
-    EXPECT_TRUE(went) << went.error().message();
-    EXPECT_TRUE(wait_until([&] { return page.WithContext(ctx()).Call("Page.getNavigationHistory").has_value(); },
+  void userGoes(const devtools::Page& page, const std::string& url) {
+    auto went = page.WithContext(ctx()).Navigation().NavigateWithResult(url);
+    EXPECT_TRUE(went) << went.error().Message();
+    EXPECT_TRUE(waitUntil([&] { return page.WithContext(ctx()).Call("Page.getNavigationHistory").has_value(); },
                            std::chrono::seconds(10)));
   }
-  void user_goes_back(const devtools::Page& page) {
+  void userGoesBack(const devtools::Page& page) {
     auto read = page.WithContext(ctx()).Call("Page.getNavigationHistory");
-    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_TRUE(read) << read.error().Message();
     const auto& history = *read;
-    const auto index = static_cast<std::size_t>(devtools::number_field(history, "currentIndex"));
+    const auto index = static_cast<std::size_t>(devtools::numberField(history, "currentIndex"));
     const auto& entry = devtools::field(history, "entries").as_array().at(index - 1);
     auto went = page.WithContext(ctx()).Call("Page.navigateToHistoryEntry",
                                              {{"entryId", devtools::field(entry, "id")}});
-    EXPECT_TRUE(went) << went.error().message();
-    ASSERT_TRUE(wait_until([&] { return browser_url(page) == devtools::string_field(entry, "url"); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(went) << went.error().Message();
+    ASSERT_TRUE(waitUntil([&] { return browserURL(page) == devtools::stringField(entry, "url"); }, std::chrono::seconds(10)));
   }
-  std::string browser_url(const devtools::Page& page) {
-    auto info = page.WithContext(ctx()).Call("Target.getTargetInfo", {{"targetId", page.target_id()}});
-    return info ? devtools::string_field(devtools::object_field(*info, "targetInfo"), "url") : "";
+  std::string browserURL(const devtools::Page& page) {
+    auto info = page.WithContext(ctx()).Call("Target.getTargetInfo", {{"targetId", page.TargetID()}});
+    return info ? devtools::stringField(devtools::objectField(*info, "targetInfo"), "url") : "";
   }
 
-  static void expect_own_page(const Error& err, std::string_view message) {
-    EXPECT_TRUE(is<browser::OwnPageRefused>(err)) << err.message();
-    EXPECT_EQ(err.message(), message);
+  static void expectOwnPage(const Error& err, std::string_view message) {
+    EXPECT_TRUE(is<browser::OwnPageRefused>(err)) << err.Message();
+    EXPECT_EQ(err.Message(), message);
   }
 
   std::optional<FixtureServer> own_;
@@ -95,29 +95,29 @@ class OwnPagesTest : public TabwrightTest {
 };
 
 bool listed(const std::vector<browser::TabInfo>& roster, const std::string& id) {
-  return std::ranges::any_of(roster, [&](const auto& tab) { return tab.Prefix == id; });
+  return std::ranges::any_of(roster, [&](const auto& tab) { return tab.prefix == id; });
 }
 
-TEST_F(OwnPagesTest, TabsShowingThemAreNotListedAndTheirIdsAreRefused) {
-  const auto front = user_opens(own_url("/#token=s3cret"));
-  const auto by_name = user_opens(fmt::format("http://localhost:{}/", own_->port()));
-  const auto ordinary = user_opens(url("/tabwright/page.html"));
+TEST_F(OwnPagesTest, TabsShowingThemAreNotListedAndTheirIDsAreRefused) {
+  const auto front = userOpens(ownURL("/#token=s3cret"));
+  const auto byName = userOpens(fmt::format("http://localhost:{}/", own_->Port()));
+  const auto ordinary = userOpens(url("/tabwright/page.html"));
   auto roster = browser().Tabs(ctx());
-  ASSERT_TRUE(roster) << roster.error().message();
-  EXPECT_TRUE(listed(*roster, browser::prefixOf(ordinary.target_id())));
+  ASSERT_TRUE(roster) << roster.error().Message();
+  EXPECT_TRUE(listed(*roster, browser::prefixOf(ordinary.TargetID())));
   const std::pair<const devtools::Page*, std::string> owns[] = {
-      {&front, own_url("/#token=s3cret")}, {&by_name, fmt::format("http://localhost:{}/", own_->port())}};
+      {&front, ownURL("/#token=s3cret")}, {&byName, fmt::format("http://localhost:{}/", own_->Port())}};
   for (const auto& [own, shown] : owns) {
-    const auto id = browser::prefixOf(own->target_id());
+    const auto id = browser::prefixOf(own->TargetID());
     EXPECT_FALSE(listed(*roster, id));
     const auto refusal = fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", id);
     auto tab = browser().Tab(ctx(), id);
     ASSERT_FALSE(tab);
-    expect_own_page(tab.error(), refusal);
+    expectOwnPage(tab.error(), refusal);
     auto closed = browser().CloseTab(ctx(), id);
     ASSERT_FALSE(closed);
-    expect_own_page(closed.error(), refusal);
-    EXPECT_EQ(browser_url(*own), shown);  // still there, untouched
+    expectOwnPage(closed.error(), refusal);
+    EXPECT_EQ(browserURL(*own), shown);  // still there, untouched
   }
 }
 
@@ -125,50 +125,50 @@ TEST_F(OwnPagesTest, OpeningOneIsRefusedBeforeAnythingLoads) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   const auto before = browser().Tabs(ctx()).value().size();
-  const auto port = own_->port();
-  for (const auto& address : {own_url("/"), fmt::format("http://localhost:{}/x", port),
+  const auto port = own_->Port();
+  for (const auto& address : {ownURL("/"), fmt::format("http://localhost:{}/x", port),
                               fmt::format("http://127.1:{}/", port), fmt::format("HTTP://127.0.0.1:{}", port)}) {
     const auto refusal = "that address is one of Ovrin's own pages; agents cannot open it";
     auto opened = browser().OpenTab(ctx(), address);
     ASSERT_FALSE(opened) << address;
-    expect_own_page(opened.error(), refusal);
+    expectOwnPage(opened.error(), refusal);
     auto moved = tab->Open(ctx(), address);
     ASSERT_FALSE(moved) << address;
-    expect_own_page(moved.error(), refusal);
+    expectOwnPage(moved.error(), refusal);
   }
-  EXPECT_EQ(own_->request_count("/"), 0);
-  EXPECT_EQ(own_->request_count("/x"), 0);
+  EXPECT_EQ(own_->RequestCount("/"), 0);
+  EXPECT_EQ(own_->RequestCount("/x"), 0);
   EXPECT_EQ(browser().Tabs(ctx()).value().size(), before);
   EXPECT_EQ(tab->PageURL(ctx()), url("/tabwright/page.html"));
 }
 
 TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
   // Back: the user had the front end in this tab before the page.
-  const auto behind = user_opens(own_url("/"));
-  user_goes(behind, url("/tabwright/page.html"));
-  auto tab = browser().Tab(ctx(), browser::prefixOf(behind.target_id()));
-  ASSERT_TRUE(tab) << tab.error().message();
+  const auto behind = userOpens(ownURL("/"));
+  userGoes(behind, url("/tabwright/page.html"));
+  auto tab = browser().Tab(ctx(), browser::prefixOf(behind.TargetID()));
+  ASSERT_TRUE(tab) << tab.error().Message();
   auto back = mcp::back(ctx(), **tab);
   ASSERT_FALSE(back);
-  expect_own_page(back.error(), "going back would show one of Ovrin's own pages; agents cannot open it");
+  expectOwnPage(back.error(), "going back would show one of Ovrin's own pages; agents cannot open it");
   EXPECT_EQ((*tab)->PageURL(ctx()), url("/tabwright/page.html"));
 
   // Forward: the user went back from the front end to the page.
-  const auto ahead = user_opens(url("/tabwright/page.html"));
-  user_goes(ahead, own_url("/"));
-  user_goes_back(ahead);
-  auto forward_tab = browser().Tab(ctx(), browser::prefixOf(ahead.target_id()));
-  ASSERT_TRUE(forward_tab) << forward_tab.error().message();
-  auto forward = mcp::forward(ctx(), **forward_tab);
+  const auto ahead = userOpens(url("/tabwright/page.html"));
+  userGoes(ahead, ownURL("/"));
+  userGoesBack(ahead);
+  auto forwardTab = browser().Tab(ctx(), browser::prefixOf(ahead.TargetID()));
+  ASSERT_TRUE(forwardTab) << forwardTab.error().Message();
+  auto forward = mcp::forward(ctx(), **forwardTab);
   ASSERT_FALSE(forward);
-  expect_own_page(forward.error(), "going forward would show one of Ovrin's own pages; agents cannot open it");
-  EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
-  EXPECT_EQ(own_->request_count("/"), 2);  // the user's two visits only
+  expectOwnPage(forward.error(), "going forward would show one of Ovrin's own pages; agents cannot open it");
+  EXPECT_EQ((*forwardTab)->PageURL(ctx()), url("/tabwright/page.html"));
+  EXPECT_EQ(own_->RequestCount("/"), 2);  // the user's two visits only
 
   // Ordinary history still moves.
-  ASSERT_TRUE((*forward_tab)->Open(ctx(), url("/tabwright/second.html")));
-  ASSERT_TRUE(mcp::back(ctx(), **forward_tab));
-  EXPECT_EQ((*forward_tab)->PageURL(ctx()), url("/tabwright/page.html"));
+  ASSERT_TRUE((*forwardTab)->Open(ctx(), url("/tabwright/second.html")));
+  ASSERT_TRUE(mcp::back(ctx(), **forwardTab));
+  EXPECT_EQ((*forwardTab)->PageURL(ctx()), url("/tabwright/page.html"));
 }
 
 // However an attached tab came to show one (here the surface grows to take
@@ -176,20 +176,20 @@ TEST_F(OwnPagesTest, BackAndForwardThatWouldShowOneAreRefusedAndOthersMove) {
 TEST_F(OwnPagesTest, AnAttachedTabShowingOneIsNotActedOn) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
-  show_own(server().port());
+  showOwn(server().Port());
   const auto refusal = fmt::format("tab {} shows one of Ovrin's own pages; agents cannot use it", tab->ID());
-  expect_own_page(mcp::eval(ctx(), *tab, "document.title").error(), refusal);
-  expect_own_page(tab->Snapshot(ctx(), snapshot::SnapshotDefault, {}).error(), refusal);
-  expect_own_page(tab->Extract(ctx(), false, {}).error(), refusal);
-  expect_own_page(mcp::screenshot(ctx(), *tab, {}).error(), refusal);
-  expect_own_page(mcp::click(ctx(), *tab, "1").error(), refusal);
-  expect_own_page(mcp::key(ctx(), *tab, "Enter").error(), refusal);
-  expect_own_page(mcp::reload(ctx(), *tab).error(), refusal);
-  expect_own_page(tab->Info(ctx()).error(), refusal);
-  expect_own_page(browser().Tab(ctx(), tab->ID()).error(), refusal);
+  expectOwnPage(mcp::eval(ctx(), *tab, "document.title").error(), refusal);
+  expectOwnPage(tab->Snapshot(ctx(), snapshot::SnapshotDefault, {}).error(), refusal);
+  expectOwnPage(tab->Extract(ctx(), false, {}).error(), refusal);
+  expectOwnPage(mcp::screenshot(ctx(), *tab, {}).error(), refusal);
+  expectOwnPage(mcp::click(ctx(), *tab, "1").error(), refusal);
+  expectOwnPage(mcp::key(ctx(), *tab, "Enter").error(), refusal);
+  expectOwnPage(mcp::reload(ctx(), *tab).error(), refusal);
+  expectOwnPage(tab->Info(ctx()).error(), refusal);
+  expectOwnPage(browser().Tab(ctx(), tab->ID()).error(), refusal);
   EXPECT_FALSE(listed(browser().Tabs(ctx()).value(), tab->ID()));
 
-  show_own(own_->port());
+  showOwn(own_->Port());
   EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
 }
 
@@ -197,16 +197,16 @@ TEST_F(OwnPagesTest, AnAttachedTabShowingOneIsNotActedOn) {
 // reported as the block; the tab, left on the error page for that address,
 // goes on working.
 TEST_F(OwnPagesTest, ANavigationIntoOneThatIsBlockedReportsTheBlock) {
-  const auto link = fmt::format("<title>Links</title><a href=\"{}\">Front end</a>", own_url("/"));
-  server().add_route("/links", [link](const HttpRequest&) { return HttpResponse{.content_type = "text/html", .body = link}; });
+  const auto link = fmt::format("<title>Links</title><a href=\"{}\">Front end</a>", ownURL("/"));
+  server().AddRoute("/links", [link](const HTTPRequest&) { return HTTPResponse{.contentType = "text/html", .body = link}; });
   auto tab = open("/links");
   ASSERT_TRUE(tab);
   auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Front end")"));
   ASSERT_FALSE(clicked);
-  EXPECT_TRUE(is<browser::Blocked>(clicked.error())) << clicked.error().message();
-  EXPECT_EQ(clicked.error().message(),
-            fmt::format("request blocked by policy: GET {} (rule: {})", own_url("/"), browser::kOwnPagesRule));
-  EXPECT_EQ(own_->request_count("/"), 0);
+  EXPECT_TRUE(is<browser::Blocked>(clicked.error())) << clicked.error().Message();
+  EXPECT_EQ(clicked.error().Message(),
+            fmt::format("request blocked by policy: GET {} (rule: {})", ownURL("/"), browser::kOwnPagesRule));
+  EXPECT_EQ(own_->RequestCount("/"), 0);
   ASSERT_TRUE(tab->Open(ctx(), url("/tabwright/page.html")));
   EXPECT_EQ(eval(tab, "document.title"), "Fixture page");
 }
@@ -217,10 +217,10 @@ TEST_F(OwnPagesTest, UploadRefusesTheDataDirectorysFilesAndLinksIntoIt) {
   auto tab = open("/actions/form.html");
   ASSERT_TRUE(tab);
   const auto attachment = idOf(snapshot(tab), R"(button "Attachment")");
-  const auto data = data_->path();
+  const auto data = data_->Path();
   std::ofstream(data / "auth.json") << R"({"token":"s3cret"})";
-  auto elsewhere = TempDir::create("own-pages-upload").value();
-  const auto links = elsewhere.path();
+  auto elsewhere = TempDir::Create("own-pages-upload").value();
+  const auto links = elsewhere.Path();
   std::filesystem::create_symlink(data / "auth.json", links / "token.txt");
   std::filesystem::create_directory_symlink(data, links / "folder");
   std::ofstream(links / "notes.txt") << "twelve bytes";
@@ -229,12 +229,12 @@ TEST_F(OwnPagesTest, UploadRefusesTheDataDirectorysFilesAndLinksIntoIt) {
                            data / "policy" / ".." / "auth.json"}) {
     auto uploaded = mcp::upload(ctx(), *tab, attachment, {(links / "notes.txt").string(), file.string()});
     ASSERT_FALSE(uploaded) << file;
-    EXPECT_EQ(uploaded.error().message(),
+    EXPECT_EQ(uploaded.error().Message(),
               fmt::format("{} is inside Ovrin's data directory; it cannot be uploaded", file.string()));
   }
   EXPECT_THAT(eval(tab, "window.log.join('|')"), Not(HasSubstr("files:")));
   auto ordinary = mcp::upload(ctx(), *tab, attachment, {(links / "notes.txt").string()});
-  ASSERT_TRUE(ordinary) << ordinary.error().message();
+  ASSERT_TRUE(ordinary) << ordinary.error().Message();
   EXPECT_THAT(eval(tab, "window.log.join('|')"), HasSubstr("files:notes.txt=12"));
 }
 

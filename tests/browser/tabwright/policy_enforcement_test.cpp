@@ -38,29 +38,29 @@ class PolicyEnforcementTest : public TabwrightTest {
  protected:
   void SetUp() override {
     TabwrightTest::SetUp();
-    auto started = FixtureServer::start();
-    ASSERT_TRUE(started) << started.error().message();
+    auto started = FixtureServer::Start();
+    ASSERT_TRUE(started) << started.error().Message();
     target_.emplace(std::move(*started));
-    server().add_route("/redirect", [](const HttpRequest& request) {
+    server().AddRoute("/redirect", [](const HTTPRequest& request) {
       auto to = boost::urls::parse_origin_form(request.target)->params().find("to");
-      return HttpResponse{.status = 302, .headers = {{"Location", std::string((*to).value)}}};
+      return HTTPResponse{.status = 302, .headers = {{"Location", std::string((*to).value)}}};
     });
   }
   void TearDown() override {
-    if (target_) target_->stop();
+    if (target_) target_->Stop();
     TabwrightTest::TearDown();
   }
 
-  std::string denied() const { return fmt::format("http://localhost:{}", target_->port()); }
-  std::string allowed() const { return fmt::format("http://127.0.0.1:{}", target_->port()); }
+  std::string denied() const { return fmt::format("http://localhost:{}", target_->Port()); }
+  std::string allowed() const { return fmt::format("http://127.0.0.1:{}", target_->Port()); }
   std::string page(std::string_view path, const std::string& target) {
     return url(fmt::format("{}?target={}", path, target));
   }
-  int arrived(std::string_view path) const { return target_->request_count(path); }
+  int arrived(std::string_view path) const { return target_->RequestCount(path); }
   // The value of js, or the error of the evaluation.
   std::string outcome(const browser::TabPtr& tab, std::string_view js) {
     auto value = mcp::eval(ctx(), *tab, js);
-    return value ? value->Desc : value.error().message();
+    return value ? value->desc : value.error().Message();
   }
   std::string blocked(std::string_view method, std::string_view path, std::string_view rule = "host=localhost:*") {
     return fmt::format("request blocked by policy: {} {}{} (rule: {})", method, denied(), path, rule);
@@ -69,7 +69,7 @@ class PolicyEnforcementTest : public TabwrightTest {
   void enforce(std::string_view yaml) { enforce(browser(), yaml); }
   void enforce(browser::Browser& on, std::string_view yaml) {
     auto policy = policy::parsePolicy(yaml, "reading policy");
-    ASSERT_TRUE(policy) << policy.error().message();
+    ASSERT_TRUE(policy) << policy.error().Message();
     ASSERT_TRUE(policy->Validate());
     ASSERT_TRUE(on.ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
   }
@@ -78,7 +78,7 @@ class PolicyEnforcementTest : public TabwrightTest {
   // the load's own outcome is the policy's business.
   void runKinds(const browser::TabPtr& tab, const std::string& target) {
     (void)tab->Open(ctx(), page("/policy/kinds.html", target));
-    EXPECT_TRUE(wait_until([&] { return outcome(tab, "document.title") == "done"; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return outcome(tab, "document.title") == "done"; }, 20s));
   }
 
   std::optional<FixtureServer> target_;
@@ -95,7 +95,7 @@ TEST_F(PolicyEnforcementTest, NoKindOfRequestReachesADeniedHostAndAllReachAnAllo
 
   runKinds(tab, allowed());
   for (auto path : kKindPaths) {
-    EXPECT_TRUE(wait_until([&] { return arrived(path) >= 1; }, 10s)) << path;
+    EXPECT_TRUE(waitUntil([&] { return arrived(path) >= 1; }, 10s)) << path;
   }
 }
 
@@ -104,18 +104,18 @@ TEST_F(PolicyEnforcementTest, AnActionFailsWithTheLastRequestBlockedWhileItRan) 
   auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
   ASSERT_TRUE(tab);
 
-  EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+  EXPECT_EQ(test::errorText(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
 
   auto reopened = tab->Open(ctx(), page("/policy/actions.html", denied()));
-  ASSERT_TRUE(reopened) << reopened.error().message();
+  ASSERT_TRUE(reopened) << reopened.error().Message();
   auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(button "Load two")"));
-  EXPECT_EQ(test::error_text(clicked), blocked("GET", "/kinds/second.js"));
-  EXPECT_EQ(test::error_text(mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
+  EXPECT_EQ(test::errorText(clicked), blocked("GET", "/kinds/second.js"));
+  EXPECT_EQ(test::errorText(mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(link "Away")"))), blocked("GET", "/kinds/away"));
   // A WebSocket handshake, which the browser fails before it leaves, is
   // reported like any other request.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));
   EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"),
-            fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/socket (rule: host=localhost:*)", target_->port()));
+            fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/socket (rule: host=localhost:*)", target_->Port()));
   // The next action starts with an empty slot.
   EXPECT_TRUE(mcp::scroll(ctx(), *tab, 10));
   for (auto path : {"/kinds/page", "/kinds/first.js", "/kinds/second.js", "/kinds/away", "/kinds/socket"}) {
@@ -131,10 +131,10 @@ TEST_F(PolicyEnforcementTest, AnOpenRightAfterABlockedOneLoadsItsPage) {
   auto tab = open(fmt::format("/policy/actions.html?target={}", denied()));
   ASSERT_TRUE(tab);
   for (int attempt = 0; attempt < 30; ++attempt) {
-    EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
-    auto step = with_timeout(ctx(), 10s);
+    EXPECT_EQ(test::errorText(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+    auto step = withTimeout(ctx(), 10s);
     auto reopened = tab->Open(step.ctx, page("/policy/actions.html", allowed()));
-    ASSERT_TRUE(reopened) << "attempt " << attempt << ": " << reopened.error().message();
+    ASSERT_TRUE(reopened) << "attempt " << attempt << ": " << reopened.error().Message();
   }
 }
 
@@ -155,49 +155,49 @@ TEST_F(PolicyEnforcementTest, AnOpenWhosePageLeavesAsItLoadsEndsWithTheBlock) {
     SCOPED_TRACE(c.page);
     // A bound well past any load here, so that a wait that never ends shows
     // as the deadline instead of the block.
-    auto step = with_timeout(ctx(), 30s);
+    auto step = withTimeout(ctx(), 30s);
     auto opened = tab->Open(step.ctx, page(c.page, denied()));
     ASSERT_FALSE(opened);
-    EXPECT_FALSE(is<DeadlineExceeded>(opened.error())) << opened.error().message();
-    EXPECT_TRUE(is<browser::Blocked>(opened.error())) << opened.error().message();
-    EXPECT_EQ(opened.error().message(), blocked(c.method, c.path));
+    EXPECT_FALSE(is<DeadlineExceeded>(opened.error())) << opened.error().Message();
+    EXPECT_TRUE(is<browser::Blocked>(opened.error())) << opened.error().Message();
+    EXPECT_EQ(opened.error().Message(), blocked(c.method, c.path));
     EXPECT_EQ(arrived(c.path), 0);
   }
-  auto step = with_timeout(ctx(), 30s);
+  auto step = withTimeout(ctx(), 30s);
   auto onwards = tab->Open(step.ctx, url(fmt::format("/policy/leaves_while_loading.html?target={}", url(""))));
-  ASSERT_TRUE(onwards) << onwards.error().message();
+  ASSERT_TRUE(onwards) << onwards.error().Message();
   EXPECT_EQ(tab->PageURL(ctx()), url("/kinds/left"));
 }
 
 // A browser older than the command that fails handshakes answers that it
 // does not know it: the tab's requests are judged all the same.
 TEST_F(PolicyEnforcementTest, ABrowserThatCannotFailHandshakesStillHasItsRequestsJudged) {
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
+  auto started = DevtoolsRelay::Start(wsURL());
+  ASSERT_TRUE(started) << started.error().Message();
   auto& relay = **started;
-  relay.refuse("Network.emulateNetworkConditionsByRule");
-  auto relayed = relayed_browser(relay);
+  relay.Refuse("Network.emulateNetworkConditionsByRule");
+  auto relayed = relayedBrowser(relay);
   enforce(*relayed, kDenyLocalhost);
   auto opened = relayed->OpenTab(ctx(), page("/policy/actions.html", denied()));
-  ASSERT_TRUE(opened) << opened.error().message();
+  ASSERT_TRUE(opened) << opened.error().Message();
   const auto& tab = opened->first;
 
-  EXPECT_EQ(test::error_text(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
+  EXPECT_EQ(test::errorText(tab->Open(ctx(), denied() + "/kinds/page")), blocked("GET", "/kinds/page"));
   EXPECT_EQ(arrived("/kinds/page"), 0);
-  EXPECT_TRUE(std::ranges::any_of(relay.commands(), [](const RelayedCommand& command) {
+  EXPECT_TRUE(std::ranges::any_of(relay.Commands(), [](const RelayedCommand& command) {
     return command.method == "Network.emulateNetworkConditionsByRule";
   }));
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", allowed())));
 }
 
 TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
-  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
+  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->Port()));
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   // The frame's site (localhost) is not the page's (127.0.0.1): the browser
   // renders it in a process of its own, out of reach of the page's session.
   auto addFrame = [&](const std::string& target) {
-    auto frame = fmt::format("http://localhost:{}/policy/frame.html?target={}", server().port(), target);
+    auto frame = fmt::format("http://localhost:{}/policy/frame.html?target={}", server().Port(), target);
     return outcome(tab, fmt::format(R"(new Promise(done => {{
         addEventListener('message', event => {{ if (event.data === 'frame done') done('frame done'); }});
         document.body.appendChild(Object.assign(document.createElement('iframe'), {{src: '{}'}}));
@@ -206,11 +206,11 @@ TEST_F(PolicyEnforcementTest, AFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
   };
   // The frame's fetch and WebSocket are blocked at about the same moment:
   // either may be the last block of the action.
-  const auto rule = fmt::format("host=localhost:{}", target_->port());
+  const auto rule = fmt::format("host=localhost:{}", target_->Port());
   const auto socket = fmt::format("request blocked by policy: GET ws://localhost:{}/kinds/frame-websocket (rule: {})",
-                                  target_->port(), rule);
+                                  target_->Port(), rule);
   EXPECT_THAT(addFrame(denied()), ::testing::AnyOf(blocked("GET", "/kinds/frame", rule), socket));
-  EXPECT_FALSE(tab->frames().sessions().empty());
+  EXPECT_FALSE(tab->Frames().Sessions().empty());
   EXPECT_EQ(arrived("/kinds/frame"), 0);
 
   EXPECT_EQ(arrived("/kinds/frame-websocket"), 0);
@@ -229,23 +229,23 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
   ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener, R"(button "Open popup")")));
   ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener, R"(button "Open away")")));
   auto linked = mcp::click(ctx(), *tab, idOf(opener, R"(link "Link away")"));
-  ASSERT_TRUE(linked) << linked.error().message();
-  EXPECT_THAT(linked->Report, ::testing::HasSubstr("opened tab "));
+  ASSERT_TRUE(linked) << linked.error().Message();
+  EXPECT_THAT(linked->report, ::testing::HasSubstr("opened tab "));
   auto popup = [&](std::string_view title) -> std::optional<browser::TabInfo> {
     auto tabs = browser().Tabs(ctx());
     if (!tabs) return std::nullopt;
     for (const auto& info : *tabs) {
-      if (info.Title == title) return info;
+      if (info.title == title) return info;
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(wait_until([&] { return popup("Popup done").has_value(); }, 20s));
-  EXPECT_TRUE(popup("Popup done")->Attached);
+  ASSERT_TRUE(waitUntil([&] { return popup("Popup done").has_value(); }, 20s));
+  EXPECT_TRUE(popup("Popup done")->attached);
   EXPECT_EQ(arrived("/kinds/popup"), 0);
   EXPECT_EQ(arrived("/kinds/popup-page"), 0);
   EXPECT_EQ(arrived("/kinds/popup-link"), 0);
-  auto listed = browser().Tab(ctx(), popup("Popup done")->Prefix);
-  ASSERT_TRUE(listed) << listed.error().message();
+  auto listed = browser().Tab(ctx(), popup("Popup done")->prefix);
+  ASSERT_TRUE(listed) << listed.error().Message();
   EXPECT_EQ(outcome(*listed, "document.title"), "Popup done");
 
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
@@ -256,13 +256,13 @@ TEST_F(PolicyEnforcementTest, PopupsAndWorkersOfATabAreHeldToItsPolicy) {
 
   // The same requests to an allowed host arrive: the ones above were made.
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/opener.html", allowed())));
-  const auto opener_allowed = snapshot(tab);
-  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener_allowed, R"(button "Open popup")")));
-  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(opener_allowed, R"(link "Link away")")));
+  const auto openerAllowed = snapshot(tab);
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(openerAllowed, R"(button "Open popup")")));
+  ASSERT_TRUE(mcp::click(ctx(), *tab, idOf(openerAllowed, R"(link "Link away")")));
   EXPECT_EQ(outcome(tab, "serviceWorkerDone()"), "service worker done");
   EXPECT_EQ(outcome(tab, "sharedWorkerDone()"), "shared worker done");
-  EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup") == 1; }, 20s));
-  EXPECT_TRUE(wait_until([&] { return arrived("/kinds/popup-link") == 1; }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return arrived("/kinds/popup") == 1; }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return arrived("/kinds/popup-link") == 1; }, 20s));
   EXPECT_EQ(arrived("/kinds/service-worker"), 1);
   EXPECT_EQ(arrived("/kinds/shared-worker"), 1);
   EXPECT_EQ(arrived("/kinds/shared-worker-websocket"), 1);
@@ -291,7 +291,7 @@ TEST_F(PolicyEnforcementTest, AnAllowRuleLetsMatchingRequestsThroughADeny) {
     EXPECT_TRUE(mcp::type(ctx(), *tab, idOf(page, R"(textbox "Note")"), note));
     return mcp::click(ctx(), *tab, idOf(page, R"(button "Send")"));
   };
-  EXPECT_EQ(test::error_text(send("drop")), blocked("POST", "/kinds/form"));
+  EXPECT_EQ(test::errorText(send("drop")), blocked("POST", "/kinds/form"));
   EXPECT_EQ(arrived("/kinds/form"), 0);
   ASSERT_TRUE(tab->Open(ctx(), page("/policy/actions.html", denied())));  // away from the error page
   // The page it leads to may fetch what the policy denies (its icon), so
@@ -353,10 +353,10 @@ TEST_F(PolicyEnforcementTest, ASharedWorkerRunningWhenThePolicyChangesIsHeldToTh
 }
 
 TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy) {
-  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->port()));
+  enforce(fmt::format("network:\n  deny:\n    - host: 'localhost:{}'\n", target_->Port()));
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
-  auto frame = fmt::format("http://localhost:{}/policy/frame_opener.html?target={}", server().port(), denied());
+  auto frame = fmt::format("http://localhost:{}/policy/frame_opener.html?target={}", server().Port(), denied());
   ASSERT_EQ(outcome(tab, fmt::format(R"(new Promise(done => {{
       const iframe = Object.assign(document.createElement('iframe'), {{src: '{}'}});
       iframe.onload = () => done('loaded');
@@ -364,37 +364,37 @@ TEST_F(PolicyEnforcementTest, APopupOfAFrameFromAnotherSiteIsHeldToItsTabsPolicy
     }}))",
                                      frame)),
             "loaded");
-  ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Open from frame") != std::string::npos; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return snapshot(tab).find("Open from frame") != std::string::npos; }, 10s));
   auto clicked = mcp::click(ctx(), *tab, idOf(snapshot(tab), R"(button "Open from frame")"));
-  ASSERT_TRUE(clicked) << clicked.error().message();
+  ASSERT_TRUE(clicked) << clicked.error().Message();
   // Opened by the frame, the tab is the click's all the same.
-  EXPECT_THAT(clicked->Report, ::testing::HasSubstr("opened tab "));
+  EXPECT_THAT(clicked->report, ::testing::HasSubstr("opened tab "));
   auto popup = [&]() -> std::optional<browser::TabInfo> {
     auto tabs = browser().Tabs(ctx());
     if (!tabs) return std::nullopt;
     for (const auto& info : *tabs) {
-      if (info.Title == "Popup done") return info;
+      if (info.title == "Popup done") return info;
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(wait_until([&] { return popup().has_value(); }, 20s));
-  EXPECT_TRUE(popup()->Attached);
+  ASSERT_TRUE(waitUntil([&] { return popup().has_value(); }, 20s));
+  EXPECT_TRUE(popup()->attached);
   EXPECT_EQ(arrived("/kinds/popup"), 0);
 }
 
 // The target server plays one of Ovrin's own: whatever the policy allows,
 // no request of an attached tab reaches it, nor a file of the data folder.
 TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhateverThePolicy) {
-  auto files = TempDir::create("own-files");
-  ASSERT_TRUE(files) << files.error().message();
-  const auto data = files->path() / "data";
+  auto files = TempDir::Create("own-files");
+  ASSERT_TRUE(files) << files.error().Message();
+  const auto data = files->Path() / "data";
   std::filesystem::create_directories(data);
   constexpr std::string_view kGif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
-  for (const auto& dir : {files->path(), data}) std::ofstream(dir / "dot.gif", std::ios::binary) << kGif;
-  std::ofstream(files->path() / "page.html") << "<!doctype html><title>Files</title>";
+  for (const auto& dir : {files->Path(), data}) std::ofstream(dir / "dot.gif", std::ios::binary) << kGif;
+  std::ofstream(files->Path() / "page.html") << "<!doctype html><title>Files</title>";
   browser().SetOwnSurface(std::make_shared<const browser::OwnSurface>(
-      std::vector<std::uint16_t>{static_cast<std::uint16_t>(target_->port())}, data));
-  const auto own = fmt::format("http://127.0.0.1:{}", target_->port());
+      std::vector<std::uint16_t>{static_cast<std::uint16_t>(target_->Port())}, data));
+  const auto own = fmt::format("http://127.0.0.1:{}", target_->Port());
   const auto refused = [&](std::string_view method, std::string_view url) {
     return fmt::format("request blocked by policy: {} {} (rule: Ovrin's own pages are not for agents)", method, url);
   };
@@ -404,7 +404,7 @@ TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhate
     ASSERT_TRUE(tab);
     EXPECT_EQ(outcome(tab, "fetch(`${target}/kinds/fetch`).then(() => 'sent', () => 'failed')"),
               refused("GET", own + "/kinds/fetch"));
-    EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"), refused("GET", fmt::format("ws://127.0.0.1:{}/kinds/socket", target_->port())));
+    EXPECT_EQ(outcome(tab, "socket('/kinds/socket')"), refused("GET", fmt::format("ws://127.0.0.1:{}/kinds/socket", target_->Port())));
     EXPECT_EQ(outcome(tab, R"(new Promise(done => {
         const iframe = Object.assign(document.createElement('iframe'), {src: `${target}/kinds/iframe`});
         iframe.onload = () => done('loaded');
@@ -418,10 +418,10 @@ TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhate
     for (auto path : {"/kinds/fetch", "/kinds/socket", "/kinds/iframe", "/kinds/away"}) EXPECT_EQ(arrived(path), 0) << path;
 
     // A file page may show files beside it, not the data folder's.
-    auto file_page = fmt::format(R"({{"url": "file://{}"}})", (files->path() / "page.html").string());
-    auto went = tab->CDP(ctx(), "Page.navigate", file_page);
-    ASSERT_TRUE(went) << went.error().message();
-    ASSERT_TRUE(wait_until([&] { return outcome(tab, "document.title") == "Files"; }, 10s));
+    auto filePage = fmt::format(R"({{"url": "file://{}"}})", (files->Path() / "page.html").string());
+    auto went = tab->CDP(ctx(), "Page.navigate", filePage);
+    ASSERT_TRUE(went) << went.error().Message();
+    ASSERT_TRUE(waitUntil([&] { return outcome(tab, "document.title") == "Files"; }, 10s));
     auto image = [&](const std::filesystem::path& file) {
       return outcome(tab, fmt::format(R"(new Promise(done => {{
           const image = Object.assign(new Image(), {{src: 'file://{}'}});
@@ -430,13 +430,13 @@ TEST_F(PolicyEnforcementTest, OvrinsOwnPortsAndFilesAreKeptFromAttachedTabsWhate
         }}))",
                                       file.string()));
     };
-    EXPECT_EQ(image(files->path() / "dot.gif"), "loaded");
+    EXPECT_EQ(image(files->Path() / "dot.gif"), "loaded");
     EXPECT_EQ(image(data / "dot.gif"), refused("GET", "file://" + (data / "dot.gif").string()));
   }
 }
 
 TEST_F(PolicyEnforcementTest, ADenyAllWithAnAllowListLetsOnlyTheListedHosts) {
-  enforce(fmt::format("network:\n  allow:\n    - host: '127.0.0.1:{}'\n", server().port()));
+  enforce(fmt::format("network:\n  allow:\n    - host: '127.0.0.1:{}'\n", server().Port()));
   auto tab = open(fmt::format("/policy/actions.html?target={}", allowed()));
   ASSERT_TRUE(tab);
   EXPECT_EQ(outcome(tab, "post('x')"),

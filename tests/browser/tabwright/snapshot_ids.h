@@ -12,8 +12,8 @@ inline std::string idOf(std::string_view text, std::string_view part) {
   auto at = text.find(part);
   EXPECT_NE(at, std::string_view::npos) << part << " in:\n" << text;
   if (at == std::string_view::npos) return {};
-  auto line_start = text.rfind('\n', at);
-  auto line = text.substr(line_start == std::string_view::npos ? 0 : line_start + 1);
+  auto lineStart = text.rfind('\n', at);
+  auto line = text.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
   auto open = line.find('[');
   auto close = line.find(']');
   EXPECT_TRUE(open != std::string_view::npos && close != std::string_view::npos && close < line.find(part)) << line;

@@ -20,14 +20,14 @@ TEST_F(SnapshotRecording, DISABLED_RecordTrees) {
     auto tab = open(std::string("/snapshot/") + page + ".html");
     ASSERT_TRUE(tab);
     auto info = tab->Info(ctx());
-    ASSERT_TRUE(info) << info.error().message();
+    ASSERT_TRUE(info) << info.error().Message();
     auto reply = tab->CDP(ctx(), "Accessibility.getFullAXTree", "");
-    ASSERT_TRUE(reply) << reply.error().message();
+    ASSERT_TRUE(reply) << reply.error().Message();
     boost::json::object recorded{
-        {"url", info->URL}, {"title", info->Title}, {"nodes", boost::json::parse(*reply).at("nodes")}};
-    auto text = write_json(recorded, JsonStyle::indented);
+        {"url", info->url}, {"title", info->title}, {"nodes", boost::json::parse(*reply).at("nodes")}};
+    auto text = writeJSON(recorded, JSONStyle::Indented);
     ASSERT_TRUE(text);
-    std::ofstream(fixtures_dir() / "snapshot" / (std::string(page) + ".tree.json")) << *text << "\n";
+    std::ofstream(fixturesDir() / "snapshot" / (std::string(page) + ".tree.json")) << *text << "\n";
   }
 }
 

@@ -44,11 +44,11 @@ class SnapshotTest : public TabwrightTest {
  protected:
   // Resolving an id to a live element, through the element screenshot.
   Result<std::string> resolve(const browser::TabPtr& tab, std::string id) {
-    return mcp::screenshot(ctx(), *tab, {.Element = std::move(id)});
+    return mcp::screenshot(ctx(), *tab, {.element = std::move(id)});
   }
 };
 
-TEST_F(SnapshotTest, ShowsWhatAgentsActOnWithIds) {
+TEST_F(SnapshotTest, ShowsWhatAgentsActOnWithIDs) {
   auto tab = open("/snapshot/shop.html");
   ASSERT_TRUE(tab);
   auto text = snapshot(tab);
@@ -80,7 +80,7 @@ TEST_F(SnapshotTest, ShowsWhatAgentsActOnWithIds) {
   EXPECT_EQ(idOf(interactive, "button \"Pay\""), idOf(text, "button \"Pay\""));
 }
 
-TEST_F(SnapshotTest, IdsSurviveReRendersAndDieWithTheDocument) {
+TEST_F(SnapshotTest, IDsSurviveReRendersAndDieWithTheDocument) {
   auto tab = open("/snapshot/rerender.html");
   ASSERT_TRUE(tab);
   auto first = snapshot(tab);
@@ -112,8 +112,8 @@ TEST_F(SnapshotTest, APageStillBuildingItsContentIsWaitedFor) {
 
 // The button is away when the id is first looked for, and back only once
 // that look has missed it: the lookup tries again and finds it.
-TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
-  auto relayed = relayed_tab("/snapshot/rerender.html");
+TEST_F(SnapshotTest, AnIDIsFoundWhenItsElementComesBackInTime) {
+  auto relayed = relayedTab("/snapshot/rerender.html");
   ASSERT_TRUE(relayed.tab);
   const auto& relay = *relayed.relay;
   const auto& tab = relayed.tab;
@@ -121,29 +121,29 @@ TEST_F(SnapshotTest, AnIdIsFoundWhenItsElementComesBackInTime) {
   auto button = idOf(text, "button \"Always here\"");
   // The same page through the fixture's own connection, which the lookup does not hold up.
   auto beside = browser().Tab(ctx(), tab->ID());
-  ASSERT_TRUE(beside) << beside.error().message();
+  ASSERT_TRUE(beside) << beside.error().Message();
 
   eval(tab, "takeAway()");
-  const auto before = static_cast<std::size_t>(std::ranges::count_if(relay.commands(), [](const RelayedCommand& command) {
+  const auto before = static_cast<std::size_t>(std::ranges::count_if(relay.Commands(), [](const RelayedCommand& command) {
     return command.method == "Accessibility.getFullAXTree" && command.answered;
   }));
   auto found = std::async(std::launch::async, [&] { return resolve(tab, button); });
-  ASSERT_TRUE(relay.wait_answered("Accessibility.getFullAXTree", before + 1));
+  ASSERT_TRUE(relay.WaitAnswered("Accessibility.getFullAXTree", before + 1));
   eval(*beside, "bringBack()");
   auto resolved = found.get();
-  EXPECT_TRUE(resolved) << resolved.error().message();
+  EXPECT_TRUE(resolved) << resolved.error().Message();
 
   // A text run's id leads to the element holding the text.
-  auto text_run = resolve(tab, idOf(text, "text \"One\""));
-  EXPECT_TRUE(text_run) << text_run.error().message();
+  auto textRun = resolve(tab, idOf(text, "text \"One\""));
+  EXPECT_TRUE(textRun) << textRun.error().Message();
 
   auto gone = resolve(tab, "0000000");
   ASSERT_FALSE(gone);
-  ASSERT_TRUE(is<browser::NoElement>(gone.error())) << gone.error().message();
-  EXPECT_EQ(as<browser::NoElement>(gone.error())->ID, "0000000");
+  ASSERT_TRUE(is<browser::NoElement>(gone.error())) << gone.error().Message();
+  EXPECT_EQ(as<browser::NoElement>(gone.error())->id, "0000000");
 }
 
-TEST_F(SnapshotTest, SameOriginFramesShowBeneathTheirIframeWithDottedIds) {
+TEST_F(SnapshotTest, SameOriginFramesShowBeneathTheirIframeWithDottedIDs) {
   auto tab = open("/snapshot/frames.html");
   ASSERT_TRUE(tab);
   auto text = snapshot(tab);
@@ -152,19 +152,19 @@ TEST_F(SnapshotTest, SameOriginFramesShowBeneathTheirIframeWithDottedIds) {
   EXPECT_TRUE(number.starts_with(frame + ".")) << text;
   EXPECT_THAT(text, HasSubstr(fmt::format("[{}] iframe \"Checkout\"\n  [{}.", frame, frame)));
   auto found = resolve(tab, number);
-  EXPECT_TRUE(found) << found.error().message();
+  EXPECT_TRUE(found) << found.error().Message();
   EXPECT_FALSE(resolve(tab, frame + ".0000000"));
 }
 
 TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
-  auto other = FixtureServer::start();
-  ASSERT_TRUE(other) << other.error().message();
+  auto other = FixtureServer::Start();
+  ASSERT_TRUE(other) << other.error().Message();
   // Another host name is another site, which the browser renders in a process of its own.
-  auto other_url = fmt::format("http://localhost:{}/snapshot/frame_inner.html", other->port());
-  auto tab = open("/snapshot/frames.html?other=" + other_url);
+  auto otherURL = fmt::format("http://localhost:{}/snapshot/frame_inner.html", other->Port());
+  auto tab = open("/snapshot/frames.html?other=" + otherURL);
   ASSERT_TRUE(tab);
   auto text = snapshot(tab);
-  auto frame = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->port()));
+  auto frame = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->Port()));
   // Both frames hold the form; the lines after the other site's iframe are its own.
   auto inside = text.substr(text.find(frame + "] iframe"));
   auto number = idOf(inside, "textbox \"Number\"");
@@ -172,37 +172,37 @@ TEST_F(SnapshotTest, AnotherSitesFrameShowsMarkedAndItsElementsTakeActions) {
   EXPECT_NE(idOf(text, "textbox \"Number\""), number);
 
   auto pay = idOf(inside, "button \"Pay now\"");
-  EXPECT_EQ(tab->Extract(ctx(), true, {.IncludeElementIDs = {pay}}).value_or("<failed>"),
+  EXPECT_EQ(tab->Extract(ctx(), true, {.includeElementIDs = {pay}}).value_or("<failed>"),
             R"(<button type="button" onclick="this.textContent = 'Paid'">Pay now</button>)");
 
   // Something of the page laid over the frame covers what is inside it.
   eval(tab, R"(document.body.insertAdjacentHTML('beforeend',
       '<div id="cookies" role="dialog" aria-label="Cookies" style="position:fixed;inset:0;background:#fff"></div>'))");
-  EXPECT_THAT(test::error_text(mcp::click(ctx(), *tab, pay)), HasSubstr(R"(is covered by dialog "Cookies")"));
+  EXPECT_THAT(test::errorText(mcp::click(ctx(), *tab, pay)), HasSubstr(R"(is covered by dialog "Cookies")"));
   eval(tab, "document.getElementById('cookies').remove()");
 
   ASSERT_TRUE(mcp::type(ctx(), *tab, number, "4242"));
   auto clicked = mcp::click(ctx(), *tab, pay);
-  ASSERT_TRUE(clicked) << clicked.error().message();
-  EXPECT_EQ(clicked->Desc, "button \"Pay now\"");
+  ASSERT_TRUE(clicked) << clicked.error().Message();
+  EXPECT_EQ(clicked->desc, "button \"Pay now\"");
   auto full = snapshot(tab);
   auto after = full.substr(full.find(frame + "] iframe"));
   EXPECT_THAT(after, HasSubstr("textbox \"Number\" value=\"4242\""));
   EXPECT_THAT(after, HasSubstr("button \"Paid\""));
-  other->stop();
+  other->Stop();
 }
 
 TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilItsFrameLeaves) {
-  auto other = FixtureServer::start();
-  ASSERT_TRUE(other) << other.error().message();
+  auto other = FixtureServer::Start();
+  ASSERT_TRUE(other) << other.error().Message();
   // The page's site holds localhost's frame, which holds one of the page's
   // site again: each a process apart from the document around it.
-  auto card = fmt::format("http://127.0.0.1:{}/snapshot/frame_card.html", other->port());
+  auto card = fmt::format("http://127.0.0.1:{}/snapshot/frame_card.html", other->Port());
   auto tab = open(fmt::format("/snapshot/frames.html?other=http://localhost:{}/snapshot/frame_nest.html?inner={}",
-                              other->port(), card));
+                              other->Port(), card));
   ASSERT_TRUE(tab);
   auto text = snapshot(tab);
-  auto outer = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->port()));
+  auto outer = idOf(text, fmt::format("iframe \"localhost:{}\" (cross-origin)\n", other->Port()));
   auto inner = idOf(text, "iframe \"Card\" (cross-origin)\n");
   auto save = idOf(text, "button \"Save card\"");
   EXPECT_TRUE(inner.starts_with(outer + ".")) << text;
@@ -210,16 +210,16 @@ TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilI
 
   ASSERT_TRUE(mcp::type(ctx(), *tab, idOf(text, "textbox \"Card number\""), "4242"));
   auto clicked = mcp::click(ctx(), *tab, save);
-  ASSERT_TRUE(clicked) << clicked.error().message();
+  ASSERT_TRUE(clicked) << clicked.error().Message();
   auto after = snapshot(tab);
   EXPECT_THAT(after, HasSubstr("textbox \"Card number\" value=\"4242\""));
   auto saved = idOf(after, "button \"Saved\"");
 
   // Cut from the page's capture where the button shows: all of it, all blue.
-  auto shot = mcp::screenshot(ctx(), *tab, {.Element = saved});
-  ASSERT_TRUE(shot) << shot.error().message();
-  auto image = devtools::decode_jpeg(devtools::base64_decode(*shot).value_or(""));
-  ASSERT_TRUE(image) << image.error().message();
+  auto shot = mcp::screenshot(ctx(), *tab, {.element = saved});
+  ASSERT_TRUE(shot) << shot.error().Message();
+  auto image = devtools::decodeJPEG(devtools::base64Decode(*shot).value_or(""));
+  ASSERT_TRUE(image) << image.error().Message();
   EXPECT_NEAR(image->width, 120, 2);
   EXPECT_NEAR(image->height, 40, 2);
   const auto centre = (static_cast<std::size_t>(image->height / 2) * image->width + image->width / 2) * 3;
@@ -229,12 +229,12 @@ TEST_F(SnapshotTest, AFrameInsideAnotherSitesFrameIsReadActedInAndCapturedUntilI
   // The outer frame goes to a third origin: what was inside it is gone, and
   // its ids say so rather than reach whatever now stands there.
   eval(tab, fmt::format("document.getElementById('other').src = 'http://127.0.0.1:{}/snapshot/frame_inner.html'",
-                        other->port()));
-  ASSERT_TRUE(wait_until([&] { return snapshot(tab).find("Save") == std::string::npos; }, 20s));
+                        other->Port()));
+  ASSERT_TRUE(waitUntil([&] { return snapshot(tab).find("Save") == std::string::npos; }, 20s));
   auto stale = mcp::click(ctx(), *tab, saved);
   ASSERT_FALSE(stale);
-  EXPECT_TRUE(is<browser::NoElement>(stale.error())) << stale.error().message();
-  other->stop();
+  EXPECT_TRUE(is<browser::NoElement>(stale.error())) << stale.error().Message();
+  other->Stop();
 }
 
 TEST_F(SnapshotTest, FramesAreCapturedTenLevelsDown) {
@@ -254,10 +254,10 @@ TEST_F(SnapshotTest, APageWithNothingToActOnIsReadAsItStandsWithoutReloading) {
   ASSERT_TRUE(mcp::eval(ctx(), *tab, "document.querySelector('h1').textContent = 'Changed in place'"));
   EXPECT_THAT(snapshot(tab), ::testing::MatchesRegex("\\[[0-9a-f]{7}\\] heading\\[1\\] \"Changed in place\"\n"));
 
-  auto missing = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {.IncludeElementIDs = {"abcdef0"}});
+  auto missing = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {.includeElementIDs = {"abcdef0"}});
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().message();
-  EXPECT_EQ(server().request_count("/snapshot/static.html"), 1);
+  EXPECT_TRUE(is<browser::NoElement>(missing.error())) << missing.error().Message();
+  EXPECT_EQ(server().RequestCount("/snapshot/static.html"), 1);
 }
 
 // 10,000 rows with a link and a button each: a big but healthy admin page.

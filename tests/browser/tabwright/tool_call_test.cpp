@@ -32,22 +32,22 @@ class ToolCallTest : public TabwrightTest {
  protected:
   void SetUp() override {
     TabwrightTest::SetUp();
-    server_ = mcp::NewServer(browser_ptr(), settings(), {mcp::WithLogger(logger_)});
+    server_ = mcp::newServer(browserPtr(), settings(), {mcp::WithLogger(logger_)});
   }
 
   mcp_protocol::ToolResult call(std::string_view arguments) {
-    return server_->handleToolCall(ctx(), json::parse(arguments));
+    return server_->HandleToolCall(ctx(), json::parse(arguments));
   }
 
   // The answer as JSON, its page texts back in their strings.
   json::object answer(std::string_view arguments) {
     auto result = call(arguments);
-    EXPECT_FALSE(result.is_error) << result.content.front().text;
+    EXPECT_FALSE(result.isError) << result.content.front().text;
     return parsed(result);
   }
   static json::object parsed(const mcp_protocol::ToolResult& result) {
-    auto object = parse_fenced_answer(result.content.front().text);
-    EXPECT_TRUE(object) << object.error().message();
+    auto object = parseFencedAnswer(result.content.front().text);
+    EXPECT_TRUE(object) << object.error().Message();
     return object.value_or(json::object{});
   }
 
@@ -61,7 +61,7 @@ std::string field(const json::value& v, std::string_view key) {
 }
 
 TEST_F(ToolCallTest, GroupsAnswerInInputOrderWithOneWorkerAndEveryActionIsAudited) {
-  settings()->update([](config::Config& config) { config.MaxWorkers = 1; });
+  settings()->Update([](config::Config& config) { config.maxWorkers = 1; });
   auto args = fmt::format(R"JSON({{"tabs":[
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{0}","reason":"r1"}},{{"action":"eval","js":"document.title","reason":"test"}}]}},
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{1}","reason":"test"}},{{"action":"wait","duration":"10ms","reason":"test"}}]}},
@@ -86,23 +86,23 @@ TEST_F(ToolCallTest, GroupsAnswerInInputOrderWithOneWorkerAndEveryActionIsAudite
     EXPECT_TRUE(std::ranges::any_of(roster, [&](const auto& t) { return field(t, "tab") == field(group, "tab"); }));
   }
 
-  auto entries = logger_->entries();
+  auto entries = logger_->Entries();
   ASSERT_EQ(entries.size(), 8u);  // 7 tab actions and the list
-  auto first_open = std::ranges::find_if(entries, [](const auto& e) { return e.Reason == "r1"; });
-  ASSERT_NE(first_open, entries.end());
-  EXPECT_EQ(first_open->Action, "open");
-  EXPECT_EQ(first_open->Target, url("/tabwright/page.html"));
-  EXPECT_EQ(first_open->URL, url("/tabwright/page.html"));
-  EXPECT_EQ(first_open->Data, field(tabs[0], "tab"));
-  auto eval = std::ranges::find_if(entries, [](const auto& e) { return e.Action == "eval"; });
-  EXPECT_EQ(eval->Target, "document.title");
-  EXPECT_EQ(entries.back().Action, "list");
-  EXPECT_TRUE(entries.back().Data.empty());
+  auto firstOpen = std::ranges::find_if(entries, [](const auto& e) { return e.reason == "r1"; });
+  ASSERT_NE(firstOpen, entries.end());
+  EXPECT_EQ(firstOpen->action, "open");
+  EXPECT_EQ(firstOpen->target, url("/tabwright/page.html"));
+  EXPECT_EQ(firstOpen->url, url("/tabwright/page.html"));
+  EXPECT_EQ(firstOpen->data, field(tabs[0], "tab"));
+  auto eval = std::ranges::find_if(entries, [](const auto& e) { return e.action == "eval"; });
+  EXPECT_EQ(eval->target, "document.title");
+  EXPECT_EQ(entries.back().action, "list");
+  EXPECT_TRUE(entries.back().data.empty());
 }
 
 TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
-  auto closed = HeldPort::refusing().value();
-  auto dead = closed.url("/");
+  auto closed = HeldPort::Refusing().value();
+  auto dead = closed.URL("/");
   auto out = answer(fmt::format(R"JSON({{"tabs":[
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}},{{"action":"back","reason":"test"}}]}},
       {{"tab":"abcdef0","output":"none","actions":[{{"action":"reload","reason":"test"}},{{"action":"back","reason":"test"}}]}}]}})JSON",
@@ -117,17 +117,17 @@ TEST_F(ToolCallTest, FailedOpensAndUnknownTabsSkipTheirGroups) {
   auto unknown = out.at("tabs").as_array()[1];
   EXPECT_EQ(field(unknown, "error"), "tab not found: abcdef0");
   for (const auto& slot : unknown.at("results").as_array()) EXPECT_EQ(field(slot, "error"), "skipped");
-  EXPECT_EQ(logger_->entries().size(), 1u);  // only the open ran
+  EXPECT_EQ(logger_->Entries().size(), 1u);  // only the open ran
 }
 
 // A page that leaves for a denied host as it loads: the agent learns of the
 // block in the open's slot, not of a deadline.
 TEST_F(ToolCallTest, AnOpenWhosePageLeavesForADeniedHostAnswersWithTheBlock) {
   auto policy = policy::parsePolicy("network:\n  deny:\n    - host: 'localhost:*'\n", "reading policy");
-  ASSERT_TRUE(policy) << policy.error().message();
+  ASSERT_TRUE(policy) << policy.error().Message();
   ASSERT_TRUE(policy->Validate());
   ASSERT_TRUE(browser().ReloadPolicy(std::make_shared<const policy::Policy>(*std::move(policy))));
-  const auto denied = fmt::format("http://localhost:{}", server().port());
+  const auto denied = fmt::format("http://localhost:{}", server().Port());
   auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"new","output":"none","actions":[
       {{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
                                 url("/policy/leaves_while_loading.html?target=" + denied)));
@@ -142,16 +142,16 @@ TEST_F(ToolCallTest, AnOpenWhosePageLeavesForADeniedHostAnswersWithTheBlock) {
 TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
-  auto dir = TempDir::create("ovrin-shots").value();
-  auto written = (dir.path() / "shot.jpg").string();
-  auto unwritable = (dir.path() / "missing" / "shot.jpg").string();
+  auto dir = TempDir::Create("ovrin-shots").value();
+  auto written = (dir.Path() / "shot.jpg").string();
+  auto unwritable = (dir.Path() / "missing" / "shot.jpg").string();
   auto result = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"screenshot","reason":"test"}},{{"action":"screenshot","path":"{}","reason":"test"}},
       {{"action":"screenshot","path":"shot.jpg","reason":"test"}},{{"action":"screenshot","path":"{}","reason":"test"}}]}}]}})JSON",
                                  tab->ID(), written, unwritable));
-  ASSERT_FALSE(result.is_error) << result.content.front().text;
+  ASSERT_FALSE(result.isError) << result.content.front().text;
   ASSERT_EQ(result.content.size(), 2u);
-  EXPECT_EQ(result.content[1].mime_type, "image/jpeg");
+  EXPECT_EQ(result.content[1].mimeType, "image/jpeg");
   auto slots = parsed(result).at("tabs").as_array()[0].at("results").as_array();
   EXPECT_EQ(field(slots[0], "target"), "inline");
   EXPECT_EQ(field(slots[1], "target"), written);
@@ -159,26 +159,26 @@ TEST_F(ToolCallTest, ScreenshotsGoInlineOrToAFileAtAnAbsolutePath) {
   EXPECT_EQ(field(slots[3], "target"), unwritable);
   const auto failed = field(slots[3], "error");
   EXPECT_TRUE(failed.starts_with("writing screenshot to " + unwritable + ": ")) << failed;
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
   std::ifstream file(written, std::ios::binary);
   std::string head(2, '\0');
   file.read(head.data(), 2);
   EXPECT_EQ(head, "\xFF\xD8");
-  EXPECT_EQ(mode_of(written), std::filesystem::perms(0600));
+  EXPECT_EQ(modeOf(written), std::filesystem::perms(0600));
 
-  auto entries = logger_->entries();
+  auto entries = logger_->Entries();
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[3].Target, unwritable);
-  ASSERT_TRUE(entries[3].Error);
-  EXPECT_EQ(entries[3].Error->message(), failed);
+  EXPECT_EQ(entries[3].target, unwritable);
+  ASSERT_TRUE(entries[3].error);
+  EXPECT_EQ(entries[3].error->Message(), failed);
 }
 
 // A group's title and url are the tab's once its actions and output are
 // done. This page's title counts its loads: reading it loads nothing again.
-TEST_F(ToolCallTest, AGroupsTitleAndUrlAreReadAfterItsOutput) {
+TEST_F(ToolCallTest, AGroupsTitleAndURLAreReadAfterItsOutput) {
   auto loads = std::make_shared<std::atomic<int>>(0);
-  server().add_route("/counted.html", [loads](const HttpRequest&) {
-    return HttpResponse{.content_type = "text/html",
+  server().AddRoute("/counted.html", [loads](const HTTPRequest&) {
+    return HTTPResponse{.contentType = "text/html",
                         .body = fmt::format("<!doctype html><title>Load {}</title><h1>Only text</h1>", ++*loads)};
   });
   auto out = answer(fmt::format(R"JSON({{"tabs":[
@@ -202,11 +202,11 @@ TEST_F(ToolCallTest, AnOutputAfterCloseFailsInTheGroupWithItsName) {
   auto group = out.at("tabs").as_array()[0];
   EXPECT_EQ(field(group, "error"), "snapshot output failed: tab closed");
   EXPECT_FALSE(group.as_object().contains("title"));
-  auto entries = logger_->entries();
+  auto entries = logger_->Entries();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].Action, "close");
-  EXPECT_EQ(entries[0].URL, url("/tabwright/page.html"));
-  EXPECT_EQ(entries[0].Data, tab->ID());
+  EXPECT_EQ(entries[0].action, "close");
+  EXPECT_EQ(entries[0].url, url("/tabwright/page.html"));
+  EXPECT_EQ(entries[0].data, tab->ID());
 }
 
 TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
@@ -226,14 +226,14 @@ TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
   EXPECT_EQ(field(slots[2], "target"), R"(button "Save")");
   EXPECT_FALSE(slots[2].as_object().contains("error"));
 
-  auto entries = logger_->entries();
+  auto entries = logger_->Entries();
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].Target, R"(button "Disabled")");
-  ASSERT_TRUE(entries[0].Error);
-  EXPECT_TRUE(is<browser::NotEnabled>(*entries[0].Error));
-  EXPECT_EQ(entries[1].Target, "abcdef0");
-  EXPECT_EQ(entries[2].Action, "click");
-  EXPECT_EQ(entries[2].Data, tab->ID());
+  EXPECT_EQ(entries[0].target, R"(button "Disabled")");
+  ASSERT_TRUE(entries[0].error);
+  EXPECT_TRUE(is<browser::NotEnabled>(*entries[0].error));
+  EXPECT_EQ(entries[1].target, "abcdef0");
+  EXPECT_EQ(entries[2].action, "click");
+  EXPECT_EQ(entries[2].data, tab->ID());
 }
 
 // The dialog's text is the page's: fenced in the result, the refusal and the
@@ -241,26 +241,26 @@ TEST_F(ToolCallTest, ElementActionsNameTheirTargetEvenWhenTheyFail) {
 TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
   auto tab = open("/tabwright/dialogs.html");
   ASSERT_TRUE(tab);
-  const std::string open_confirm =
+  const std::string openConfirm =
       R"(a confirm dialog is open: "Delete everything?"; press Enter to accept or Escape to dismiss)";
   auto first = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"snapshot","actions":[
       {{"action":"click","id":"{}","reason":"test"}},
       {{"action":"scroll","reason":"test"}}]}}]}})JSON",
                                 tab->ID(), idOf(snapshot(tab), R"(button "Delete")")));
   // The click's result, the scroll's refusal, the output.
-  EXPECT_EQ(fenced_texts(first.content.front().text), std::vector<std::string>(3, open_confirm));
+  EXPECT_EQ(fencedTexts(first.content.front().text), std::vector<std::string>(3, openConfirm));
 
   auto second = call(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
       {{"action":"key","key":"Enter","reason":"test"}},
       {{"action":"eval","js":"document.getElementById('status').textContent","reason":"test"}}]}}]}})JSON",
                                  tab->ID()));
-  EXPECT_EQ(fenced_texts(second.content.front().text),
+  EXPECT_EQ(fencedTexts(second.content.front().text),
             (std::vector<std::string>{R"(accepted the confirm dialog: "Delete everything?")", "deleted"}));
 
-  auto entries = logger_->entries();
+  auto entries = logger_->Entries();
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0].Data, tab->ID() + "; " + open_confirm);
-  EXPECT_EQ(entries[2].Data, tab->ID() + R"(; accepted the confirm dialog: "Delete everything?")");
+  EXPECT_EQ(entries[0].data, tab->ID() + "; " + openConfirm);
+  EXPECT_EQ(entries[2].data, tab->ID() + R"(; accepted the confirm dialog: "Delete everything?")");
 }
 
 // A key press that leaves the page, answered by a server that takes its
@@ -268,9 +268,9 @@ TEST_F(ToolCallTest, AnAgentLearnsOfADialogAndAnswersItWithAKey) {
 // to, never the search page it left (whose ids would be dead by then), in
 // the front tab or one behind it.
 TEST_F(ToolCallTest, AKeyThatLeavesThePageAnswersWithTheNextOne) {
-  server().add_route("/actions/found", [](const HttpRequest&) {
+  server().AddRoute("/actions/found", [](const HTTPRequest&) {
     std::this_thread::sleep_for(350ms);
-    return HttpResponse{.content_type = "text/html", .body = fixture_text("actions/found.html")};
+    return HTTPResponse{.contentType = "text/html", .body = fixtureText("actions/found.html")};
   });
   struct Case {
     std::string name;
@@ -359,7 +359,7 @@ TEST_F(ToolCallTest, AClickThatOpensATabSaysSoAndTheSameCallListsIt) {
     ASSERT_TRUE(row) << "not listed: " << id;
     EXPECT_EQ(field(*row, "url"), address);
     // The audit entry carries what the agent was told.
-    EXPECT_EQ(logger_->entries().at(logger_->entries().size() - 2).Data,
+    EXPECT_EQ(logger_->Entries().at(logger_->Entries().size() - 2).data,
               fmt::format("{}; opened tab {} at \"{}\"", opener->ID(), id, address));
   }
 }
@@ -422,7 +422,7 @@ TEST_F(ToolCallTest, ATabClosedByAGroupIsNeverInTheSameCallsList) {
 // says "connection refused") and a value past the message limit each cost
 // their own action only; the one connection every agent shares stays.
 TEST_F(ToolCallTest, NoPageShapedErrorOrHugeValueCutsTheConnection) {
-  settings()->update([](config::Config& config) { config.Timeout = std::chrono::minutes(1); });
+  settings()->Update([](config::Config& config) { config.timeout = std::chrono::minutes(1); });
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto out = answer(fmt::format(R"JSON({{"tabs":[{{"tab":"{}","output":"none","actions":[
@@ -451,14 +451,14 @@ TEST_F(ToolCallTest, ALostBrowserFailsTheWholeCallAndClosesTheConnection) {
   tab.reset();
   std::jthread killer([&] {
     std::this_thread::sleep_for(500ms);
-    chromium().kill();
+    chromium().Kill();
   });
   auto result = call(fmt::format(R"JSON({{"tabs":[
       {{"tab":"{}","output":"none","actions":[{{"action":"eval","js":"new Promise(r => setTimeout(r, 60000))","reason":"test"}}]}},
       {{"tab":"new","output":"none","actions":[{{"action":"open","url":"{}","reason":"test"}}]}}]}})JSON",
                                  id, url("/tabwright/second.html")));
   killer.join();
-  EXPECT_TRUE(result.is_error);
+  EXPECT_TRUE(result.isError);
   EXPECT_EQ(result.content.front().text,
             "Chrome is not running or remote debugging is not enabled. Open the Ovrin app and click Connect");
   EXPECT_FALSE(browser().IsConnected());
@@ -481,19 +481,19 @@ TEST_F(ToolCallTest, AFrozenBrowserFailsTheWholeCallAfterOneStep) {
     losses->told.notify_all();
   });
   ASSERT_TRUE(browser().Connect(ctx()));
-  settings()->update([](config::Config& config) { config.Timeout = std::chrono::seconds(1); });
+  settings()->Update([](config::Config& config) { config.timeout = std::chrono::seconds(1); });
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   auto id = tab->ID();
   tab.reset();
-  chromium().freeze();
+  chromium().Freeze();
   auto result = call(fmt::format(R"JSON({{"tabs":[
       {{"tab":"{}","output":"snapshot","actions":[{{"action":"eval","js":"1","reason":"test"}}]}},
       {{"tab":"new","output":"snapshot","actions":[{{"action":"open","url":"{}","reason":"test"}}]}}],
       "browser":[{{"action":"list","reason":"test"}}]}})JSON",
                                  id, url("/tabwright/second.html")));
-  chromium().thaw();
-  EXPECT_TRUE(result.is_error);
+  chromium().Thaw();
+  EXPECT_TRUE(result.isError);
   EXPECT_EQ(result.content.front().text,
             "Chrome is not running or remote debugging is not enabled. Open the Ovrin app and click Connect");
   EXPECT_FALSE(browser().IsConnected());

@@ -33,11 +33,11 @@ struct Gate {
   std::promise<void> open;
   std::shared_future<void> opened = open.get_future().share();
 
-  std::function<Result<std::string>(const Context&)> hold() {
+  std::function<Result<std::string>(const Context&)> Hold() {
     return [this](const Context& ctx) -> Result<std::string> {
       entered.set_value();
       while (opened.wait_for(10ms) != std::future_status::ready) {
-        if (auto err = ctx.err()) return fail(*err);
+        if (auto err = ctx.Err()) return fail(*err);
       }
       return std::string("held");
     };
@@ -51,14 +51,14 @@ TEST_F(WorkerTest, OperationsOnOneTabRunOneAfterTheOther) {
   std::atomic<bool> overlapped = false;
   auto op = [&](const Context& ctx) -> Result<std::string> {
     if (++running > 1) overlapped = true;
-    (void)ctx.sleep(100ms);
+    (void)ctx.Sleep(100ms);
     --running;
     return std::string("done");
   };
   {
     std::vector<std::jthread> callers;
     for (int i = 0; i < 4; ++i) {
-      callers.emplace_back([&] { EXPECT_EQ(tab->enqueue(ctx(), op).value_or("failed"), "done"); });
+      callers.emplace_back([&] { EXPECT_EQ(tab->Enqueue(ctx(), op).value_or("failed"), "done"); });
     }
   }
   EXPECT_FALSE(overlapped);
@@ -68,11 +68,11 @@ TEST_F(WorkerTest, AJobWhoseDeadlinePassedWhileQueuedDoesNotRun) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   Gate gate;
-  auto first = std::async(std::launch::async, [&] { return tab->enqueue(ctx(), gate.hold()); });
+  auto first = std::async(std::launch::async, [&] { return tab->Enqueue(ctx(), gate.Hold()); });
   gate.entered.get_future().wait();
   std::atomic<bool> ran = false;
-  auto [short_ctx, cancel] = with_timeout(ctx(), 100ms);
-  auto late = tab->enqueue(short_ctx, [&](const Context&) -> Result<std::string> {
+  auto [short_ctx, cancel] = withTimeout(ctx(), 100ms);
+  auto late = tab->Enqueue(short_ctx, [&](const Context&) -> Result<std::string> {
     ran = true;
     return std::string();
   });
@@ -89,28 +89,28 @@ TEST_F(WorkerTest, ClosingTheTabReleasesRunningAndWaitingCallers) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
   Gate gate;
-  auto running = std::async(std::launch::async, [&] { return tab->enqueue(ctx(), gate.hold()); });
+  auto running = std::async(std::launch::async, [&] { return tab->Enqueue(ctx(), gate.Hold()); });
   gate.entered.get_future().wait();
   auto waiting = std::async(std::launch::async, [&] { return mcp::eval(ctx(), *tab, "1"); });
   std::this_thread::sleep_for(50ms);  // lets the second caller queue; correct either way
   auto closed = browser().CloseTab(ctx(), tab->ID());
-  EXPECT_TRUE(closed) << closed.error().message();
-  EXPECT_EQ(test::error_text(running.get()), "tab closed");
-  EXPECT_EQ(test::error_text(waiting.get()), "tab closed");
-  EXPECT_EQ(test::error_text(mcp::eval(ctx(), *tab, "1")), "tab closed");
+  EXPECT_TRUE(closed) << closed.error().Message();
+  EXPECT_EQ(test::errorText(running.get()), "tab closed");
+  EXPECT_EQ(test::errorText(waiting.get()), "tab closed");
+  EXPECT_EQ(test::errorText(mcp::eval(ctx(), *tab, "1")), "tab closed");
 }
 
 TEST_F(WorkerTest, ABlockedRequestDuringAnOperationBecomesItsError) {
   auto tab = open("/tabwright/page.html");
   ASSERT_TRUE(tab);
-  auto blocked = tab->enqueue(ctx(), [&](const Context&) -> Result<std::string> {
-    tab->interception().setPolicyErr(Error("request blocked by policy"));
+  auto blocked = tab->Enqueue(ctx(), [&](const Context&) -> Result<std::string> {
+    tab->Interception().SetPolicyErr(Error("request blocked by policy"));
     return std::string("ok");
   });
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().message(), "request blocked by policy");
+  EXPECT_EQ(blocked.error().Message(), "request blocked by policy");
   // One blocked between operations is dropped when the next one starts.
-  tab->interception().setPolicyErr(Error("stale"));
+  tab->Interception().SetPolicyErr(Error("stale"));
   EXPECT_TRUE(mcp::eval(ctx(), *tab, "1"));
 }
 
@@ -120,10 +120,10 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
   auto pending = std::async(std::launch::async,
                             [&] { return mcp::eval(ctx(), *tab, "new Promise(resolve => setTimeout(resolve, 60000))"); });
   std::this_thread::sleep_for(300ms);
-  chromium().kill();
+  chromium().Kill();
   auto out = pending.get();
   ASSERT_FALSE(out);
-  EXPECT_TRUE(is<browser::ConnectionError>(out.error())) << out.error().message();
+  EXPECT_TRUE(is<browser::ConnectionError>(out.error())) << out.error().Message();
   // The connection counts as lost from its end on, before anyone closes it.
   EXPECT_FALSE(browser().IsConnected());
   auto version = browser().Version(ctx());
@@ -137,14 +137,14 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
 // of the action's own commands, and activate does it once; evaluating,
 // reading and screenshots never do, nor anything with demo mode off.
 TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
-  settings()->update([](config::Config& config) { config.DemoMode = true; });
-  auto started = DevtoolsRelay::start(ws_url());
-  ASSERT_TRUE(started) << started.error().message();
+  settings()->Update([](config::Config& config) { config.demoMode = true; });
+  auto started = DevtoolsRelay::Start(wsURL());
+  ASSERT_TRUE(started) << started.error().Message();
   const auto& relay = **started;
-  auto relayed = relayed_browser(relay);
-  auto dir = TempDir::create("ovrin-demo");
+  auto relayed = relayedBrowser(relay);
+  auto dir = TempDir::Create("ovrin-demo");
   ASSERT_TRUE(dir);
-  const auto attachment = (dir->path() / "notes.txt").string();
+  const auto attachment = (dir->Path() / "notes.txt").string();
   std::ofstream(attachment) << "notes";
 
   browser::TabPtr tab;
@@ -160,41 +160,41 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
        [&] {
          auto opened = relayed->OpenTab(ctx(), url("/actions/form.html"));
          if (opened) tab = opened->first;
-         return test::error_text(opened);
+         return test::errorText(opened);
        },
        1},
-      {"open", [&] { return test::error_text(tab->Open(ctx(), url("/actions/form.html"))); }, 1},
-      {"back", [&] { return test::error_text(mcp::back(ctx(), *tab)); }, 1},
-      {"forward", [&] { return test::error_text(mcp::forward(ctx(), *tab)); }, 1},
-      {"reload", [&] { return test::error_text(mcp::reload(ctx(), *tab)); }, 1},
-      {"wait", [&] { return test::error_text(mcp::wait(ctx(), *tab, "10ms")); }, 1},
-      {"scroll", [&] { return test::error_text(mcp::scroll(ctx(), *tab, 100)); }, 1},
-      {"scroll a page", [&] { return test::error_text(mcp::scrollPage(ctx(), *tab, true)); }, 1},
+      {"open", [&] { return test::errorText(tab->Open(ctx(), url("/actions/form.html"))); }, 1},
+      {"back", [&] { return test::errorText(mcp::back(ctx(), *tab)); }, 1},
+      {"forward", [&] { return test::errorText(mcp::forward(ctx(), *tab)); }, 1},
+      {"reload", [&] { return test::errorText(mcp::reload(ctx(), *tab)); }, 1},
+      {"wait", [&] { return test::errorText(mcp::wait(ctx(), *tab, "10ms")); }, 1},
+      {"scroll", [&] { return test::errorText(mcp::scroll(ctx(), *tab, 100)); }, 1},
+      {"scroll a page", [&] { return test::errorText(mcp::scrollPage(ctx(), *tab, true)); }, 1},
       {"snapshot",
        [&] {
          auto text = tab->Snapshot(ctx(), snapshot::SnapshotDefault, {});
          page = text.value_or("");
-         return test::error_text(text);
+         return test::errorText(text);
        },
        0},
-      {"click", [&] { return test::error_text(mcp::click(ctx(), *tab, id(R"(button "Search")"))); }, 1},
-      {"hover", [&] { return test::error_text(mcp::hover(ctx(), *tab, id(R"(textbox "Name")"))); }, 1},
-      {"type", [&] { return test::error_text(mcp::type(ctx(), *tab, id(R"(textbox "Name")"), "demo")); }, 1},
-      {"select", [&] { return test::error_text(mcp::select(ctx(), *tab, id(R"(combobox "Country")"), "France")); }, 1},
-      {"upload", [&] { return test::error_text(mcp::upload(ctx(), *tab, id(R"(button "Attachment")"), {attachment})); }, 1},
-      {"key", [&] { return test::error_text(mcp::key(ctx(), *tab, "Escape")); }, 1},
-      {"activate", [&] { return test::error_text(tab->Activate(ctx())); }, 1},
-      {"eval", [&] { return test::error_text(mcp::eval(ctx(), *tab, "1")); }, 0},
-      {"screenshot", [&] { return test::error_text(mcp::screenshot(ctx(), *tab, {})); }, 0},
-      {"markdown", [&] { return test::error_text(tab->Extract(ctx(), false, {})); }, 0},
+      {"click", [&] { return test::errorText(mcp::click(ctx(), *tab, id(R"(button "Search")"))); }, 1},
+      {"hover", [&] { return test::errorText(mcp::hover(ctx(), *tab, id(R"(textbox "Name")"))); }, 1},
+      {"type", [&] { return test::errorText(mcp::type(ctx(), *tab, id(R"(textbox "Name")"), "demo")); }, 1},
+      {"select", [&] { return test::errorText(mcp::select(ctx(), *tab, id(R"(combobox "Country")"), "France")); }, 1},
+      {"upload", [&] { return test::errorText(mcp::upload(ctx(), *tab, id(R"(button "Attachment")"), {attachment})); }, 1},
+      {"key", [&] { return test::errorText(mcp::key(ctx(), *tab, "Escape")); }, 1},
+      {"activate", [&] { return test::errorText(tab->Activate(ctx())); }, 1},
+      {"eval", [&] { return test::errorText(mcp::eval(ctx(), *tab, "1")); }, 0},
+      {"screenshot", [&] { return test::errorText(mcp::screenshot(ctx(), *tab, {})); }, 0},
+      {"markdown", [&] { return test::errorText(tab->Extract(ctx(), false, {})); }, 0},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    const auto before = relay.commands().size();
+    const auto before = relay.Commands().size();
     ASSERT_EQ(step.run(), "<ok>");
-    const auto sent = relay.commands(before);
+    const auto sent = relay.Commands(before);
     const auto activations = std::ranges::count_if(sent, [&](const RelayedCommand& command) {
-      return command.method == "Target.activateTarget" && devtools::string_field(command.params, "targetId") == tab->targetID();
+      return command.method == "Target.activateTarget" && devtools::stringField(command.params, "targetId") == tab->TargetID();
     });
     EXPECT_EQ(static_cast<std::size_t>(activations), step.activations);
     // A new tab is made before it can be brought forward; an existing one
@@ -211,13 +211,13 @@ TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
     }
   }
 
-  settings()->update([](config::Config& config) { config.DemoMode = false; });
-  const auto before = relay.commands().size();
+  settings()->Update([](config::Config& config) { config.demoMode = false; });
+  const auto before = relay.Commands().size();
   ASSERT_TRUE(mcp::click(ctx(), *tab, id(R"(button "Search")")));
-  for (const auto& command : relay.commands(before)) EXPECT_NE(command.method, "Target.activateTarget");
+  for (const auto& command : relay.Commands(before)) EXPECT_NE(command.method, "Target.activateTarget");
 }
 
-std::size_t entries_in(const char* dir) {
+std::size_t entriesIn(const char* dir) {
   std::size_t count = 0;
   if (DIR* d = opendir(dir)) {
     while (readdir(d) != nullptr) ++count;
@@ -228,8 +228,8 @@ std::size_t entries_in(const char* dir) {
 
 TEST_F(WorkerTest, ConnectAndCloseCyclesLeaveNoThreadOrDescriptorBehind) {
   ASSERT_TRUE(browser().Close());
-  auto threads = entries_in("/proc/self/task");
-  auto fds = entries_in("/proc/self/fd");
+  auto threads = entriesIn("/proc/self/task");
+  auto fds = entriesIn("/proc/self/fd");
   // Blank tabs: pages from the fixture server would leave the browser's
   // keep-alive connections to it open in this process.
   auto blank = [&] { return browser().OpenTab(ctx(), "about:blank").value().first; };
@@ -244,10 +244,10 @@ TEST_F(WorkerTest, ConnectAndCloseCyclesLeaveNoThreadOrDescriptorBehind) {
     kept.reset();
     ASSERT_TRUE(browser().Close());
   }
-  EXPECT_TRUE(wait_until([&] { return entries_in("/proc/self/task") <= threads; }, 10s))
-      << entries_in("/proc/self/task") << " threads, " << threads << " before";
-  EXPECT_TRUE(wait_until([&] { return entries_in("/proc/self/fd") <= fds; }, 10s))
-      << entries_in("/proc/self/fd") << " descriptors, " << fds << " before";
+  EXPECT_TRUE(waitUntil([&] { return entriesIn("/proc/self/task") <= threads; }, 10s))
+      << entriesIn("/proc/self/task") << " threads, " << threads << " before";
+  EXPECT_TRUE(waitUntil([&] { return entriesIn("/proc/self/fd") <= fds; }, 10s))
+      << entriesIn("/proc/self/fd") << " descriptors, " << fds << " before";
   ASSERT_TRUE(browser().Connect(ctx()));
 }
 

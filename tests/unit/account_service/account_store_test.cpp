@@ -21,24 +21,24 @@ using namespace std::chrono_literals;
 class AccountStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dir = test::TempDir::create("ovrin-account-store-test-");
-    ASSERT_TRUE(dir) << dir.error().message();
+    auto dir = test::TempDir::Create("ovrin-account-store-test-");
+    ASSERT_TRUE(dir) << dir.error().Message();
     dir_.emplace(std::move(*dir));
     auto store =
-        AccountStore::open(dir_->path() / "accounts.sqlite", {.code_lifetime = 600s, .now = [this] { return now_; }});
-    ASSERT_TRUE(store) << store.error().message();
+        AccountStore::Open(dir_->Path() / "accounts.sqlite", {.codeLifetime = 600s, .now = [this] { return now_; }});
+    ASSERT_TRUE(store) << store.error().Message();
     store_ = std::move(*store);
   }
 
   Status add(std::string_view email, std::string_view code) {
-    auto sealed = seal_code(code);
+    auto sealed = sealCode(code);
     if (!sealed) return fail(sealed.error());
-    return store_->add_code(email, *sealed);
+    return store_->AddCode(email, *sealed);
   }
 
   // The outcome of signing a new device in with code.
   Status redeem(std::string_view email, std::string_view code) {
-    auto user = store_->redeem_code(email, code, {}, token_digest(fmt::format("device {}", ++devices_)));
+    auto user = store_->RedeemCode(email, code, {}, tokenDigest(fmt::format("device {}", ++devices_)));
     if (!user) return fail(user.error());
     return {};
   }

@@ -50,12 +50,12 @@ TEST(EmailAddress, NormalizedOrRefused) {
       {"\"ann\"@example.com", ""},
   };
   for (const auto& c : cases) {
-    auto kept = normalize_email(c.given);
+    auto kept = normalizeEmail(c.given);
     EXPECT_EQ(kept.value_or(""), c.kept) << c.given;
   }
 }
 
-TEST(Rfc3339, ReadsTheInstantWhateverTheOffsetAndPrecision) {
+TEST(RFC3339, ReadsTheInstantWhateverTheOffsetAndPrecision) {
   struct Case {
     std::string text;
     Timestamp time;
@@ -71,27 +71,27 @@ TEST(Rfc3339, ReadsTheInstantWhateverTheOffsetAndPrecision) {
       {"1969-12-31T23:59:59.25Z", {-1, 250'000'000}},
   };
   for (const auto& c : cases) {
-    auto time = parse_rfc3339(c.text);
+    auto time = parseRFC3339(c.text);
     ASSERT_TRUE(time) << c.text;
     EXPECT_EQ(*time, c.time) << c.text;
   }
 }
 
-TEST(Rfc3339, RefusesAnythingElse) {
+TEST(RFC3339, RefusesAnythingElse) {
   for (const char* text :
        {"", "2024-05-01", "2024-05-01T12:00:00", "2024-05-01 12:00:00Z", "2024-05-01T12:00Z", "2024-5-01T12:00:00Z",
         "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00.1234567891Z", "2024-05-01T24:00:00Z", "2024-05-01T12:60:00Z",
         "2024-05-01T12:00:60Z", "2023-02-29T00:00:00Z", "2024-04-31T00:00:00Z", "2024-13-01T00:00:00Z",
         "2024-05-01T12:00:00+2:00", "2024-05-01T12:00:00+24:00", "2024-05-01T12:00:00Zjunk", "2024-05-01T12:00:00z"}) {
-    EXPECT_FALSE(parse_rfc3339(text)) << text;
+    EXPECT_FALSE(parseRFC3339(text)) << text;
   }
 }
 
 TEST(SignInCodes, SixDigitsWithEveryLeadingDigit) {
   std::set<char> leading;
   for (int i = 0; i < 1000; ++i) {
-    auto code = new_sign_in_code();
-    ASSERT_TRUE(code) << code.error().message();
+    auto code = newSignInCode();
+    ASSERT_TRUE(code) << code.error().Message();
     ASSERT_THAT(*code, ::testing::MatchesRegex("[0-9]{6}"));
     leading.insert(code->front());
   }
@@ -100,25 +100,25 @@ TEST(SignInCodes, SixDigitsWithEveryLeadingDigit) {
 }
 
 TEST(SignInCodes, SealedCodeMatchesOnlyItselfAndNeverTwiceTheSame) {
-  auto once = seal_code("123456");
-  auto twice = seal_code("123456");
+  auto once = sealCode("123456");
+  auto twice = sealCode("123456");
   ASSERT_TRUE(once && twice);
-  EXPECT_TRUE(code_matches(*once, "123456"));
-  EXPECT_FALSE(code_matches(*once, "123457"));
-  EXPECT_FALSE(code_matches(*once, ""));
+  EXPECT_TRUE(codeMatches(*once, "123456"));
+  EXPECT_FALSE(codeMatches(*once, "123457"));
+  EXPECT_FALSE(codeMatches(*once, ""));
   // Salted: equal codes are kept differently.
   EXPECT_NE(once->digest, twice->digest);
   EXPECT_THAT(once->salt + once->digest, ::testing::Not(HasSubstr("123456")));
 }
 
-TEST(CodeMail, HeadersAndBodyAsSmtpSendsThem) {
-  auto mail = compose_code_mail({.from = "accounts@ovrin.example",
+TEST(CodeMail, HeadersAndBodyAsSMTPSendsThem) {
+  auto mail = composeCodeMail({.from = "accounts@ovrin.example",
                                  .to = "ann@example.com",
                                  .code = "012345",
                                  .lifetime = 600s,
                                  .date = std::chrono::system_clock::time_point(1714564800s),
-                                 .message_id = "<abc@ovrin.example>"});
-  ASSERT_TRUE(mail) << mail.error().message();
+                                 .messageID = "<abc@ovrin.example>"});
+  ASSERT_TRUE(mail) << mail.error().Message();
   const auto head = mail->substr(0, mail->find("\r\n\r\n") + 2);
   EXPECT_EQ(head,
             "From: <accounts@ovrin.example>\r\n"
@@ -140,51 +140,51 @@ TEST(CodeMail, HeadersAndBodyAsSmtpSendsThem) {
 
 TEST(CodeMail, RefusesLineBreaksThatWouldAddHeaderFields) {
   const CodeMail good{
-      .from = "a@b.c", .to = "d@e.f", .code = "123456", .lifetime = 60s, .date = {}, .message_id = "<x@b.c>"};
-  for (auto broken : {&CodeMail::from, &CodeMail::to, &CodeMail::message_id}) {
+      .from = "a@b.c", .to = "d@e.f", .code = "123456", .lifetime = 60s, .date = {}, .messageID = "<x@b.c>"};
+  for (auto broken : {&CodeMail::from, &CodeMail::to, &CodeMail::messageID}) {
     for (const char* injected : {"\r\nBcc: evil@x.y", "\nBcc: evil@x.y", "\r"}) {
       CodeMail mail = good;
       mail.*broken += injected;
-      EXPECT_FALSE(compose_code_mail(mail)) << injected;
+      EXPECT_FALSE(composeCodeMail(mail)) << injected;
     }
   }
 }
 
 TEST(CommandLine, ReadsEveryOptionInBothForms) {
-  auto parsed = parse_command_line({"--db", "a.sqlite", "--listen=[::1]:0", "--smtp-url", "smtps://mail.example:465",
+  auto parsed = parseCommandLine({"--db", "a.sqlite", "--listen=[::1]:0", "--smtp-url", "smtps://mail.example:465",
                                     "--mail-from=Accounts@Ovrin.example", "--code-lifetime", "30"});
   ASSERT_TRUE(std::holds_alternative<ServiceOptions>(parsed)) << std::get<UsageRequest>(parsed).message;
   const auto& options = std::get<ServiceOptions>(parsed);
   EXPECT_EQ(options.db, "a.sqlite");
-  EXPECT_EQ(options.listen_host, "::1");
-  EXPECT_EQ(options.listen_port, 0);
-  EXPECT_EQ(options.smtp_url, "smtps://mail.example:465");
-  EXPECT_EQ(options.mail_from, "accounts@ovrin.example");
-  EXPECT_EQ(options.code_lifetime, 30s);
+  EXPECT_EQ(options.listenHost, "::1");
+  EXPECT_EQ(options.listenPort, 0);
+  EXPECT_EQ(options.smtpURL, "smtps://mail.example:465");
+  EXPECT_EQ(options.mailFrom, "accounts@ovrin.example");
+  EXPECT_EQ(options.codeLifetime, 30s);
 
   // From a file: the line as written, without the newline after it.
-  auto dir = test::TempDir::create("smtp-url").value();
-  const auto url_file = (dir.path() / "smtp-url").string();
-  ASSERT_TRUE(platform::write_file_atomic(url_file, "smtps://user:secret@mail.example:465\n", fs::perms(0600)));
-  auto from_file = parse_command_line({"--db", "a", "--smtp-url-file", url_file, "--mail-from", "a@b.c"});
-  ASSERT_TRUE(std::holds_alternative<ServiceOptions>(from_file)) << std::get<UsageRequest>(from_file).message;
-  EXPECT_EQ(std::get<ServiceOptions>(from_file).smtp_url, "smtps://user:secret@mail.example:465");
-  const auto not_smtp = (dir.path() / "not-smtp").string();
-  const auto two_lines = (dir.path() / "two-lines").string();
-  ASSERT_TRUE(platform::write_file_atomic(not_smtp, "http://user:secret@mail.example\n", fs::perms(0600)));
-  ASSERT_TRUE(platform::write_file_atomic(two_lines, "smtp://user:secret@a.example\nsmtp://b\n", fs::perms(0600)));
-  for (const auto& path : {not_smtp, two_lines, (dir.path() / "missing").string()}) {
-    auto mistake = parse_command_line({"--db", "a", "--smtp-url-file", path, "--mail-from", "a@b.c"});
+  auto dir = test::TempDir::Create("smtp-url").value();
+  const auto urlFile = (dir.Path() / "smtp-url").string();
+  ASSERT_TRUE(platform::writeFileAtomic(urlFile, "smtps://user:secret@mail.example:465\n", fs::perms(0600)));
+  auto fromFile = parseCommandLine({"--db", "a", "--smtp-url-file", urlFile, "--mail-from", "a@b.c"});
+  ASSERT_TRUE(std::holds_alternative<ServiceOptions>(fromFile)) << std::get<UsageRequest>(fromFile).message;
+  EXPECT_EQ(std::get<ServiceOptions>(fromFile).smtpURL, "smtps://user:secret@mail.example:465");
+  const auto notSMTP = (dir.Path() / "not-smtp").string();
+  const auto twoLines = (dir.Path() / "two-lines").string();
+  ASSERT_TRUE(platform::writeFileAtomic(notSMTP, "http://user:secret@mail.example\n", fs::perms(0600)));
+  ASSERT_TRUE(platform::writeFileAtomic(twoLines, "smtp://user:secret@a.example\nsmtp://b\n", fs::perms(0600)));
+  for (const auto& path : {notSMTP, twoLines, (dir.Path() / "missing").string()}) {
+    auto mistake = parseCommandLine({"--db", "a", "--smtp-url-file", path, "--mail-from", "a@b.c"});
     ASSERT_TRUE(std::holds_alternative<UsageRequest>(mistake)) << path;
     EXPECT_THAT(std::get<UsageRequest>(mistake).message, HasSubstr("--smtp-url-file: "));
     EXPECT_THAT(std::get<UsageRequest>(mistake).message, Not(HasSubstr("secret")));
   }
 
-  auto defaults = parse_command_line({"--db", "a.sqlite"});
+  auto defaults = parseCommandLine({"--db", "a.sqlite"});
   ASSERT_TRUE(std::holds_alternative<ServiceOptions>(defaults));
-  EXPECT_EQ(std::get<ServiceOptions>(defaults).listen_host, "127.0.0.1");
-  EXPECT_EQ(std::get<ServiceOptions>(defaults).listen_port, 8787);
-  EXPECT_EQ(std::get<ServiceOptions>(defaults).code_lifetime, 600s);
+  EXPECT_EQ(std::get<ServiceOptions>(defaults).listenHost, "127.0.0.1");
+  EXPECT_EQ(std::get<ServiceOptions>(defaults).listenPort, 8787);
+  EXPECT_EQ(std::get<ServiceOptions>(defaults).codeLifetime, 600s);
 }
 
 TEST(CommandLine, MistakesAskForTheUsage) {
@@ -210,19 +210,19 @@ TEST(CommandLine, MistakesAskForTheUsage) {
       {{"--db", "a", "--smtp-url", "smtp://m", "--mail-from", "a@b.c\r\nBcc: x@y.z"}, "--mail-from"},
   };
   for (const auto& c : cases) {
-    auto parsed = parse_command_line(c.args);
+    auto parsed = parseCommandLine(c.args);
     ASSERT_TRUE(std::holds_alternative<UsageRequest>(parsed)) << c.message;
     EXPECT_THAT(std::get<UsageRequest>(parsed).message, HasSubstr(c.message));
-    EXPECT_EQ(std::get<UsageRequest>(parsed).exit_status, 2);
+    EXPECT_EQ(std::get<UsageRequest>(parsed).exitStatus, 2);
   }
-  auto help = parse_command_line({"--db", "a", "-h"});
+  auto help = parseCommandLine({"--db", "a", "-h"});
   ASSERT_TRUE(std::holds_alternative<UsageRequest>(help));
-  EXPECT_EQ(std::get<UsageRequest>(help).exit_status, 0);
+  EXPECT_EQ(std::get<UsageRequest>(help).exitStatus, 0);
   // Asked for alone, the version needs no database.
-  EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse_command_line({"--version"})));
+  EXPECT_TRUE(std::holds_alternative<VersionRequest>(parseCommandLine({"--version"})));
   for (const char* option :
        {"--listen", "--db", "--smtp-url", "--smtp-url-file", "--mail-from", "--code-lifetime", "--version", "--help"}) {
-    EXPECT_THAT(usage_text("ovrin-account-service"), HasSubstr(option));
+    EXPECT_THAT(usageText("ovrin-account-service"), HasSubstr(option));
   }
 }
 

@@ -36,12 +36,12 @@ struct Answer {
   int status = 0;
   json::value body;
 
-  std::string member(std::string_view name) const {
+  std::string Member(std::string_view name) const {
     const auto* value = body.is_object() ? body.as_object().if_contains(name) : nullptr;
     return value != nullptr && value->is_string() ? std::string(value->get_string()) : "";
   }
-  std::string error() const { return member("error"); }
-  std::string message() const { return member("message"); }
+  std::string Error() const { return Member("error"); }
+  std::string Message() const { return Member("message"); }
 };
 
 // What a reply looks like in a failure message.
@@ -49,14 +49,14 @@ std::ostream& operator<<(std::ostream& out, const Answer& answer) {
   return out << answer.status << " " << json::serialize(answer.body);
 }
 
-std::string code_request(std::string_view email) { return json::serialize(json::object{{"email", email}}); }
+std::string codeRequest(std::string_view email) { return json::serialize(json::object{{"email", email}}); }
 
 std::string verification(std::string_view email, std::string_view code) {
   return json::serialize(json::object{{"email", email}, {"code", code}});
 }
 
-std::string entry(std::string_view ts, std::string_view action_name) {
-  return json::serialize(json::object{{"ts", ts}, {"action_name", action_name}});
+std::string entry(std::string_view ts, std::string_view actionName) {
+  return json::serialize(json::object{{"ts", ts}, {"action_name", actionName}});
 }
 
 // Another six digits.
@@ -70,18 +70,18 @@ class AccountServiceTest : public ::testing::Test {
   void SetUp() override { service_ = started(); }
 
   static std::unique_ptr<AccountService> started(std::vector<std::string> args = {}) {
-    auto service = AccountService::start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE, std::move(args));
-    EXPECT_TRUE(service) << service.error().message();
+    auto service = AccountService::Start(OVRIN_ACCOUNT_SERVICE_EXECUTABLE, std::move(args));
+    EXPECT_TRUE(service) << service.error().Message();
     return service ? std::move(*service) : nullptr;
   }
 
   Answer call(std::string method, std::string path, std::string body = "", std::string token = "",
               AccountService* service = nullptr) {
     service = service != nullptr ? service : service_.get();
-    HttpCall request{.method = std::move(method), .target = "/api/v1" + path, .headers = {}, .body = std::move(body)};
+    HTTPCall request{.method = std::move(method), .target = "/api/v1" + path, .headers = {}, .body = std::move(body)};
     if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
-    auto reply = http_call(service->port(), request);
-    EXPECT_TRUE(reply) << reply.error().message();
+    auto reply = httpCall(service->Port(), request);
+    EXPECT_TRUE(reply) << reply.error().Message();
     if (!reply) return {};
     boost::system::error_code ec;
     auto parsed = json::parse(reply->body, ec);
@@ -89,22 +89,22 @@ class AccountServiceTest : public ::testing::Test {
     return Answer{.status = reply->status, .body = std::move(parsed)};
   }
 
-  std::string signed_in(std::string_view email) {
-    auto token = service_->sign_in(email);
-    EXPECT_TRUE(token) << token.error().message();
+  std::string signedIn(std::string_view email) {
+    auto token = service_->SignIn(email);
+    EXPECT_TRUE(token) << token.error().Message();
     return token.value_or("");
   }
 
-  std::string code_for(std::string_view email, AccountService* service = nullptr) {
+  std::string codeFor(std::string_view email, AccountService* service = nullptr) {
     service = service != nullptr ? service : service_.get();
-    EXPECT_EQ(call("POST", "/device/code", code_request(email), "", service).status, 200);
-    auto code = service->code_for(email);
-    EXPECT_TRUE(code) << code.error().message();
+    EXPECT_EQ(call("POST", "/device/code", codeRequest(email), "", service).status, 200);
+    auto code = service->CodeFor(email);
+    EXPECT_TRUE(code) << code.error().Message();
     return code.value_or("");
   }
 
   // The ids of GET /logs<query>, in the order given.
-  std::vector<std::int64_t> entry_ids(const std::string& token, const std::string& query = "") {
+  std::vector<std::int64_t> entryIDs(const std::string& token, const std::string& query = "") {
     auto answer = call("GET", "/logs" + query, "", token);
     EXPECT_EQ(answer.status, 200) << answer;
     std::vector<std::int64_t> ids;
@@ -113,11 +113,11 @@ class AccountServiceTest : public ::testing::Test {
     return ids;
   }
 
-  std::int64_t post_entry(const std::string& token, std::string body) {
+  std::int64_t postEntry(const std::string& token, std::string body) {
     auto answer = call("POST", "/logs", std::move(body), token);
     EXPECT_EQ(answer.status, 200) << answer;
-    EXPECT_EQ(answer.member("status"), "ok");
-    auto ids = entry_ids(token, "?limit=500");
+    EXPECT_EQ(answer.Member("status"), "ok");
+    auto ids = entryIDs(token, "?limit=500");
     return ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
   }
 
@@ -125,11 +125,11 @@ class AccountServiceTest : public ::testing::Test {
 };
 
 TEST_F(AccountServiceTest, SignInMakesTheAccountOnceAndKnowsTheDevice) {
-  auto asked = call("POST", "/device/code", code_request("Ann@Example.COM"));
+  auto asked = call("POST", "/device/code", codeRequest("Ann@Example.COM"));
   EXPECT_EQ(asked.status, 200) << asked;
-  EXPECT_EQ(asked.member("status"), "sent");
-  auto code = service_->code_for("ann@example.com");
-  ASSERT_TRUE(code) << code.error().message();
+  EXPECT_EQ(asked.Member("status"), "sent");
+  auto code = service_->CodeFor("ann@example.com");
+  ASSERT_TRUE(code) << code.error().Message();
   EXPECT_THAT(*code, MatchesRegex("[0-9]{6}"));
 
   auto verified = call("POST", "/device/verify",
@@ -139,45 +139,45 @@ TEST_F(AccountServiceTest, SignInMakesTheAccountOnceAndKnowsTheDevice) {
                                                     {"device_name", "desk"},
                                                     {"fingerprint", std::string(64, 'f')}}));
   ASSERT_EQ(verified.status, 200) << verified;
-  const auto token = verified.member("device_token");
+  const auto token = verified.Member("device_token");
   EXPECT_THAT(token, MatchesRegex("[0-9a-f]{64}"));
-  const auto user_id = verified.body.at("user_id").as_int64();
+  const auto userID = verified.body.at("user_id").as_int64();
 
   auto me = call("GET", "/me", "", token);
   ASSERT_EQ(me.status, 200) << me;
-  EXPECT_EQ(me.body.at("user"), (json::object{{"id", user_id}, {"email", "ann@example.com"}}));
+  EXPECT_EQ(me.body.at("user"), (json::object{{"id", userID}, {"email", "ann@example.com"}}));
 
   // Another device of the same address, written otherwise: the same account.
-  auto second = call("POST", "/device/verify", verification("ANN@example.com", code_for("ann@EXAMPLE.com")));
+  auto second = call("POST", "/device/verify", verification("ANN@example.com", codeFor("ann@EXAMPLE.com")));
   ASSERT_EQ(second.status, 200) << second;
-  EXPECT_EQ(second.body.at("user_id").as_int64(), user_id);
-  EXPECT_NE(second.member("device_token"), token);
+  EXPECT_EQ(second.body.at("user_id").as_int64(), userID);
+  EXPECT_NE(second.Member("device_token"), token);
 }
 
 TEST_F(AccountServiceTest, EntriesComeBackNewestFirstInPages) {
-  const auto token = signed_in("pages@example.com");
+  const auto token = signedIn("pages@example.com");
   // Posted out of order; two share a time written with other offsets and
   // precisions, so arrival decides between them.
-  const auto noon = post_entry(token, entry("2024-05-01T12:00:00Z", "open"));
-  const auto early = post_entry(token, entry("2024-05-01T09:59:59.999999999Z", "click"));
-  const auto late = post_entry(token, entry("2024-05-01T14:00:00.5+02:00", "type"));
-  const auto late_again = post_entry(token, entry("2024-05-01T12:00:00.500Z", "key"));
-  const auto latest = post_entry(token, entry("2024-05-02T00:00:00Z", "scroll"));
+  const auto noon = postEntry(token, entry("2024-05-01T12:00:00Z", "open"));
+  const auto early = postEntry(token, entry("2024-05-01T09:59:59.999999999Z", "click"));
+  const auto late = postEntry(token, entry("2024-05-01T14:00:00.5+02:00", "type"));
+  const auto lateAgain = postEntry(token, entry("2024-05-01T12:00:00.500Z", "key"));
+  const auto latest = postEntry(token, entry("2024-05-02T00:00:00Z", "scroll"));
 
-  EXPECT_THAT(entry_ids(token), ::testing::ElementsAre(latest, late_again, late, noon, early));
-  EXPECT_THAT(entry_ids(token, "?limit=2"), ::testing::ElementsAre(latest, late_again));
-  EXPECT_THAT(entry_ids(token, fmt::format("?limit=2&before={}", late_again)), ::testing::ElementsAre(late, noon));
-  EXPECT_THAT(entry_ids(token, fmt::format("?before={}", noon)), ::testing::ElementsAre(early));
-  EXPECT_THAT(entry_ids(token, fmt::format("?before={}", early)), ::testing::IsEmpty());
+  EXPECT_THAT(entryIDs(token), ::testing::ElementsAre(latest, lateAgain, late, noon, early));
+  EXPECT_THAT(entryIDs(token, "?limit=2"), ::testing::ElementsAre(latest, lateAgain));
+  EXPECT_THAT(entryIDs(token, fmt::format("?limit=2&before={}", lateAgain)), ::testing::ElementsAre(late, noon));
+  EXPECT_THAT(entryIDs(token, fmt::format("?before={}", noon)), ::testing::ElementsAre(early));
+  EXPECT_THAT(entryIDs(token, fmt::format("?before={}", early)), ::testing::IsEmpty());
 
   // Another account sees none of them, and cannot page from them.
-  const auto stranger = signed_in("stranger@example.com");
-  EXPECT_THAT(entry_ids(stranger), ::testing::IsEmpty());
-  EXPECT_EQ(call("GET", fmt::format("/logs?before={}", noon), "", stranger).error(), "invalid_request");
+  const auto stranger = signedIn("stranger@example.com");
+  EXPECT_THAT(entryIDs(stranger), ::testing::IsEmpty());
+  EXPECT_EQ(call("GET", fmt::format("/logs?before={}", noon), "", stranger).Error(), "invalid_request");
 }
 
 TEST_F(AccountServiceTest, EntryComesBackWithItsMembersAndNoOthers) {
-  const auto token = signed_in("members@example.com");
+  const auto token = signedIn("members@example.com");
   const json::object full{{"ts", "2024-05-01T12:00:00.123Z"},
                           {"version", "0.6.0"},
                           {"action_name", "click"},
@@ -187,90 +187,90 @@ TEST_F(AccountServiceTest, EntryComesBackWithItsMembersAndNoOthers) {
                           {"error", {{"kind", "Obscured"}, {"n", 3}}},
                           {"reason", "the agent asked"},
                           {"unknown", "ignored"}};
-  const auto full_id = post_entry(token, json::serialize(full));
-  const auto bare_id = post_entry(token, entry("2024-05-01T11:00:00Z", "open"));
+  const auto fullID = postEntry(token, json::serialize(full));
+  const auto bareID = postEntry(token, entry("2024-05-01T11:00:00Z", "open"));
 
   auto answer = call("GET", "/logs", "", token);
   ASSERT_EQ(answer.status, 200) << answer;
-  json::object expected_full = full;
-  expected_full.erase("unknown");
-  expected_full["id"] = full_id;
+  json::object expectedFull = full;
+  expectedFull.erase("unknown");
+  expectedFull["id"] = fullID;
   const auto& entries = answer.body.at("entries").as_array();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], expected_full);
-  EXPECT_EQ(entries[1], (json::object{{"id", bare_id}, {"ts", "2024-05-01T11:00:00Z"}, {"action_name", "open"}}));
+  EXPECT_EQ(entries[0], expectedFull);
+  EXPECT_EQ(entries[1], (json::object{{"id", bareID}, {"ts", "2024-05-01T11:00:00Z"}, {"action_name", "open"}}));
 }
 
 TEST_F(AccountServiceTest, WrongCodeIsInvalidCodeAndFiveSpendIt) {
   struct Case {
-    int wrong_tries;
+    int wrongTries;
     int then;  // the status of the right code after them
   };
   const Case cases[] = {{0, 200}, {1, 200}, {4, 200}, {5, 400}};
   for (const auto& c : cases) {
-    const auto email = fmt::format("tries{}@example.com", c.wrong_tries);
-    const auto code = code_for(email);
-    for (int i = 0; i < c.wrong_tries; ++i) {
+    const auto email = fmt::format("tries{}@example.com", c.wrongTries);
+    const auto code = codeFor(email);
+    for (int i = 0; i < c.wrongTries; ++i) {
       auto answer = call("POST", "/device/verify", verification(email, wrong(code)));
       EXPECT_EQ(answer.status, 400) << answer;
-      EXPECT_EQ(answer.error(), "invalid_code");
-      EXPECT_FALSE(answer.message().empty());
+      EXPECT_EQ(answer.Error(), "invalid_code");
+      EXPECT_FALSE(answer.Message().empty());
     }
     auto right = call("POST", "/device/verify", verification(email, code));
-    EXPECT_EQ(right.status, c.then) << c.wrong_tries << " wrong tries: " << right;
+    EXPECT_EQ(right.status, c.then) << c.wrongTries << " wrong tries: " << right;
     if (c.then != 200) {
-      EXPECT_EQ(right.error(), "invalid_code");
+      EXPECT_EQ(right.Error(), "invalid_code");
     }
   }
 }
 
 TEST_F(AccountServiceTest, CodeWorksOnceAndOnlyForItsAddress) {
-  const auto code = code_for("once@example.com");
-  EXPECT_EQ(call("POST", "/device/verify", verification("other@example.com", code)).error(), "invalid_code");
+  const auto code = codeFor("once@example.com");
+  EXPECT_EQ(call("POST", "/device/verify", verification("other@example.com", code)).Error(), "invalid_code");
   EXPECT_EQ(call("POST", "/device/verify", verification("once@example.com", code)).status, 200);
   auto again = call("POST", "/device/verify", verification("once@example.com", code));
   EXPECT_EQ(again.status, 400) << again;
-  EXPECT_EQ(again.error(), "invalid_code");
+  EXPECT_EQ(again.Error(), "invalid_code");
 }
 
 TEST_F(AccountServiceTest, CodeExpiresAfterItsLifetime) {
-  auto short_lived = started({"--code-lifetime", "1"});
-  ASSERT_TRUE(short_lived);
-  const auto code = code_for("slow@example.com", short_lived.get());
+  auto shortLived = started({"--code-lifetime", "1"});
+  ASSERT_TRUE(shortLived);
+  const auto code = codeFor("slow@example.com", shortLived.get());
   std::this_thread::sleep_for(1500ms);
-  auto late = call("POST", "/device/verify", verification("slow@example.com", code), "", short_lived.get());
+  auto late = call("POST", "/device/verify", verification("slow@example.com", code), "", shortLived.get());
   EXPECT_EQ(late.status, 400) << late;
-  EXPECT_EQ(late.error(), "invalid_code");
+  EXPECT_EQ(late.Error(), "invalid_code");
 }
 
 TEST_F(AccountServiceTest, FourthCodeRequestWithinAMinuteIsTooMany) {
   for (const char* email : {"busy@example.com", "Busy@example.com", "BUSY@example.com"}) {
-    EXPECT_EQ(call("POST", "/device/code", code_request(email)).status, 200) << email;
+    EXPECT_EQ(call("POST", "/device/code", codeRequest(email)).status, 200) << email;
   }
-  auto fourth = call("POST", "/device/code", code_request("busy@EXAMPLE.com"));
+  auto fourth = call("POST", "/device/code", codeRequest("busy@EXAMPLE.com"));
   EXPECT_EQ(fourth.status, 429) << fourth;
-  EXPECT_EQ(fourth.error(), "too_many_requests");
-  EXPECT_FALSE(fourth.message().empty());
+  EXPECT_EQ(fourth.Error(), "too_many_requests");
+  EXPECT_FALSE(fourth.Message().empty());
   // Other addresses are not held up.
-  EXPECT_EQ(call("POST", "/device/code", code_request("calm@example.com")).status, 200);
+  EXPECT_EQ(call("POST", "/device/code", codeRequest("calm@example.com")).status, 200);
 }
 
 TEST_F(AccountServiceTest, SignOutRevokesOnlyThePresentedToken) {
-  const auto token = signed_in("leaving@example.com");
-  const auto other_device = signed_in("leaving@example.com");
+  const auto token = signedIn("leaving@example.com");
+  const auto otherDevice = signedIn("leaving@example.com");
   auto out = call("DELETE", "/device", "", token);
   EXPECT_EQ(out.status, 200) << out;
-  EXPECT_EQ(out.member("status"), "signed_out");
+  EXPECT_EQ(out.Member("status"), "signed_out");
   for (const auto& [method, path] : {std::pair{"GET", "/me"}, {"GET", "/logs"}, {"DELETE", "/device"}}) {
     auto refused = call(method, path, "", token);
     EXPECT_EQ(refused.status, 401) << method << " " << path << ": " << refused;
-    EXPECT_EQ(refused.error(), "unauthorized");
+    EXPECT_EQ(refused.Error(), "unauthorized");
   }
-  EXPECT_EQ(call("GET", "/me", "", other_device).status, 200);
+  EXPECT_EQ(call("GET", "/me", "", otherDevice).status, 200);
 }
 
 TEST_F(AccountServiceTest, RequestsWithoutAKnownTokenAreUnauthorized) {
-  const auto token = signed_in("known@example.com");
+  const auto token = signedIn("known@example.com");
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -286,11 +286,11 @@ TEST_F(AccountServiceTest, RequestsWithoutAKnownTokenAreUnauthorized) {
       {"GET", "/me"}, {"GET", "/logs"}, {"POST", "/logs"}, {"DELETE", "/device"}};
   for (const auto& c : cases) {
     for (const auto& [method, path] : routes) {
-      auto reply = http_call(service_->port(), {.method = method,
+      auto reply = httpCall(service_->Port(), {.method = method,
                                                 .target = "/api/v1" + path,
                                                 .headers = c.headers,
                                                 .body = entry("2024-05-01T12:00:00Z", "open")});
-      ASSERT_TRUE(reply) << reply.error().message();
+      ASSERT_TRUE(reply) << reply.error().Message();
       EXPECT_EQ(reply->status, 401) << c.name << ": " << method << " " << path;
       EXPECT_THAT(reply->body, HasSubstr(R"("error":"unauthorized")")) << c.name;
     }
@@ -298,7 +298,7 @@ TEST_F(AccountServiceTest, RequestsWithoutAKnownTokenAreUnauthorized) {
 }
 
 TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
-  const auto token = signed_in("limits@example.com");
+  const auto token = signedIn("limits@example.com");
   const auto with = [](json::object body, std::string_view name, const auto& value) {
     body[name] = value;
     return json::serialize(body);
@@ -306,7 +306,7 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
   const json::object verify{{"email", "limits@example.com"}, {"code", "000000"}};
   const json::object log{{"ts", "2024-05-01T12:00:00Z"}, {"action_name", "open"}};
   const auto bytes = [](std::size_t n) { return std::string(n, 'x'); };
-  const auto error_of = [](std::size_t n) {
+  const auto errorOf = [](std::size_t n) {
     // {"m":"..."} is n bytes as JSON.
     return json::object{{"m", std::string(n - 8, 'x')}};
   };
@@ -323,15 +323,15 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
       {"code: not an object", "POST", "/device/code", R"(["a@b"])", "invalid_request"},
       {"code: no email", "POST", "/device/code", "{}", "invalid_request"},
       {"code: email not a string", "POST", "/device/code", R"({"email":7})", "invalid_request"},
-      {"code: not an address", "POST", "/device/code", code_request("nobody"), "invalid_request"},
-      {"code: two addresses", "POST", "/device/code", code_request("a@b.c, d@e.f"), "invalid_request"},
-      {"code: address with a line break", "POST", "/device/code", code_request("a@b.c\r\nBcc: d@e.f"),
+      {"code: not an address", "POST", "/device/code", codeRequest("nobody"), "invalid_request"},
+      {"code: two addresses", "POST", "/device/code", codeRequest("a@b.c, d@e.f"), "invalid_request"},
+      {"code: address with a line break", "POST", "/device/code", codeRequest("a@b.c\r\nBcc: d@e.f"),
        "invalid_request"},
-      {"code: address over 254 bytes", "POST", "/device/code", code_request(bytes(243) + "@example.com"),
+      {"code: address over 254 bytes", "POST", "/device/code", codeRequest(bytes(243) + "@example.com"),
        "invalid_request"},
       {"code: body over 64 KiB", "POST", "/device/code", with({{"email", "a@b.c"}}, "pad", bytes(64 * 1024)),
        "invalid_request"},
-      {"verify: no code", "POST", "/device/verify", code_request("limits@example.com"), "invalid_request"},
+      {"verify: no code", "POST", "/device/verify", codeRequest("limits@example.com"), "invalid_request"},
       {"verify: platform over 32 bytes", "POST", "/device/verify", with(verify, "platform", bytes(33)),
        "invalid_request"},
       {"verify: device_name over 200 bytes", "POST", "/device/verify", with(verify, "device_name", bytes(201)),
@@ -350,7 +350,7 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
       {"log: data not a string", "POST", "/logs", with(log, "data", json::object{}), "invalid_request"},
       {"log: reason over 1000 bytes", "POST", "/logs", with(log, "reason", bytes(1001)), "invalid_request"},
       {"log: error not an object", "POST", "/logs", with(log, "error", "oops"), "invalid_request"},
-      {"log: error over 16 KiB", "POST", "/logs", with(log, "error", error_of(16 * 1024 + 1)), "invalid_request"},
+      {"log: error over 16 KiB", "POST", "/logs", with(log, "error", errorOf(16 * 1024 + 1)), "invalid_request"},
       {"log: body over 64 KiB", "POST", "/logs", with(log, "pad", bytes(64 * 1024)), "invalid_request"},
       {"logs: limit 0", "GET", "/logs?limit=0", "", "invalid_request"},
       {"logs: limit 501", "GET", "/logs?limit=501", "", "invalid_request"},
@@ -360,9 +360,9 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
       {"log: action_name of 100 bytes", "POST", "/logs", with(log, "action_name", bytes(100)), ""},
       {"log: data of 8 KiB", "POST", "/logs", with(log, "data", bytes(8192)), ""},
       {"log: reason of 1000 bytes", "POST", "/logs", with(log, "reason", bytes(1000)), ""},
-      {"log: error of 16 KiB", "POST", "/logs", with(log, "error", error_of(16 * 1024)), ""},
+      {"log: error of 16 KiB", "POST", "/logs", with(log, "error", errorOf(16 * 1024)), ""},
       {"logs: limit 500", "GET", "/logs?limit=500", "", ""},
-      {"code: address of 254 bytes", "POST", "/device/code", code_request(bytes(242) + "@example.com"), ""},
+      {"code: address of 254 bytes", "POST", "/device/code", codeRequest(bytes(242) + "@example.com"), ""},
       // Only the code is wrong.
       {"verify: device members at their limits", "POST", "/device/verify",
        json::serialize(json::object{{"email", "limits@example.com"},
@@ -375,9 +375,9 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
   for (const auto& c : cases) {
     auto answer = call(c.method, c.path, c.body, token);
     EXPECT_EQ(answer.status, c.error.empty() ? 200 : 400) << c.name << ": " << answer;
-    EXPECT_EQ(answer.error(), c.error) << c.name;
+    EXPECT_EQ(answer.Error(), c.error) << c.name;
     if (!c.error.empty()) {
-      EXPECT_FALSE(answer.message().empty()) << c.name;
+      EXPECT_FALSE(answer.Message().empty()) << c.name;
     }
   }
 }
@@ -385,61 +385,61 @@ TEST_F(AccountServiceTest, MalformedOrOversizedRequestsAreInvalid) {
 TEST_F(AccountServiceTest, UnknownPathsAndMethodsAreRefused) {
   auto unknown = call("GET", "/nothing");
   EXPECT_EQ(unknown.status, 404) << unknown;
-  EXPECT_EQ(unknown.error(), "not_found");
-  auto reply = http_call(service_->port(), {.method = "PUT", .target = "/api/v1/logs", .headers = {}, .body = ""});
-  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_EQ(unknown.Error(), "not_found");
+  auto reply = httpCall(service_->Port(), {.method = "PUT", .target = "/api/v1/logs", .headers = {}, .body = ""});
+  ASSERT_TRUE(reply) << reply.error().Message();
   EXPECT_EQ(reply->status, 405);
   EXPECT_THAT(reply->body, HasSubstr(R"("error":"method_not_allowed")"));
-  EXPECT_EQ(reply->header("Allow"), "POST, GET");
+  EXPECT_EQ(reply->Header("Allow"), "POST, GET");
 }
 
 TEST_F(AccountServiceTest, DatabaseKeepsNeitherCodesNorTokens) {
-  const auto code = code_for("secret@example.com");
+  const auto code = codeFor("secret@example.com");
   auto verified = call("POST", "/device/verify", verification("secret@example.com", code));
   ASSERT_EQ(verified.status, 200) << verified;
-  const auto token = verified.member("device_token");
+  const auto token = verified.Member("device_token");
 
   // The database with its write-ahead log, as they are on disk now.
   std::string stored;
-  for (const auto& file : fs::directory_iterator(service_->database().parent_path())) {
-    if (file.path().filename().string().starts_with(service_->database().filename().string())) {
-      stored += platform::read_file(file.path()).value_or("");
+  for (const auto& file : fs::directory_iterator(service_->Database().parent_path())) {
+    if (file.path().filename().string().starts_with(service_->Database().filename().string())) {
+      stored += platform::readFile(file.path()).value_or("");
     }
   }
-  EXPECT_THAT(stored, HasSubstr(sha256_hex(token))) << "the files read are not where the service wrote";
+  EXPECT_THAT(stored, HasSubstr(sha256Hex(token))) << "the files read are not where the service wrote";
   EXPECT_THAT(stored, ::testing::Not(HasSubstr(token)));
   EXPECT_THAT(stored, ::testing::Not(HasSubstr(code)));
 }
 
 TEST_F(AccountServiceTest, RestartKeepsAccountsAndDevices) {
-  const auto token = signed_in("stays@example.com");
-  const auto id = post_entry(token, entry("2024-05-01T12:00:00Z", "open"));
-  ASSERT_EQ(service_->stop(), 0) << "a clean exit on SIGTERM\n" << service_->output();
-  ASSERT_TRUE(service_->restart());
+  const auto token = signedIn("stays@example.com");
+  const auto id = postEntry(token, entry("2024-05-01T12:00:00Z", "open"));
+  ASSERT_EQ(service_->Stop(), 0) << "a clean exit on SIGTERM\n" << service_->Output();
+  ASSERT_TRUE(service_->Restart());
   EXPECT_EQ(call("GET", "/me", "", token).status, 200);
-  EXPECT_THAT(entry_ids(token), ::testing::ElementsAre(id));
+  EXPECT_THAT(entryIDs(token), ::testing::ElementsAre(id));
 }
 
 // The service mails its codes through an SMTP server on 127.0.0.1.
 class AccountServiceMailTest : public AccountServiceTest {
  protected:
   void SetUp() override {
-    auto sink = SmtpSink::start();
-    ASSERT_TRUE(sink) << sink.error().message();
+    auto sink = SMTPSink::Start();
+    ASSERT_TRUE(sink) << sink.error().Message();
     sink_ = std::move(*sink);
     service_ = started(
-        {"--smtp-url", fmt::format("smtp://127.0.0.1:{}", sink_->port()), "--mail-from", "accounts@ovrin.example"});
+        {"--smtp-url", fmt::format("smtp://127.0.0.1:{}", sink_->Port()), "--mail-from", "accounts@ovrin.example"});
   }
 
-  std::unique_ptr<SmtpSink> sink_;
+  std::unique_ptr<SMTPSink> sink_;
 };
 
 TEST_F(AccountServiceMailTest, CodeArrivesByMailAndSignsIn) {
   ASSERT_TRUE(service_);
-  auto asked = call("POST", "/device/code", code_request("Mail@Example.com"));
-  ASSERT_EQ(asked.status, 200) << asked << "\n" << service_->output();
-  auto mail = sink_->next_mail(30s);
-  ASSERT_TRUE(mail) << service_->output();
+  auto asked = call("POST", "/device/code", codeRequest("Mail@Example.com"));
+  ASSERT_EQ(asked.status, 200) << asked << "\n" << service_->Output();
+  auto mail = sink_->NextMail(30s);
+  ASSERT_TRUE(mail) << service_->Output();
   EXPECT_EQ(mail->from, "<accounts@ovrin.example>");
   EXPECT_THAT(mail->to, ::testing::ElementsAre("<mail@example.com>"));
   EXPECT_THAT(mail->data, HasSubstr("From: <accounts@ovrin.example>\r\nTo: <mail@example.com>\r\n"));
@@ -451,22 +451,22 @@ TEST_F(AccountServiceMailTest, CodeArrivesByMailAndSignsIn) {
   const auto code = mail->data.substr(at + 8, 6);
   EXPECT_EQ(call("POST", "/device/verify", verification("mail@example.com", code)).status, 200);
   // Mailed codes are not printed as well.
-  EXPECT_THAT(service_->output(), ::testing::Not(HasSubstr("sign-in code for")));
+  EXPECT_THAT(service_->Output(), ::testing::Not(HasSubstr("sign-in code for")));
 }
 
 TEST_F(AccountServiceMailTest, UndeliverableCodeIsTheServicesOwnFailure) {
   ASSERT_TRUE(service_);
   sink_.reset();  // nothing listens where the mail should go
-  auto asked = call("POST", "/device/code", code_request("lost@example.com"));
+  auto asked = call("POST", "/device/code", codeRequest("lost@example.com"));
   EXPECT_EQ(asked.status, 500) << asked;
-  EXPECT_EQ(asked.error(), "internal_error");
-  EXPECT_EQ(asked.message(), "internal error");
+  EXPECT_EQ(asked.Error(), "internal_error");
+  EXPECT_EQ(asked.Message(), "internal error");
 }
 
 TEST(AccountServiceCommandLine, MistakesExitWithStatusTwoAndTheUsage) {
-  auto dir = TempDir::create("ovrin-account-service-args-");
+  auto dir = TempDir::Create("ovrin-account-service-args-");
   ASSERT_TRUE(dir);
-  const auto log = dir->path() / "out.log";
+  const auto log = dir->Path() / "out.log";
   const std::vector<std::string> mistakes[] = {
       {},
       {"--db"},
@@ -476,11 +476,11 @@ TEST(AccountServiceCommandLine, MistakesExitWithStatusTwoAndTheUsage) {
   };
   for (const auto& args : mistakes) {
     fs::remove(log);
-    auto process = platform::Process::start(
-        {.program = OVRIN_ACCOUNT_SERVICE_EXECUTABLE, .args = args, .env = {}, .log_file = log});
-    ASSERT_TRUE(process) << process.error().message();
-    EXPECT_EQ(process->wait_exit(30s), 2) << fmt::format("{}", fmt::join(args, " "));
-    EXPECT_THAT(platform::read_file(log).value_or(""), HasSubstr("Usage:"));
+    auto process = platform::Process::Start(
+        {.program = OVRIN_ACCOUNT_SERVICE_EXECUTABLE, .args = args, .env = {}, .logFile = log});
+    ASSERT_TRUE(process) << process.error().Message();
+    EXPECT_EQ(process->WaitExit(30s), 2) << fmt::format("{}", fmt::join(args, " "));
+    EXPECT_THAT(platform::readFile(log).value_or(""), HasSubstr("Usage:"));
   }
 }
 

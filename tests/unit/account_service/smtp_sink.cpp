@@ -33,7 +33,7 @@ bool readable(std::stop_token stop, int fd, std::chrono::milliseconds limit) {
   return false;
 }
 
-void send_line(int fd, std::string_view line) {
+void sendLine(int fd, std::string_view line) {
   const auto text = std::string(line) + "\r\n";
   (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
 }
@@ -43,7 +43,7 @@ class LineReader {
  public:
   LineReader(std::stop_token stop, int fd) : stop_(stop), fd_(fd) {}
 
-  std::optional<std::string> next() {
+  std::optional<std::string> Next() {
     while (true) {
       if (auto end = buffer_.find("\r\n"); end != std::string::npos) {
         auto line = buffer_.substr(0, end);
@@ -68,29 +68,29 @@ std::string argument(std::string_view line) { return std::string(trim(line.subst
 
 }  // namespace
 
-Result<std::unique_ptr<SmtpSink>> SmtpSink::start() {
-  platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+Result<std::unique_ptr<SMTPSink>> SMTPSink::Start() {
+  platform::UniqueFD listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (!listener || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::listen(listener.get(), 8) != 0 ||
-      ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+  if (!listener || ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listener.Get(), 8) != 0 ||
+      ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     return fail(fmt::format("smtp sink: {}", std::generic_category().message(errno)));
   }
-  return std::unique_ptr<SmtpSink>(new SmtpSink(std::move(listener), ntohs(address.sin_port)));
+  return std::unique_ptr<SMTPSink>(new SMTPSink(std::move(listener), ntohs(address.sin_port)));
 }
 
-SmtpSink::SmtpSink(platform::UniqueFd listener, std::uint16_t port)
+SMTPSink::SMTPSink(platform::UniqueFD listener, std::uint16_t port)
     : listener_(std::move(listener)), port_(port), thread_([this](std::stop_token stop) { serve(stop); }) {}
 
-SmtpSink::~SmtpSink() {
+SMTPSink::~SMTPSink() {
   thread_.request_stop();
   thread_.join();
 }
 
-std::optional<SmtpSink::Mail> SmtpSink::next_mail(std::chrono::milliseconds limit) {
+std::optional<SMTPSink::Mail> SMTPSink::NextMail(std::chrono::milliseconds limit) {
   std::unique_lock lock(mu_);
   if (!received_.wait_for(lock, limit, [&] { return !mails_.empty(); })) return std::nullopt;
   auto mail = std::move(mails_.front());
@@ -98,31 +98,31 @@ std::optional<SmtpSink::Mail> SmtpSink::next_mail(std::chrono::milliseconds limi
   return mail;
 }
 
-void SmtpSink::serve(std::stop_token stop) {
+void SMTPSink::serve(std::stop_token stop) {
   while (!stop.stop_requested()) {
-    if (!readable(stop, listener_.get(), kPoll)) continue;
-    platform::UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (client) converse(stop, client.get());
+    if (!readable(stop, listener_.Get(), kPoll)) continue;
+    platform::UniqueFD client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (client) converse(stop, client.Get());
   }
 }
 
-void SmtpSink::converse(std::stop_token stop, int fd) {
+void SMTPSink::converse(std::stop_token stop, int fd) {
   LineReader lines(stop, fd);
   Mail mail;
-  send_line(fd, "220 sink ESMTP");
-  while (auto line = lines.next()) {
-    const auto verb = ascii_lower(line->substr(0, 4));
+  sendLine(fd, "220 sink ESMTP");
+  while (auto line = lines.Next()) {
+    const auto verb = asciiLower(line->substr(0, 4));
     if (verb == "ehlo" || verb == "helo") {
-      send_line(fd, "250 sink");
+      sendLine(fd, "250 sink");
     } else if (verb == "mail") {
       mail = Mail{.from = argument(*line), .to = {}, .data = {}};
-      send_line(fd, "250 OK");
+      sendLine(fd, "250 OK");
     } else if (verb == "rcpt") {
       mail.to.push_back(argument(*line));
-      send_line(fd, "250 OK");
+      sendLine(fd, "250 OK");
     } else if (verb == "data") {
-      send_line(fd, "354 go on");
-      while (auto data = lines.next()) {
+      sendLine(fd, "354 go on");
+      while (auto data = lines.Next()) {
         if (*data == ".") break;
         // A leading dot of the text was doubled on the wire.
         mail.data += std::string_view(*data).substr(data->starts_with("..") ? 1 : 0);
@@ -133,12 +133,12 @@ void SmtpSink::converse(std::stop_token stop, int fd) {
         mails_.push_back(std::move(mail));
       }
       received_.notify_all();
-      send_line(fd, "250 OK");
+      sendLine(fd, "250 OK");
     } else if (verb == "quit") {
-      send_line(fd, "221 bye");
+      sendLine(fd, "221 bye");
       return;
     } else {
-      send_line(fd, "250 OK");
+      sendLine(fd, "250 OK");
     }
   }
 }

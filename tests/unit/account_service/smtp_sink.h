@@ -18,7 +18,7 @@ namespace ovrin::test {
 
 // An SMTP server on 127.0.0.1 that takes every mail, one connection at a
 // time, and keeps it: somewhere for the service's mailer to deliver to.
-class SmtpSink {
+class SMTPSink {
  public:
   struct Mail {
     std::string from;             // as in MAIL FROM, "<a@b.c>"
@@ -26,21 +26,21 @@ class SmtpSink {
     std::string data;             // the message, up to the final "."
   };
 
-  static Result<std::unique_ptr<SmtpSink>> start();
-  ~SmtpSink();
-  SmtpSink(const SmtpSink&) = delete;
-  SmtpSink& operator=(const SmtpSink&) = delete;
+  static Result<std::unique_ptr<SMTPSink>> Start();
+  ~SMTPSink();
+  SMTPSink(const SMTPSink&) = delete;
+  SMTPSink& operator=(const SMTPSink&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t Port() const { return port_; }
   // The next mail received, waiting at most limit.
-  std::optional<Mail> next_mail(std::chrono::milliseconds limit);
+  std::optional<Mail> NextMail(std::chrono::milliseconds limit);
 
  private:
-  SmtpSink(platform::UniqueFd listener, std::uint16_t port);
+  SMTPSink(platform::UniqueFD listener, std::uint16_t port);
   void serve(std::stop_token stop);
   void converse(std::stop_token stop, int fd);
 
-  platform::UniqueFd listener_;
+  platform::UniqueFD listener_;
   const std::uint16_t port_;
   std::mutex mu_;
   std::condition_variable received_;

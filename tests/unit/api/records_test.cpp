@@ -14,13 +14,13 @@ using namespace std::chrono;
 
 const system_clock::time_point kTime = system_clock::time_point(seconds(1700000000)) + nanoseconds(120);
 
-std::string written(const json::object& object) { return write_json(object, JsonStyle::compact).value(); }
+std::string written(const json::object& object) { return writeJSON(object, JSONStyle::Compact).value(); }
 
 TEST(LogEntryJSON, MembersInOrderAndEmptyOnesLeftOut) {
   LogEntryInput full;
   full.ts = kTime;
   full.version = "0.6.0";
-  full.action_name = "open";
+  full.actionName = "open";
   full.target = "https://example.test/";
   full.url = "https://example.test/start";
   full.data = "abc1234";
@@ -44,14 +44,14 @@ TEST(LogEntryJSON, ReadsBackWhatItWritesAndIgnoresUnknownMembers) {
   LogEntryInput input;
   input.ts = kTime;
   input.version = "0.6.0";
-  input.action_name = "click";
+  input.actionName = "click";
   input.data = "abc1234";
   input.error = {{"kind", "timeout"}};
   input.reason = "submit";
   auto object = logEntryInputToJSON(input);
   object["id"] = 41;
   auto back = logEntryInputFromJSON(object);
-  ASSERT_TRUE(back) << back.error().message();
+  ASSERT_TRUE(back) << back.error().Message();
   EXPECT_EQ(logEntryInputToJSON(*back), logEntryInputToJSON(input));
 
   EXPECT_FALSE(logEntryFromJSON(json::parse(R"({"action_name":7})")));

@@ -35,18 +35,18 @@ TEST(ReadOrCreateAuth, KeepsAGoodTokenAndLogsEveryFileItReplaces) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto dir = test::TempDir::create("ovrin-auth").value();
-    const auto file = dir.path() / "auth.json";
-    if (c.file) test::write_text(file, *c.file);
+    auto dir = test::TempDir::Create("ovrin-auth").value();
+    const auto file = dir.Path() / "auth.json";
+    if (c.file) test::writeText(file, *c.file);
     std::vector<std::string> lines;
     Result<std::string> token;
     {
       LogSinkOverride capture([&](std::string_view line) { lines.emplace_back(line); });
-      token = readOrCreateAuth(dir.path());
+      token = readOrCreateAuth(dir.Path());
     }
-    ASSERT_TRUE(token) << token.error().message();
+    ASSERT_TRUE(token) << token.error().Message();
     EXPECT_EQ(*token == good, c.kept);
-    EXPECT_EQ(*token, readAuthToken(dir.path()).value());
+    EXPECT_EQ(*token, readAuthToken(dir.Path()).value());
     ASSERT_EQ(lines.size(), c.logged ? 1u : 0u);
     if (c.logged) {
       EXPECT_NE(lines[0].find("replaced " + file.string() + " with a new token"), std::string::npos) << lines[0];

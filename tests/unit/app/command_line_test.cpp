@@ -30,9 +30,9 @@ TEST(CommandLine, ReadsFlagsAsGoDoes) {
 TEST(CommandLine, UndefinedFlagsAndBadValuesAskForUsage) {
   auto undefined = std::get<UsageRequest>(parseCommandLine({"-verbose"}));
   EXPECT_EQ(undefined.message, "flag provided but not defined: -verbose");
-  EXPECT_EQ(undefined.exit_status, 2);
-  EXPECT_EQ(std::get<UsageRequest>(parseCommandLine({"-mcp=maybe"})).exit_status, 2);
-  EXPECT_EQ(std::get<UsageRequest>(parseCommandLine({"-h"})).exit_status, 0);
+  EXPECT_EQ(undefined.exitStatus, 2);
+  EXPECT_EQ(std::get<UsageRequest>(parseCommandLine({"-mcp=maybe"})).exitStatus, 2);
+  EXPECT_EQ(std::get<UsageRequest>(parseCommandLine({"-h"})).exitStatus, 0);
   auto usage = usageText("ovrin");
   EXPECT_NE(usage.find("Run as an MCP stdio bridge that forwards to the local Ovrin app (used by Claude Desktop)."),
             std::string::npos);

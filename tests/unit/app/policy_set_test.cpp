@@ -26,8 +26,8 @@ TEST(PolicySet, DisplayNamesComeFromTheDescriptionOrTheFileName) {
                                          {"/p/x.yaml", "keep it as IS", "keep it as IS"},
                                          {"/p/2fa-only_eBay.yml", "", "2fa Only EBay"}}) {
     policy::Policy policy;
-    policy.Path = c.path;
-    policy.Description = c.description;
+    policy.path = c.path;
+    policy.description = c.description;
     EXPECT_EQ(fmtDisplayName(policy), c.name) << c.path;
   }
 }
@@ -38,23 +38,23 @@ class PolicySetTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir() / "policy");
     set_ = std::make_unique<PolicySet>(PolicySet::Options{.dir = dir() / "policy",
-                                                          .config_path = dir() / "config.yml",
+                                                          .configPath = dir() / "config.yml",
                                                           .settings = settings_,
                                                           .browser = browser_,
                                                           .changed = [this] { ++changes_; }});
   }
-  const fs::path& dir() const { return home_.path(); }
-  void write(const std::string& name, std::string_view text) { test::write_text(dir() / "policy" / name, text); }
+  const fs::path& dir() const { return home_.Path(); }
+  void write(const std::string& name, std::string_view text) { test::writeText(dir() / "policy" / name, text); }
   std::vector<config::PolicyState> saved() {
-    auto text = platform::read_file(dir() / "config.yml");
+    auto text = platform::readFile(dir() / "config.yml");
     if (!text) return {};
-    auto config = config::ParseConfig(*text, config::DefaultConfig(), "config.yml");
-    EXPECT_TRUE(config) << config.error().message();
-    return config ? config->Policies : std::vector<config::PolicyState>{};
+    auto config = config::parseConfig(*text, config::defaultConfig(), "config.yml");
+    EXPECT_TRUE(config) << config.error().Message();
+    return config ? config->policies : std::vector<config::PolicyState>{};
   }
   std::string path(const std::string& name) const { return (dir() / "policy" / name).string(); }
 
-  test::TempDir home_ = test::TempDir::create("policy-set").value();
+  test::TempDir home_ = test::TempDir::Create("policy-set").value();
   std::shared_ptr<config::ConfigStore> settings_ = std::make_shared<config::ConfigStore>();
   std::shared_ptr<browser::Browser> browser_ = std::make_shared<browser::Browser>(settings_);
   std::atomic<int> changes_ = 0;
@@ -65,7 +65,7 @@ constexpr std::string_view kDenyUploads = "actions:\n  deny: [upload]\n";
 constexpr std::string_view kDenyEval = "actions:\n  deny: [eval]\n";
 
 TEST_F(PolicySetTest, AnEmptyFolderInstallsNothingAndSavesAnEmptyList) {
-  ASSERT_TRUE(set_->init());
+  ASSERT_TRUE(set_->Init());
   EXPECT_TRUE(set_->GetPolicies().empty());
   EXPECT_EQ(browser_->Policy(), nullptr);
   EXPECT_TRUE(saved().empty());
@@ -74,14 +74,14 @@ TEST_F(PolicySetTest, AnEmptyFolderInstallsNothingAndSavesAnEmptyList) {
 TEST_F(PolicySetTest, SwitchesDecideWhatIsMergedAndAreSavedInListOrder) {
   write("a.yaml", kDenyUploads);
   write("b.yaml", kDenyEval);
-  ASSERT_TRUE(set_->init());
+  ASSERT_TRUE(set_->Init());
   ASSERT_EQ(set_->GetPolicies().size(), 2u);
-  EXPECT_FALSE(policy::IsActionAllowed(browser_->Policy().get(), "upload"));
-  EXPECT_FALSE(policy::IsActionAllowed(browser_->Policy().get(), "eval"));
+  EXPECT_FALSE(policy::isActionAllowed(browser_->Policy().get(), "upload"));
+  EXPECT_FALSE(policy::isActionAllowed(browser_->Policy().get(), "eval"));
 
   set_->SetPolicyEnabled(path("a.yaml"), false);
-  EXPECT_TRUE(policy::IsActionAllowed(browser_->Policy().get(), "upload"));
-  EXPECT_FALSE(policy::IsActionAllowed(browser_->Policy().get(), "eval"));
+  EXPECT_TRUE(policy::isActionAllowed(browser_->Policy().get(), "upload"));
+  EXPECT_FALSE(policy::isActionAllowed(browser_->Policy().get(), "eval"));
   EXPECT_EQ(saved(), (std::vector<config::PolicyState>{{path("a.yaml"), false}, {path("b.yaml"), true}}));
 
   set_->SetPolicyEnabled(path("b.yaml"), false);
@@ -89,16 +89,16 @@ TEST_F(PolicySetTest, SwitchesDecideWhatIsMergedAndAreSavedInListOrder) {
   set_->SetPolicyEnabled(path("nowhere.yaml"), true);  // changes nothing
   EXPECT_EQ(browser_->Policy(), nullptr);
   set_->SetPolicyEnabled(path("b.yaml"), true);
-  EXPECT_FALSE(policy::IsActionAllowed(browser_->Policy().get(), "eval"));
+  EXPECT_FALSE(policy::isActionAllowed(browser_->Policy().get(), "eval"));
 }
 
 TEST_F(PolicySetTest, TheFolderIsWatchedAndABrokenFileChangesNothing) {
-  ASSERT_TRUE(set_->init());
+  ASSERT_TRUE(set_->Init());
   write("new.yaml", kDenyUploads);
-  EXPECT_TRUE(test::wait_until([&] { return set_->GetPolicies().size() == 1; }, 10s));
-  EXPECT_TRUE(test::wait_until([&] { return changes_ > 0; }, 10s));
-  EXPECT_TRUE(set_->GetPolicies()[0].Enabled);
-  EXPECT_FALSE(policy::IsActionAllowed(browser_->Policy().get(), "upload"));
+  EXPECT_TRUE(test::waitUntil([&] { return set_->GetPolicies().size() == 1; }, 10s));
+  EXPECT_TRUE(test::waitUntil([&] { return changes_ > 0; }, 10s));
+  EXPECT_TRUE(set_->GetPolicies()[0].enabled);
+  EXPECT_FALSE(policy::isActionAllowed(browser_->Policy().get(), "upload"));
   EXPECT_EQ(saved(), (std::vector<config::PolicyState>{{path("new.yaml"), true}}));
 
   const auto before = browser_->Policy();
@@ -111,9 +111,9 @@ TEST_F(PolicySetTest, TheFolderIsWatchedAndABrokenFileChangesNothing) {
 
 TEST_F(PolicySetTest, AFileThatDoesNotLoadFailsStartUpNamingIt) {
   write("broken.yaml", "network: [");
-  auto started = set_->init();
+  auto started = set_->Init();
   ASSERT_FALSE(started);
-  EXPECT_NE(started.error().message().find("broken.yaml"), std::string::npos) << started.error().message();
+  EXPECT_NE(started.error().Message().find("broken.yaml"), std::string::npos) << started.error().Message();
 }
 
 }  // namespace

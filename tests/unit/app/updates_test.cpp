@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::error_text;
+using test::errorText;
 
 TEST(UpdateManifestURL, TheEnvironmentOverridesTheBuildSettingUnlessEmpty) {
   struct Case {
@@ -43,37 +43,37 @@ TEST(UpdateManifestURL, TheEnvironmentOverridesTheBuildSettingUnlessEmpty) {
 class UpdatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dir = test::TempDir::create("updates");
+    auto dir = test::TempDir::Create("updates");
     ASSERT_TRUE(dir.has_value());
-    temp.emplace(std::move(*dir));
-    ASSERT_TRUE(platform::write_file_atomic(executable(), "#!/bin/sh\n", fs::perms(0755)).has_value());
+    temp_.emplace(std::move(*dir));
+    ASSERT_TRUE(platform::writeFileAtomic(executable(), "#!/bin/sh\n", fs::perms(0755)).has_value());
   }
 
-  fs::path executable() const { return temp->path() / "ovrin"; }
+  fs::path executable() const { return temp_->Path() / "ovrin"; }
 
-  std::optional<test::TempDir> temp;
+  std::optional<test::TempDir> temp_;
 };
 
 TEST_F(UpdatesTest, TheFirstCheckInstallsWhatOVRIN_UPDATE_URLOffers) {
-  auto server = test::UpdateServer::start();
+  auto server = test::UpdateServer::Start();
   ASSERT_TRUE(server.has_value());
-  server->publish_release("0.7.0", "new build");
-  test::ScopedEnv env("OVRIN_UPDATE_URL", server->manifest_url().c_str());
+  server->PublishRelease("0.7.0", "new build");
+  test::ScopedEnv env("OVRIN_UPDATE_URL", server->ManifestURL().c_str());
   std::mutex mu;
   std::vector<std::string> events;
 
   Updates updates;
   ASSERT_TRUE(updates
-                  .start({.data_dir = temp->path(),
+                  .Start({.dataDir = temp_->Path(),
                           .emit = [&](std::string_view name, const boost::json::value&) {
                             std::lock_guard lock(mu);
                             events.emplace_back(name);
                           },
                           .executable = executable(),
-                          .first_check_delay = 10ms})
+                          .firstCheckDelay = 10ms})
                   .has_value());
-  ASSERT_TRUE(test::wait_until([&] { return updates.UpdateState() == "ready"; }, 60s)) << updates.UpdateState();
-  EXPECT_EQ(platform::read_file(executable()).value_or(""), "new build");
+  ASSERT_TRUE(test::waitUntil([&] { return updates.UpdateState() == "ready"; }, 60s)) << updates.UpdateState();
+  EXPECT_EQ(platform::readFile(executable()).value_or(""), "new build");
   {
     std::lock_guard lock(mu);
     EXPECT_NE(std::find(events.begin(), events.end(), "update:ready"), events.end());
@@ -82,36 +82,36 @@ TEST_F(UpdatesTest, TheFirstCheckInstallsWhatOVRIN_UPDATE_URLOffers) {
   int quits = 0;
   ASSERT_TRUE(updates.RestartForUpdate([&] { ++quits; }).has_value());
   EXPECT_EQ(quits, 1);
-  EXPECT_TRUE(updates.restartRequested());
+  EXPECT_TRUE(updates.RestartRequested());
 }
 
 TEST_F(UpdatesTest, RestartingWithNothingInstalledIsRefused) {
-  auto server = test::UpdateServer::start();
+  auto server = test::UpdateServer::Start();
   ASSERT_TRUE(server.has_value());
-  server->publish_release("0.6.0", "same build");
+  server->PublishRelease("0.6.0", "same build");
   Updates updates;
   auto started =
-      updates.start({.data_dir = temp->path(), .manifest_url = server->manifest_url(), .executable = executable()});
-  ASSERT_TRUE(started.has_value()) << started.error().message();
+      updates.Start({.dataDir = temp_->Path(), .manifestURL = server->ManifestURL(), .executable = executable()});
+  ASSERT_TRUE(started.has_value()) << started.error().Message();
   ASSERT_TRUE(updates.CheckForUpdate().has_value());
-  ASSERT_TRUE(test::wait_until([&] { return updates.UpdateState() == "up-to-date"; }, 60s)) << updates.UpdateState();
+  ASSERT_TRUE(test::waitUntil([&] { return updates.UpdateState() == "up-to-date"; }, 60s)) << updates.UpdateState();
 
   int quits = 0;
-  EXPECT_EQ(error_text(updates.RestartForUpdate([&] { ++quits; })), "no update is ready to restart into");
-  EXPECT_EQ(error_text(updates.restartIntoUpdate()), "no update is ready to restart into");
+  EXPECT_EQ(errorText(updates.RestartForUpdate([&] { ++quits; })), "no update is ready to restart into");
+  EXPECT_EQ(errorText(updates.RestartIntoUpdate()), "no update is ready to restart into");
   EXPECT_EQ(quits, 0);
-  EXPECT_FALSE(updates.restartRequested());
+  EXPECT_FALSE(updates.RestartRequested());
 }
 
 TEST_F(UpdatesTest, WithoutAManifestURLUpdatesAreOffAndACheckSaysSo) {
   std::vector<std::pair<std::string, std::string>> events;
   Updates updates;
   ASSERT_TRUE(updates
-                  .start({.data_dir = temp->path(),
+                  .Start({.dataDir = temp_->Path(),
                           .emit = [&](std::string_view name, const boost::json::value& data) {
                             events.emplace_back(name, boost::json::serialize(data));
                           },
-                          .manifest_url = "",
+                          .manifestURL = "",
                           .executable = executable()})
                   .has_value());
   EXPECT_EQ(updates.UpdateState(), "idle");
@@ -121,14 +121,14 @@ TEST_F(UpdatesTest, WithoutAManifestURLUpdatesAreOffAndACheckSaysSo) {
   using Event = std::pair<std::string, std::string>;
   EXPECT_EQ(events, std::vector<Event>({{"update:error", R"({"message":"updates are off: no manifest URL is configured"})"}}));
   int quits = 0;
-  EXPECT_EQ(error_text(updates.RestartForUpdate([&] { ++quits; })), "updates are off: no manifest URL is configured");
+  EXPECT_EQ(errorText(updates.RestartForUpdate([&] { ++quits; })), "updates are off: no manifest URL is configured");
   EXPECT_EQ(quits, 0);
 }
 
 TEST_F(UpdatesTest, AStartThatCannotSetUpdatesUpFails) {
   struct Case {
-    std::string manifest_url;
-    std::string public_key;
+    std::string manifestURL;
+    std::string publicKey;
     std::string message;
   };
   const Case cases[] = {
@@ -138,12 +138,12 @@ TEST_F(UpdatesTest, AStartThatCannotSetUpdatesUpFails) {
   };
   for (const auto& c : cases) {
     Updates updates;
-    auto started = updates.start({.data_dir = temp->path(),
-                                  .manifest_url = c.manifest_url,
-                                  .public_key = c.public_key,
+    auto started = updates.Start({.dataDir = temp_->Path(),
+                                  .manifestURL = c.manifestURL,
+                                  .publicKey = c.publicKey,
                                   .executable = executable(),
-                                  .first_check_delay = 1h});
-    EXPECT_EQ(error_text(started), c.message);
+                                  .firstCheckDelay = 1h});
+    EXPECT_EQ(errorText(started), c.message);
     EXPECT_EQ(updates.UpdateState(), "idle");
   }
 }

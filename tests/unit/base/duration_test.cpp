@@ -59,8 +59,8 @@ TEST(ParseDuration, ReadsWhatGoReads) {
       {"-2562047h47m16.854775808s", kMin},
   };
   for (const auto& c : cases) {
-    auto got = parse_duration(c.text);
-    ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().message();
+    auto got = parseDuration(c.text);
+    ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().Message();
     EXPECT_EQ(got->count(), c.value.count()) << c.text;
   }
 }
@@ -102,9 +102,9 @@ TEST(ParseDuration, RefusesWhatGoRefusesWithGosMessages) {
        R"(time: invalid duration "-9223372036854775808ns9223372036854775808ns")"},
   };
   for (const auto& c : cases) {
-    auto got = parse_duration(c.text);
+    auto got = parseDuration(c.text);
     ASSERT_FALSE(got.has_value()) << c.text << " gave " << got->count();
-    EXPECT_EQ(got.error().message(), c.message);
+    EXPECT_EQ(got.error().Message(), c.message);
   }
 }
 
@@ -138,9 +138,9 @@ TEST(FormatDuration, WritesWhatGoWritesAndReadsBack) {
       {kMin, "-2562047h47m16.854775808s"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_duration(c.value), c.text);
-    auto back = parse_duration(c.text);
-    ASSERT_TRUE(back.has_value()) << c.text << ": " << back.error().message();
+    EXPECT_EQ(formatDuration(c.value), c.text);
+    auto back = parseDuration(c.text);
+    ASSERT_TRUE(back.has_value()) << c.text << ": " << back.error().Message();
     EXPECT_EQ(back->count(), c.value.count()) << c.text;
   }
 }

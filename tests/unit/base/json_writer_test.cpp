@@ -13,8 +13,8 @@ namespace {
 namespace json = boost::json;
 
 std::string compact(const json::value& v) {
-  auto text = write_json(v, JsonStyle::compact);
-  EXPECT_TRUE(text.has_value()) << text.error().message();
+  auto text = writeJSON(v, JSONStyle::Compact);
+  EXPECT_TRUE(text.has_value()) << text.error().Message();
   return text.value_or("");
 }
 
@@ -23,7 +23,7 @@ struct EscapeCase {
   std::string written;
 };
 
-TEST(JsonWriter, EscapesStringsAsGoDoes) {
+TEST(JSONWriter, EscapesStringsAsGoDoes) {
   const EscapeCase cases[] = {
       {"plain/text", R"("plain/text")"},
       {R"(a"b\c)", R"("a\"b\\c")"},
@@ -48,7 +48,7 @@ struct NumberCase {
   std::string written;
 };
 
-TEST(JsonWriter, WritesNumbersAsGoDoes) {
+TEST(JSONWriter, WritesNumbersAsGoDoes) {
   const NumberCase cases[] = {
       {0, "0"},
       {-1, "-1"},
@@ -81,7 +81,7 @@ struct ShapeCase {
   std::string indented;
 };
 
-TEST(JsonWriter, LaysOutContainersAsGoMarshalIndentDoes) {
+TEST(JSONWriter, LaysOutContainersAsGoMarshalIndentDoes) {
   const ShapeCase cases[] = {
       {nullptr, "null", "null"},
       {true, "true", "true"},
@@ -99,7 +99,7 @@ TEST(JsonWriter, LaysOutContainersAsGoMarshalIndentDoes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(compact(c.value), c.compact);
-    EXPECT_EQ(write_json(c.value, JsonStyle::indented).value_or("failed"), c.indented);
+    EXPECT_EQ(writeJSON(c.value, JSONStyle::Indented).value_or("failed"), c.indented);
   }
 }
 
@@ -108,7 +108,7 @@ struct UnsupportedCase {
   std::string message;
 };
 
-TEST(JsonWriter, RefusesNaNAndInfinitiesLeavingTheOutputAsItWas) {
+TEST(JSONWriter, RefusesNaNAndInfinitiesLeavingTheOutputAsItWas) {
   const UnsupportedCase cases[] = {
       {std::numeric_limits<double>::quiet_NaN(), "json: unsupported value: NaN"},
       {std::numeric_limits<double>::infinity(), "json: unsupported value: +Inf"},
@@ -116,16 +116,16 @@ TEST(JsonWriter, RefusesNaNAndInfinitiesLeavingTheOutputAsItWas) {
   };
   for (const auto& c : cases) {
     std::string out = "kept";
-    auto status = append_json(out, json::object{{"ok", 1}, {"bad", json::array{c.value}}}, JsonStyle::indented);
+    auto status = appendJSON(out, json::object{{"ok", 1}, {"bad", json::array{c.value}}}, JSONStyle::Indented);
     ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().message(), c.message);
+    EXPECT_EQ(status.error().Message(), c.message);
     EXPECT_EQ(out, "kept");
   }
 }
 
-TEST(JsonWriter, AppendKeepsWhatWasThere) {
+TEST(JSONWriter, AppendKeepsWhatWasThere) {
   std::string out = "data: ";
-  ASSERT_TRUE(append_json(out, json::array{1}, JsonStyle::compact).has_value());
+  ASSERT_TRUE(appendJSON(out, json::array{1}, JSONStyle::Compact).has_value());
   EXPECT_EQ(out, "data: [1]");
 }
 

@@ -15,7 +15,7 @@ namespace {
 // The shape of the date and time prefix; '0' stands for any digit.
 constexpr std::string_view kPrefixShape = "0000/00/00 00:00:00 ";
 
-bool has_time_prefix(std::string_view line) {
+bool hasTimePrefix(std::string_view line) {
   if (line.size() < kPrefixShape.size()) return false;
   for (std::size_t i = 0; i < kPrefixShape.size(); ++i) {
     const bool digit = line[i] >= '0' && line[i] <= '9';
@@ -25,8 +25,8 @@ bool has_time_prefix(std::string_view line) {
 }
 
 // The text after the date and time prefix, or the whole line if it has none.
-std::string after_prefix(std::string_view line) {
-  return std::string(has_time_prefix(line) ? line.substr(kPrefixShape.size()) : line);
+std::string afterPrefix(std::string_view line) {
+  return std::string(hasTimePrefix(line) ? line.substr(kPrefixShape.size()) : line);
 }
 
 // Every line the sink receives, one entry per call.
@@ -53,10 +53,10 @@ TEST(Log, WritesEachMessageAsOneDatedLine) {
   };
   for (const auto& c : cases) {
     CapturedLines captured;
-    log_line(c.message);
+    logLine(c.message);
     ASSERT_EQ(captured.lines.size(), 1u) << c.message;
-    EXPECT_TRUE(has_time_prefix(captured.lines[0])) << captured.lines[0];
-    EXPECT_EQ(after_prefix(captured.lines[0]), c.written);
+    EXPECT_TRUE(hasTimePrefix(captured.lines[0])) << captured.lines[0];
+    EXPECT_EQ(afterPrefix(captured.lines[0]), c.written);
   }
 }
 
@@ -64,19 +64,19 @@ TEST(Log, LogfFormatsItsArguments) {
   CapturedLines captured;
   logf("tab {} of {}", 2, "abc");
   ASSERT_EQ(captured.lines.size(), 1u);
-  EXPECT_EQ(after_prefix(captured.lines[0]), "tab 2 of abc\n");
+  EXPECT_EQ(afterPrefix(captured.lines[0]), "tab 2 of abc\n");
 }
 
 TEST(Log, OverridesNestAndRestore) {
   CapturedLines outer;
   {
     CapturedLines inner;
-    log_line("inner");
+    logLine("inner");
     EXPECT_EQ(inner.lines.size(), 1u);
   }
-  log_line("outer");
+  logLine("outer");
   ASSERT_EQ(outer.lines.size(), 1u);
-  EXPECT_EQ(after_prefix(outer.lines[0]), "outer\n");
+  EXPECT_EQ(afterPrefix(outer.lines[0]), "outer\n");
 }
 
 // Points standard error at a pipe for its lifetime.
@@ -90,7 +90,7 @@ class StderrCapture {
   ~StderrCapture() { restore(); }
 
   // Restores standard error and returns what was written to it.
-  std::string finish() {
+  std::string Finish() {
     restore();
     std::string text;
     char buffer[4096];
@@ -126,11 +126,11 @@ TEST(Log, LinesFromManyThreadsReachStandardErrorWhole) {
   }
   // Each line arrives whole: prefix, first part, second part, together.
   std::vector<std::string> got;
-  std::istringstream output(capture.finish());
+  std::istringstream output(capture.Finish());
   for (std::string first, second; std::getline(output, first);) {
-    EXPECT_TRUE(has_time_prefix(first)) << first;
+    EXPECT_TRUE(hasTimePrefix(first)) << first;
     ASSERT_TRUE(std::getline(output, second));
-    got.push_back(after_prefix(first) + "|" + second);
+    got.push_back(afterPrefix(first) + "|" + second);
   }
   std::vector<std::string> want;
   for (int t = 0; t < kThreads; ++t) {

@@ -18,7 +18,7 @@ TEST(RFC3339, ReadsUTCAndOffsetsAndRefusesTheRest) {
   };
   for (const auto& [text, want] : valid) {
     auto got = parseRFC3339(text);
-    ASSERT_TRUE(got) << text << ": " << got.error().message();
+    ASSERT_TRUE(got) << text << ": " << got.error().Message();
     EXPECT_EQ(*got, want) << text;
   }
   for (const char* text : {"", "2023-11-14T22:13:20", "2023-11-14 22:13:20Z", "2023-02-30T00:00:00Z",

@@ -15,7 +15,7 @@ struct DecodeCase {
   bool valid;
 };
 
-TEST(DecodeUtf8, FollowsGoAtEveryBoundary) {
+TEST(DecodeUTF8, FollowsGoAtEveryBoundary) {
   const DecodeCase cases[] = {
       {"A", 0x41, 1, true},
       {"\xc2\x80", 0x80, 2, true},
@@ -45,7 +45,7 @@ TEST(DecodeUtf8, FollowsGoAtEveryBoundary) {
       {"\xf0\x9f\x98", 0xFFFD, 1, false},
   };
   for (const auto& c : cases) {
-    const Utf8Char got = decode_utf8(c.bytes);
+    const UTF8Char got = decodeUTF8(c.bytes);
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(static_cast<std::uint32_t>(got.code), static_cast<std::uint32_t>(c.code));
     EXPECT_EQ(got.size, c.size);
@@ -55,11 +55,11 @@ TEST(DecodeUtf8, FollowsGoAtEveryBoundary) {
 
 struct TruncateCase {
   std::string text;
-  std::size_t max_bytes;
+  std::size_t maxBytes;
   std::string kept;
 };
 
-TEST(TruncateUtf8, CutsBeforeACharacterThatWouldNotFit) {
+TEST(TruncateUTF8, CutsBeforeACharacterThatWouldNotFit) {
   const std::string euro = "\xe2\x82\xac";
   const std::string emoji = "\xf0\x9f\x98\x80";
   const TruncateCase cases[] = {
@@ -78,7 +78,7 @@ TEST(TruncateUtf8, CutsBeforeACharacterThatWouldNotFit) {
       {"\x80\x80\x80\x80\x80\x80", 5, "\x80\x80"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(truncate_utf8(c.text, c.max_bytes), c.kept) << "for " << c.text << " at " << c.max_bytes;
+    EXPECT_EQ(truncateUTF8(c.text, c.maxBytes), c.kept) << "for " << c.text << " at " << c.maxBytes;
   }
 }
 

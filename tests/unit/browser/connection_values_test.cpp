@@ -33,28 +33,28 @@ TEST(NormalizeURL, PortsHostsAndSchemes) {
            {"wss://example.test/p", "wss://example.test/p"},
        }) {
     auto got = normalizeURL(c.in);
-    ASSERT_TRUE(got) << c.in << ": " << got.error().message();
+    ASSERT_TRUE(got) << c.in << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.in;
   }
 }
 
 TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
-  auto dir = test::TempDir::create("ovrin-test").value();
+  auto dir = test::TempDir::Create("ovrin-test").value();
   for (std::string content : {"9222\n/devtools/browser/1f2e\n", "9222\r\n/devtools/browser/1f2e\r\n",
                               "  9222 \n /devtools/browser/1f2e"}) {
-    std::ofstream(dir.path() / "DevToolsActivePort") << content;
-    auto got = discoverWSURLFromDir(dir.path());
-    ASSERT_TRUE(got) << got.error().message();
+    std::ofstream(dir.Path() / "DevToolsActivePort") << content;
+    auto got = discoverWSURLFromDir(dir.Path());
+    ASSERT_TRUE(got) << got.error().Message();
     EXPECT_EQ(*got, "ws://127.0.0.1:9222/devtools/browser/1f2e");
   }
-  std::ofstream(dir.path() / "DevToolsActivePort", std::ios::trunc) << "9222\n";
-  EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path())), "unexpected DevToolsActivePort format");
+  std::ofstream(dir.Path() / "DevToolsActivePort", std::ios::trunc) << "9222\n";
+  EXPECT_EQ(test::errorText(discoverWSURLFromDir(dir.Path())), "unexpected DevToolsActivePort format");
   // A first line that is not a port would name another host, or a port on it.
   for (std::string_view content : {"1@evil.test\n/devtools/browser/1f2e", "9222@evil.test:80\n/x", "92a2\n/x",
                                    "\n/devtools/browser/1f2e", "922222\n/x", "9222\nevil.test/x", "9222\n\n"}) {
-    EXPECT_EQ(test::error_text(parseDevToolsActivePort(content)), "unexpected DevToolsActivePort format") << content;
+    EXPECT_EQ(test::errorText(parseDevToolsActivePort(content)), "unexpected DevToolsActivePort format") << content;
   }
-  EXPECT_EQ(test::error_text(discoverWSURLFromDir(dir.path() / "missing")), "could not find Chrome data directory");
+  EXPECT_EQ(test::errorText(discoverWSURLFromDir(dir.Path() / "missing")), "could not find Chrome data directory");
 }
 
 // Only a failure of the connection itself counts, whatever any text says:
@@ -63,54 +63,54 @@ TEST(DiscoverWSURL, ReadsPortAndPathWithAnyLineEnds) {
 TEST(NewConnError, ClassifiesByWhatFailedNeverByText) {
   struct Case {
     Error in;
-    const char* want_kind;  // nullptr: unchanged
+    const char* wantKind;  // nullptr: unchanged
   };
   std::vector<Case> cases = {
-      {Error::of<devtools::TransportError>("websocket read: End of file"), "chrome_unreachable"},
-      {Error::wrap("sending", Error::of<devtools::TransportError>("closed")), "chrome_unreachable"},
-      {Error::of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 403", 403),
+      {Error::Of<devtools::TransportError>("websocket read: End of file"), "chrome_unreachable"},
+      {Error::Wrap("sending", Error::Of<devtools::TransportError>("closed")), "chrome_unreachable"},
+      {Error::Of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 403", 403),
        "chrome_rejected"},
-      {Error::of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 500", 500),
+      {Error::Of<devtools::HandshakeDeclined>("websocket handshake declined with HTTP status 500", 500),
        "chrome_unreachable"},
-      {Error::wrap("navigating to http://127.0.0.1:9/item/4031",
-                   devtools::navigation_failed("net::ERR_CONNECTION_REFUSED")),
+      {Error::Wrap("navigating to http://127.0.0.1:9/item/4031",
+                   devtools::navigationFailed("net::ERR_CONNECTION_REFUSED")),
        nullptr},
-      {Error::wrap("evaluating JS", devtools::eval_failed({{"text", "Uncaught Error: connection refused"}})), nullptr},
-      {Error::wrap("evaluating JS", devtools::eval_failed({{"text", "Uncaught Error: websocket: close 1006"}})),
+      {Error::Wrap("evaluating JS", devtools::evalFailed({{"text", "Uncaught Error: connection refused"}})), nullptr},
+      {Error::Wrap("evaluating JS", devtools::evalFailed({{"text", "Uncaught Error: websocket: close 1006"}})),
        nullptr},
-      {Error::wrap("clicking", ErrNoElement("a403bcd")), nullptr},
+      {Error::Wrap("clicking", ErrNoElement("a403bcd")), nullptr},
       {Error("request to https://x.test/403 blocked by policy: connection refused"), nullptr},
       {Error("403 and connection refused"), nullptr},
       {Error("read: use of closed network connection"), nullptr},
-      {devtools::protocol_error(-32000, "websocket: close 1006", "403"), nullptr},
-      {devtools::reply_too_large(300u << 20, 256u << 20), nullptr},
-      {Error::wrap("snapshot", Error::of<DeadlineExceeded>("context deadline exceeded")), nullptr},
+      {devtools::protocolError(-32000, "websocket: close 1006", "403"), nullptr},
+      {devtools::replyTooLarge(300u << 20, 256u << 20), nullptr},
+      {Error::Wrap("snapshot", Error::Of<DeadlineExceeded>("context deadline exceeded")), nullptr},
   };
   for (auto& c : cases) {
     auto got = newConnError(c.in);
-    if (c.want_kind == nullptr) {
-      EXPECT_FALSE(is<ConnectionError>(got)) << c.in.message();
-      EXPECT_EQ(got.message(), c.in.message());
+    if (c.wantKind == nullptr) {
+      EXPECT_FALSE(is<ConnectionError>(got)) << c.in.Message();
+      EXPECT_EQ(got.Message(), c.in.Message());
       continue;
     }
-    ASSERT_TRUE(is<ConnectionError>(got)) << c.in.message();
-    EXPECT_EQ(as<ConnectionError>(got)->kind_name(), std::string(c.want_kind)) << c.in.message();
-    ASSERT_NE(got.cause(), nullptr);
-    EXPECT_EQ(got.cause()->message(), c.in.message());
+    ASSERT_TRUE(is<ConnectionError>(got)) << c.in.Message();
+    EXPECT_EQ(as<ConnectionError>(got)->KindName(), std::string(c.wantKind)) << c.in.Message();
+    ASSERT_NE(got.Cause(), nullptr);
+    EXPECT_EQ(got.Cause()->Message(), c.in.Message());
   }
 }
 
-TEST(ConnectionErrors, TextsAndJsonFormsWithAndWithoutCause) {
+TEST(ConnectionErrors, TextsAndJSONFormsWithAndWithoutCause) {
   auto unreachable = ErrChromeUnreachable(Error("dial tcp: connection refused"));
-  EXPECT_EQ(unreachable.message(), "Chrome is not running or remote debugging is not enabled");
-  EXPECT_EQ(write_json(*unreachable.json(), JsonStyle::compact).value(),
+  EXPECT_EQ(unreachable.Message(), "Chrome is not running or remote debugging is not enabled");
+  EXPECT_EQ(writeJSON(*unreachable.JSON(), JSONStyle::Compact).value(),
             R"({"cause":"dial tcp: connection refused","kind":"chrome_unreachable","message":"Chrome is not running or remote debugging is not enabled"})");
   auto rejected = ErrChromeRejected();
-  EXPECT_EQ(write_json(*rejected.json(), JsonStyle::compact).value(),
+  EXPECT_EQ(writeJSON(*rejected.JSON(), JSONStyle::Compact).value(),
             R"({"kind":"chrome_rejected","message":"Chrome rejected the connection"})");
   // A wrapper neither inherits the JSON form nor hides the kind.
-  auto wrapped = Error::wrap("connecting", rejected);
-  EXPECT_FALSE(wrapped.json().has_value());
+  auto wrapped = Error::Wrap("connecting", rejected);
+  EXPECT_FALSE(wrapped.JSON().has_value());
   EXPECT_TRUE(is<ChromeRejected>(wrapped));
 }
 

@@ -8,7 +8,7 @@
 namespace ovrin::browser {
 namespace {
 
-TEST(ElementErrors, TextsAndJsonWithKeysInOrderAndHtmlEscaped) {
+TEST(ElementErrors, TextsAndJSONWithKeysInOrderAndHTMLEscaped) {
   struct Case {
     Error err;
     std::string json;
@@ -32,16 +32,16 @@ TEST(ElementErrors, TextsAndJsonWithKeysInOrderAndHtmlEscaped) {
        R"J({"kind":"blocked","message":"request blocked by policy: POST https://x.example/a?b=1 (rule: POST *.example)","method":"POST","rule":"POST *.example","url":"https://x.example/a?b=1"})J"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.err.message());
-    ASSERT_TRUE(c.err.json());
-    EXPECT_EQ(write_json(*c.err.json(), JsonStyle::compact).value(), c.json);
+    SCOPED_TRACE(c.err.Message());
+    ASSERT_TRUE(c.err.JSON());
+    EXPECT_EQ(writeJSON(*c.err.JSON(), JSONStyle::Compact).value(), c.json);
   }
 }
 
 TEST(ElementErrors, TheSelectorIsFoundThroughWrappersAndOnlyOnElementErrors) {
-  auto wrapped = Error::wrap("step 2", ErrNotEnabled(R"(button "Pay")"));
+  auto wrapped = Error::Wrap("step 2", ErrNotEnabled(R"(button "Pay")"));
   EXPECT_EQ(selectorOf(wrapped), R"(button "Pay")");
-  EXPECT_FALSE(wrapped.json()) << "a wrapper does not take its cause's JSON form";
+  EXPECT_FALSE(wrapped.JSON()) << "a wrapper does not take its cause's JSON form";
   EXPECT_EQ(selectorOf(ErrNoElement("a3f81c2")), "");
   EXPECT_EQ(selectorOf(ErrBlocked("GET", "https://x/", "GET x")), "");
   EXPECT_EQ(selectorOf(Error("plain")), "");
@@ -63,15 +63,15 @@ TEST(KeyNames, NamesMatchInAnyCaseAndOnlyFromTheTable) {
   EXPECT_EQ(keys::kSpace.key, " ");
 }
 
-TEST(ErrNoElement, TextAndJson) {
+TEST(ErrNoElement, TextAndJSON) {
   auto err = ErrNoElement("a3f81c2.<b>");
-  EXPECT_EQ(err.message(),
+  EXPECT_EQ(err.Message(),
             "no element with id \"a3f81c2.<b>\" on this page; its content has changed, left the page, or the page "
             "has navigated");
   ASSERT_TRUE(is<NoElement>(err));
-  EXPECT_EQ(as<NoElement>(err)->ID, "a3f81c2.<b>");
+  EXPECT_EQ(as<NoElement>(err)->id, "a3f81c2.<b>");
   EXPECT_EQ(
-      write_json(*err.json(), JsonStyle::compact).value(),
+      writeJSON(*err.JSON(), JSONStyle::Compact).value(),
       R"({"id":"a3f81c2.\u003cb\u003e","kind":"no_element","message":"no element with id \"a3f81c2.\u003cb\u003e\" on this page; its content has changed, left the page, or the page has navigated"})");
 }
 

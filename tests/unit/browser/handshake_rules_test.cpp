@@ -14,7 +14,7 @@ namespace {
 
 policy::Policy policyOf(const std::string& yaml) {
   auto policy = policy::parsePolicy(yaml, "reading policy");
-  EXPECT_TRUE(policy) << policy.error().message();
+  EXPECT_TRUE(policy) << policy.error().Message();
   EXPECT_TRUE(policy->Validate());
   return std::move(*policy);
 }
@@ -57,31 +57,31 @@ TEST(HandshakeRules, FailTheOwnPortsAndWhatDenyHostsNameFirstMatchDeciding) {
       {"ws://api.example/chat", "host=api.example path=/admin"},
       {"ws://other.example/", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(rules.blockedBy(c.url), c.rule) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(rules.BlockedBy(c.url), c.rule) << c.url;
 
-  const auto browser = rules.browserRules();
+  const auto browser = rules.BrowserRules();
   ASSERT_FALSE(browser.empty());
-  EXPECT_EQ(browser.front().url_pattern, "ws{s}?://*:16767/*");
-  EXPECT_THAT(browser, ::testing::Contains(::testing::Field(&devtools::HandshakeRule::url_pattern,
+  EXPECT_EQ(browser.front().urlPattern, "ws{s}?://*:16767/*");
+  EXPECT_THAT(browser, ::testing::Contains(::testing::Field(&devtools::HandshakeRule::urlPattern,
                                                             "ws{s}?://\\[\\:\\:ffff\\:*\\]:*/*")));
 }
 
 TEST(HandshakeRules, ADenyForAnyHostOrMoreHostsThanTheLimitFailEveryHandshakeButTheAllowedOnes) {
   const OwnSurface none;
-  EXPECT_TRUE(HandshakeRules(nullptr, none).empty());
+  EXPECT_TRUE(HandshakeRules(nullptr, none).Empty());
 
-  const auto allow_only = policyOf("network:\n  allow:\n    - host: 'api.example'\n");
-  const HandshakeRules listed(&allow_only, none);
-  EXPECT_EQ(listed.blockedBy("ws://api.example/"), std::nullopt);
-  EXPECT_EQ(listed.blockedBy("ws://other.example/"), "deny all");
+  const auto allowOnly = policyOf("network:\n  allow:\n    - host: 'api.example'\n");
+  const HandshakeRules listed(&allowOnly, none);
+  EXPECT_EQ(listed.BlockedBy("ws://api.example/"), std::nullopt);
+  EXPECT_EQ(listed.BlockedBy("ws://other.example/"), "deny all");
 
   std::string yaml = "network:\n  deny:\n";
   for (std::size_t i = 0; i <= HandshakeRules::kMaxHandshakeHosts; ++i) yaml += fmt::format("    - host: 'h{}.example'\n", i);
   const auto many = policyOf(yaml);
   const HandshakeRules past(&many, none);
-  EXPECT_EQ(past.blockedBy("ws://unlisted.example/"),
+  EXPECT_EQ(past.BlockedBy("ws://unlisted.example/"),
             fmt::format("any WebSocket while more than {} hosts are denied", HandshakeRules::kMaxHandshakeHosts));
-  EXPECT_LT(past.browserRules().size(), 5u);
+  EXPECT_LT(past.BrowserRules().size(), 5u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class OwnSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::make_unique<test::TempDir>(test::TempDir::create("own-surface").value());
+    root_ = std::make_unique<test::TempDir>(test::TempDir::Create("own-surface").value());
     data_ = root() / "Ovrin";
     other_ = root() / "elsewhere";
     fs::create_directories(data_ / "policy");
@@ -30,7 +30,7 @@ class OwnSurfaceTest : public ::testing::Test {
     surface_ = OwnSurface({16767, 40123}, data_);
   }
 
-  fs::path root() const { return root_->path(); }
+  fs::path root() const { return root_->Path(); }
   std::string fileURL(const fs::path& path) const { return "file://" + path.string(); }
 
   std::unique_ptr<test::TempDir> root_;
@@ -46,13 +46,13 @@ TEST_F(OwnSurfaceTest, CoversPagesOfThisMachineOnOwnPorts) {
                           "view-source:http://127.0.0.1:40123/", "http://127.1:40123/", "http://2130706433:16767/",
                           "http:127.0.0.1:40123", "http:\\\\127.0.0.1:40123\\x", " http://127.0.0.1:40\t123/ ",
                           "http://%31%32%37.0.0.1:40123/", "http://127.0.0.1:040123/^|{}", "HTTP://a@b@127.0.0.1:40123/"}) {
-    EXPECT_TRUE(surface_.covers(url)) << url;
+    EXPECT_TRUE(surface_.Covers(url)) << url;
   }
   for (const auto* url : {"http://127.0.0.1:8080/", "http://127.0.0.1/", "http://example.test:40123/",
                           "http://10.0.0.1:16767/", "about:blank", "chrome://newtab/", "not a url", "",
                           "http://127.0.0.1:40124/", "http://127.0.0.1:99999/", "http://127.0.0.1@example.test:40123/",
                           "mailto:me@127.0.0.1:40123"}) {
-    EXPECT_FALSE(surface_.covers(url)) << url;
+    EXPECT_FALSE(surface_.Covers(url)) << url;
   }
 }
 
@@ -65,36 +65,36 @@ TEST_F(OwnSurfaceTest, CoversFileURLsThatLeadIntoTheDataDirectory) {
                           fmt::format("file://{}/auth.json%00.txt", data), fmt::format("file:{}/auth.json", data),
                           fmt::format("file://localhost{}/auth.json?x#y", data), fmt::format("FILE:///{}/auth.json", data),
                           fmt::format("file:\\\\\\{}\\auth.json", data), fmt::format("file://{}/%61uth.json", data)}) {
-    EXPECT_TRUE(surface_.covers(url)) << url;
+    EXPECT_TRUE(surface_.Covers(url)) << url;
   }
-  EXPECT_FALSE(surface_.covers(fileURL(other_ / "notes.txt")));
-  EXPECT_FALSE(surface_.covers(fileURL(root() / "Ovrin-other" / "auth.json")));
+  EXPECT_FALSE(surface_.Covers(fileURL(other_ / "notes.txt")));
+  EXPECT_FALSE(surface_.Covers(fileURL(root() / "Ovrin-other" / "auth.json")));
 }
 
 TEST_F(OwnSurfaceTest, HoldsFilesInTheDataDirectoryAndLinksIntoIt) {
   for (const auto& file : {data_ / "auth.json", data_ / "policy", data_, other_ / "dir-link" / "auth.json",
                            other_ / "file-link", other_ / "hard-link", other_ / ".." / "Ovrin" / "auth.json"}) {
-    EXPECT_TRUE(surface_.holdsFile(file)) << file;
+    EXPECT_TRUE(surface_.HoldsFile(file)) << file;
   }
-  EXPECT_FALSE(surface_.holdsFile(other_ / "notes.txt"));
-  EXPECT_FALSE(surface_.holdsFile(root()));
+  EXPECT_FALSE(surface_.HoldsFile(other_ / "notes.txt"));
+  EXPECT_FALSE(surface_.HoldsFile(root()));
 }
 
 TEST_F(OwnSurfaceTest, PatternsPauseOwnPortsOnAnyHostAndEveryFile) {
-  EXPECT_EQ(surface_.patterns(), (std::vector<std::string>{"*://*:16767/*", "*://*:40123/*", "file://*"}));
+  EXPECT_EQ(surface_.Patterns(), (std::vector<std::string>{"*://*:16767/*", "*://*:40123/*", "file://*"}));
 }
 
 TEST(OwnSurface, EmptyCoversNothing) {
   OwnSurface empty;
-  EXPECT_FALSE(empty.covers("http://127.0.0.1:16767/"));
-  EXPECT_FALSE(empty.holdsFile("/etc/passwd"));
-  EXPECT_TRUE(empty.patterns().empty());
+  EXPECT_FALSE(empty.Covers("http://127.0.0.1:16767/"));
+  EXPECT_FALSE(empty.HoldsFile("/etc/passwd"));
+  EXPECT_TRUE(empty.Patterns().empty());
 }
 
 TEST(OwnSurface, PortsAreKeptOnceWithoutZero) {
   OwnSurface surface({16767, 0, 16767}, {});
-  EXPECT_EQ(surface.ports(), std::vector<std::uint16_t>{16767});
-  EXPECT_EQ(surface.patterns(), std::vector<std::string>{"*://*:16767/*"});
+  EXPECT_EQ(surface.Ports(), std::vector<std::uint16_t>{16767});
+  EXPECT_EQ(surface.Patterns(), std::vector<std::string>{"*://*:16767/*"});
 }
 
 }  // namespace

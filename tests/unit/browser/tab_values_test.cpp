@@ -13,28 +13,28 @@ namespace ovrin::browser {
 namespace {
 
 TEST(ActionResult, StringJoinsTheNonEmptyParts) {
-  EXPECT_EQ((ActionResult{.Action = "click", .TabID = "abc1234", .Desc = {}, .Snapshot = {}}.String()),
+  EXPECT_EQ((ActionResult{.action = "click", .tabID = "abc1234", .desc = {}, .snapshot = {}}.String()),
             "action: click\ntab: abc1234");
-  EXPECT_EQ((ActionResult{.Action = "open", .TabID = "abc1234", .Desc = "ok", .Snapshot = "- main"}.String()),
+  EXPECT_EQ((ActionResult{.action = "open", .tabID = "abc1234", .desc = "ok", .snapshot = "- main"}.String()),
             "action: open\ntab: abc1234\nok\n- main");
   EXPECT_EQ(ActionResult{}.String(), "");
 }
 
-TEST(TabClosed, TextAndCompactJson) {
+TEST(TabClosed, TextAndCompactJSON) {
   auto err = ErrTabClosed();
-  EXPECT_EQ(err.message(), "tab closed");
-  EXPECT_EQ(write_json(*err.json(), JsonStyle::compact).value(), R"({"kind":"tab_closed","message":"tab closed"})");
+  EXPECT_EQ(err.Message(), "tab closed");
+  EXPECT_EQ(writeJSON(*err.JSON(), JSONStyle::Compact).value(), R"({"kind":"tab_closed","message":"tab closed"})");
 }
 
-TEST(CheckURL, OnlyHttpHttpsAndAboutBlank) {
+TEST(CheckURL, OnlyHTTPHTTPSAndAboutBlank) {
   EXPECT_TRUE(checkURL("about:blank"));
   EXPECT_TRUE(checkURL("http://example.test/x"));
   EXPECT_TRUE(checkURL("HTTPS://example.test"));
-  EXPECT_EQ(test::error_text(checkURL("ftp://example.test/f")),
+  EXPECT_EQ(test::errorText(checkURL("ftp://example.test/f")),
             "URL scheme ftp is not allowed: only http and https URLs are supported");
-  EXPECT_EQ(test::error_text(checkURL("example.test")),
+  EXPECT_EQ(test::errorText(checkURL("example.test")),
             "URL scheme  is not allowed: only http and https URLs are supported");
-  EXPECT_TRUE(test::error_text(checkURL("http://bad host/")).starts_with("invalid URL http://bad host/: "));
+  EXPECT_TRUE(test::errorText(checkURL("http://bad host/")).starts_with("invalid URL http://bad host/: "));
 }
 
 TEST(PrefixOf, FirstSevenLowerCased) {

@@ -7,30 +7,30 @@ namespace {
 
 TEST(EnabledDomainsTest, CommandsAndWaitsShareOneRecordPerSession) {
   EnabledDomains domains;
-  domains.on_command("S", "Network.enable");
-  EXPECT_TRUE(domains.is_enabled("S", "Network"));
-  EXPECT_FALSE(domains.is_enabled("T", "Network"));
-  EXPECT_FALSE(domains.hold("S", "Network")) << "enabled by a command already";
-  EXPECT_FALSE(domains.release("S", "Network")) << "a command's domain stays";
-  domains.on_command("S", "Network.getResponseBody");
-  EXPECT_TRUE(domains.is_enabled("S", "Network"));
-  domains.on_command("S", "Network.disable");
-  EXPECT_FALSE(domains.is_enabled("S", "Network"));
+  domains.OnCommand("S", "Network.enable");
+  EXPECT_TRUE(domains.IsEnabled("S", "Network"));
+  EXPECT_FALSE(domains.IsEnabled("T", "Network"));
+  EXPECT_FALSE(domains.Hold("S", "Network")) << "enabled by a command already";
+  EXPECT_FALSE(domains.Release("S", "Network")) << "a command's domain stays";
+  domains.OnCommand("S", "Network.getResponseBody");
+  EXPECT_TRUE(domains.IsEnabled("S", "Network"));
+  domains.OnCommand("S", "Network.disable");
+  EXPECT_FALSE(domains.IsEnabled("S", "Network"));
 
-  EXPECT_TRUE(domains.hold("S", "Fetch"));
-  EXPECT_FALSE(domains.hold("S", "Fetch"));
-  EXPECT_FALSE(domains.release("S", "Fetch"));
-  EXPECT_TRUE(domains.release("S", "Fetch")) << "the last wait disables";
-  EXPECT_FALSE(domains.is_enabled("S", "Fetch"));
+  EXPECT_TRUE(domains.Hold("S", "Fetch"));
+  EXPECT_FALSE(domains.Hold("S", "Fetch"));
+  EXPECT_FALSE(domains.Release("S", "Fetch"));
+  EXPECT_TRUE(domains.Release("S", "Fetch")) << "the last wait disables";
+  EXPECT_FALSE(domains.IsEnabled("S", "Fetch"));
 
-  EXPECT_TRUE(domains.hold("S", "Log"));
-  domains.abandon("S", "Log");
-  EXPECT_FALSE(domains.is_enabled("S", "Log"));
+  EXPECT_TRUE(domains.Hold("S", "Log"));
+  domains.Abandon("S", "Log");
+  EXPECT_FALSE(domains.IsEnabled("S", "Log"));
 
-  domains.on_command("S", "DOM.enable");
-  domains.forget_session("S");
-  EXPECT_FALSE(domains.is_enabled("S", "DOM"));
-  EXPECT_EQ(domain_of("Page.lifecycleEvent"), "Page");
+  domains.OnCommand("S", "DOM.enable");
+  domains.ForgetSession("S");
+  EXPECT_FALSE(domains.IsEnabled("S", "DOM"));
+  EXPECT_EQ(domainOf("Page.lifecycleEvent"), "Page");
 }
 
 }  // namespace

@@ -16,33 +16,33 @@ EventPtr event(std::string session, std::string method) {
 
 TEST(EventStream, QueuesItsSessionsEventsInOrderUntilClosed) {
   EventHub hub;
-  auto stream = EventStream::open(hub, "s1");
-  hub.publish(event("s1", "A"));
-  hub.publish(event("s2", "B"));
-  hub.publish(event("s1", "C"));
-  auto ctx = with_timeout(Context::background(), 10s);
-  EXPECT_EQ((*stream.next(ctx.ctx))->method, "A");
-  EXPECT_EQ((*stream.next(ctx.ctx))->method, "C");
+  auto stream = EventStream::Open(hub, "s1");
+  hub.Publish(event("s1", "A"));
+  hub.Publish(event("s2", "B"));
+  hub.Publish(event("s1", "C"));
+  auto ctx = withTimeout(Context::Background(), 10s);
+  EXPECT_EQ((*stream.Next(ctx.ctx))->method, "A");
+  EXPECT_EQ((*stream.Next(ctx.ctx))->method, "C");
 
-  hub.publish(event("s1", "queued, then dropped"));
-  stream.close();
-  hub.publish(event("s1", "after closing"));
-  auto closed = stream.next(ctx.ctx);
+  hub.Publish(event("s1", "queued, then dropped"));
+  stream.Close();
+  hub.Publish(event("s1", "after closing"));
+  auto closed = stream.Next(ctx.ctx);
   ASSERT_FALSE(closed);
-  EXPECT_EQ(closed.error().message(), "event stream closed: closed by its owner");
+  EXPECT_EQ(closed.error().Message(), "event stream closed: closed by its owner");
 }
 
 TEST(EventStream, ClosingWakesAWaitingConsumer) {
   EventHub hub;
-  auto stream = EventStream::open(hub);
+  auto stream = EventStream::Open(hub);
   std::jthread closer([&] {
     std::this_thread::sleep_for(50ms);
-    stream.close();
+    stream.Close();
   });
-  auto ctx = with_timeout(Context::background(), 30s);
-  auto next = stream.next(ctx.ctx);
+  auto ctx = withTimeout(Context::Background(), 30s);
+  auto next = stream.Next(ctx.ctx);
   ASSERT_FALSE(next);
-  EXPECT_FALSE(is<DeadlineExceeded>(next.error())) << next.error().message();
+  EXPECT_FALSE(is<DeadlineExceeded>(next.error())) << next.error().Message();
 }
 
 }  // namespace

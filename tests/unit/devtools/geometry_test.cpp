@@ -22,11 +22,11 @@ TEST(ShapeTest, AimsAtTheFirstQuadOfOnePixelOrMore) {
       {"[]", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto shape = ElementShape::from_quads(boost::json::parse(c.quads));
+    auto shape = ElementShape::FromQuads(boost::json::parse(c.quads));
     EXPECT_EQ(shape.OnePointInside(), c.point) << c.quads;
   }
 
-  auto box = ElementShape::from_quads(boost::json::parse("[[5,5, 15,5, 15,8, 5,8], [0,20, 4,20, 4,30, 0,30]]")).BoundingBox();
+  auto box = ElementShape::FromQuads(boost::json::parse("[[5,5, 15,5, 15,8, 5,8], [0,20, 4,20, 4,30, 0,30]]")).BoundingBox();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->x, 0);
   EXPECT_EQ(box->y, 5);
@@ -34,7 +34,7 @@ TEST(ShapeTest, AimsAtTheFirstQuadOfOnePixelOrMore) {
   EXPECT_EQ(box->height, 25);
 }
 
-TEST(GlobTest, MatchesWholeUrls) {
+TEST(GlobTest, MatchesWholeURLs) {
   struct Case {
     const char* pattern;
     const char* url;
@@ -53,7 +53,7 @@ TEST(GlobTest, MatchesWholeUrls) {
       {R"(https://a.test/\*)", "https://a.test/x", false},
       {"", "", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.url), c.matches) << c.pattern << " " << c.url;
+  for (const auto& c : cases) EXPECT_EQ(globMatch(c.pattern, c.url), c.matches) << c.pattern << " " << c.url;
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ class Peer {
     thread_.join();
   }
 
-  std::string url(std::string_view path = "/devtools/browser/peer") const {
+  std::string URL(std::string_view path = "/devtools/browser/peer") const {
     return fmt::format("ws://127.0.0.1:{}{}", acceptor_.local_endpoint().port(), path);
   }
-  void wait_released() { released_.get_future().wait(); }
+  void WaitReleased() { released_.get_future().wait(); }
 
  private:
   void serve(const Script& script) {
@@ -75,10 +75,10 @@ class Peer {
 };
 
 // Lives to the end of the call it is made in.
-CancelableContext bounded() { return with_timeout(Context::background(), 30s); }
+CancelableContext bounded() { return withTimeout(Context::Background(), 30s); }
 
 Result<std::unique_ptr<WebSocketTransport>> dial(const Peer& peer, WebSocketOptions options = {}) {
-  return WebSocketTransport::Dial(bounded().ctx, peer.url(), std::move(options));
+  return WebSocketTransport::Dial(bounded().ctx, peer.URL(), std::move(options));
 }
 
 // What a started transport hands over, for the test to take in turn: each
@@ -87,16 +87,16 @@ Result<std::unique_ptr<WebSocketTransport>> dial(const Peer& peer, WebSocketOpti
 class Inbox {
  public:
   explicit Inbox(Transport& transport) : arrived_(std::make_shared<Arrivals>()), dropped_(std::make_shared<Dropped>()) {
-    transport.start([arrived = arrived_](std::string message) { arrived->add(std::move(message)); },
-                    [dropped = dropped_](OversizedMessage message) { dropped->add(std::move(message)); },
-                    [arrived = arrived_](const Error& why) { arrived->add(fail(why)); });
+    transport.Start([arrived = arrived_](std::string message) { arrived->Add(std::move(message)); },
+                    [GetDropped = dropped_](OversizedMessage message) { GetDropped->Add(std::move(message)); },
+                    [arrived = arrived_](const Error& why) { arrived->Add(fail(why)); });
   }
 
   // The messages dropped for their size so far, in order.
-  std::vector<OversizedMessage> dropped() const { return dropped_->items(); }
+  std::vector<OversizedMessage> GetDropped() const { return dropped_->Items(); }
 
   // The next message, or why the transport ended.
-  Result<std::string> next() { return arrived_->next().value_or(fail("nothing arrived in time")); }
+  Result<std::string> Next() { return arrived_->Next().value_or(fail("nothing arrived in time")); }
 
  private:
   using Arrivals = test::Collector<Result<std::string>>;
@@ -107,18 +107,18 @@ class Inbox {
 
 Status send(Transport& transport, std::string message) {
   std::promise<Status> sent;
-  transport.send(std::move(message), [&](Status status) { sent.set_value(std::move(status)); });
+  transport.Send(std::move(message), [&](Status status) { sent.set_value(std::move(status)); });
   return sent.get_future().get();
 }
 
 TEST(WebSocketTransportTest, HandshakeCarriesExtraHeadersAndMessagesFlowBothWays) {
-  std::string seen_header, seen_target;
+  std::string seenHeader, seenTarget;
   Peer peer([&](tcp::socket& socket, Peer&) {
     beast::flat_buffer buffer;
     http::request<http::string_body> request;
     http::read(socket, buffer, request);
-    seen_header = request["X-Extra"];
-    seen_target = request.target();
+    seenHeader = request["X-Extra"];
+    seenTarget = request.target();
     websocket::stream<tcp::socket&> ws(socket);
     ws.accept(request);
     beast::flat_buffer message;
@@ -129,16 +129,16 @@ TEST(WebSocketTransportTest, HandshakeCarriesExtraHeadersAndMessagesFlowBothWays
     ws.read(message, ec);  // until the client goes
   });
 
-  auto transport = WebSocketTransport::Dial(bounded().ctx, peer.url("/devtools/browser/abc?x=1"),
+  auto transport = WebSocketTransport::Dial(bounded().ctx, peer.URL("/devtools/browser/abc?x=1"),
                                             {.headers = {{"X-Extra", "yes"}}});
-  ASSERT_TRUE(transport) << transport.error().message();
+  ASSERT_TRUE(transport) << transport.error().Message();
   Inbox inbox(**transport);
   ASSERT_TRUE(send(**transport, R"({"id":1})"));
-  auto echoed = inbox.next();
-  ASSERT_TRUE(echoed) << echoed.error().message();
+  auto echoed = inbox.Next();
+  ASSERT_TRUE(echoed) << echoed.error().Message();
   EXPECT_EQ(*echoed, R"({"id":1})");
-  EXPECT_EQ(seen_header, "yes");
-  EXPECT_EQ(seen_target, "/devtools/browser/abc?x=1");
+  EXPECT_EQ(seenHeader, "yes");
+  EXPECT_EQ(seenTarget, "/devtools/browser/abc?x=1");
 }
 
 // One message past the limit, whole or in fragments, is dropped alone: its
@@ -166,27 +166,27 @@ TEST(WebSocketTransportTest, MessagePastTheLimitIsDroppedAloneAndTheConnectionGo
     ws.read(buffer, ec);  // until the client goes
   });
 
-  auto transport = dial(peer, {.max_message_bytes = kSmallLimit});
-  ASSERT_TRUE(transport) << transport.error().message();
+  auto transport = dial(peer, {.maxMessageBytes = kSmallLimit});
+  ASSERT_TRUE(transport) << transport.error().Message();
   Inbox inbox(**transport);
-  auto at_limit = inbox.next();
-  ASSERT_TRUE(at_limit) << at_limit.error().message();
-  EXPECT_EQ(at_limit->size(), kSmallLimit);
-  auto after = inbox.next();
-  ASSERT_TRUE(after) << after.error().message();
+  auto atLimit = inbox.Next();
+  ASSERT_TRUE(atLimit) << atLimit.error().Message();
+  EXPECT_EQ(atLimit->size(), kSmallLimit);
+  auto after = inbox.Next();
+  ASSERT_TRUE(after) << after.error().Message();
   EXPECT_EQ(*after, R"({"id":8})");
 
-  auto dropped = inbox.dropped();
-  ASSERT_EQ(dropped.size(), 2u);
-  for (const auto& message : dropped) {
+  auto GetDropped = inbox.GetDropped();
+  ASSERT_EQ(GetDropped.size(), 2u);
+  for (const auto& message : GetDropped) {
     EXPECT_EQ(message.size, head.size() + kSmallLimit);
     EXPECT_EQ(message.limit, kSmallLimit);
     EXPECT_EQ(message.head.size(), kOversizedHeadBytes);
     EXPECT_TRUE(message.head.starts_with(head)) << message.head.substr(0, 40);
   }
   ASSERT_TRUE(send(**transport, "still here"));
-  auto echoed = inbox.next();
-  ASSERT_TRUE(echoed) << echoed.error().message();
+  auto echoed = inbox.Next();
+  ASSERT_TRUE(echoed) << echoed.error().Message();
   EXPECT_EQ(*echoed, "still here");
 }
 
@@ -197,7 +197,7 @@ TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped
   Peer answering([&](tcp::socket& socket, Peer&) {
     websocket::stream<tcp::socket&> ws(socket);
     ws.control_callback([&](websocket::frame_type kind, beast::string_view) {
-      if (kind == websocket::frame_type::ping) pings.add(1);
+      if (kind == websocket::frame_type::ping) pings.Add(1);
     });
     ws.accept();
     beast::flat_buffer buffer;
@@ -211,44 +211,44 @@ TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped
   Peer silent([](tcp::socket& socket, Peer& self) {
     websocket::stream<tcp::socket&> ws(socket);
     ws.accept();
-    self.wait_released();  // never reads, so never answers a ping
+    self.WaitReleased();  // never reads, so never answers a ping
   });
 
   // A pong may take long on a loaded machine: the deadline that keeps this
   // peer is generous, and only the silent one ever reaches its own.
-  auto kept = dial(answering, {.ping_interval = 50ms, .pong_wait = 30s});
-  ASSERT_TRUE(kept) << kept.error().message();
-  Inbox kept_inbox(**kept);
-  ASSERT_TRUE(pings.wait_for_count(5));
+  auto kept = dial(answering, {.pingInterval = 50ms, .pongWait = 30s});
+  ASSERT_TRUE(kept) << kept.error().Message();
+  Inbox keptInbox(**kept);
+  ASSERT_TRUE(pings.WaitForCount(5));
   ASSERT_TRUE(send(**kept, "still here"));
-  auto echoed = kept_inbox.next();
-  ASSERT_TRUE(echoed) << echoed.error().message();
+  auto echoed = keptInbox.Next();
+  ASSERT_TRUE(echoed) << echoed.error().Message();
   EXPECT_EQ(*echoed, "still here");
 
-  auto dropped = dial(silent, {.ping_interval = 50ms, .pong_wait = 200ms});
-  ASSERT_TRUE(dropped) << dropped.error().message();
-  auto read = Inbox(**dropped).next();
+  auto GetDropped = dial(silent, {.pingInterval = 50ms, .pongWait = 200ms});
+  ASSERT_TRUE(GetDropped) << GetDropped.error().Message();
+  auto read = Inbox(**GetDropped).Next();
   ASSERT_FALSE(read);
   EXPECT_TRUE(is<TransportError>(read.error()));
-  EXPECT_THAT(read.error().message(), HasSubstr("no pong within 200ms"));
+  EXPECT_THAT(read.error().Message(), HasSubstr("no pong within 200ms"));
 }
 
 TEST(WebSocketTransportTest, SendThatMakesNoProgressClosesTheConnection) {
   Peer stalled([](tcp::socket& socket, Peer& self) {
     websocket::stream<tcp::socket&> ws(socket);
     ws.accept();
-    self.wait_released();  // reads nothing: the socket buffers fill up
+    self.WaitReleased();  // reads nothing: the socket buffers fill up
   });
-  auto transport = dial(stalled, {.send_limit = 500ms});
-  ASSERT_TRUE(transport) << transport.error().message();
+  auto transport = dial(stalled, {.sendLimit = 500ms});
+  ASSERT_TRUE(transport) << transport.error().Message();
   Inbox inbox(**transport);
 
   Status outcome;
   for (int i = 0; i < 64 && outcome; ++i) outcome = send(**transport, std::string(4 * 1024 * 1024, 'x'));
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(is<TransportError>(outcome.error()));
-  EXPECT_THAT(outcome.error().message(), HasSubstr("no progress within 500ms"));
-  EXPECT_FALSE(inbox.next());
+  EXPECT_THAT(outcome.error().Message(), HasSubstr("no progress within 500ms"));
+  EXPECT_FALSE(inbox.Next());
 }
 
 TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
@@ -263,19 +263,19 @@ TEST(WebSocketTransportTest, RefusedAndDeclinedHandshakesFail) {
   });
   auto declined = dial(declining);
   ASSERT_FALSE(declined);
-  EXPECT_EQ(declined.error().message(), "websocket handshake declined with HTTP status 403");
+  EXPECT_EQ(declined.error().Message(), "websocket handshake declined with HTTP status 403");
   ASSERT_TRUE(is<HandshakeDeclined>(declined.error()));
   EXPECT_EQ(as<HandshakeDeclined>(declined.error())->status, 403);
 
-  auto closed = test::HeldPort::refusing().value();
-  auto refused = WebSocketTransport::Dial(bounded().ctx, fmt::format("ws://127.0.0.1:{}/", closed.port()));
+  auto closed = test::HeldPort::Refusing().value();
+  auto refused = WebSocketTransport::Dial(bounded().ctx, fmt::format("ws://127.0.0.1:{}/", closed.Port()));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(is<TransportError>(refused.error()));
-  EXPECT_THAT(refused.error().message(), HasSubstr("refused"));
+  EXPECT_THAT(refused.error().Message(), HasSubstr("refused"));
 
   auto secure = WebSocketTransport::Dial(bounded().ctx, "wss://127.0.0.1:1/");
   ASSERT_FALSE(secure);
-  EXPECT_THAT(secure.error().message(), HasSubstr("only ws://"));
+  EXPECT_THAT(secure.error().Message(), HasSubstr("only ws://"));
 }
 
 }  // namespace

@@ -13,47 +13,47 @@ namespace {
 namespace json = boost::json;
 
 TEST(WireTest, RepliesEventsAndErrorsAreToldApart) {
-  auto reply = parse_message(R"({"id":7,"sessionId":"S","result":{"value":1}})");
-  ASSERT_TRUE(reply) << reply.error().message();
+  auto reply = parseMessage(R"({"id":7,"sessionId":"S","result":{"value":1}})");
+  ASSERT_TRUE(reply) << reply.error().Message();
   EXPECT_EQ(reply->id, 7);
-  EXPECT_EQ(reply->session_id, "S");
+  EXPECT_EQ(reply->sessionID, "S");
   EXPECT_EQ(reply->body, json::parse(R"({"value":1})"));
   EXPECT_FALSE(reply->error);
 
-  auto event = parse_message(R"({"method":"Page.loadEventFired","params":{"timestamp":1.5},"sessionId":"S"})");
+  auto event = parseMessage(R"({"method":"Page.loadEventFired","params":{"timestamp":1.5},"sessionId":"S"})");
   ASSERT_TRUE(event);
   EXPECT_EQ(event->id, 0);
   EXPECT_EQ(event->method, "Page.loadEventFired");
   EXPECT_EQ(event->body, json::parse(R"({"timestamp":1.5})"));
 
-  auto zero_id = parse_message(R"({"id":0,"method":"Target.targetCreated","params":{}})");
-  ASSERT_TRUE(zero_id);
-  EXPECT_EQ(zero_id->method, "Target.targetCreated") << "an id of 0 is an event";
+  auto zeroID = parseMessage(R"({"id":0,"method":"Target.targetCreated","params":{}})");
+  ASSERT_TRUE(zeroID);
+  EXPECT_EQ(zeroID->method, "Target.targetCreated") << "an id of 0 is an event";
 
-  auto failed = parse_message(R"({"id":3,"error":{"code":-32000,"message":"No node found","data":"at 1,2"}})");
+  auto failed = parseMessage(R"({"id":3,"error":{"code":-32000,"message":"No node found","data":"at 1,2"}})");
   ASSERT_TRUE(failed);
   ASSERT_TRUE(failed->error);
-  EXPECT_EQ(failed->error->message(), "{-32000 No node found at 1,2}");
+  EXPECT_EQ(failed->error->Message(), "{-32000 No node found at 1,2}");
   EXPECT_EQ(*as<ProtocolError>(*failed->error), ProtocolError(-32000, "No node found", "at 1,2"));
 
-  auto without_data = parse_message(R"({"id":4,"error":{"code":-32601,"message":"'X.y' wasn't found"}})");
-  ASSERT_TRUE(without_data && without_data->error);
-  EXPECT_EQ(without_data->error->message(), "{-32601 'X.y' wasn't found }");
-  EXPECT_TRUE(has_protocol_message(*without_data->error, "'X.y' wasn't found"));
-  EXPECT_NE(*as<ProtocolError>(*without_data->error), ProtocolError(-32601, "'X.y' wasn't found", "x"));
+  auto withoutData = parseMessage(R"({"id":4,"error":{"code":-32601,"message":"'X.y' wasn't found"}})");
+  ASSERT_TRUE(withoutData && withoutData->error);
+  EXPECT_EQ(withoutData->error->Message(), "{-32601 'X.y' wasn't found }");
+  EXPECT_TRUE(hasProtocolMessage(*withoutData->error, "'X.y' wasn't found"));
+  EXPECT_NE(*as<ProtocolError>(*withoutData->error), ProtocolError(-32601, "'X.y' wasn't found", "x"));
 
-  EXPECT_FALSE(parse_message("not json"));
-  EXPECT_FALSE(parse_message("[1]"));
+  EXPECT_FALSE(parseMessage("not json"));
+  EXPECT_FALSE(parseMessage("[1]"));
 }
 
 // A code that no integer holds (found by fuzzing: the conversion was undefined).
 TEST(WireTest, AnErrorCodePastTheIntegersCountsAsNone) {
   for (std::string_view code : {"-3.27778e+107", "9.3e18", "1e400"}) {
-    auto failed = parse_message(R"({"id":3,"error":{"code":)" + std::string(code) + R"(,"message":"m"}})");
+    auto failed = parseMessage(R"({"id":3,"error":{"code":)" + std::string(code) + R"(,"message":"m"}})");
     ASSERT_TRUE(failed && failed->error) << code;
     EXPECT_EQ(as<ProtocolError>(*failed->error)->code, 0) << code;
   }
-  auto fractional = parse_message(R"({"id":3,"error":{"code":-32000.0,"message":"m"}})");
+  auto fractional = parseMessage(R"({"id":3,"error":{"code":-32000.0,"message":"m"}})");
   ASSERT_TRUE(fractional && fractional->error);
   EXPECT_EQ(as<ProtocolError>(*fractional->error)->code, -32000);
 }
@@ -65,8 +65,8 @@ TEST(WireTest, DeepRepliesParse) {
   deep += "{}";
   for (int i = 0; i < 400; ++i) deep += "]}";
   deep += "}";
-  auto parsed = parse_message(deep);
-  ASSERT_TRUE(parsed) << parsed.error().message();
+  auto parsed = parseMessage(deep);
+  ASSERT_TRUE(parsed) << parsed.error().Message();
   EXPECT_TRUE(parsed->body.is_object());
 }
 
@@ -75,14 +75,14 @@ TEST(WireTest, PoolBlocksAreKeptForTheNextParseWhateverSizeTheyComeBackWith) {
   void* first = recycler.allocate(1000, 16);
   recycler.deallocate(first, 968, 16);  // Boost.JSON's pool leaves out its own header
   EXPECT_EQ(recycler.allocate(1000, 16), first);
-  void* other_size = recycler.allocate(2000, 16);
-  EXPECT_NE(other_size, first);
+  void* otherSize = recycler.allocate(2000, 16);
+  EXPECT_NE(otherSize, first);
 
-  BlockRecycler keeps_nothing(0);
-  void* block = keeps_nothing.allocate(64, 8);
-  keeps_nothing.deallocate(block, 64, 8);  // past the limit: freed at once
+  BlockRecycler keepsNothing(0);
+  void* block = keepsNothing.allocate(64, 8);
+  keepsNothing.deallocate(block, 64, 8);  // past the limit: freed at once
   recycler.deallocate(first, 1000, 16);
-  recycler.deallocate(other_size, 2000, 16);
+  recycler.deallocate(otherSize, 2000, 16);
 }
 
 // Only the browser's own framing at the very start names a reply; an id-like
@@ -103,14 +103,14 @@ TEST(WireTest, AReplyIsKnownByItsHeadAlone) {
            {R"( {"id":1,)", std::nullopt},
            {"", std::nullopt},
        }) {
-    EXPECT_EQ(reply_id_from_head(c.head), c.id) << c.head;
+    EXPECT_EQ(replyIDFromHead(c.head), c.id) << c.head;
   }
 }
 
 TEST(WireTest, RequestsLeaveOutEmptySessionAndParams) {
-  EXPECT_EQ(json::parse(encode_request(1, "", "Browser.getVersion", {})),
+  EXPECT_EQ(json::parse(encodeRequest(1, "", "Browser.getVersion", {})),
             json::parse(R"({"id":1,"method":"Browser.getVersion"})"));
-  EXPECT_EQ(json::parse(encode_request(9, "S1", "Runtime.evaluate", {{"expression", "1 \"+\" 1"}})),
+  EXPECT_EQ(json::parse(encodeRequest(9, "S1", "Runtime.evaluate", {{"expression", "1 \"+\" 1"}})),
             json::parse(R"({"id":9,"sessionId":"S1","method":"Runtime.evaluate","params":{"expression":"1 \"+\" 1"}})"));
 }
 

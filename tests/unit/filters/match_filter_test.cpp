@@ -30,7 +30,7 @@ TEST(MatchFilter, KeepsTheLinesThePatternFindsAMatchIn) {
   };
   for (const auto& c : cases) {
     auto got = applyMatch(kText, c.pattern);
-    ASSERT_TRUE(got) << c.pattern << ": " << got.error().message();
+    ASSERT_TRUE(got) << c.pattern << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.pattern;
   }
 }
@@ -38,9 +38,9 @@ TEST(MatchFilter, KeepsTheLinesThePatternFindsAMatchIn) {
 TEST(MatchFilter, APatternThatDoesNotCompileNamesTheCompilersComplaint) {
   auto bad = applyMatch("a\n", "(");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message(), "invalid match regex \"(\": missing ): (");
-  ASSERT_NE(bad.error().cause(), nullptr);
-  EXPECT_EQ(bad.error().cause()->message(), "missing ): (");
+  EXPECT_EQ(bad.error().Message(), "invalid match regex \"(\": missing ): (");
+  ASSERT_NE(bad.error().Cause(), nullptr);
+  EXPECT_EQ(bad.error().Cause()->Message(), "missing ): (");
 }
 
 }  // namespace

@@ -41,29 +41,29 @@ TEST(SectionFilter, SnapshotFormKeepsAHeadingThroughTheNextOfItsRankOrHigher) {
       {"", kSnapshot},
   };
   for (const auto& c : cases) {
-    auto got = applySection(kSnapshot, c.section, HeadingForm::snapshot);
-    ASSERT_TRUE(got) << c.section << ": " << got.error().message();
+    auto got = applySection(kSnapshot, c.section, HeadingForm::Snapshot);
+    ASSERT_TRUE(got) << c.section << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.section;
   }
 }
 
 TEST(SectionFilter, NoMatchingHeadingListsTheHeadingsThereAre) {
-  auto missing = applySection(kSnapshot, "Shipping", HeadingForm::snapshot);
+  auto missing = applySection(kSnapshot, "Shipping", HeadingForm::Snapshot);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(), "no heading matching \"Shipping\"; headings: Shop, Pricing, Details, FAQ");
+  EXPECT_EQ(missing.error().Message(), "no heading matching \"Shipping\"; headings: Shop, Pricing, Details, FAQ");
 
-  auto none = applySection("button \"Go\"\n", "Intro", HeadingForm::snapshot);
+  auto none = applySection("button \"Go\"\n", "Intro", HeadingForm::Snapshot);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message(), "no heading matching \"Intro\"; headings: ");
+  EXPECT_EQ(none.error().Message(), "no heading matching \"Intro\"; headings: ");
   // The section is quoted as given.
-  auto quoted = applySection("# Intro\n## Usage\n", " say \"hi\"", HeadingForm::markdown);
+  auto quoted = applySection("# Intro\n## Usage\n", " say \"hi\"", HeadingForm::Markdown);
   ASSERT_FALSE(quoted);
-  EXPECT_EQ(quoted.error().message(), "no heading matching \" say \\\"hi\\\"\"; headings: Intro, Usage");
+  EXPECT_EQ(quoted.error().Message(), "no heading matching \" say \\\"hi\\\"\"; headings: Intro, Usage");
 }
 
 TEST(SectionFilter, TheFirstMatchingHeadingWins) {
-  auto got = applySection("heading[2] \"Notes\"\na\nheading[2] \"Notes\"\nb", "notes", HeadingForm::snapshot);
-  ASSERT_TRUE(got) << got.error().message();
+  auto got = applySection("heading[2] \"Notes\"\na\nheading[2] \"Notes\"\nb", "notes", HeadingForm::Snapshot);
+  ASSERT_TRUE(got) << got.error().Message();
   EXPECT_EQ(*got, "heading[2] \"Notes\"\na");
 }
 
@@ -83,15 +83,15 @@ TEST(SectionFilter, MarkdownHeadingsInsideCodeFencesAreCode) {
       "### Details\n"
       "#hashtag is no heading\n"
       "## More\n";
-  auto usage = applySection(kMarkdown, "usage", HeadingForm::markdown);
-  ASSERT_TRUE(usage) << usage.error().message();
+  auto usage = applySection(kMarkdown, "usage", HeadingForm::Markdown);
+  ASSERT_TRUE(usage) << usage.error().Message();
   EXPECT_EQ(*usage, "## Usage\n\n~~~\n## Fenced\n~~~\n### Details\n#hashtag is no heading");
-  auto fenced = applySection(kMarkdown, "Fenced", HeadingForm::markdown);
+  auto fenced = applySection(kMarkdown, "Fenced", HeadingForm::Markdown);
   ASSERT_FALSE(fenced);
-  EXPECT_EQ(fenced.error().message(), "no heading matching \"Fenced\"; headings: Intro, Usage, Details, More");
+  EXPECT_EQ(fenced.error().Message(), "no heading matching \"Fenced\"; headings: Intro, Usage, Details, More");
   // In snapshot form backticks are text, and only snapshot heading lines count.
-  auto snapshot = applySection("```\nheading[1] \"A\"\n# B\n", "a", HeadingForm::snapshot);
-  ASSERT_TRUE(snapshot) << snapshot.error().message();
+  auto snapshot = applySection("```\nheading[1] \"A\"\n# B\n", "a", HeadingForm::Snapshot);
+  ASSERT_TRUE(snapshot) << snapshot.error().Message();
   EXPECT_EQ(*snapshot, "heading[1] \"A\"\n# B\n");
 }
 
@@ -103,16 +103,16 @@ TEST(SectionFilter, HeadingOfReadsLevelAndTitle) {
     std::string_view title;
   };
   const Case cases[] = {
-      {"### Details  ", HeadingForm::markdown, 3, "Details"},
-      {"###### Six", HeadingForm::markdown, 6, "Six"},
-      {"####### Seven", HeadingForm::markdown, 0, ""},
-      {"#NoSpace", HeadingForm::markdown, 0, ""},
-      {" # Indented", HeadingForm::markdown, 0, ""},
-      {"    [a3f81c2] heading[2] \"Pricing\" focused", HeadingForm::snapshot, 2, "Pricing"},
-      {"[a3f81c2] heading[4]", HeadingForm::snapshot, 4, ""},
-      {"[a3f81c2] heading \"No level\"", HeadingForm::snapshot, 0, ""},
-      {"## Pricing", HeadingForm::snapshot, 0, ""},
-      {"heading[99999999999] \"Deep\"", HeadingForm::snapshot, std::numeric_limits<int>::max(), "Deep"},
+      {"### Details  ", HeadingForm::Markdown, 3, "Details"},
+      {"###### Six", HeadingForm::Markdown, 6, "Six"},
+      {"####### Seven", HeadingForm::Markdown, 0, ""},
+      {"#NoSpace", HeadingForm::Markdown, 0, ""},
+      {" # Indented", HeadingForm::Markdown, 0, ""},
+      {"    [a3f81c2] heading[2] \"Pricing\" focused", HeadingForm::Snapshot, 2, "Pricing"},
+      {"[a3f81c2] heading[4]", HeadingForm::Snapshot, 4, ""},
+      {"[a3f81c2] heading \"No level\"", HeadingForm::Snapshot, 0, ""},
+      {"## Pricing", HeadingForm::Snapshot, 0, ""},
+      {"heading[99999999999] \"Deep\"", HeadingForm::Snapshot, std::numeric_limits<int>::max(), "Deep"},
   };
   for (const auto& c : cases) {
     auto heading = headingOf(c.line, c.form);
@@ -148,8 +148,8 @@ TEST(SectionFilter, MarkdownHeadingsAreFoundByTheirReadingText) {
   };
   for (const auto& c : cases) {
     auto text = std::string(c.heading) + "\nbody\n";
-    auto got = applySection(text, c.section, HeadingForm::markdown);
-    ASSERT_TRUE(got) << c.heading << ": " << got.error().message();
+    auto got = applySection(text, c.section, HeadingForm::Markdown);
+    ASSERT_TRUE(got) << c.heading << ": " << got.error().Message();
     EXPECT_EQ(*got, text) << c.heading;
   }
 }
@@ -165,28 +165,28 @@ TEST(SectionFilter, TheOnlyHeadingBeginningWithTheWordsMatches) {
   };
   const Case cases[] = {
       {"# Manual\n## Collection Functions (Arrays or Objects)\neach\n### map\n## Array Functions\nfirst\n",
-       " collection  FUNCTIONS", HeadingForm::markdown, "## Collection Functions (Arrays or Objects)\neach\n### map"},
+       " collection  FUNCTIONS", HeadingForm::Markdown, "## Collection Functions (Arrays or Objects)\neach\n### map"},
       {"heading[1] \"Manual\"\nheading[2] \"Collection Functions (Arrays or Objects)\"\nbutton \"Run\"\nheading[2] \"Arrays\"\n",
-       "Collection Functions", HeadingForm::snapshot, "heading[2] \"Collection Functions (Arrays or Objects)\"\nbutton \"Run\""},
+       "Collection Functions", HeadingForm::Snapshot, "heading[2] \"Collection Functions (Arrays or Objects)\"\nbutton \"Run\""},
       // As read: markup and permalink marks do not count.
-      {"## [\u00b6](#c) **Collection** Functions (Arrays)\nbody\n", "collection functions", HeadingForm::markdown,
+      {"## [\u00b6](#c) **Collection** Functions (Arrays)\nbody\n", "collection functions", HeadingForm::Markdown,
        "## [\u00b6](#c) **Collection** Functions (Arrays)\nbody\n"},
       // A title that is the section wins over those that begin with it.
-      {"## Usage notes\na\n## Usage\nb\n", "usage", HeadingForm::markdown, "## Usage\nb\n"},
+      {"## Usage notes\na\n## Usage\nb\n", "usage", HeadingForm::Markdown, "## Usage\nb\n"},
       // The same title twice is one heading: its first.
-      {"## Options (basic)\na\n## Options (basic)\nb\n", "options", HeadingForm::markdown, "## Options (basic)\na"},
-      {"## C++ (the language)\nx\n## C#\n", "c++", HeadingForm::markdown, "## C++ (the language)\nx"},
-      {"## Setup guide\nx\n", "setup", HeadingForm::markdown, "## Setup guide\nx\n"},
+      {"## Options (basic)\na\n## Options (basic)\nb\n", "options", HeadingForm::Markdown, "## Options (basic)\na"},
+      {"## C++ (the language)\nx\n## C#\n", "c++", HeadingForm::Markdown, "## C++ (the language)\nx"},
+      {"## Setup guide\nx\n", "setup", HeadingForm::Markdown, "## Setup guide\nx\n"},
       // Whole words only.
-      {"## Setup guide\nx\n", "set", HeadingForm::markdown, "no heading matching \"set\"; headings: Setup guide"},
-      {"## Array Functions\n## Objects\n## Array Helpers\n", "array", HeadingForm::markdown,
+      {"## Setup guide\nx\n", "set", HeadingForm::Markdown, "no heading matching \"set\"; headings: Setup guide"},
+      {"## Array Functions\n## Objects\n## Array Helpers\n", "array", HeadingForm::Markdown,
        "no heading matching \"array\"; headings that begin with it: Array Functions, Array Helpers; "
        "other headings: Objects"},
-      {"## Intro\n## Usage\n", "  ", HeadingForm::markdown, "no heading matching \"  \"; headings: Intro, Usage"},
+      {"## Intro\n## Usage\n", "  ", HeadingForm::Markdown, "no heading matching \"  \"; headings: Intro, Usage"},
   };
   for (const auto& c : cases) {
     auto got = applySection(c.text, c.section, c.form);
-    EXPECT_EQ(got ? *got : got.error().message(), c.want) << c.section;
+    EXPECT_EQ(got ? *got : got.error().Message(), c.want) << c.section;
   }
 }
 

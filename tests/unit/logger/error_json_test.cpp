@@ -11,24 +11,24 @@ namespace {
 
 using namespace std::chrono;
 
-TEST(ErrorJSON, AnErrorsOwnJsonWinsOnlyWhenItIsTheErrorItself) {
+TEST(ErrorJSON, AnErrorsOwnJSONWinsOnlyWhenItIsTheErrorItself) {
   auto rejected = browser::ErrChromeRejected();
-  EXPECT_EQ(ErrorJSON(rejected).at("kind"), "chrome_rejected");
-  auto error = ErrorJSON(Error::wrap("clicking", rejected));
+  EXPECT_EQ(errorJSON(rejected).at("kind"), "chrome_rejected");
+  auto error = errorJSON(Error::Wrap("clicking", rejected));
   EXPECT_EQ(error.at("kind"), "other");
   EXPECT_EQ(error.at("message"), "clicking: Chrome rejected the connection");
   EXPECT_EQ(error.size(), 2u);
 }
 
 TEST(ErrorKind, LooksThroughTheChain) {
-  auto [ended, cancel] = with_cancel(Context::background());
+  auto [ended, cancel] = withCancel(Context::Background());
   cancel();
-  auto [expired, release] = with_timeout(Context::background(), nanoseconds(1));
-  (void)expired.sleep(milliseconds(50));
-  EXPECT_EQ(errorKind(Error::wrap("step", *expired.err())), "timeout");
-  EXPECT_EQ(errorKind(Error::wrap("step", *ended.err())), "canceled");
-  EXPECT_EQ(errorKind(Error::wrap("x", Error::of<devtools::TransportError>("connection refused"))), "network");
-  EXPECT_EQ(errorKind(Error::of<devtools::TransportError>("read timed out", true)), "timeout");
+  auto [expired, release] = withTimeout(Context::Background(), nanoseconds(1));
+  (void)expired.Sleep(milliseconds(50));
+  EXPECT_EQ(errorKind(Error::Wrap("step", *expired.Err())), "timeout");
+  EXPECT_EQ(errorKind(Error::Wrap("step", *ended.Err())), "canceled");
+  EXPECT_EQ(errorKind(Error::Wrap("x", Error::Of<devtools::TransportError>("connection refused"))), "network");
+  EXPECT_EQ(errorKind(Error::Of<devtools::TransportError>("read timed out", true)), "timeout");
   EXPECT_EQ(errorKind(Error("other")), "other");
   release();
 }

@@ -21,14 +21,14 @@ struct Case {
 };
 
 // With no base URL, link and image targets stay as the page wrote them.
-std::string markdown_of(std::string_view html, std::string_view base_url = "") {
-  auto markdown = toMarkdown(html, base_url);
-  EXPECT_TRUE(markdown.has_value()) << markdown.error().message();
+std::string markdownOf(std::string_view html, std::string_view baseURL = "") {
+  auto markdown = toMarkdown(html, baseURL);
+  EXPECT_TRUE(markdown.has_value()) << markdown.error().Message();
   return markdown.value_or("(failed)");
 }
 
-void expect_markdown(const std::vector<Case>& cases, std::string_view base_url = "") {
-  for (const auto& c : cases) EXPECT_EQ(markdown_of(c.html, base_url), c.markdown) << "for " << c.html;
+void expectMarkdown(const std::vector<Case>& cases, std::string_view baseURL = "") {
+  for (const auto& c : cases) EXPECT_EQ(markdownOf(c.html, baseURL), c.markdown) << "for " << c.html;
 }
 
 // A paragraph showing text as it is.
@@ -58,7 +58,7 @@ std::string unescaped(std::string_view markdown) {
 }
 
 TEST(Markdown, HeadingsAreAtxOnOneLine) {
-  expect_markdown({
+  expectMarkdown({
       {"<h1>Title</h1><h2>Sub <em>title</em></h2><h6>six</h6>", "# Title\n\n## Sub *title*\n\n###### six\n"},
       {"<h1>two<br>lines</h1>", "# two lines\n"},
       {"<h2><p>a</p><p>b</p></h2>", "## a b\n"},
@@ -70,7 +70,7 @@ TEST(Markdown, HeadingsAreAtxOnOneLine) {
 }
 
 TEST(Markdown, BlocksAreSeparatedByOneBlankLine) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>one</p><p>two</p><div>three</div>loose<section><article><div>four</div></article></section>",
        "one\n\ntwo\n\nthree\n\nloose\n\nfour\n"},
       {"<div><div><p></p></div></div><p>only</p><div> </div>", "only\n"},
@@ -80,7 +80,7 @@ TEST(Markdown, BlocksAreSeparatedByOneBlankLine) {
 }
 
 TEST(Markdown, WhiteSpaceCollapsesAsABrowserRendersIt) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>  lots   of\n\twhite    space  </p>", "lots of white space\n"},
       {"<p>a <span> b </span> c</p>", "a b c\n"},
       {"<p>a<span>b</span>c</p>", "abc\n"},
@@ -90,7 +90,7 @@ TEST(Markdown, WhiteSpaceCollapsesAsABrowserRendersIt) {
 }
 
 TEST(Markdown, PreformattedTextIsAFencedCodeBlock) {
-  expect_markdown({
+  expectMarkdown({
       {"<pre><code class=\"language-js\">let a = 1;\n  f();\n</code></pre>", "```js\nlet a = 1;\n  f();\n```\n"},
       {"<pre class=\"lang-py\">x = 1</pre>", "```py\nx = 1\n```\n"},
       {"<pre><code class=\"hljs lang-c extra\">x</code></pre>", "```c\nx\n```\n"},
@@ -106,7 +106,7 @@ TEST(Markdown, PreformattedTextIsAFencedCodeBlock) {
 }
 
 TEST(Markdown, ListsNestAndNumber) {
-  expect_markdown({
+  expectMarkdown({
       {"<ul><li>a</li><li>b<ul><li>nested</li></ul></li><li>c</li></ul>", "- a\n- b\n  - nested\n- c\n"},
       {"<ol start=\"7\"><li>seven</li><li>eight</li></ol>", "7. seven\n8. eight\n"},
       {"<ol><li>a</li><li>b<ol><li>c</li></ol></li></ol>", "1. a\n2. b\n   1. c\n"},
@@ -122,7 +122,7 @@ TEST(Markdown, ListsNestAndNumber) {
 }
 
 TEST(Markdown, BlockQuotesPrefixEveryLine) {
-  expect_markdown({
+  expectMarkdown({
       {"<blockquote><p>quoted</p><blockquote><p>nested</p></blockquote><p>back</p></blockquote>",
        "> quoted\n>\n> > nested\n>\n> back\n"},
       {"<blockquote>a<br>b</blockquote>", "> a\\\n> b\n"},
@@ -133,7 +133,7 @@ TEST(Markdown, BlockQuotesPrefixEveryLine) {
 }
 
 TEST(Markdown, RulesAndLineBreaks) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>a</p><hr><p>b</p>", "a\n\n* * *\n\nb\n"},
       {"<p>one<br>two<br><br>three</p>", "one\\\ntwo\\\n\\\nthree\n"},
       {"<p>a <br> b</p>", "a\\\nb\n"},
@@ -143,7 +143,7 @@ TEST(Markdown, RulesAndLineBreaks) {
 }
 
 TEST(Markdown, DataTablesArePipeTables) {
-  expect_markdown({
+  expectMarkdown({
       {"<table><thead><tr><th>Name</th><th>Value</th></tr></thead>"
        "<tbody><tr><td>a|b</td><td><b>1</b></td></tr><tr><td>short</td></tr></tbody></table>",
        "| Name | Value |\n| --- | --- |\n| a\\|b | **1** |\n| short |  |\n"},
@@ -162,7 +162,7 @@ TEST(Markdown, DataTablesArePipeTables) {
 // Tables without a header lay out pairs and lists; a row's cells belong
 // together, so a row that fits a line is one.
 TEST(Markdown, LayoutTablesKeepEachRowOnOneLine) {
-  expect_markdown({
+  expectMarkdown({
       {"<table border=0><tr><td colspan=2>Forms the engine accepts.</td></tr><tr><td></td></tr>"
        "<tr><td colspan=2><b>Single characters:</b></td></tr>"
        "<tr><td><code>.</code></td><td>any character</td></tr>"
@@ -187,7 +187,7 @@ TEST(Markdown, LayoutTablesKeepEachRowOnOneLine) {
 }
 
 TEST(Markdown, RowsThatDoNotFitALineAreParagraphs) {
-  expect_markdown({
+  expectMarkdown({
       // Block content, a line break or a second paragraph in a cell.
       {"<table><tr><td><ul><li>list</li></ul></td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
        "- list\n\nb\n\nc \u2014 d\n"},
@@ -205,7 +205,7 @@ TEST(Markdown, RowsThatDoNotFitALineAreParagraphs) {
 }
 
 TEST(Markdown, Emphasis) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>x <em>em</em> <i>i</i> <strong>strong</strong> <b>b</b> <em><strong>both</strong></em></p>",
        "x *em* *i* **strong** **b** ***both***\n"},
       {"<p>in<em>word</em>s</p>", "in*word*s\n"},
@@ -222,7 +222,7 @@ TEST(Markdown, Emphasis) {
 }
 
 TEST(Markdown, InlineCode) {
-  expect_markdown({
+  expectMarkdown({
       {"<p><code>a*b_c</code> <code>a`b</code> <code>`tick</code></p>", "`a*b_c` ``a`b`` `` `tick ``\n"},
       {"<p><kbd>Ctrl</kbd>+<kbd>C</kbd> <samp>out</samp> <tt>tt</tt></p>", "`Ctrl`+`C` `out` `tt`\n"},
       {"<p>a<code> padded </code>b</p>", "a `padded` b\n"},
@@ -233,7 +233,7 @@ TEST(Markdown, InlineCode) {
 }
 
 TEST(Markdown, LinksAndImages) {
-  expect_markdown({
+  expectMarkdown({
       {"<a href=\"https://example.com/\" title=\"Example\">site</a>", "[site](https://example.com/ \"Example\")\n"},
       {"<a href=\"/a b\">space</a> <a href=\"/p(1)\">paren</a> <a href=\"/a&lt;b\">angle</a>",
        "[space](</a b>) [paren](</p(1)>) [angle](</a\\<b>)\n"},
@@ -283,9 +283,9 @@ TEST(Markdown, TargetsResolveAgainstTheBaseURL) {
       {"java\nscript:alert(1)", "t"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(markdown_of("<a href=\"" + c.href + "\">t</a>", kBase), c.markdown + "\n") << "for " << c.href;
+    EXPECT_EQ(markdownOf("<a href=\"" + c.href + "\">t</a>", kBase), c.markdown + "\n") << "for " << c.href;
   }
-  expect_markdown(
+  expectMarkdown(
       {
           {"<img src=\"img/p.png\" alt=\"P\"> <img src=\"x.png\">",
            "![P](https://example.com/docs/guide/img/p.png) ![](https://example.com/docs/guide/x.png)\n"},
@@ -298,11 +298,11 @@ TEST(Markdown, TargetsResolveAgainstTheBaseURL) {
       kBase);
   // Without a usable base, relative targets stay as the page wrote them.
   for (std::string_view base : {"", "not a url", "/relative/base.html"}) {
-    EXPECT_EQ(markdown_of("<a href=\"../x.html#f\">t</a> <a href=\"javascript:go()\">s</a>", base),
+    EXPECT_EQ(markdownOf("<a href=\"../x.html#f\">t</a> <a href=\"javascript:go()\">s</a>", base),
               "[t](../x.html#f) s\n")
         << "for " << base;
   }
-  EXPECT_EQ(markdown_of("<a href=\"#x\">t</a>", "file:///usr/share/doc/re2/syntax.html"),
+  EXPECT_EQ(markdownOf("<a href=\"#x\">t</a>", "file:///usr/share/doc/re2/syntax.html"),
             "[t](file:///usr/share/doc/re2/syntax.html#x)\n");
 }
 
@@ -343,12 +343,12 @@ TEST(LinkTargets, ResolveAsRFC3986Says) {
       {"g:h", "javascript:x", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LinkTargets(c.base).resolve(c.href), c.want) << c.href << " against " << c.base;
+    EXPECT_EQ(LinkTargets(c.base).Resolve(c.href), c.want) << c.href << " against " << c.base;
   }
 }
 
 TEST(Markdown, InvisibleContentIsLeftOut) {
-  expect_markdown({
+  expectMarkdown({
       {"<head><title>T</title><style>p{}</style><script>var a</script></head>"
        "<body><script>var x=1</script><noscript>ns</noscript><template><p>t</p></template><p>shown</p></body>",
        "shown\n"},
@@ -365,7 +365,7 @@ TEST(Markdown, InvisibleContentIsLeftOut) {
 }
 
 TEST(Markdown, FormControlsShowButtonsOnly) {
-  expect_markdown({
+  expectMarkdown({
       {"<form><label>Name <input name=n value=typed></label><input type=hidden value=secret>"
        "<select><option>opt</option></select><textarea>txt</textarea><button>Send</button>"
        "<input type=submit value=\"Go\"><input type=button></form>",
@@ -400,14 +400,14 @@ const std::vector<EscapeCase> kEscapes = {
 
 TEST(MarkdownEscaping, TextReadsBackAsItWas) {
   for (const auto& c : kEscapes) {
-    std::string markdown = markdown_of(paragraph(c.text));
+    std::string markdown = markdownOf(paragraph(c.text));
     EXPECT_EQ(markdown, c.markdown + "\n") << "for " << c.text;
     EXPECT_EQ(unescaped(markdown), c.text + "\n") << "for " << c.text;
   }
 }
 
 TEST(MarkdownEscaping, MarkersCountOnlyAtALineStart) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>a<br># b<br>- c<br>1. d</p>", "a\\\n\\# b\\\n\\- c\\\n1\\. d\n"},
       {"<ul><li>- dash item</li></ul>", "- \\- dash item\n"},
       {"<blockquote>&gt; nested look</blockquote>", "> \\> nested look\n"},
@@ -427,7 +427,7 @@ TEST(MarkdownEscaping, OrdinaryTextIsNotLittered) {
            "price: $5 (approx.) 100%",
            "caf\u00e9 \U0001F600",
        }) {
-    EXPECT_EQ(markdown_of(paragraph(text)), std::string(text) + "\n");
+    EXPECT_EQ(markdownOf(paragraph(text)), std::string(text) + "\n");
   }
 }
 
@@ -439,18 +439,18 @@ std::string repeated(std::string_view piece, std::size_t times) {
 }
 
 TEST(MarkdownHostile, DeepNestingIsFlattenedNotRecursed) {
-  EXPECT_EQ(markdown_of(repeated("<div>", 100000) + "deep" + repeated("</div>", 100000)), "deep\n");
-  EXPECT_EQ(markdown_of(repeated("<span><b>", 50000) + "deep"), "**deep**\n");
+  EXPECT_EQ(markdownOf(repeated("<div>", 100000) + "deep" + repeated("</div>", 100000)), "deep\n");
+  EXPECT_EQ(markdownOf(repeated("<span><b>", 50000) + "deep"), "**deep**\n");
   // Quotes and lists stop adding prefixes long before that.
-  EXPECT_EQ(markdown_of(repeated("<blockquote>", 100000) + "deep"), repeated("> ", 16) + "deep\n");
-  std::string lists = markdown_of(repeated("<ul><li>", 100000) + "deep");
+  EXPECT_EQ(markdownOf(repeated("<blockquote>", 100000) + "deep"), repeated("> ", 16) + "deep\n");
+  std::string lists = markdownOf(repeated("<ul><li>", 100000) + "deep");
   EXPECT_TRUE(lists.starts_with(repeated("- ", 16))) << lists.substr(0, 200);
   EXPECT_TRUE(lists.ends_with("deep\n")) << lists.substr(0, 200);
   EXPECT_LT(lists.size(), 200u);
 }
 
 TEST(MarkdownHostile, BrokenMarkupConvertsAsABrowserReadsIt) {
-  expect_markdown({
+  expectMarkdown({
       {"<p>unclosed <b>bold <i>both", "unclosed **bold *both***\n"},
       {"<b>mis<i>nested</b> tags</i>", "**mis*nested*** *tags*\n"},
       {"</p></div></body>stray ends", "stray ends\n"},
@@ -462,13 +462,13 @@ TEST(MarkdownHostile, BrokenMarkupConvertsAsABrowserReadsIt) {
   });
 }
 
-TEST(MarkdownHostile, InvalidUtf8BecomesReplacementCharacters) {
+TEST(MarkdownHostile, InvalidUTF8BecomesReplacementCharacters) {
   // Gumbo itself writes references past U+10FFFF as broken bytes.
-  std::string markdown = markdown_of(
+  std::string markdown = markdownOf(
       "<p>a\xff b\xc3 c\xed\xa0\x80 d\xf4\x90\x80\x80 &#5555555555555555; e</p><img alt=\"\xfe\">");
   EXPECT_NE(markdown.find("\ufffd"), std::string::npos) << markdown;
   for (std::string_view rest = markdown; !rest.empty();) {
-    Utf8Char c = decode_utf8(rest);
+    UTF8Char c = decodeUTF8(rest);
     ASSERT_TRUE(c.valid) << markdown;
     rest.remove_prefix(c.size);
   }
@@ -476,14 +476,14 @@ TEST(MarkdownHostile, InvalidUtf8BecomesReplacementCharacters) {
 
 TEST(MarkdownHostile, HugeAttributesAndTextPassThrough) {
   std::string target = "/" + std::string(4 << 20, 'a');
-  std::string markdown = markdown_of("<a href=\"" + target + "\" title=\"" + std::string(1 << 20, 't') + "\">x</a>");
+  std::string markdown = markdownOf("<a href=\"" + target + "\" title=\"" + std::string(1 << 20, 't') + "\">x</a>");
   EXPECT_TRUE(markdown.starts_with("[x](" + target + " \"")) << markdown.substr(0, 100);
   std::string text(4 << 20, 'w');
-  EXPECT_EQ(markdown_of("<p>" + text + "</p>"), text + "\n");
+  EXPECT_EQ(markdownOf("<p>" + text + "</p>"), text + "\n");
   // Resolving a target is linear in it: one that is all to encode, or all to climb.
-  std::string encoded = markdown_of("<a href=\"" + repeated("a \u00e9", 1 << 19) + "\">x</a>", "http://h/d/p");
+  std::string encoded = markdownOf("<a href=\"" + repeated("a \u00e9", 1 << 19) + "\">x</a>", "http://h/d/p");
   EXPECT_TRUE(encoded.starts_with("[x](http://h/d/a%20%C3%A9a%20%C3%A9")) << encoded.substr(0, 100);
-  EXPECT_EQ(markdown_of("<a href=\"" + repeated("../", 1 << 20) + "g\">x</a>", "http://h/d/p"), "[x](http://h/g)\n");
+  EXPECT_EQ(markdownOf("<a href=\"" + repeated("../", 1 << 20) + "g\">x</a>", "http://h/d/p"), "[x](http://h/g)\n");
 }
 
 // Formatting elements that HTML reopens in every later block make Gumbo's
@@ -495,17 +495,17 @@ TEST(MarkdownHostile, QuadraticTreesFailWithinTheParseBudget) {
   html += "</div>" + repeated("<div>x</div>", 30000);
   auto markdown = toMarkdown(html, "");
   ASSERT_FALSE(markdown.has_value());
-  EXPECT_TRUE(markdown.error().message().starts_with("parsing the page")) << markdown.error().message();
+  EXPECT_TRUE(markdown.error().Message().starts_with("parsing the page")) << markdown.error().Message();
 }
 
 struct NestingCase {
   std::string html;
-  std::size_t max_depth;
+  std::size_t maxDepth;
   std::optional<std::string> kept;
 };
 
 TEST(NestingLimit, RemovesOnlyStartTagsPastTheLimit) {
-  using ::ovrin::markdown::limit_nesting;
+  using ::ovrin::markdown::limitNesting;
   const NestingCase cases[] = {
       {"<div><div><div>x</div></div></div>", 2, "<div><div>x</div></div></div>"},
       {"<DIV><Div class=a>x</div></DIV>", 1, "<DIV>x</div></DIV>"},
@@ -523,7 +523,7 @@ TEST(NestingLimit, RemovesOnlyStartTagsPastTheLimit) {
       // An unfinished tag at the end is dropped by the parser anyway.
       {"<div><div", 1, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(limit_nesting(c.html, c.max_depth), c.kept) << "for " << c.html;
+  for (const auto& c : cases) EXPECT_EQ(limitNesting(c.html, c.maxDepth), c.kept) << "for " << c.html;
 }
 
 }  // namespace

@@ -48,23 +48,23 @@ std::string invalid(std::string_view arguments) {
     ADD_FAILURE() << "call was valid: " << arguments;
     return {};
   }
-  return write_json(toJSON(*answer), JsonStyle::compact).value();
+  return writeJSON(toJSON(*answer), JSONStyle::Compact).value();
 }
 
 const BoundCall& valid(const BindOutcome& bound) {
   if (auto* answer = std::get_if<ToolResponse>(&bound)) {
-    ADD_FAILURE() << "call was invalid: " << write_json(toJSON(*answer), JsonStyle::compact).value();
+    ADD_FAILURE() << "call was invalid: " << writeJSON(toJSON(*answer), JSONStyle::Compact).value();
   }
   return std::get<BoundCall>(bound);
 }
 
-std::string call_error(std::string_view cause) {
+std::string callError(std::string_view cause) {
   return std::string(cause) + ". Input is a JSON object with \"browser\" and/or \"tabs\" arrays. Example: " +
          std::string(ex::kCall);
 }
 
-std::string quoted_example(std::string_view example) {
-  auto json = write_json(boost::json::string(example), JsonStyle::compact).value();
+std::string quotedExample(std::string_view example) {
+  auto json = writeJSON(boost::json::string(example), JSONStyle::Compact).value();
   return json.substr(1, json.size() - 2);
 }
 
@@ -73,17 +73,17 @@ TEST(BindCall, WholeCallFaultsLeaveOnlyTheError) {
     const char* arguments;
     std::string error;
   };
-  auto empty = "empty call. Example: " + quoted_example(ex::kCall);
+  auto empty = "empty call. Example: " + quotedExample(ex::kCall);
   const Case cases[] = {
       {"{}", empty},
       {"null", empty},
       {R"({"tabs": [], "browser": []})", empty},
-      {R"({"tabs": [], "extra": 1})", quoted_example(call_error("unknown field \"extra\""))},
-      {R"({"tabs": {"tab": "abc1234"}})", quoted_example(call_error("\"tabs\" must be an array, got object"))},
+      {R"({"tabs": [], "extra": 1})", quotedExample(callError("unknown field \"extra\""))},
+      {R"({"tabs": {"tab": "abc1234"}})", quotedExample(callError("\"tabs\" must be an array, got object"))},
       {R"({"tabs": [{"tab": "abc1234", "output": "none", "Actions": []}]})",
-       quoted_example(call_error("tabs[0]: unknown field \"Actions\""))},
-      {R"({"tabs": [{"tab": 7, "output": "none"}]})", quoted_example(call_error("tabs[0]: \"tab\" must be a string, got number"))},
-      {R"("just text")", quoted_example(call_error("expected a JSON object, got string"))},
+       quotedExample(callError("tabs[0]: unknown field \"Actions\""))},
+      {R"({"tabs": [{"tab": 7, "output": "none"}]})", quotedExample(callError("tabs[0]: \"tab\" must be a string, got number"))},
+      {R"("just text")", quotedExample(callError("expected a JSON object, got string"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -101,30 +101,30 @@ TEST(BindCall, ValidCallsBindInInputOrderWithLowerCasedTabs) {
                 "match": "a", "section": "History", "includeAXScope": ["main"], "excludeAXScope": ["navigation"],
                 "includeElementIds": ["a3f81c2"]}]})");
   const auto& c = valid(bound);
-  ASSERT_EQ(c.Browser.size(), 1u);
-  EXPECT_EQ(c.Browser[0]->name(), "list");
-  ASSERT_EQ(c.Tabs.size(), 3u);
-  EXPECT_EQ(std::get<ExistingTab>(c.Tabs[0].tab).id, "abc1234");
-  ASSERT_EQ(c.Tabs[0].Actions.size(), 2u);
-  EXPECT_EQ(c.Tabs[0].Actions[1]->name(), "type");
-  EXPECT_EQ(std::get<NewTab>(c.Tabs[1].tab).open->URL, "x");
-  EXPECT_EQ(c.Tabs[2].Section, "History");
-  EXPECT_EQ(c.Tabs[2].IncludeElementIDs, std::vector<std::string>{"a3f81c2"});
+  ASSERT_EQ(c.browser.size(), 1u);
+  EXPECT_EQ(c.browser[0]->Name(), "list");
+  ASSERT_EQ(c.tabs.size(), 3u);
+  EXPECT_EQ(std::get<ExistingTab>(c.tabs[0].tab).id, "abc1234");
+  ASSERT_EQ(c.tabs[0].actions.size(), 2u);
+  EXPECT_EQ(c.tabs[0].actions[1]->Name(), "type");
+  EXPECT_EQ(std::get<NewTab>(c.tabs[1].tab).open->url, "x");
+  EXPECT_EQ(c.tabs[2].section, "History");
+  EXPECT_EQ(c.tabs[2].includeElementIDs, std::vector<std::string>{"a3f81c2"});
 }
 
 TEST(BindCall, NullFieldsReadAsEmpty) {
   auto bound = bindCall(R"({"browser": null, "tabs": [{"tab": "abc1234", "output": "none", "match": null, "actions": null}]})");
   const auto& c = valid(bound);
-  EXPECT_EQ(c.Tabs.size(), 1u);
-  EXPECT_TRUE(c.Tabs[0].Actions.empty());
+  EXPECT_EQ(c.tabs.size(), 1u);
+  EXPECT_TRUE(c.tabs[0].actions.empty());
 }
 
 // The fault of the call's only group, as a plain message.
-std::string group_error(const std::string& group) {
+std::string groupError(const std::string& group) {
   auto bound = bindCall(R"({"tabs": [)" + group + "]}");
   auto* answer = std::get_if<ToolResponse>(&bound);
-  if (answer == nullptr || answer->Tabs.size() != 1) return "<valid>";
-  return answer->Tabs[0].Error;
+  if (answer == nullptr || answer->tabs.size() != 1) return "<valid>";
+  return answer->tabs[0].error;
 }
 
 std::string repeated(const char* item, int count) {
@@ -138,7 +138,7 @@ TEST(BindCall, GroupFaultsInTheirSlot) {
     std::string group;
     std::string error;
   };
-  const std::string long_selector(65, 'x');
+  const std::string longSelector(65, 'x');
   const Case cases[] = {
       {R"({"output": "none"})",
        R"(missing "tab": a 7-char tab id, or "new" for a tab this group's first "open" creates)"},
@@ -156,8 +156,8 @@ TEST(BindCall, GroupFaultsInTheirSlot) {
        R"("includeAXScope" has too many selectors (21, max 20))"},
       {R"({"tab": "abc1234", "output": "none", "excludeAXScope": ["main", ""]})",
        R"("excludeAXScope" has an empty selector; each is an ARIA role or role:name, e.g. "main" or "region:About")"},
-      {R"({"tab": "abc1234", "output": "none", "includeAXScope": [")" + long_selector + R"("]})",
-       R"("includeAXScope" selector ")" + long_selector + R"(" is too long (max 64 chars))"},
+      {R"({"tab": "abc1234", "output": "none", "includeAXScope": [")" + longSelector + R"("]})",
+       R"("includeAXScope" selector ")" + longSelector + R"(" is too long (max 64 chars))"},
       {R"({"tab": "abc1234", "output": "none", "match": ")" + std::string(201, 'a') + R"("})",
        R"("match" is too long (201 chars, max 200))"},
       {R"({"tab": "abc1234", "output": "none", "match": "(a"})",
@@ -175,7 +175,7 @@ TEST(BindCall, GroupFaultsInTheirSlot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
-    EXPECT_EQ(group_error(c.group), c.error);
+    EXPECT_EQ(groupError(c.group), c.error);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(BindCall, DuplicateTabsAndNewGroups) {
   // A group that failed validation is not recorded as seen.
   EXPECT_EQ(invalid(R"({"tabs": [{"tab": "abc1234"}, {"tab": "abc1234", "output": "none"}]})"),
             R"({"tabs":[{"tab":"abc1234","error":"missing \"output\": \"snapshot\" to act next, \"markdown\" or \"html\" to read the page, \"none\" for nothing. Example: )" +
-                quoted_example(ex::kGroup) + R"("},{"tab":"abc1234"}]})");
+                quotedExample(ex::kGroup) + R"("},{"tab":"abc1234"}]})");
 }
 
 TEST(BindCall, AFaultyGroupListsItsActionsByVerbOnly) {
@@ -206,7 +206,7 @@ TEST(BindCall, AFaultyGroupListsItsActionsByVerbOnly) {
 TEST(BindCall, NewGroupWhoseFirstActionIsNoObjectReportsInTheActionSlot) {
   EXPECT_EQ(invalid(R"({"tabs": [{"tab": "new", "output": "none", "actions": [7]}]})"),
             R"({"tabs":[{"tab":"new","results":[{"action":"","error":"each action is a JSON object. Example: )" +
-                quoted_example(ex::kClick) + R"("}]}]})");
+                quotedExample(ex::kClick) + R"("}]}]})");
   EXPECT_NE(invalid(R"({"tabs": [{"tab": "new", "output": "none", "actions": [{"reason": "r", "action": "click", "id": "a3f81c2"}]}]})")
                 .find(R"(a \"new\" group's first action must be \"open\")"),
             std::string::npos);
@@ -276,8 +276,8 @@ TEST(BindCall, ActionFaultsInTheirSlot) {
     SCOPED_TRACE(c.action);
     auto bound = bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [)" + c.action + "]}]}");
     ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
-    const auto& slot = std::get<ToolResponse>(bound).Tabs.at(0).Results.at(0);
-    EXPECT_EQ(slot.Error, c.error);
+    const auto& slot = std::get<ToolResponse>(bound).tabs.at(0).results.at(0);
+    EXPECT_EQ(slot.error, c.error);
   }
 }
 
@@ -294,7 +294,7 @@ TEST(BindCall, EveryVerbRefusesAStrangeKeyWithItsOwnExample) {
     auto bound = bindCall(R"({"tabs": [{"tab": "abc1234", "output": "none", "actions": [{"reason": "r", "action": ")" +
                           std::string(verb) + R"(", "bogus": 1}]}]})");
     ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
-    EXPECT_EQ(std::get<ToolResponse>(bound).Tabs.at(0).Results.at(0).Error,
+    EXPECT_EQ(std::get<ToolResponse>(bound).tabs.at(0).results.at(0).error,
               "unknown field \"bogus\". Example: " + std::string(example));
   }
 }
@@ -331,7 +331,7 @@ TEST(BindCall, BrowserActionFaults) {
     SCOPED_TRACE(c.action);
     auto bound = bindCall(R"({"browser": [)" + c.action + "]}");
     ASSERT_TRUE(std::holds_alternative<ToolResponse>(bound));
-    EXPECT_EQ(std::get<ToolResponse>(bound).Browser.at(0).Error, c.error);
+    EXPECT_EQ(std::get<ToolResponse>(bound).browser.at(0).error, c.error);
   }
   valid(bindCall(R"({"browser": [{"reason": "find the tab", "action": "list"}]})"));
 }

@@ -19,21 +19,21 @@ constexpr std::string_view kNotRunning = "Ovrin is not running. Open Ovrin Brows
 
 class BridgeTest : public ::testing::Test {
  protected:
-  mcp_protocol::ToolResult call(Bridge& bridge, std::string_view params_json) {
-    auto params = json::parse(params_json).as_object();
+  mcp_protocol::ToolResult call(Bridge& bridge, std::string_view paramsJSON) {
+    auto params = json::parse(paramsJSON).as_object();
     const json::value arguments = params.contains("arguments") ? params.at("arguments") : json::value();
-    return bridge.handleToolCall(ctx(), {.arguments = arguments, .params = params});
+    return bridge.HandleToolCall(ctx(), {.arguments = arguments, .params = params});
   }
   std::unique_ptr<Bridge> bridge(std::string token) {
     auto made = std::make_unique<Bridge>();
-    made->BackendURL = backend_.url();
-    made->AuthToken = std::move(token);
+    made->backendURL = backend_.URL();
+    made->authToken = std::move(token);
     return made;
   }
   const Context& ctx() const { return deadline_.ctx; }
 
-  CancelableContext deadline_ = with_timeout(Context::background(), 30s);
-  test::EchoMcpServer backend_;
+  CancelableContext deadline_ = withTimeout(Context::Background(), 30s);
+  test::EchoMCPServer backend_;
 };
 
 std::string text(const mcp_protocol::ToolResult& result) {
@@ -44,21 +44,21 @@ TEST_F(BridgeTest, ForwardsTheCallUnchangedAndReturnsTheBackendsResultUnchanged)
   auto forwarding = bridge("right");
   constexpr std::string_view kParams = R"({"name":"echo","arguments":{"tabs":[]},"_meta":{"progressToken":"p1"}})";
   auto result = call(*forwarding, kParams);
-  EXPECT_TRUE(result.is_error);  // the backend's own flag
+  EXPECT_TRUE(result.isError);  // the backend's own flag
   EXPECT_EQ(json::parse(text(result)), json::parse(kParams));
   ASSERT_EQ(result.content.size(), 2u);
-  EXPECT_EQ(result.content[1].mime_type, "image/jpeg");
+  EXPECT_EQ(result.content[1].mimeType, "image/jpeg");
 }
 
 TEST_F(BridgeTest, TellsTheUserWhatToDoAndReconnectsOnceTheProgramIsBack) {
   auto forwarding = bridge("right");
   EXPECT_EQ(json::parse(text(call(*forwarding, R"({"name":"echo"})"))).at("name"), "echo");
-  backend_.stop();
+  backend_.Stop();
   auto down = call(*forwarding, R"({"name":"echo"})");
-  EXPECT_TRUE(down.is_error);
+  EXPECT_TRUE(down.isError);
   EXPECT_EQ(text(down), kNotRunning);
   EXPECT_EQ(text(call(*forwarding, R"({"name":"echo"})")), kNotRunning);
-  backend_.restart();
+  backend_.Restart();
   EXPECT_EQ(json::parse(text(call(*forwarding, R"({"name":"echo"})"))).at("name"), "echo");
 
   auto refused = bridge("wrong");
@@ -71,14 +71,14 @@ TEST(BridgeErrors, AreDecidedByWhatFailed) {
     std::string_view text;
   };
   for (const auto& c : std::vector<Case>{
-           {Error::of<NetworkError>("connect: timed out", true), kNotRunning},
-           {Error::of<DeadlineExceeded>("context deadline exceeded"), "Request to Ovrin timed out. Try again."},
-           {Error::of<net::HttpStatusError>("answered 401", 401), "Ovrin rejected the auth token. Restart Ovrin and try again."},
-           {Error::of<net::HttpStatusError>("answered 500", 500), "Ovrin bridge: answered 500"},
+           {Error::Of<NetworkError>("connect: timed out", true), kNotRunning},
+           {Error::Of<DeadlineExceeded>("context deadline exceeded"), "Request to Ovrin timed out. Try again."},
+           {Error::Of<net::HTTPStatusError>("answered 401", 401), "Ovrin rejected the auth token. Restart Ovrin and try again."},
+           {Error::Of<net::HTTPStatusError>("answered 500", 500), "Ovrin bridge: answered 500"},
            // Words alone decide nothing.
            {Error("connection refused: 401 Unauthorized timeout"), "Ovrin bridge: connection refused: 401 Unauthorized timeout"},
        }) {
-    EXPECT_EQ(friendlyBridgeError(&c.err), c.text) << c.err.message();
+    EXPECT_EQ(friendlyBridgeError(&c.err), c.text) << c.err.Message();
   }
   EXPECT_EQ(friendlyBridgeError(nullptr), "");
 }
@@ -87,9 +87,9 @@ TEST(BridgeServing, RefusesMissingSettingsBeforeReadingAnything) {
   int in[2];
   ASSERT_EQ(::pipe(in), 0);  // never written: a read would block
   Bridge bridge;
-  EXPECT_EQ(test::error_text(bridge.listenAndServeOn(Context::background(), in[0], STDERR_FILENO)), "BackendURL is required");
-  bridge.BackendURL = "http://127.0.0.1:1/mcp";
-  EXPECT_EQ(test::error_text(bridge.listenAndServeOn(Context::background(), in[0], STDERR_FILENO)), "AuthToken is required");
+  EXPECT_EQ(test::errorText(bridge.ListenAndServeOn(Context::Background(), in[0], STDERR_FILENO)), "BackendURL is required");
+  bridge.backendURL = "http://127.0.0.1:1/mcp";
+  EXPECT_EQ(test::errorText(bridge.ListenAndServeOn(Context::Background(), in[0], STDERR_FILENO)), "AuthToken is required");
   ::close(in[0]);
   ::close(in[1]);
 }

@@ -22,8 +22,8 @@ namespace {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
-using test::http_call;
-using test::HttpCall;
+using test::httpCall;
+using test::HTTPCall;
 
 constexpr std::string_view kToken = test::ServedToolServer::kToken;
 
@@ -36,26 +36,26 @@ class ServerTest : public ::testing::Test {
     port_ = served_->port;
   }
 
-  test::HttpReply post(std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  test::HTTPReply post(std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
     headers.emplace_back("Authorization", "Bearer " + std::string(kToken));
     headers.emplace_back("Content-Type", "application/json");
-    auto reply = http_call(port_, HttpCall{"POST", "/mcp", std::move(headers), std::move(body)});
-    EXPECT_TRUE(reply.has_value()) << reply.error().message();
-    return reply.value_or(test::HttpReply{});
+    auto reply = httpCall(port_, HTTPCall{"POST", "/mcp", std::move(headers), std::move(body)});
+    EXPECT_TRUE(reply.has_value()) << reply.error().Message();
+    return reply.value_or(test::HTTPReply{});
   }
 
   // The answer, as it came, to a ping with fields (whole lines) in its head,
   // sent as no HTTP client would send it.
-  std::string raw_ping(const std::string& fields) const {
+  std::string rawPing(const std::string& fields) const {
     const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-    return test::raw_exchange(port_, "POST /mcp HTTP/1.1\r\n" + fields +
+    return test::rawExchange(port_, "POST /mcp HTTP/1.1\r\n" + fields +
                                          "Content-Type: application/json\r\nContent-Length: " +
                                          std::to_string(ping.size()) + "\r\nConnection: close\r\n\r\n" + ping);
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
 
   // The result of a tools/call with the given arguments JSON (empty: none).
-  json::object call_tool(std::string_view arguments) {
+  json::object callTool(std::string_view arguments) {
     std::string params = arguments.empty() ? R"({"name":"ovrin-browser"})"
                                            : R"({"name":"ovrin-browser","arguments":)" + std::string(arguments) + "}";
     auto reply = post(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":)" + params + "}");
@@ -96,8 +96,8 @@ TEST_F(ServerTest, BearerCheckIsExactAndComesFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.authorization.value_or("<none>"));
-    auto answer = raw_ping(host() + (c.authorization ? "Authorization: " + *c.authorization + "\r\n" : ""));
-    EXPECT_EQ(test::status_of(answer), c.status) << answer;
+    auto answer = rawPing(host() + (c.authorization ? "Authorization: " + *c.authorization + "\r\n" : ""));
+    EXPECT_EQ(test::statusOf(answer), c.status) << answer;
     if (c.status == 401) {
       EXPECT_TRUE(answer.ends_with("\r\n\r\nUnauthorized\n")) << answer;
       EXPECT_NE(answer.find("\r\nWWW-Authenticate: Bearer\r\n"), std::string::npos) << answer;
@@ -134,11 +134,11 @@ TEST_F(ServerTest, HostMustNameThisServerAndTheTokenStandOnItsLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(test::status_of(raw_ping(c.fields)), c.status);
+    EXPECT_EQ(test::statusOf(rawPing(c.fields)), c.status);
   }
   // HTTP/1.0 has no Host to insist on; this server does.
-  auto old = test::raw_exchange(port_, "POST /mcp HTTP/1.0\r\n" + bearer + "Content-Length: 0\r\n\r\n");
-  EXPECT_EQ(test::status_of(old), 403) << old;
+  auto old = test::rawExchange(port_, "POST /mcp HTTP/1.0\r\n" + bearer + "Content-Length: 0\r\n\r\n");
+  EXPECT_EQ(test::statusOf(old), 403) << old;
 }
 
 // Peers without the token that send a head announcing a large body and then
@@ -148,21 +148,21 @@ TEST_F(ServerTest, AnAgentIsServedWhilePeersWithoutTheTokenTrickleBodies) {
   start();
   constexpr int kPeers = 130;
   test::SlowBodyAttack attack(port_, kPeers);
-  ASSERT_TRUE(attack.wait_answered(kPeers, 60s));
+  ASSERT_TRUE(attack.WaitAnswered(kPeers, 60s));
   // Calls all through two more rounds of the attack, whatever their phase.
-  const auto rounds_end = attack.answered() + 2 * kPeers;
+  const auto roundsEnd = attack.Answered() + 2 * kPeers;
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   int calls = 0;
-  while (attack.answered() < rounds_end && std::chrono::steady_clock::now() < deadline) {
-    auto reply = http_call(port_, {"POST", "/mcp", {{"Authorization", "Bearer " + std::string(kToken)},
+  while (attack.Answered() < roundsEnd && std::chrono::steady_clock::now() < deadline) {
+    auto reply = httpCall(port_, {"POST", "/mcp", {{"Authorization", "Bearer " + std::string(kToken)},
                                                     {"Content-Type", "application/json"}},
                                    R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"});
-    ASSERT_TRUE(reply.has_value()) << "call " << calls << ": " << reply.error().message();
+    ASSERT_TRUE(reply.has_value()) << "call " << calls << ": " << reply.error().Message();
     ASSERT_EQ(reply->status, 200);
     ++calls;
   }
-  EXPECT_GE(attack.answered(), rounds_end);
-  auto answers = attack.answers();
+  EXPECT_GE(attack.Answered(), roundsEnd);
+  auto answers = attack.Answers();
   EXPECT_EQ(answers.size(), 1u);
   EXPECT_GE(answers[401], static_cast<std::size_t>(kPeers));
 }
@@ -187,11 +187,11 @@ TEST_F(ServerTest, ForeignOriginsAreRefusedEvenWithTheToken) {
 
 TEST_F(ServerTest, TransportAnswersByMessageKind) {
   start();
-  auto with_auth = [](std::string method) {
-    return HttpCall{std::move(method), "/mcp", {{"Authorization", "Bearer " + std::string(kToken)}}, ""};
+  auto withAuth = [](std::string method) {
+    return HTTPCall{std::move(method), "/mcp", {{"Authorization", "Bearer " + std::string(kToken)}}, ""};
   };
-  EXPECT_EQ(http_call(port_, with_auth("GET")).value().status, 405);
-  EXPECT_EQ(http_call(port_, with_auth("DELETE")).value().status, 405);
+  EXPECT_EQ(httpCall(port_, withAuth("GET")).value().status, 405);
+  EXPECT_EQ(httpCall(port_, withAuth("DELETE")).value().status, 405);
 
   auto note = post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
   EXPECT_EQ(note.status, 202);
@@ -235,81 +235,81 @@ TEST_F(ServerTest, InitializeNegotiatesTheProtocolVersion) {
 TEST_F(ServerTest, ListsTheOneToolWithTheAgreedDescriptionAndItsSchemaByteForByte) {
   start();
   auto reply = post(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
-  EXPECT_NE(reply.body.find(R"("inputSchema":)" + test::fixture_text("mcp/tool_schema.json")), std::string::npos)
+  EXPECT_NE(reply.body.find(R"("inputSchema":)" + test::fixtureText("mcp/tool_schema.json")), std::string::npos)
       << reply.body;
   auto tools = json::parse(reply.body).at("result").at("tools").as_array();
   ASSERT_EQ(tools.size(), 1u);
   EXPECT_EQ(tools[0].at("name"), "ovrin-browser");
-  EXPECT_EQ(tools[0].at("description").as_string(), test::fixture_text("mcp/tool_description.txt"));
+  EXPECT_EQ(tools[0].at("description").as_string(), test::fixtureText("mcp/tool_description.txt"));
 }
 
 TEST_F(ServerTest, ToolCallsAnswerInvalidRefusedOrNotConnected) {
   std::atomic<int> asked = 0;
   start({WithAuth([&](const Context&, const Action& action) -> Status {
     ++asked;
-    if (action.Name == "eval") return fail("action \"eval\" is blocked by policy");
+    if (action.name == "eval") return fail("action \"eval\" is blocked by policy");
     return {};
   })});
 
-  auto invalid = call_tool(R"({"tabs":[{"tab":"zz","output":"none"}]})");
+  auto invalid = callTool(R"({"tabs":[{"tab":"zz","output":"none"}]})");
   EXPECT_EQ(invalid.at("isError"), true);
   auto text = std::string(invalid.at("content").at(0).at("text").as_string());
   EXPECT_TRUE(text.starts_with("invalid call, nothing was executed:\n{\n  \"tabs\": [")) << text;
   EXPECT_EQ(asked, 0);
 
-  auto empty = call_tool("");
+  auto empty = callTool("");
   EXPECT_EQ(empty.at("isError"), true);
   EXPECT_NE(std::string(empty.at("content").at(0).at("text").as_string()).find("empty call. Example:"), std::string::npos);
 
   // Authorisation comes before the connection test.
-  auto refused = call_tool(
+  auto refused = callTool(
       R"({"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"eval","js":"1"}]}]})");
   EXPECT_EQ(refused.at("content").at(0).at("text"), "action \"eval\" is blocked by policy");
   EXPECT_EQ(refused.at("isError"), true);
 
-  auto valid = call_tool(R"({"browser":[{"reason":"find the tab","action":"list"}]})");
+  auto valid = callTool(R"({"browser":[{"reason":"find the tab","action":"list"}]})");
   EXPECT_EQ(valid.at("content").at(0).at("text"), "Browser is not connected. Click connect in the Ovrin app");
   EXPECT_EQ(valid.at("isError"), true);
 }
 
 TEST_F(ServerTest, ActionRulesRefuseDeniedVerbsButNeverListOrClose) {
   auto denied = std::make_shared<policy::Policy>();
-  denied->Actions.DenyList = {"*"};
+  denied->actions.denyList = {"*"};
   browser_->WithPolicy(denied);
   start();
-  auto click = call_tool(
+  auto click = callTool(
       R"({"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"click","id":"a3f81c2"}]}]})");
   EXPECT_EQ(click.at("content").at(0).at("text"), "action \"click\" is blocked by policy");
-  auto list_and_close = call_tool(
+  auto listAndClose = callTool(
       R"({"browser":[{"reason":"r","action":"list"}],"tabs":[{"tab":"abc1234","output":"none","actions":[{"reason":"r","action":"close"}]}]})");
-  EXPECT_EQ(list_and_close.at("content").at(0).at("text"), "Browser is not connected. Click connect in the Ovrin app");
+  EXPECT_EQ(listAndClose.at("content").at(0).at("text"), "Browser is not connected. Click connect in the Ovrin app");
 }
 
 TEST_F(ServerTest, ShutdownClosesTheLoggerOnceAndOnlyAfterServing) {
   auto logger = std::make_shared<test::RecordingLogger>();
-  auto idle = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
-  EXPECT_TRUE(idle->Shutdown(Context::background()).has_value());
-  EXPECT_EQ(logger->closes(), 0);
+  auto idle = newServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>(), {WithLogger(logger)});
+  EXPECT_TRUE(idle->Shutdown(Context::Background()).has_value());
+  EXPECT_EQ(logger->Closes(), 0);
 
   start({WithLogger(logger)});
-  auto [ctx, cancel] = with_timeout(Context::background(), std::chrono::seconds(10));
+  auto [ctx, cancel] = withTimeout(Context::Background(), std::chrono::seconds(10));
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
   EXPECT_TRUE(server_->Shutdown(ctx).has_value());
   served_.reset();  // its own shutdown is the third
-  EXPECT_EQ(logger->closes(), 1);
+  EXPECT_EQ(logger->Closes(), 1);
 }
 
 TEST(ServerToken, ServingNeedsAToken) {
-  auto server = NewServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>());
-  auto listener = net::TcpListener::open("127.0.0.1", 0);
+  auto server = newServer(std::make_shared<browser::Browser>(std::make_shared<config::ConfigStore>()), std::make_shared<config::ConfigStore>());
+  auto listener = net::TCPListener::Open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
   auto served = server->ListenAndServe(std::move(*listener));
   ASSERT_FALSE(served.has_value());
-  EXPECT_EQ(served.error().message(), "AuthToken is required for HTTP transport");
-  EXPECT_EQ(test::error_text(server->ListenAndServeHTTP("127.0.0.1:0")), "AuthToken is required for HTTP transport");
+  EXPECT_EQ(served.error().Message(), "AuthToken is required for HTTP transport");
+  EXPECT_EQ(test::errorText(server->ListenAndServeHTTP("127.0.0.1:0")), "AuthToken is required for HTTP transport");
 }
 
-TEST(TargetOf, NamesTheElementByDescriptionThenByTheErrorsSelectorThenById) {
+TEST(TargetOf, NamesTheElementByDescriptionThenByTheErrorsSelectorThenByID) {
   const auto refused = browser::ErrNotEnabled("button [a3f81c2]");
   const auto unnamed = Error("timed out");
   struct Case {

@@ -11,8 +11,8 @@ namespace {
 // them: a reworded sentence, a lost line break or a wrong enumeration shows
 // up as a difference.
 TEST(ToolDefinition, DescriptionAndSchemaAreTheAgreedTextsByteForByte) {
-  EXPECT_EQ(toolDescription(), test::fixture_text("mcp/tool_description.txt"));
-  EXPECT_EQ(inputSchemaText(), test::fixture_text("mcp/tool_schema.json"));
+  EXPECT_EQ(toolDescription(), test::fixtureText("mcp/tool_description.txt"));
+  EXPECT_EQ(inputSchemaText(), test::fixtureText("mcp/tool_schema.json"));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ namespace json = boost::json;
 
 // Feeds input to the transport through a pipe and collects what it writes
 // until the input ends.
-std::vector<json::value> serveAll(const McpServer& server, std::string input, StdioOptions options = {}) {
+std::vector<json::value> serveAll(const MCPServer& server, std::string input, StdioOptions options = {}) {
   int in[2], out[2];
   EXPECT_EQ(::pipe(in), 0);
   EXPECT_EQ(::pipe(out), 0);
   EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(in[1]);
-  EXPECT_TRUE(serveStdio(Context::background(), server, in[0], out[1], options));
+  EXPECT_TRUE(serveStdio(Context::Background(), server, in[0], out[1], options));
   ::close(in[0]);
   ::close(out[1]);
   std::string written;
@@ -35,8 +35,8 @@ std::vector<json::value> serveAll(const McpServer& server, std::string input, St
 }
 
 TEST(StdioTransport, OneReplyLinePerRequestEvenForAMultiLineSchema) {
-  McpServer server("s", "1");
-  server.add_tool({"t", "d", "{\n  \"type\": \"object\"\n}\n"}, [](const Context&, const ToolCall&) { return ToolResult{}; });
+  MCPServer server("s", "1");
+  server.AddTool({"t", "d", "{\n  \"type\": \"object\"\n}\n"}, [](const Context&, const ToolCall&) { return ToolResult{}; });
   auto replies = serveAll(server,
                           R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
                           "\n"
@@ -54,13 +54,13 @@ TEST(StdioTransport, OneReplyLinePerRequestEvenForAMultiLineSchema) {
 }
 
 TEST(StdioTransport, ALinePastTheLimitIsDroppedAndTheRestIsServed) {
-  McpServer server("s", "1");
+  MCPServer server("s", "1");
   auto replies = serveAll(server,
                           std::string(100, 'x') + "\n" + R"({"jsonrpc":"2.0","id":3,"method":"ping"})" + "\n" + "not json\n",
-                          {.workers = 1, .queue = 1, .max_line = 64});
+                          {.workers = 1, .queue = 1, .maxLine = 64});
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].at("id"), 3);
-  EXPECT_EQ(replies[1].at("error").at("code"), kParseError);
+  EXPECT_EQ(replies[1].at("error").at("code"), ParseError);
 }
 
 }  // namespace

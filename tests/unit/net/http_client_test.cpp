@@ -17,32 +17,32 @@ using namespace std::chrono_literals;
 
 // A request to this machine carries the bearer token to ourselves: a proxy
 // the user set for everything else must never see it.
-TEST(HttpClient, RequestsToThisMachineBypassTheUsersProxyAndOthersStillUseIt) {
+TEST(HTTPClient, RequestsToThisMachineBypassTheUsersProxyAndOthersStillUseIt) {
   std::mutex mu;
   std::vector<std::string> proxied;  // the targets the proxy was asked for
-  test::ServedHttp proxy([&](const Context&, const HttpRequest& request) {
+  test::ServedHTTP proxy([&](const Context&, const HTTPRequest& request) {
     std::lock_guard lock(mu);
     proxied.push_back(request.target);
-    return HttpResponse::text(200, "proxy");
+    return HTTPResponse::Text(200, "proxy");
   });
-  auto direct = [](const Context&, const HttpRequest&) { return HttpResponse::text(200, "direct"); };
-  test::ServedHttp v4(direct);
-  test::ServedHttp v6(direct, {}, "::1");
-  const auto proxy_url = fmt::format("http://127.0.0.1:{}", proxy.port);
-  test::ScopedEnv http_proxy("http_proxy", proxy_url.c_str());
-  test::ScopedEnv all_proxy("ALL_PROXY", proxy_url.c_str());
-  test::ScopedEnv no_proxy("no_proxy", nullptr);
-  test::ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
-  const auto deadline = with_timeout(Context::background(), 30s);
+  auto direct = [](const Context&, const HTTPRequest&) { return HTTPResponse::Text(200, "direct"); };
+  test::ServedHTTP v4(direct);
+  test::ServedHTTP v6(direct, {}, "::1");
+  const auto proxyURL = fmt::format("http://127.0.0.1:{}", proxy.port);
+  test::ScopedEnv httpProxy("http_proxy", proxyURL.c_str());
+  test::ScopedEnv allProxy("ALL_PROXY", proxyURL.c_str());
+  test::ScopedEnv noProxy("no_proxy", nullptr);
+  test::ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+  const auto deadline = withTimeout(Context::Background(), 30s);
 
   for (const auto& url : {fmt::format("http://127.0.0.1:{}/", v4.port), fmt::format("http://localhost:{}/", v4.port),
                           fmt::format("http://[::1]:{}/", v6.port)}) {
     auto reply = send(deadline.ctx, {.url = url});
-    ASSERT_TRUE(reply) << url << ": " << reply.error().message();
+    ASSERT_TRUE(reply) << url << ": " << reply.error().Message();
     EXPECT_EQ(reply->body, "direct") << url;
   }
   auto elsewhere = send(deadline.ctx, {.url = "http://ovrin-test.invalid/page"});
-  ASSERT_TRUE(elsewhere) << elsewhere.error().message();
+  ASSERT_TRUE(elsewhere) << elsewhere.error().Message();
   EXPECT_EQ(elsewhere->body, "proxy");
   std::lock_guard lock(mu);
   EXPECT_EQ(proxied, std::vector<std::string>{"http://ovrin-test.invalid/page"});

@@ -20,19 +20,19 @@ namespace {
 using namespace std::chrono_literals;
 using test::RawClient;
 
-TEST(HttpServer, SlowHandlersDoNotHoldUpOtherConnections) {
+TEST(HTTPServer, SlowHandlersDoNotHoldUpOtherConnections) {
   // Every request waits until all of them are in its handler at once: a
   // server that handled them one at a time would never let them finish.
   constexpr int kRequests = 8;
   std::mutex mu;
   std::condition_variable cv;
   int inside = 0;
-  test::ServedHttp served([&](const Context&, const HttpRequest&) {
+  test::ServedHTTP served([&](const Context&, const HTTPRequest&) {
     std::unique_lock lock(mu);
     ++inside;
     cv.notify_all();
     bool all = cv.wait_for(lock, 30s, [&] { return inside >= kRequests; });
-    return HttpResponse::text(all ? 200 : 503, "");
+    return HTTPResponse::Text(all ? 200 : 503, "");
   });
   int port = served.port;
 
@@ -40,123 +40,123 @@ TEST(HttpServer, SlowHandlersDoNotHoldUpOtherConnections) {
   {
     std::vector<std::jthread> clients;
     for (int i = 0; i < kRequests; ++i) {
-      clients.emplace_back([&, i] { statuses[i] = test::http_call(port, {"GET", "/", {}, ""}).value().status; });
+      clients.emplace_back([&, i] { statuses[i] = test::httpCall(port, {"GET", "/", {}, ""}).value().status; });
     }
   }
   for (int status : statuses) EXPECT_EQ(status, 200);
-  EXPECT_TRUE(served.server.shutdown(Context::background()).has_value());
+  EXPECT_TRUE(served.server.Shutdown(Context::Background()).has_value());
 }
 
-TEST(HttpServer, ShutdownWaitsForRunningRequestsUntilItsDeadlineThenEndsThem) {
-  std::atomic<bool> saw_cancel = false;
+TEST(HTTPServer, ShutdownWaitsForRunningRequestsUntilItsDeadlineThenEndsThem) {
+  std::atomic<bool> sawCancel = false;
   std::atomic<bool> started = false;
-  HttpServer server([&](const Context& ctx, const HttpRequest&) {
+  HTTPServer server([&](const Context& ctx, const HTTPRequest&) {
     started = true;
-    auto slept = ctx.sleep(60s);
-    saw_cancel = !slept.has_value();
-    return HttpResponse::text(200, "");
+    auto slept = ctx.Sleep(60s);
+    sawCancel = !slept.has_value();
+    return HTTPResponse::Text(200, "");
   });
-  auto listener = TcpListener::open("127.0.0.1", 0);
+  auto listener = TCPListener::Open("127.0.0.1", 0);
   ASSERT_TRUE(listener.has_value());
-  int port = listener->port();
-  std::jthread serving([&server, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.serve(std::move(l))); });
-  std::jthread client([port] { (void)test::http_call(port, {"GET", "/", {}, ""}); });
+  int port = listener->Port();
+  std::jthread serving([&server, l = std::move(*listener)]() mutable { EXPECT_TRUE(server.Serve(std::move(l))); });
+  std::jthread client([port] { (void)test::httpCall(port, {"GET", "/", {}, ""}); });
   while (!started) std::this_thread::sleep_for(5ms);
 
-  auto [ctx, cancel] = with_timeout(Context::background(), 50ms);
-  auto stopped = server.shutdown(ctx);
+  auto [ctx, cancel] = withTimeout(Context::Background(), 50ms);
+  auto stopped = server.Shutdown(ctx);
   ASSERT_FALSE(stopped.has_value());
   EXPECT_TRUE(is<DeadlineExceeded>(stopped.error()));
-  EXPECT_TRUE(saw_cancel);
+  EXPECT_TRUE(sawCancel);
   // The listener is gone.
-  EXPECT_FALSE(test::http_call(port, {"GET", "/", {}, ""}, 5s).has_value());
+  EXPECT_FALSE(test::httpCall(port, {"GET", "/", {}, ""}, 5s).has_value());
 }
 
-TEST(HttpServer, HeadersOverTheLimitAreRefused) {
-  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); });
-  auto reply = test::http_call(served.port, {"GET", "/", {{"X-Big", std::string(32 * 1024, 'a')}}, ""}, 10s);
-  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+TEST(HTTPServer, HeadersOverTheLimitAreRefused) {
+  test::ServedHTTP served([](const Context&, const HTTPRequest&) { return HTTPResponse::Text(200, "ok"); });
+  auto reply = test::httpCall(served.port, {"GET", "/", {{"X-Big", std::string(32 * 1024, 'a')}}, ""}, 10s);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Message();
   EXPECT_EQ(reply->status, 431);
 }
 
-TEST(HttpServer, AStreamedBodyArrivesChunkedAndWhole) {
-  test::ServedHttp served([](const Context&, const HttpRequest&) {
-    return HttpResponse{.content_type = "text/plain",
-                        .stream = [](const Context&, HttpStream& out) {
+TEST(HTTPServer, AStreamedBodyArrivesChunkedAndWhole) {
+  test::ServedHTTP served([](const Context&, const HTTPRequest&) {
+    return HTTPResponse{.contentType = "text/plain",
+                        .stream = [](const Context&, HTTPStream& out) {
                           // The empty piece must not end the body early.
-                          for (std::string_view piece : {"one ", "", "two"}) ASSERT_TRUE(out.write(piece).has_value());
+                          for (std::string_view piece : {"one ", "", "two"}) ASSERT_TRUE(out.Write(piece).has_value());
                         }};
   });
-  auto reply = test::http_call(served.port, {"GET", "/", {}, ""}, 10s);
-  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  auto reply = test::httpCall(served.port, {"GET", "/", {}, ""}, 10s);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Message();
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body, "one two");
-  EXPECT_EQ(reply->header("Transfer-Encoding"), "chunked");
-  EXPECT_EQ(reply->header("Content-Length"), std::nullopt);
-  EXPECT_EQ(reply->header("Content-Type"), "text/plain");
+  EXPECT_EQ(reply->Header("Transfer-Encoding"), "chunked");
+  EXPECT_EQ(reply->Header("Content-Length"), std::nullopt);
+  EXPECT_EQ(reply->Header("Content-Type"), "text/plain");
 }
 
-TEST(HttpServer, APeerThatGoesAwayEndsItsStream) {
+TEST(HTTPServer, APeerThatGoesAwayEndsItsStream) {
   std::atomic<bool> finished = false;
-  std::atomic<bool> ctx_ended = false;
-  std::atomic<bool> write_failed = false;
-  test::ServedHttp served([&](const Context&, const HttpRequest&) {
-    return HttpResponse{.stream = [&](const Context& ctx, HttpStream& out) {
-      (void)out.write("hello\n");
-      auto watch = ctx.on_done([&] { ctx_ended = true; });
-      (void)test::wait_until([&] { return ctx_ended.load(); }, 60s);
-      write_failed = !out.write("more\n").has_value();
+  std::atomic<bool> ctxEnded = false;
+  std::atomic<bool> writeFailed = false;
+  test::ServedHTTP served([&](const Context&, const HTTPRequest&) {
+    return HTTPResponse{.stream = [&](const Context& ctx, HTTPStream& out) {
+      (void)out.Write("hello\n");
+      auto watch = ctx.OnDone([&] { ctxEnded = true; });
+      (void)test::waitUntil([&] { return ctxEnded.load(); }, 60s);
+      writeFailed = !out.Write("more\n").has_value();
       finished = true;
     }};
   });
-  auto reply = test::StreamingReply::open(served.port, {"GET", "/", {}, ""});
-  ASSERT_TRUE(reply.has_value()) << reply.error().message();
-  ASSERT_TRUE(reply->read_until("hello\n").has_value());
-  reply->close();
+  auto reply = test::StreamingReply::Open(served.port, {"GET", "/", {}, ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().Message();
+  ASSERT_TRUE(reply->ReadUntil("hello\n").has_value());
+  reply->Close();
 
-  ASSERT_TRUE(test::wait_until([&] { return finished.load(); }, 90s));
-  EXPECT_TRUE(ctx_ended);
-  EXPECT_TRUE(write_failed);
+  ASSERT_TRUE(test::waitUntil([&] { return finished.load(); }, 90s));
+  EXPECT_TRUE(ctxEnded);
+  EXPECT_TRUE(writeFailed);
 }
 
 // Peers that connect and never finish a request head hold no place for good:
 // a new client takes the place of the one waiting longest, and a head that
 // does not arrive in time closes its connection.
-TEST(HttpServer, IdleAndSlowPeersCannotStarveRealClients) {
-  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); },
-                {.max_connections = 128, .head_timeout = std::chrono::milliseconds(300)});
+TEST(HTTPServer, IdleAndSlowPeersCannotStarveRealClients) {
+  test::ServedHTTP served([](const Context&, const HTTPRequest&) { return HTTPResponse::Text(200, "ok"); },
+                {.maxConnections = 128, .headTimeout = std::chrono::milliseconds(300)});
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 200; ++i) {
     idle.push_back(std::make_unique<RawClient>(served.port));
-    ASSERT_TRUE(idle.back()->send("POST /mcp HTTP/1.1\r\n"));
+    ASSERT_TRUE(idle.back()->Send("POST /mcp HTTP/1.1\r\n"));
   }
-  auto reply = test::http_call(served.port, {"POST", "/mcp", {}, "{}"}, 30s);
-  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  auto reply = test::httpCall(served.port, {"POST", "/mcp", {}, "{}"}, 30s);
+  ASSERT_TRUE(reply.has_value()) << reply.error().Message();
   EXPECT_EQ(reply->status, 200);
   // The head never completes: the server hangs up without an answer.
-  EXPECT_EQ(idle.back()->read_to_close(), "");
+  EXPECT_EQ(idle.back()->ReadToClose(), "");
 }
 
 // Only the head is hurried: a kept-alive connection may idle between
 // requests far longer than a head may take.
-TEST(HttpServer, AKeptAliveConnectionMayIdleBetweenRequests) {
-  test::ServedHttp served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
-                {.head_timeout = std::chrono::milliseconds(100)});
+TEST(HTTPServer, AKeptAliveConnectionMayIdleBetweenRequests) {
+  test::ServedHTTP served([](const Context&, const HTTPRequest& request) { return HTTPResponse::Text(200, request.target); },
+                {.headTimeout = std::chrono::milliseconds(100)});
   RawClient client(served.port);
-  ASSERT_TRUE(client.send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-  EXPECT_NE(client.read_until("/one").find("200 OK"), std::string::npos);
+  ASSERT_TRUE(client.Send("GET /one HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(client.ReadUntil("/one").find("200 OK"), std::string::npos);
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(client.send("GET /two HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-  EXPECT_NE(client.read_until("/two").find("200 OK"), std::string::npos);
+  ASSERT_TRUE(client.Send("GET /two HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(client.ReadUntil("/two").find("200 OK"), std::string::npos);
 }
 
-TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {
+TEST(HTTPServer, APeerThatHangsUpEndsItsRequestsContext) {
   std::atomic<bool> started = false;
   std::atomic<bool> canceled = false;
-  test::ServedHttp served([&](const Context& ctx, const HttpRequest&) {
+  test::ServedHTTP served([&](const Context& ctx, const HTTPRequest&) {
     started = true;
-    canceled = !ctx.sleep(60s).has_value();
-    return HttpResponse::text(200, "too late");
+    canceled = !ctx.Sleep(60s).has_value();
+    return HTTPResponse::Text(200, "too late");
   });
   // A client that sends its request and goes away without reading.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -167,80 +167,80 @@ TEST(HttpServer, APeerThatHangsUpEndsItsRequestsContext) {
   ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
   ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-  ASSERT_TRUE(test::wait_until([&] { return started.load(); }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] { return started.load(); }, 30s));
   ::close(fd);
-  EXPECT_TRUE(test::wait_until([&] { return canceled.load(); }, 30s));
+  EXPECT_TRUE(test::waitUntil([&] { return canceled.load(); }, 30s));
 }
 
-TEST(HttpServer, AClientWaitingForItsAnswerIsNotTakenForGone) {
-  test::ServedHttp served([&](const Context& ctx, const HttpRequest& request) {
-    auto slept = ctx.sleep(300ms);
-    return HttpResponse::text(slept ? 200 : 499, request.target);
+TEST(HTTPServer, AClientWaitingForItsAnswerIsNotTakenForGone) {
+  test::ServedHTTP served([&](const Context& ctx, const HTTPRequest& request) {
+    auto slept = ctx.Sleep(300ms);
+    return HTTPResponse::Text(slept ? 200 : 499, request.target);
   });
-  auto first = test::http_call(served.port, {"GET", "/one", {}, ""});
-  ASSERT_TRUE(first.has_value()) << first.error().message();
+  auto first = test::httpCall(served.port, {"GET", "/one", {}, ""});
+  ASSERT_TRUE(first.has_value()) << first.error().Message();
   EXPECT_EQ(first->status, 200);
   EXPECT_EQ(first->body, "/one");
 }
 
 // Refuses the head of a request for /refused.
-std::optional<HttpResponse> refuse_refused(const HttpRequest& head) {
-  if (head.target == "/refused") return HttpResponse::text(401, "refused\n");
+std::optional<HTTPResponse> refuseRefused(const HTTPRequest& head) {
+  if (head.target == "/refused") return HTTPResponse::Text(401, "refused\n");
   return std::nullopt;
 }
 
 // A refusal comes before any of the body is read, and the connection is let
 // go after a linger that the peer's trickle does not prolong.
-TEST(HttpServer, ARefusedHeadIsAnsweredAtOnceAndItsConnectionLetGo) {
+TEST(HTTPServer, ARefusedHeadIsAnsweredAtOnceAndItsConnectionLetGo) {
   std::atomic<int> handled = 0;
-  test::ServedHttp served(
-      [&](const Context&, const HttpRequest&) {
+  test::ServedHTTP served(
+      [&](const Context&, const HTTPRequest&) {
         ++handled;
-        return HttpResponse::text(200, "ok");
+        return HTTPResponse::Text(200, "ok");
       },
-      {.linger = 200ms}, "127.0.0.1", refuse_refused);
+      {.linger = 200ms}, "127.0.0.1", refuseRefused);
   RawClient client(served.port);
-  ASSERT_TRUE(client.send("POST /refused HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
-  auto answer = client.read_until("refused\n");
-  EXPECT_EQ(test::status_of(answer), 401) << answer;
+  ASSERT_TRUE(client.Send("POST /refused HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
+  auto answer = client.ReadUntil("refused\n");
+  EXPECT_EQ(test::statusOf(answer), 401) << answer;
   EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
-  EXPECT_TRUE(client.trickle_until_closed(20ms, 60s));
+  EXPECT_TRUE(client.TrickleUntilClosed(20ms, 60s));
   EXPECT_EQ(handled, 0);
 }
 
 // The whole body is due within the read timeout, however steadily it trickles.
-TEST(HttpServer, ABodyThatTricklesIsCutOffAtTheReadTimeout) {
+TEST(HTTPServer, ABodyThatTricklesIsCutOffAtTheReadTimeout) {
   std::atomic<int> handled = 0;
-  test::ServedHttp served(
-      [&](const Context&, const HttpRequest&) {
+  test::ServedHTTP served(
+      [&](const Context&, const HTTPRequest&) {
         ++handled;
-        return HttpResponse::text(200, "ok");
+        return HTTPResponse::Text(200, "ok");
       },
-      {.read_timeout = 1s});
+      {.readTimeout = 1s});
   RawClient client(served.port);
-  ASSERT_TRUE(client.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
-  EXPECT_TRUE(client.trickle_until_closed(20ms, 60s));
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n{"));
+  EXPECT_TRUE(client.TrickleUntilClosed(20ms, 60s));
   EXPECT_EQ(handled, 0);
 }
 
 // The check sees the head's bytes as sent, however they arrive: a value's
 // trailing blanks, which the parsed fields drop, stay in the exact one.
-TEST(HttpServer, TheCheckSeesTheHeadAsSentEvenInPieces) {
+TEST(HTTPServer, TheCheckSeesTheHeadAsSentEvenInPieces) {
   std::mutex mu;
   std::vector<std::pair<std::string, std::string>> seen;  // parsed, exact
-  test::ServedHttp served([](const Context&, const HttpRequest&) { return HttpResponse::text(200, "ok"); }, {},
-                          "127.0.0.1", [&](const HttpRequest& head) -> std::optional<HttpResponse> {
+  test::ServedHTTP served([](const Context&, const HTTPRequest&) { return HTTPResponse::Text(200, "ok"); }, {},
+                          "127.0.0.1", [&](const HTTPRequest& head) -> std::optional<HTTPResponse> {
                             std::lock_guard lock(mu);
-                            seen.emplace_back(head.header("Authorization").value_or("<none>"),
-                                              head.exact_header("Authorization").value_or("<none>"));
+                            seen.emplace_back(head.Header("Authorization").value_or("<none>"),
+                                              head.ExactHeader("Authorization").value_or("<none>"));
                             return std::nullopt;
                           });
   RawClient client(served.port);
   for (std::string_view piece : {"GET / HTTP/1.1\r\nHo", "st: x\r\nAuthorization: Bearer t", " \t\r", "\n\r\n"}) {
-    ASSERT_TRUE(client.send(piece));
+    ASSERT_TRUE(client.Send(piece));
     std::this_thread::sleep_for(50ms);
   }
-  EXPECT_EQ(test::status_of(client.read_until("ok")), 200);
+  EXPECT_EQ(test::statusOf(client.ReadUntil("ok")), 200);
   std::lock_guard lock(mu);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, "Bearer t");
@@ -250,35 +250,35 @@ TEST(HttpServer, TheCheckSeesTheHeadAsSentEvenInPieces) {
 // At the limit a newcomer takes the place of a refused peer, then of one
 // that has not sent a whole head (the longest waiting first), before that of
 // a client kept alive between its requests.
-TEST(HttpServer, AKeptAliveClientKeepsItsPlaceWhileNewcomersTakeThoseOfStrangers) {
-  test::ServedHttp served([](const Context&, const HttpRequest& request) { return HttpResponse::text(200, request.target); },
-                          {.max_connections = 3, .head_timeout = 60s, .linger = 60s}, "127.0.0.1", refuse_refused);
+TEST(HTTPServer, AKeptAliveClientKeepsItsPlaceWhileNewcomersTakeThoseOfStrangers) {
+  test::ServedHTTP served([](const Context&, const HTTPRequest& request) { return HTTPResponse::Text(200, request.target); },
+                          {.maxConnections = 3, .headTimeout = 60s, .linger = 60s}, "127.0.0.1", refuseRefused);
   constexpr std::string_view kPartialHead = "GET /partial HTTP/1.1\r\n";
   RawClient kept(served.port);
-  ASSERT_TRUE(kept.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n"));
-  ASSERT_EQ(test::status_of(kept.read_until("/one")), 200);
+  ASSERT_TRUE(kept.Send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(test::statusOf(kept.ReadUntil("/one")), 200);
   RawClient refused(served.port);
-  ASSERT_TRUE(refused.send("GET /refused HTTP/1.1\r\nHost: x\r\n\r\n"));
-  ASSERT_EQ(test::status_of(refused.read_until("refused\n")), 401);
+  ASSERT_TRUE(refused.Send("GET /refused HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(test::statusOf(refused.ReadUntil("refused\n")), 401);
   RawClient fresh(served.port);
-  ASSERT_TRUE(fresh.send(kPartialHead));
+  ASSERT_TRUE(fresh.Send(kPartialHead));
 
   RawClient first(served.port);
-  ASSERT_TRUE(first.send(kPartialHead));
-  EXPECT_TRUE(refused.trickle_until_closed(20ms, 30s));
+  ASSERT_TRUE(first.Send(kPartialHead));
+  EXPECT_TRUE(refused.TrickleUntilClosed(20ms, 30s));
   RawClient second(served.port);
-  ASSERT_TRUE(second.send(kPartialHead));
-  EXPECT_TRUE(fresh.wait_closed(30s));
+  ASSERT_TRUE(second.Send(kPartialHead));
+  EXPECT_TRUE(fresh.WaitClosed(30s));
   RawClient third(served.port);
-  ASSERT_TRUE(third.send(kPartialHead));
-  EXPECT_TRUE(first.wait_closed(30s));
+  ASSERT_TRUE(third.Send(kPartialHead));
+  EXPECT_TRUE(first.WaitClosed(30s));
 
-  ASSERT_TRUE(kept.send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_EQ(test::status_of(kept.read_until("/two")), 200);
+  ASSERT_TRUE(kept.Send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(test::statusOf(kept.ReadUntil("/two")), 200);
 }
 
-TEST(HttpRequest, AnExactHeaderIsItsValueAsSent) {
-  const HttpRequest request{
+TEST(HTTPRequest, AnExactHeaderIsItsValueAsSent) {
+  const HTTPRequest request{
       .head = "POST /mcp HTTP/1.1\r\nHost: a\r\nX-Authorization: no\r\nauthorization:  Bearer t \t\r\n"
               "Folded: one\r\n two\r\nAuthorization: second\r\nEmpty:\r\n\r\n"};
   const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
@@ -291,17 +291,17 @@ TEST(HttpRequest, AnExactHeaderIsItsValueAsSent) {
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(request.exact_header(name), value);
+    EXPECT_EQ(request.ExactHeader(name), value);
   }
-  EXPECT_EQ(HttpRequest{}.exact_header("Host"), std::nullopt);
+  EXPECT_EQ(HTTPRequest{}.ExactHeader("Host"), std::nullopt);
 }
 
-TEST(TcpListener, ATakenPortFailsToOpen) {
-  auto first = TcpListener::open("127.0.0.1", 0);
+TEST(TCPListener, ATakenPortFailsToOpen) {
+  auto first = TCPListener::Open("127.0.0.1", 0);
   ASSERT_TRUE(first.has_value());
-  auto second = TcpListener::open("127.0.0.1", first->port());
+  auto second = TCPListener::Open("127.0.0.1", first->Port());
   ASSERT_FALSE(second.has_value());
-  EXPECT_NE(second.error().message().find("listen tcp 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(second.error().Message().find("listen tcp 127.0.0.1:"), std::string::npos);
 }
 
 }  // namespace

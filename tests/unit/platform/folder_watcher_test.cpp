@@ -20,71 +20,71 @@ namespace fs = std::filesystem;
 using Recorder = test::Collector<FolderEvent>;
 
 TEST(FolderWatcher, ReportsWritesRenamesAndDeletionsOnceEach) {
-  auto dir = test::TempDir::create("ovrin-test").value();
+  auto dir = test::TempDir::Create("ovrin-test").value();
   Recorder recorder;
-  auto watcher = FolderWatcher::start(dir.path(), recorder.adder());
-  ASSERT_TRUE(watcher.has_value()) << watcher.error().message();
+  auto watcher = FolderWatcher::Start(dir.Path(), recorder.Adder());
+  ASSERT_TRUE(watcher.has_value()) << watcher.error().Message();
 
   {
-    std::ofstream out(dir.path() / "a.yml");
+    std::ofstream out(dir.Path() / "a.yml");
     out << "one";
     out.flush();
     out << "two";
   }  // one event when the writer closes, not one per write
-  ASSERT_TRUE(recorder.wait_for_count(1));
-  ASSERT_TRUE(write_file_atomic(dir.path() / "b.yml", "x", fs::perms(0644)).has_value());
-  fs::remove(dir.path() / "a.yml");
-  ASSERT_TRUE(recorder.wait_for_count(5));
+  ASSERT_TRUE(recorder.WaitForCount(1));
+  ASSERT_TRUE(writeFileAtomic(dir.Path() / "b.yml", "x", fs::perms(0644)).has_value());
+  fs::remove(dir.Path() / "a.yml");
+  ASSERT_TRUE(recorder.WaitForCount(5));
 
   // The atomic write's temporary file is written and moved out under its own
-  // name; what matters is the target's moved_in.
+  // name; what matters is the target's MovedIn.
   std::vector<std::pair<std::string, FolderChange>> seen;
-  for (const auto& e : recorder.items()) {
+  for (const auto& e : recorder.Items()) {
     if (e.name.find(".tmp-") == std::string::npos) seen.emplace_back(e.name, e.change);
   }
   std::vector<std::pair<std::string, FolderChange>> expected = {
-      {"a.yml", FolderChange::written}, {"b.yml", FolderChange::moved_in}, {"a.yml", FolderChange::removed}};
+      {"a.yml", FolderChange::Written}, {"b.yml", FolderChange::MovedIn}, {"a.yml", FolderChange::Removed}};
   EXPECT_EQ(seen, expected);
-  (*watcher)->stop();
+  (*watcher)->Stop();
 }
 
 TEST(FolderWatcher, ReportsTheFolderGoingAway) {
-  auto dir = test::TempDir::create("ovrin-test").value();
-  auto sub = dir.path() / "policy";
+  auto dir = test::TempDir::Create("ovrin-test").value();
+  auto sub = dir.Path() / "policy";
   fs::create_directory(sub);
   Recorder recorder;
-  auto watcher = FolderWatcher::start(sub, recorder.adder());
+  auto watcher = FolderWatcher::Start(sub, recorder.Adder());
   ASSERT_TRUE(watcher.has_value());
   fs::remove(sub);
-  ASSERT_TRUE(recorder.wait_for_count(1));
-  EXPECT_EQ(recorder.items().back().change, FolderChange::folder_gone);
+  ASSERT_TRUE(recorder.WaitForCount(1));
+  EXPECT_EQ(recorder.Items().back().change, FolderChange::FolderGone);
 }
 
 TEST(FolderWatcher, MissingFolderIsAnError) {
-  auto dir = test::TempDir::create("ovrin-test").value();
-  auto watcher = FolderWatcher::start(dir.path() / "missing", [](const FolderEvent&) {});
+  auto dir = test::TempDir::Create("ovrin-test").value();
+  auto watcher = FolderWatcher::Start(dir.Path() / "missing", [](const FolderEvent&) {});
   ASSERT_FALSE(watcher.has_value());
-  EXPECT_NE(watcher.error().message().find("missing"), std::string::npos);
+  EXPECT_NE(watcher.error().Message().find("missing"), std::string::npos);
 }
 
 TEST(FolderWatcher, StopFromItsOwnHandlerEndsReporting) {
-  auto dir = test::TempDir::create("ovrin-test").value();
+  auto dir = test::TempDir::Create("ovrin-test").value();
   Recorder recorder;
   // The handler stops first: once it records, the test may destroy the watcher.
   std::atomic<FolderWatcher*> self{nullptr};
-  auto handler = recorder.adder();
-  auto started = FolderWatcher::start(dir.path(), [&](const FolderEvent& e) {
-    self.load()->stop();
+  auto handler = recorder.Adder();
+  auto started = FolderWatcher::Start(dir.Path(), [&](const FolderEvent& e) {
+    self.load()->Stop();
     handler(e);
   });
   ASSERT_TRUE(started.has_value());
   std::unique_ptr<FolderWatcher> watcher = std::move(*started);
   self = watcher.get();
-  test::write_text(dir.path() / "x", "1");
-  ASSERT_TRUE(recorder.wait_for_count(1));
-  test::write_text(dir.path() / "y", "2");
+  test::writeText(dir.Path() / "x", "1");
+  ASSERT_TRUE(recorder.WaitForCount(1));
+  test::writeText(dir.Path() / "y", "2");
   watcher.reset();  // joins the ended thread
-  EXPECT_EQ(recorder.items().size(), 1u);
+  EXPECT_EQ(recorder.Items().size(), 1u);
 }
 
 }  // namespace

@@ -11,35 +11,35 @@ namespace {
 
 using test::ScopedEnv;
 
-TEST(Paths, DataDirPrefersOvrinHomeThenXdgThenHome) {
+TEST(Paths, DataDirPrefersOvrinHomeThenXDGThenHome) {
   ScopedEnv home("HOME", "/home/ada");
   {
     ScopedEnv custom("OVRIN_HOME", "/srv/ovrin");
     ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
-    EXPECT_EQ(data_dir().value(), "/srv/ovrin");
+    EXPECT_EQ(dataDir().value(), "/srv/ovrin");
   }
   {
     ScopedEnv custom("OVRIN_HOME", "");
     ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
-    EXPECT_EQ(data_dir().value(), "/xdg/Ovrin");
+    EXPECT_EQ(dataDir().value(), "/xdg/Ovrin");
   }
   ScopedEnv custom("OVRIN_HOME", nullptr);
   ScopedEnv xdg("XDG_DATA_HOME", nullptr);
-  EXPECT_EQ(data_dir().value(), "/home/ada/.local/share/Ovrin");
+  EXPECT_EQ(dataDir().value(), "/home/ada/.local/share/Ovrin");
 }
 
 TEST(Paths, ChromeUserDataDirFallsBackToChromiumOnlyWhenChromeIsAbsent) {
-  auto home = test::TempDir::create("ovrin-test").value();
-  ScopedEnv home_env("HOME", home.path().c_str());
+  auto home = test::TempDir::Create("ovrin-test").value();
+  ScopedEnv homeEnv("HOME", home.Path().c_str());
   ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-  auto config = home.path() / ".config";
-  EXPECT_EQ(default_chrome_user_data_dir().value(), config / "google-chrome");
+  auto config = home.Path() / ".config";
+  EXPECT_EQ(defaultChromeUserDataDir().value(), config / "google-chrome");
 
   std::filesystem::create_directories(config / "chromium");
-  EXPECT_EQ(default_chrome_user_data_dir().value(), config / "chromium");
+  EXPECT_EQ(defaultChromeUserDataDir().value(), config / "chromium");
 
   std::filesystem::create_directories(config / "google-chrome");
-  EXPECT_EQ(default_chrome_user_data_dir().value(), config / "google-chrome");
+  EXPECT_EQ(defaultChromeUserDataDir().value(), config / "google-chrome");
 }
 
 TEST(Paths, EnvTreatsEmptyAsUnset) {

@@ -27,29 +27,29 @@ using ::testing::HasSubstr;
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto dir = test::TempDir::create("ovrin-process-test-");
-    ASSERT_TRUE(dir) << dir.error().message();
+    auto dir = test::TempDir::Create("ovrin-process-test-");
+    ASSERT_TRUE(dir) << dir.error().Message();
     dir_.emplace(std::move(*dir));
   }
 
-  std::filesystem::path log_file() const { return dir_->path() / "out.log"; }
-  std::string log_text() const { return read_file(log_file()).value_or(""); }
+  std::filesystem::path logFile() const { return dir_->Path() / "out.log"; }
+  std::string logText() const { return readFile(logFile()).value_or(""); }
 
-  // /bin/sh -c script, its output in log_file().
+  // /bin/sh -c script, its output in logFile().
   Process shell(std::string script, decltype(Command::env) env = {}) {
-    auto process = Process::start({
+    auto process = Process::Start({
         .program = "/bin/sh",
         .args = {"-c", std::move(script)},
         .env = std::move(env),
-        .log_file = log_file(),
+        .logFile = logFile(),
     });
-    if (!process) throw std::runtime_error(process.error().message());
+    if (!process) throw std::runtime_error(process.error().Message());
     return std::move(*process);
   }
 
   // Scripts print a marker once they reached the state a test needs.
-  bool log_shows(std::string_view marker) const {
-    return test::wait_until([&] { return log_text().find(marker) != std::string::npos; }, 20s);
+  bool logShows(std::string_view marker) const {
+    return test::waitUntil([&] { return logText().find(marker) != std::string::npos; }, 20s);
   }
 
   std::optional<test::TempDir> dir_;
@@ -57,34 +57,34 @@ class ProcessTest : public ::testing::Test {
 
 TEST_F(ProcessTest, StopEndsTheProgramWithSigtermAndIsIdempotent) {
   Process process = shell("sleep 60");
-  EXPECT_TRUE(process.running());
+  EXPECT_TRUE(process.Running());
 
   // A grace far beyond what SIGTERM needs: ending with SIGKILL would show it was not sent.
-  process.stop(30s);
-  EXPECT_FALSE(process.running());
-  EXPECT_EQ(process.wait_exit(0ms), 128 + SIGTERM);
+  process.Stop(30s);
+  EXPECT_FALSE(process.Running());
+  EXPECT_EQ(process.WaitExit(0ms), 128 + SIGTERM);
 
-  process.stop(30s);
-  EXPECT_EQ(process.wait_exit(0ms), 128 + SIGTERM);
+  process.Stop(30s);
+  EXPECT_EQ(process.WaitExit(0ms), 128 + SIGTERM);
 }
 
 TEST_F(ProcessTest, StopEscalatesToSigkillWhenSigtermIsIgnored) {
   Process process = shell("trap '' TERM; echo ready; sleep 60");
-  ASSERT_TRUE(log_shows("ready"));
+  ASSERT_TRUE(logShows("ready"));
 
-  process.stop(100ms);
-  EXPECT_EQ(process.wait_exit(0ms), 128 + SIGKILL);
+  process.Stop(100ms);
+  EXPECT_EQ(process.WaitExit(0ms), 128 + SIGKILL);
 }
 
 TEST_F(ProcessTest, StopLeavesNoMemberOfTheGroup) {
   // The grandchild ignores SIGTERM and outlives the shell, so only the
   // group-wide SIGKILL ends it.
   Process process = shell("trap '' TERM; sleep 60 & trap - TERM; echo started; wait");
-  ASSERT_TRUE(log_shows("started"));
-  pid_t group = process.pid();
+  ASSERT_TRUE(logShows("started"));
+  pid_t group = process.PID();
 
-  process.stop(30s);
-  EXPECT_EQ(process.wait_exit(0ms), 128 + SIGTERM);
+  process.Stop(30s);
+  EXPECT_EQ(process.WaitExit(0ms), 128 + SIGTERM);
   errno = 0;
   EXPECT_EQ(::kill(-group, 0), -1);
   EXPECT_EQ(errno, ESRCH);
@@ -93,51 +93,51 @@ TEST_F(ProcessTest, StopLeavesNoMemberOfTheGroup) {
 TEST_F(ProcessTest, ReportsExitCodeEnvironmentAndOutput) {
   Process process = shell("echo \"out $OVRIN_TEST_VALUE\"; echo err >&2; exit 3", {{"OVRIN_TEST_VALUE", "42"}});
 
-  EXPECT_EQ(process.wait_exit(20s), 3);
-  EXPECT_FALSE(process.running());
-  EXPECT_THAT(log_text(), HasSubstr("out 42\n"));
-  EXPECT_THAT(log_text(), HasSubstr("err\n"));
+  EXPECT_EQ(process.WaitExit(20s), 3);
+  EXPECT_FALSE(process.Running());
+  EXPECT_THAT(logText(), HasSubstr("out 42\n"));
+  EXPECT_THAT(logText(), HasSubstr("err\n"));
 }
 
 TEST_F(ProcessTest, GivenDescriptorsAreTheProgramsInputAndOutputAndItsErrorsStillReachTheLog) {
-  int to_program[2], from_program[2];
-  ASSERT_EQ(::pipe2(to_program, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(from_program, O_CLOEXEC), 0);
-  UniqueFd write_end(to_program[1]), read_end(from_program[0]);
-  auto process = Process::start({.program = "/bin/sh",
+  int toProgram[2], fromProgram[2];
+  ASSERT_EQ(::pipe2(toProgram, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(fromProgram, O_CLOEXEC), 0);
+  UniqueFD writeEnd(toProgram[1]), readEnd(fromProgram[0]);
+  auto process = Process::Start({.program = "/bin/sh",
                                  .args = {"-c", "read line; echo \"got $line\"; echo err >&2"},
-                                 .log_file = log_file(),
-                                 .input = to_program[0],
-                                 .output = from_program[1]});
-  ::close(to_program[0]);
-  ::close(from_program[1]);
-  ASSERT_TRUE(process) << process.error().message();
+                                 .logFile = logFile(),
+                                 .input = toProgram[0],
+                                 .output = fromProgram[1]});
+  ::close(toProgram[0]);
+  ::close(fromProgram[1]);
+  ASSERT_TRUE(process) << process.error().Message();
 
-  ASSERT_EQ(::write(write_end.get(), "hi\n", 3), 3);
-  write_end.reset();
-  EXPECT_EQ(process->wait_exit(20s), 0);
+  ASSERT_EQ(::write(writeEnd.Get(), "hi\n", 3), 3);
+  writeEnd.Reset();
+  EXPECT_EQ(process->WaitExit(20s), 0);
   char out[32] = {};
-  const auto got = ::read(read_end.get(), out, sizeof out);
+  const auto got = ::read(readEnd.Get(), out, sizeof out);
   ASSERT_GT(got, 0);
   EXPECT_EQ(std::string(out, static_cast<std::size_t>(got)), "got hi\n");
-  EXPECT_EQ(log_text(), "err\n");
+  EXPECT_EQ(logText(), "err\n");
 }
 
 TEST_F(ProcessTest, DescriptorsWithoutCloseOnExecDoNotLeak) {
-  UniqueFd inheritable(::open("/dev/null", O_RDONLY));
+  UniqueFD inheritable(::open("/dev/null", O_RDONLY));
   ASSERT_TRUE(inheritable);
 
-  Process process = shell(fmt::format("test -e /proc/self/fd/{} && echo leaked || echo clean", inheritable.get()));
-  EXPECT_EQ(process.wait_exit(20s), 0);
-  EXPECT_THAT(log_text(), HasSubstr("clean"));
+  Process process = shell(fmt::format("test -e /proc/self/fd/{} && echo leaked || echo clean", inheritable.Get()));
+  EXPECT_EQ(process.WaitExit(20s), 0);
+  EXPECT_THAT(logText(), HasSubstr("clean"));
 }
 
 TEST_F(ProcessTest, MissingProgramIsAnError) {
-  auto process = Process::start({.program = dir_->path() / "no-such-program"});
+  auto process = Process::Start({.program = dir_->Path() / "no-such-program"});
 
   ASSERT_FALSE(process);
-  EXPECT_THAT(process.error().message(), HasSubstr("no-such-program"));
-  EXPECT_THAT(process.error().message(), HasSubstr("No such file or directory"));
+  EXPECT_THAT(process.error().Message(), HasSubstr("no-such-program"));
+  EXPECT_THAT(process.error().Message(), HasSubstr("No such file or directory"));
 }
 
 }  // namespace

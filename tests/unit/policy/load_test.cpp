@@ -22,25 +22,25 @@ using ::testing::StartsWith;
 
 constexpr const char* kValidPolicy = "description: Valid\nactions:\n  deny: [upload]\n";
 
-using test::write_text;
+using test::writeText;
 
 std::vector<std::string> descriptions(const std::vector<PolicyPtr>& policies) {
   std::vector<std::string> out;
-  for (const auto& policy : policies) out.push_back(policy->Description);
+  for (const auto& policy : policies) out.push_back(policy->description);
   return out;
 }
 
 TEST(Load, ReadsAFileAndRecordsItsAbsolutePath) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  write_text(dir.path() / "p.yml", kValidPolicy);
-  auto policy = Load(Context::background(), (dir.path() / "." / "p.yml").string());
-  ASSERT_TRUE(policy.has_value()) << policy.error().message();
-  EXPECT_EQ(policy->Description, "Valid");
-  EXPECT_EQ(policy->Path, (dir.path() / "p.yml").string());
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  writeText(dir.Path() / "p.yml", kValidPolicy);
+  auto policy = load(Context::Background(), (dir.Path() / "." / "p.yml").string());
+  ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+  EXPECT_EQ(policy->description, "Valid");
+  EXPECT_EQ(policy->path, (dir.Path() / "p.yml").string());
 }
 
 TEST(Load, ReportsWhichStepOfAFileLoadFailed) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
+  auto dir = test::TempDir::Create("ovrin-policy").value();
   struct Case {
     const char* name;
     const char* content;  // null: no such file
@@ -53,73 +53,73 @@ TEST(Load, ReportsWhichStepOfAFileLoadFailed) {
       {"empty.yml", "", "policy has no rules: expected network or actions configuration"},
   };
   for (const auto& c : cases) {
-    if (c.content != nullptr) write_text(dir.path() / c.name, c.content);
-    auto policy = Load(Context::background(), (dir.path() / c.name).string());
+    if (c.content != nullptr) writeText(dir.Path() / c.name, c.content);
+    auto policy = load(Context::Background(), (dir.Path() / c.name).string());
     ASSERT_FALSE(policy.has_value()) << c.name;
-    EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.name;
+    EXPECT_THAT(policy.error().Message(), StartsWith(c.error)) << c.name;
   }
 }
 
 // A file past the limit is refused before it is read, and the error names it.
 TEST(Load, RefusesAFileLargerThanThePolicyLimit) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  auto huge = dir.path() / "huge.yml";
-  auto fits = dir.path() / "fits.yml";
-  write_text(huge, kValidPolicy);
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  auto huge = dir.Path() / "huge.yml";
+  auto fits = dir.Path() / "fits.yml";
+  writeText(huge, kValidPolicy);
   fs::resize_file(huge, kPolicySizeLimit + 1);  // sparse: the test writes nothing big
   std::string padded = std::string(kValidPolicy) + "#";
   padded.resize(kPolicySizeLimit, '#');
-  write_text(fits, padded);
+  writeText(fits, padded);
 
-  auto refused = Load(Context::background(), huge.string());
+  auto refused = load(Context::Background(), huge.string());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message(), fmt::format("policy file {} is larger than 32 MiB", huge.string()));
-  auto loaded = Load(Context::background(), fits.string());
-  EXPECT_TRUE(loaded.has_value()) << loaded.error().message();
+  EXPECT_EQ(refused.error().Message(), fmt::format("policy file {} is larger than 32 MiB", huge.string()));
+  auto loaded = load(Context::Background(), fits.string());
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
 }
 
-TEST(LoadDir, LoadsYmlAndYamlFilesInPathOrderAndNothingElse) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  write_text(dir.path() / "b.yml", "description: B\nactions:\n  deny: [eval]");
-  write_text(dir.path() / "a.yaml", "description: A\nactions:\n  deny: [eval]");
-  write_text(dir.path() / "c.txt", "not a policy");
-  write_text(dir.path() / "B.YML", "not loaded: names are compared with their letter case");
-  fs::create_directory(dir.path() / "d.yml");
-  write_text(dir.path() / "d.yml" / "e.yml", "not loaded: sub-folders are not searched");
-  auto policies = LoadDir(dir.path());
-  ASSERT_TRUE(policies.has_value()) << policies.error().message();
+TEST(LoadDir, LoadsYmlAndYAMLFilesInPathOrderAndNothingElse) {
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  writeText(dir.Path() / "b.yml", "description: B\nactions:\n  deny: [eval]");
+  writeText(dir.Path() / "a.yaml", "description: A\nactions:\n  deny: [eval]");
+  writeText(dir.Path() / "c.txt", "not a policy");
+  writeText(dir.Path() / "B.YML", "not loaded: names are compared with their letter case");
+  fs::create_directory(dir.Path() / "d.yml");
+  writeText(dir.Path() / "d.yml" / "e.yml", "not loaded: sub-folders are not searched");
+  auto policies = loadDir(dir.Path());
+  ASSERT_TRUE(policies.has_value()) << policies.error().Message();
   EXPECT_THAT(descriptions(*policies), ElementsAre("A", "B"));
 }
 
 TEST(LoadDir, YieldsNothingForAnEmptyFolderAndFailsWholeOnOneBadFile) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  auto none = LoadDir(dir.path());
-  ASSERT_TRUE(none.has_value()) << none.error().message();
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  auto none = loadDir(dir.Path());
+  ASSERT_TRUE(none.has_value()) << none.error().Message();
   EXPECT_THAT(*none, IsEmpty());
 
-  write_text(dir.path() / "a.yml", kValidPolicy);
-  write_text(dir.path() / "social.yaml", "network:\n  deny:\n    - path: '('");
-  write_text(dir.path() / "z.yml", kValidPolicy);
-  auto policies = LoadDir(dir.path());
+  writeText(dir.Path() / "a.yml", kValidPolicy);
+  writeText(dir.Path() / "social.yaml", "network:\n  deny:\n    - path: '('");
+  writeText(dir.Path() / "z.yml", kValidPolicy);
+  auto policies = loadDir(dir.Path());
   ASSERT_FALSE(policies.has_value());
-  EXPECT_THAT(policies.error().message(), StartsWith(R"(social.yaml: deny rule: invalid path regex "(": )"));
+  EXPECT_THAT(policies.error().Message(), StartsWith(R"(social.yaml: deny rule: invalid path regex "(": )"));
 
-  auto missing = LoadDir(dir.path() / "gone");
+  auto missing = loadDir(dir.Path() / "gone");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_THAT(missing.error().message(), StartsWith("reading policy directory: "));
+  EXPECT_THAT(missing.error().Message(), StartsWith("reading policy directory: "));
 }
 
 class LoadURL : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = test::FixtureServer::start();
-    ASSERT_TRUE(started.has_value()) << started.error().message();
+    auto started = test::FixtureServer::Start();
+    ASSERT_TRUE(started.has_value()) << started.error().Message();
     server_.emplace(*std::move(started));
   }
-  void serve(std::string path, test::HttpResponse response) {
-    server_->add_route(std::move(path), [response](const test::HttpRequest&) { return response; });
+  void serve(std::string path, test::HTTPResponse response) {
+    server_->AddRoute(std::move(path), [response](const test::HTTPRequest&) { return response; });
   }
-  std::string url(std::string_view path) const { return server_->url(path); }
+  std::string url(std::string_view path) const { return server_->URL(path); }
 
   std::optional<test::FixtureServer> server_;
 };
@@ -128,10 +128,10 @@ TEST_F(LoadURL, FetchesThePolicyAndKeepsTheURLAsItsPath) {
   serve("/policy.yml", {.body = kValidPolicy});
   serve("/moved", {.status = 302, .headers = {{"Location", "/policy.yml"}}});
   for (const auto& source : {url("/policy.yml"), url("/moved")}) {
-    auto policy = Load(Context::background(), source);
-    ASSERT_TRUE(policy.has_value()) << policy.error().message();
-    EXPECT_EQ(policy->Description, "Valid");
-    EXPECT_EQ(policy->Path, source);
+    auto policy = load(Context::Background(), source);
+    ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+    EXPECT_EQ(policy->description, "Valid");
+    EXPECT_EQ(policy->path, source);
   }
 }
 
@@ -151,19 +151,19 @@ TEST_F(LoadURL, RefusesOtherStatusesBadBodiesAndUnsafeAnswers) {
       {"http://[bad", "fetching policy: "},
   };
   for (const auto& c : cases) {
-    auto policy = Load(Context::background(), c.source);
+    auto policy = load(Context::Background(), c.source);
     ASSERT_FALSE(policy.has_value()) << c.source;
-    EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.source;
+    EXPECT_THAT(policy.error().Message(), StartsWith(c.error)) << c.source;
   }
 }
 
 TEST(LoadURLContext, AnEndedContextStopsAHangingFetch) {
-  auto silent = test::HeldPort::silent().value();
-  auto [ctx, cancel] = with_timeout(Context::background(), 200ms);
-  auto policy = Load(ctx, silent.url("/policy.yml"));
+  auto silent = test::HeldPort::Silent().value();
+  auto [ctx, cancel] = withTimeout(Context::Background(), 200ms);
+  auto policy = load(ctx, silent.URL("/policy.yml"));
   ASSERT_FALSE(policy.has_value());
-  EXPECT_TRUE(is<DeadlineExceeded>(policy.error())) << policy.error().message();
-  EXPECT_THAT(policy.error().message(), StartsWith("fetching policy: "));
+  EXPECT_TRUE(is<DeadlineExceeded>(policy.error())) << policy.error().Message();
+  EXPECT_THAT(policy.error().Message(), StartsWith("fetching policy: "));
 }
 
 }  // namespace

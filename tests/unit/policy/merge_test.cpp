@@ -16,19 +16,19 @@ using ::testing::ElementsAre;
 // The merged policy's judgement of a GET to url: "allowed by <rule>" or "denied by <rule>".
 std::string judge(const Policy& policy, std::string_view url) {
   auto request = requestTo("GET", url);
-  auto judgement = policy.Network.IsAllowed(request);
-  if (!judgement) return judgement.error().message();
+  auto judgement = policy.network.IsAllowed(request);
+  if (!judgement) return judgement.error().Message();
   return std::string(judgement->allowed ? "allowed by " : "denied by ") + ruleText(*judgement);
 }
 
 TEST(Merge, RefusesAnEmptyListAndReturnsASingleMemberItself) {
-  auto empty = Merge({});
+  auto empty = merge({});
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error().message(), "no policies to merge");
+  EXPECT_EQ(empty.error().Message(), "no policies to merge");
 
   auto only = validPolicy("description: Only\nactions:\n  deny: [eval]");
-  auto merged = Merge({only});
-  ASSERT_TRUE(merged.has_value()) << merged.error().message();
+  auto merged = merge({only});
+  ASSERT_TRUE(merged.has_value()) << merged.error().Message();
   EXPECT_EQ(merged->get(), only.get());
 }
 
@@ -51,9 +51,9 @@ TEST(Merge, AnyPolicysAllowOverridesAnyPolicysDenyIncludingImplicitDenyAll) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " + " + c.second + " / " + c.url);
-    auto merged = Merge({validPolicy(std::string("network:\n  ") + c.first),
+    auto merged = merge({validPolicy(std::string("network:\n  ") + c.first),
                          validPolicy(std::string("network:\n  ") + c.second)});
-    ASSERT_TRUE(merged.has_value()) << merged.error().message();
+    ASSERT_TRUE(merged.has_value()) << merged.error().Message();
     EXPECT_EQ(judge(**merged, c.url), c.verdict);
   }
 }
@@ -61,17 +61,17 @@ TEST(Merge, AnyPolicysAllowOverridesAnyPolicysDenyIncludingImplicitDenyAll) {
 TEST(Merge, AppendsEveryListInOrderKeepingDuplicatesAndTheFirstVersion) {
   auto first = validPolicy("version: '1'\ndescription: First\nactions:\n  deny: [type]\n  allow: [click]");
   auto second = validPolicy("version: '2'\ndescription: Second\nactions:\n  allow: [click, hover]");
-  auto merged = Merge({first, second});
-  ASSERT_TRUE(merged.has_value()) << merged.error().message();
+  auto merged = merge({first, second});
+  ASSERT_TRUE(merged.has_value()) << merged.error().Message();
   const Policy& policy = **merged;
-  EXPECT_EQ(policy.Version, "1");
-  EXPECT_EQ(policy.Description, "");
-  EXPECT_EQ(policy.Path, "");
-  EXPECT_THAT(policy.Actions.DenyList, ElementsAre("type", "*"));
-  EXPECT_THAT(policy.Actions.AllowList, ElementsAre("click", "click", "hover"));
-  EXPECT_TRUE(IsActionAllowed(&policy, "hover"));
-  EXPECT_FALSE(IsActionAllowed(&policy, "type"));
-  EXPECT_FALSE(IsActionAllowed(&policy, "scroll"));
+  EXPECT_EQ(policy.version, "1");
+  EXPECT_EQ(policy.description, "");
+  EXPECT_EQ(policy.path, "");
+  EXPECT_THAT(policy.actions.denyList, ElementsAre("type", "*"));
+  EXPECT_THAT(policy.actions.allowList, ElementsAre("click", "click", "hover"));
+  EXPECT_TRUE(isActionAllowed(&policy, "hover"));
+  EXPECT_FALSE(isActionAllowed(&policy, "type"));
+  EXPECT_FALSE(isActionAllowed(&policy, "scroll"));
 }
 
 TEST(IsActionAllowed, DeniedNamesRunOnlyWhenAnAllowEntryNamesThem) {
@@ -93,11 +93,11 @@ TEST(IsActionAllowed, DeniedNamesRunOnlyWhenAnAllowEntryNamesThem) {
   };
   for (const auto& c : cases) {
     PolicyPtr policy = c.actions == nullptr ? nullptr : validPolicy(std::string("actions:\n") + c.actions);
-    EXPECT_EQ(IsActionAllowed(policy.get(), c.action), c.allowed) << (c.actions ? c.actions : "no policy") << " / "
+    EXPECT_EQ(isActionAllowed(policy.get(), c.action), c.allowed) << (c.actions ? c.actions : "no policy") << " / "
                                                                    << c.action;
   }
   auto networkOnly = validPolicy("network:\n  deny: [{}]");
-  EXPECT_TRUE(IsActionAllowed(networkOnly.get(), "eval"));
+  EXPECT_TRUE(isActionAllowed(networkOnly.get(), "eval"));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ void expectJudgements(const std::vector<JudgementCase>& cases) {
     SCOPED_TRACE(std::string(c.network) + " / " + c.method + " " + c.url);
     auto policy = validPolicy(std::string("network:\n") + c.network);
     auto request = requestTo(c.method, c.url, c.headers);
-    auto judgement = policy->Network.IsAllowed(request);
-    ASSERT_TRUE(judgement.has_value()) << judgement.error().message();
+    auto judgement = policy->network.IsAllowed(request);
+    ASSERT_TRUE(judgement.has_value()) << judgement.error().Message();
     EXPECT_EQ(judgement->allowed, c.allowed);
     EXPECT_EQ(ruleText(*judgement), c.rule);
   }
@@ -119,8 +119,8 @@ TEST(IsAllowed, HostsMatchInCanonicalFormHoweverEitherIsSpelled) {
     auto policy = validPolicy(fmt::format("network:\n  deny: [{{host: '{}'}}]", c.host));
     for (const char* url : c.urls) {
       auto request = requestTo("GET", url);
-      auto judgement = policy->Network.IsAllowed(request);
-      ASSERT_TRUE(judgement.has_value()) << judgement.error().message();
+      auto judgement = policy->network.IsAllowed(request);
+      ASSERT_TRUE(judgement.has_value()) << judgement.error().Message();
       EXPECT_FALSE(judgement->allowed) << c.host << " / " << url;
       EXPECT_EQ(ruleText(*judgement), fmt::format("host={}", c.host)) << url;  // as written
     }
@@ -156,7 +156,7 @@ TEST(IsAllowed, FindsTheSameRuleAsWalkingTheListInOrder) {
     }
   }
   auto policy = validPolicy(yaml);
-  const auto& rules = policy->Network.DenyList;
+  const auto& rules = policy->network.denyList;
   const char* methods[] = {"GET", "POST"};
   const char* urls[] = {"http://a.example/",      "http://a.example:8443/x", "http://b.a.example/x",
                         "http://x.b.a.example/",  "https://z.example:8443/", "http://ca.example/only",
@@ -173,7 +173,7 @@ TEST(IsAllowed, FindsTheSameRuleAsWalkingTheListInOrder) {
           break;
         }
       }
-      auto judgement = policy->Network.IsAllowed(request);
+      auto judgement = policy->network.IsAllowed(request);
       ASSERT_TRUE(judgement.has_value());
       EXPECT_EQ(judgement->rule, walked) << method << " " << url << ": " << ruleText(*judgement);
     }
@@ -246,8 +246,8 @@ TEST(IsAllowed, ReadsTheBodyOnlyForBodyPatternsAndLeavesItReadable) {
         return body;
       };
     }
-    auto judgement = policy->Network.IsAllowed(request);
-    ASSERT_TRUE(judgement.has_value()) << judgement.error().message();
+    auto judgement = policy->network.IsAllowed(request);
+    ASSERT_TRUE(judgement.has_value()) << judgement.error().Message();
     EXPECT_EQ(judgement->allowed, c.allowed);
     EXPECT_EQ(reads, c.reads);
     if (c.body != nullptr) {
@@ -260,15 +260,15 @@ TEST(IsAllowed, FailsForARequestWithoutURLOrAnUnreadableBody) {
   auto policy = validPolicy("network:\n  deny: [{body: secret}]");
 
   Request withoutURL{.method = "GET", .url = std::nullopt, .headers = {}, .body = {}};
-  auto judgement = policy->Network.IsAllowed(withoutURL);
+  auto judgement = policy->network.IsAllowed(withoutURL);
   ASSERT_FALSE(judgement.has_value());
-  EXPECT_EQ(judgement.error().message(), "request has nil URL");
+  EXPECT_EQ(judgement.error().Message(), "request has nil URL");
 
   auto unreadable = requestTo("POST", "https://x.example/");
   unreadable.body = []() -> Result<std::string> { return fail("connection reset"); };
-  judgement = policy->Network.IsAllowed(unreadable);
+  judgement = policy->network.IsAllowed(unreadable);
   ASSERT_FALSE(judgement.has_value());
-  EXPECT_EQ(judgement.error().message(), "reading request body: connection reset");
+  EXPECT_EQ(judgement.error().Message(), "reading request body: connection reset");
 }
 
 TEST(SerializeHeader, WritesOneSortedLinePerValueWithoutLineBreaksInside) {
@@ -312,7 +312,7 @@ TEST(DenyPatterns, CoverEveryPortAndSpellingTheRulesMatch) {
   };
   for (const auto& c : cases) {
     auto policy = validPolicy(std::string("network:\n") + c.network);
-    EXPECT_EQ(policy->Network.DenyPatterns(), c.patterns) << c.network;
+    EXPECT_EQ(policy->network.DenyPatterns(), c.patterns) << c.network;
   }
   EXPECT_THAT(NetworkPolicy{}.DenyPatterns(), IsEmpty());
 }
@@ -326,27 +326,27 @@ TEST(DenyPatterns, ManyHostsPauseEverythingInstead) {
     return validPolicy(yaml);
   };
   // Each host with a port that is not a default one yields two patterns.
-  EXPECT_EQ(listOf(kMaxDenyPatterns / 2)->Network.DenyPatterns().size(), kMaxDenyPatterns);
-  EXPECT_EQ(listOf(kMaxDenyPatterns / 2 + 1)->Network.DenyPatterns(), std::vector<std::string>{"*"});
+  EXPECT_EQ(listOf(kMaxDenyPatterns / 2)->network.DenyPatterns().size(), kMaxDenyPatterns);
+  EXPECT_EQ(listOf(kMaxDenyPatterns / 2 + 1)->network.DenyPatterns(), std::vector<std::string>{"*"});
 }
 
 // A list changed after compiling is not judged with a stale index.
 TEST(IsAllowed, RefusesRulesThatWereNotCompiled) {
-  Policy policy = test::policyFromYaml("network:\n  deny: [{host: a.example}]").value();
-  policy.Network.DenyList.push_back(Rule(Rule::Patterns{.Method = "", .Host = "b.example", .Path = "", .Query = "",
-                                                         .Header = "", .Body = ""}));
+  Policy policy = test::policyFromYAML("network:\n  deny: [{host: a.example}]").value();
+  policy.network.denyList.push_back(Rule(Rule::Patterns{.method = "", .host = "b.example", .path = "", .query = "",
+                                                         .header = "", .body = ""}));
   auto request = requestTo("GET", "http://a.example/");
-  EXPECT_FALSE(policy.Network.IsAllowed(request).has_value());
-  EXPECT_EQ(policy.Network.DenyPatterns(), std::vector<std::string>{"*"});
+  EXPECT_FALSE(policy.network.IsAllowed(request).has_value());
+  EXPECT_EQ(policy.network.DenyPatterns(), std::vector<std::string>{"*"});
 }
 
 TEST(IsEnabled, HoldsWhenEitherListHasEntries) {
   auto actionsOnly = validPolicy("actions:\n  allow: [click]");
-  EXPECT_FALSE(actionsOnly->Network.IsEnabled());
-  EXPECT_TRUE(actionsOnly->Actions.IsEnabled());
+  EXPECT_FALSE(actionsOnly->network.IsEnabled());
+  EXPECT_TRUE(actionsOnly->actions.IsEnabled());
   auto networkOnly = validPolicy("network:\n  deny: [{}]");
-  EXPECT_TRUE(networkOnly->Network.IsEnabled());
-  EXPECT_FALSE(networkOnly->Actions.IsEnabled());
+  EXPECT_TRUE(networkOnly->network.IsEnabled());
+  EXPECT_FALSE(networkOnly->actions.IsEnabled());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace ovrin::policy::test {
 
 // Decodes and validates a policy written as YAML.
-inline Result<Policy> policyFromYaml(std::string_view yaml) {
+inline Result<Policy> policyFromYAML(std::string_view yaml) {
   Policy policy = TRY(parsePolicy(yaml, "reading policy"));
   TRY(policy.Validate());
   return policy;
@@ -19,9 +19,9 @@ inline Result<Policy> policyFromYaml(std::string_view yaml) {
 
 // The same for policies a test expects to be valid.
 inline PolicyPtr validPolicy(std::string_view yaml) {
-  auto policy = policyFromYaml(yaml);
+  auto policy = policyFromYAML(yaml);
   if (!policy) {
-    ADD_FAILURE() << "policy does not load: " << policy.error().message() << "\n" << yaml;
+    ADD_FAILURE() << "policy does not load: " << policy.error().Message() << "\n" << yaml;
     return std::make_shared<const Policy>();
   }
   return std::make_shared<const Policy>(*std::move(policy));

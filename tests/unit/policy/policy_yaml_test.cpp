@@ -11,7 +11,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-TEST(PolicyYaml, MatchesKeysInAnyLetterCaseAndIgnoresUnknownOnes) {
+TEST(PolicyYAML, MatchesKeysInAnyLetterCaseAndIgnoresUnknownOnes) {
   auto policy = parsePolicy(
       "Version: 1\n"
       "DESCRIPTION: Block uploads\n"
@@ -25,17 +25,17 @@ TEST(PolicyYaml, MatchesKeysInAnyLetterCaseAndIgnoresUnknownOnes) {
       "actions:\n"
       "  deny: [upload]\n",
       "reading policy");
-  ASSERT_TRUE(policy.has_value()) << policy.error().message();
-  EXPECT_EQ(policy->Version, "1");
-  EXPECT_EQ(policy->Description, "Block uploads");
-  ASSERT_EQ(policy->Network.DenyList.size(), 1u);
-  EXPECT_EQ(policy->Network.DenyList[0].Method(), "POST|PUT");
-  EXPECT_EQ(policy->Network.DenyList[0].Host(), "*.filehost.example");
-  EXPECT_THAT(policy->Network.AllowList, IsEmpty());
-  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("upload"));
+  ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+  EXPECT_EQ(policy->version, "1");
+  EXPECT_EQ(policy->description, "Block uploads");
+  ASSERT_EQ(policy->network.denyList.size(), 1u);
+  EXPECT_EQ(policy->network.denyList[0].Method(), "POST|PUT");
+  EXPECT_EQ(policy->network.denyList[0].Host(), "*.filehost.example");
+  EXPECT_THAT(policy->network.allowList, IsEmpty());
+  EXPECT_THAT(policy->actions.denyList, ElementsAre("upload"));
 }
 
-TEST(PolicyYaml, ReadsOneTextWhereAListOfNamesIsExpectedAsCommaSeparated) {
+TEST(PolicyYAML, ReadsOneTextWhereAListOfNamesIsExpectedAsCommaSeparated) {
   struct Case {
     const char* yaml;
     std::vector<std::string> deny;
@@ -49,12 +49,12 @@ TEST(PolicyYaml, ReadsOneTextWhereAListOfNamesIsExpectedAsCommaSeparated) {
   };
   for (const auto& c : cases) {
     auto policy = parsePolicy(c.yaml, "reading policy");
-    ASSERT_TRUE(policy.has_value()) << policy.error().message();
-    EXPECT_EQ(policy->Actions.DenyList, c.deny) << c.yaml;
+    ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+    EXPECT_EQ(policy->actions.denyList, c.deny) << c.yaml;
   }
 }
 
-TEST(PolicyYaml, RefusesTextThatIsNotYamlAndValuesOfTheWrongShape) {
+TEST(PolicyYAML, RefusesTextThatIsNotYAMLAndValuesOfTheWrongShape) {
   struct Case {
     const char* yaml;
     const char* error;
@@ -71,11 +71,11 @@ TEST(PolicyYaml, RefusesTextThatIsNotYamlAndValuesOfTheWrongShape) {
   for (const auto& c : cases) {
     auto policy = parsePolicy(c.yaml, "reading policy");
     ASSERT_FALSE(policy.has_value()) << c.yaml;
-    EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.yaml;
+    EXPECT_THAT(policy.error().Message(), StartsWith(c.error)) << c.yaml;
   }
 }
 
-TEST(PolicyYaml, ReadsAliasesNullsAndQuotingAsYamlDoes) {
+TEST(PolicyYAML, ReadsAliasesNullsAndQuotingAsYAMLDoes) {
   auto policy = parsePolicy(
       "version: ~\n"
       "description: 'null'\n"
@@ -90,19 +90,19 @@ TEST(PolicyYaml, ReadsAliasesNullsAndQuotingAsYamlDoes) {
       "---\n"
       "description: the second document is not read\n",
       "reading policy");
-  ASSERT_TRUE(policy.has_value()) << policy.error().message();
-  EXPECT_EQ(policy->Version, "");
-  EXPECT_EQ(policy->Description, "null");
-  ASSERT_EQ(policy->Network.DenyList.size(), 3u);
-  EXPECT_EQ(policy->Network.DenyList[0].String(), "host=t.example");
-  EXPECT_EQ(policy->Network.DenyList[1].String(), "host=t.example");
-  EXPECT_EQ(policy->Network.DenyList[2].String(), "deny all");
-  EXPECT_THAT(policy->Network.AllowList, IsEmpty());
-  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("~", ""));
+  ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+  EXPECT_EQ(policy->version, "");
+  EXPECT_EQ(policy->description, "null");
+  ASSERT_EQ(policy->network.denyList.size(), 3u);
+  EXPECT_EQ(policy->network.denyList[0].String(), "host=t.example");
+  EXPECT_EQ(policy->network.denyList[1].String(), "host=t.example");
+  EXPECT_EQ(policy->network.denyList[2].String(), "deny all");
+  EXPECT_THAT(policy->network.allowList, IsEmpty());
+  EXPECT_THAT(policy->actions.denyList, ElementsAre("~", ""));
 }
 
 // A few bytes must not cost the program its memory or its stack.
-TEST(PolicyYaml, RefusesDocumentsThatExpandOrNestWithoutBound) {
+TEST(PolicyYAML, RefusesDocumentsThatExpandOrNestWithoutBound) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char level = 'b'; level <= 'h'; ++level) {
     std::string below = fmt::format("*{}", static_cast<char>(level - 1));
@@ -117,7 +117,7 @@ TEST(PolicyYaml, RefusesDocumentsThatExpandOrNestWithoutBound) {
   for (const auto& [yaml, error] : cases) {
     auto policy = parsePolicy(yaml, "reading policy");
     ASSERT_FALSE(policy.has_value()) << yaml.substr(0, 80);
-    EXPECT_THAT(policy.error().message(), StartsWith(error)) << yaml.substr(0, 80);
+    EXPECT_THAT(policy.error().Message(), StartsWith(error)) << yaml.substr(0, 80);
   }
 }
 

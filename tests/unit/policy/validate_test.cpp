@@ -6,7 +6,7 @@
 namespace ovrin::policy {
 namespace {
 
-using test::policyFromYaml;
+using test::policyFromYAML;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
@@ -55,28 +55,28 @@ TEST(Validate, RefusesThePolicyWithTheFirstProblemInCheckOrder) {
       {"network:\n  allow:\n    - path: '('\nactions:\n  deny: [navigate]", R"(allow rule: invalid path regex "(": )"},
   };
   for (const auto& c : cases) {
-    auto policy = policyFromYaml(c.yaml);
+    auto policy = policyFromYAML(c.yaml);
     ASSERT_FALSE(policy.has_value()) << c.yaml;
-    EXPECT_THAT(policy.error().message(), StartsWith(c.error)) << c.yaml;
+    EXPECT_THAT(policy.error().Message(), StartsWith(c.error)) << c.yaml;
   }
 }
 
 TEST(Validate, AllowListsAloneImplyDenyingEverythingElse) {
-  auto policy = policyFromYaml(
+  auto policy = policyFromYAML(
       "network:\n  allow:\n    - host: api.example.com\n"
       "actions:\n  allow: [click, ' Type ']");
-  ASSERT_TRUE(policy.has_value()) << policy.error().message();
-  ASSERT_EQ(policy->Network.DenyList.size(), 1u);
-  EXPECT_EQ(policy->Network.DenyList[0].String(), "deny all");
-  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("*"));
-  EXPECT_THAT(policy->Actions.AllowList, ElementsAre("click", "type"));
+  ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+  ASSERT_EQ(policy->network.denyList.size(), 1u);
+  EXPECT_EQ(policy->network.denyList[0].String(), "deny all");
+  EXPECT_THAT(policy->actions.denyList, ElementsAre("*"));
+  EXPECT_THAT(policy->actions.allowList, ElementsAre("click", "type"));
 }
 
 TEST(Validate, NormalisesActionNamesAndAcceptsTheStarOnlyWhenDenying) {
-  auto policy = policyFromYaml("actions:\n  deny: ['*', ' UPLOAD', 'Eval ']\n  allow: [List]");
-  ASSERT_TRUE(policy.has_value()) << policy.error().message();
-  EXPECT_THAT(policy->Actions.DenyList, ElementsAre("*", "upload", "eval"));
-  EXPECT_THAT(policy->Actions.AllowList, ElementsAre("list"));
+  auto policy = policyFromYAML("actions:\n  deny: ['*', ' UPLOAD', 'Eval ']\n  allow: [List]");
+  ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+  EXPECT_THAT(policy->actions.denyList, ElementsAre("*", "upload", "eval"));
+  EXPECT_THAT(policy->actions.allowList, ElementsAre("list"));
 }
 
 TEST(RuleText, ListsTheNonEmptyPatternsAsWrittenInFieldOrder) {
@@ -92,9 +92,9 @@ TEST(RuleText, ListsTheNonEmptyPatternsAsWrittenInFieldOrder) {
        "method=GET host=h path=/p query=q header=x: y body=b"},
   };
   for (const auto& c : cases) {
-    auto policy = policyFromYaml(std::string("network:\n  deny:\n    - ") + c.rule);
-    ASSERT_TRUE(policy.has_value()) << policy.error().message();
-    EXPECT_EQ(policy->Network.DenyList.at(0).String(), c.text);
+    auto policy = policyFromYAML(std::string("network:\n  deny:\n    - ") + c.rule);
+    ASSERT_TRUE(policy.has_value()) << policy.error().Message();
+    EXPECT_EQ(policy->network.denyList.at(0).String(), c.text);
   }
 }
 

@@ -21,40 +21,40 @@ struct Outcome {
 // waits for one it expects and passes over those before it.
 class Reloads : public test::Collector<Outcome> {
  public:
-  ReloadCallback callback() {
+  ReloadCallback Callback() {
     return [this](Result<std::vector<PolicyPtr>> loaded) {
-      add(loaded ? Outcome{.policies = loaded->size()} : Outcome{.error = loaded.error().message()});
+      Add(loaded ? Outcome{.policies = loaded->size()} : Outcome{.error = loaded.error().Message()});
     };
   }
   template <class Predicate>
-  bool waitFor(Predicate expected) {
-    return next_matching(expected).has_value();
+  bool WaitFor(Predicate expected) {
+    return NextMatching(expected).has_value();
   }
 };
 
 TEST(WatchDir, ReloadsTheFolderOnAnyChangeAndReportsABadFileWithoutAList) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  test::write_text(dir.path() / "a.yml", "actions:\n  deny: [eval]\n");
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  test::writeText(dir.Path() / "a.yml", "actions:\n  deny: [eval]\n");
   Reloads reloads;
-  auto watcher = WatchDir(dir.path(), reloads.callback());
-  ASSERT_TRUE(watcher.has_value()) << watcher.error().message();
+  auto watcher = watchDir(dir.Path(), reloads.Callback());
+  ASSERT_TRUE(watcher.has_value()) << watcher.error().Message();
 
   auto loadedOne = [](const Outcome& o) { return o.error.empty() && o.policies == 1; };
-  test::write_text(dir.path() / "notes.txt", "not a policy");
-  EXPECT_TRUE(reloads.waitFor(loadedOne)) << "creating a file that is not a policy";
+  test::writeText(dir.Path() / "notes.txt", "not a policy");
+  EXPECT_TRUE(reloads.WaitFor(loadedOne)) << "creating a file that is not a policy";
 
-  test::write_text(dir.path() / "bad.yml", "network: [unclosed");
-  EXPECT_TRUE(reloads.waitFor([](const Outcome& o) { return o.error.starts_with("bad.yml: reading policy file: "); }));
+  test::writeText(dir.Path() / "bad.yml", "network: [unclosed");
+  EXPECT_TRUE(reloads.WaitFor([](const Outcome& o) { return o.error.starts_with("bad.yml: reading policy file: "); }));
 
-  fs::remove(dir.path() / "bad.yml");
-  EXPECT_TRUE(reloads.waitFor(loadedOne)) << "deleting the bad file";
+  fs::remove(dir.Path() / "bad.yml");
+  EXPECT_TRUE(reloads.WaitFor(loadedOne)) << "deleting the bad file";
 }
 
 TEST(WatchDir, FailsToStartOnAMissingFolder) {
-  auto dir = test::TempDir::create("ovrin-policy").value();
-  auto watcher = WatchDir(dir.path() / "gone", [](Result<std::vector<PolicyPtr>>) {});
+  auto dir = test::TempDir::Create("ovrin-policy").value();
+  auto watcher = watchDir(dir.Path() / "gone", [](Result<std::vector<PolicyPtr>>) {});
   ASSERT_FALSE(watcher.has_value());
-  EXPECT_TRUE(watcher.error().message().starts_with("watching policy directory: ")) << watcher.error().message();
+  EXPECT_TRUE(watcher.error().Message().starts_with("watching policy directory: ")) << watcher.error().Message();
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ constexpr std::string_view kUserFile =
 
 TEST(ClaudeCode, InstallAndUninstallKeepEverythingElseInTheFile) {
   TempHome home;
-  home.write(".claude.json", kUserFile);
+  home.Write(".claude.json", kUserFile);
   ClaudeCode client;
 
   ASSERT_TRUE(client.Install(kURL, "tok").has_value());
-  EXPECT_EQ(home.read(".claude.json"),
+  EXPECT_EQ(home.Read(".claude.json"),
             "{\n"
             "  \"alpha\": 1.50,\n"
             "  \"mcpServers\": {\n"
@@ -45,7 +45,7 @@ TEST(ClaudeCode, InstallAndUninstallKeepEverythingElseInTheFile) {
   EXPECT_TRUE(client.IsMCPInstalled().value());
 
   ASSERT_TRUE(client.Uninstall().has_value());
-  EXPECT_EQ(home.read(".claude.json"),
+  EXPECT_EQ(home.Read(".claude.json"),
             "{\n"
             "  \"alpha\": 1.50,\n"
             "  \"mcpServers\": {\n"
@@ -65,11 +65,11 @@ TEST(ClaudeCode, InstallAndUninstallKeepEverythingElseInTheFile) {
 
 TEST(ClaudeCode, InstallingTwiceLeavesOneEntryWithTheCurrentToken) {
   TempHome home;
-  home.write(".claude.json", R"({"mcpServers":{"other":{}}})");
+  home.Write(".claude.json", R"({"mcpServers":{"other":{}}})");
   ClaudeCode client;
   ASSERT_TRUE(client.Install(kURL, "old").has_value());
   ASSERT_TRUE(client.Install(kURL, "new").has_value());
-  const auto servers = boost::json::parse(home.read(".claude.json")).at("mcpServers").as_object();
+  const auto servers = boost::json::parse(home.Read(".claude.json")).at("mcpServers").as_object();
   EXPECT_EQ(servers.size(), 2u);
   EXPECT_EQ(servers.at("ovrin").at("headers").at("Authorization"), "Bearer new");
 }
@@ -81,18 +81,18 @@ TEST(ClaudeCode, InstallNeedsTheFileClaudeCodeCreates) {
   EXPECT_FALSE(client.IsMCPInstalled().value());
   const Status installed = client.Install(kURL, "tok");
   ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error().message(), "~/.claude.json not found; run Claude Code once first");
+  EXPECT_EQ(installed.error().Message(), "~/.claude.json not found; run Claude Code once first");
   EXPECT_TRUE(client.Uninstall().has_value());
-  EXPECT_FALSE(home.has(".claude.json"));
+  EXPECT_FALSE(home.Has(".claude.json"));
 }
 
-TEST(ClaudeCode, InstallReplacesAnMcpServersThatIsNotAnObject) {
+TEST(ClaudeCode, InstallReplacesAnMCPServersThatIsNotAnObject) {
   TempHome home;
-  home.write(".claude.json", R"({"mcpServers":["stray"]})");
+  home.Write(".claude.json", R"({"mcpServers":["stray"]})");
   ClaudeCode client;
   EXPECT_FALSE(client.IsMCPInstalled().value());
   ASSERT_TRUE(client.Install(kURL, "tok").has_value());
-  const auto servers = boost::json::parse(home.read(".claude.json")).at("mcpServers").as_object();
+  const auto servers = boost::json::parse(home.Read(".claude.json")).at("mcpServers").as_object();
   EXPECT_EQ(servers.size(), 1u);
   EXPECT_TRUE(client.IsMCPInstalled().value());
 }
@@ -106,25 +106,25 @@ TEST(ClaudeCode, UninstallLeavesAFileWithoutTheEntryUntouched) {
   for (auto content : cases) {
     SCOPED_TRACE(content);
     TempHome home;
-    home.write(".claude.json", content);
+    home.Write(".claude.json", content);
     ASSERT_TRUE(ClaudeCode().Uninstall().has_value());
-    EXPECT_EQ(home.read(".claude.json"), content);
+    EXPECT_EQ(home.Read(".claude.json"), content);
   }
 }
 
-TEST(ClaudeCode, AFileThatIsNotAJsonObjectFailsEveryOperationAndStaysAsItWas) {
+TEST(ClaudeCode, AFileThatIsNotAJSONObjectFailsEveryOperationAndStaysAsItWas) {
   for (std::string_view content : {"{\"mcpServers\": {", "[]", "null"}) {
     SCOPED_TRACE(content);
     TempHome home;
-    home.write(".claude.json", content);
+    home.Write(".claude.json", content);
     ClaudeCode client;
     EXPECT_TRUE(client.IsAppInstalled().value());
     const auto installed = client.IsMCPInstalled();
     ASSERT_FALSE(installed.has_value());
-    EXPECT_NE(installed.error().message().find(".claude.json"), std::string::npos) << installed.error().message();
+    EXPECT_NE(installed.error().Message().find(".claude.json"), std::string::npos) << installed.error().Message();
     EXPECT_FALSE(client.Install(kURL, "tok").has_value());
     EXPECT_FALSE(client.Uninstall().has_value());
-    EXPECT_EQ(home.read(".claude.json"), content);
+    EXPECT_EQ(home.Read(".claude.json"), content);
   }
 }
 

@@ -24,29 +24,29 @@ constexpr std::string_view kConfig = "claude_desktop_config.json";
 // The store installation's folder and the classic one, inside the home.
 struct TwoFolders {
   TempHome home;
-  fs::path store = home.path() / "store" / "Claude";
-  fs::path classic = home.path() / "classic" / "Claude";
+  fs::path store = home.Path() / "store" / "Claude";
+  fs::path classic = home.Path() / "classic" / "Claude";
   ClaudeDesktop client{[this]() -> Result<std::vector<fs::path>> { return std::vector{store, classic}; }};
 
-  json::value config(const fs::path& dir) const { return json::parse(home.read(dir / kConfig)); }
+  json::value Config(const fs::path& dir) const { return json::parse(home.Read(dir / kConfig)); }
 };
 
 TEST(ClaudeDesktop, InstallWritesTheBridgeIntoEveryExistingFolder) {
   TwoFolders f;
   fs::create_directories(f.store);
-  f.home.write(f.classic / kConfig, R"({"mcpServers":{"other":{"command":"x"}},"theme":"dark"})");
+  f.home.Write(f.classic / kConfig, R"({"mcpServers":{"other":{"command":"x"}},"theme":"dark"})");
 
   ASSERT_TRUE(f.client.Install(kURL, "tok").has_value());
 
   // The folder without a file gets one.
-  const json::value entry = f.config(f.store).at("mcpServers").at("ovrin");
+  const json::value entry = f.Config(f.store).at("mcpServers").at("ovrin");
   const fs::path command(std::string(entry.at("command").as_string()));
   EXPECT_TRUE(command.is_absolute());
   EXPECT_TRUE(fs::equivalent(command, "/proc/self/exe")) << command;
   EXPECT_EQ(entry.at("args"), json::array{"--mcp"});
   EXPECT_EQ(entry.as_object().size(), 2u);
 
-  const json::value classic = f.config(f.classic);
+  const json::value classic = f.Config(f.classic);
   EXPECT_EQ(classic.at("mcpServers").at("ovrin"), entry);
   EXPECT_EQ(classic.at("mcpServers").at("other"), (json::object{{"command", "x"}}));
   EXPECT_EQ(classic.at("theme"), "dark");
@@ -58,8 +58,8 @@ TEST(ClaudeDesktop, OnlyFoldersThatExistAreTouched) {
   fs::create_directories(f.classic);
   EXPECT_TRUE(f.client.IsAppInstalled().value());
   ASSERT_TRUE(f.client.Install(kURL, "tok").has_value());
-  EXPECT_TRUE(f.home.has(f.classic / kConfig));
-  EXPECT_FALSE(f.home.has(f.store));
+  EXPECT_TRUE(f.home.Has(f.classic / kConfig));
+  EXPECT_FALSE(f.home.Has(f.store));
 }
 
 TEST(ClaudeDesktop, WithoutADataFolderNothingIsInstalledOrWritten) {
@@ -68,34 +68,34 @@ TEST(ClaudeDesktop, WithoutADataFolderNothingIsInstalledOrWritten) {
   EXPECT_FALSE(f.client.IsMCPInstalled().value());
   const Status installed = f.client.Install(kURL, "tok");
   ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error().message(), "Claude Desktop data directory not found; run Claude Desktop once first");
+  EXPECT_EQ(installed.error().Message(), "Claude Desktop data directory not found; run Claude Desktop once first");
   EXPECT_TRUE(f.client.Uninstall().has_value());
-  EXPECT_FALSE(f.home.has(f.store));
-  EXPECT_FALSE(f.home.has(f.classic));
+  EXPECT_FALSE(f.home.Has(f.store));
+  EXPECT_FALSE(f.home.Has(f.classic));
 }
 
 TEST(ClaudeDesktop, UninstallRemovesTheEntryAndCreatesNoFile) {
   TwoFolders f;
   fs::create_directories(f.store);
-  f.home.write(f.classic / kConfig, R"({"mcpServers":{"other":{},"ovrin":{"command":"old"}}})");
+  f.home.Write(f.classic / kConfig, R"({"mcpServers":{"other":{},"ovrin":{"command":"old"}}})");
   EXPECT_TRUE(f.client.IsMCPInstalled().value());
 
   ASSERT_TRUE(f.client.Uninstall().has_value());
-  EXPECT_FALSE(f.home.has(f.store / kConfig));
-  EXPECT_EQ(f.config(f.classic), json::parse(R"({"mcpServers":{"other":{}}})"));
+  EXPECT_FALSE(f.home.Has(f.store / kConfig));
+  EXPECT_EQ(f.Config(f.classic), json::parse(R"({"mcpServers":{"other":{}}})"));
   EXPECT_FALSE(f.client.IsMCPInstalled().value());
 }
 
 TEST(ClaudeDesktop, TheFirstFailureStopsBeforeLaterFolders) {
   TwoFolders f;
-  f.home.write(f.store / kConfig, "{not json");
+  f.home.Write(f.store / kConfig, "{not json");
   fs::create_directories(f.classic);
   EXPECT_FALSE(f.client.IsMCPInstalled().has_value());
   const Status installed = f.client.Install(kURL, "tok");
   ASSERT_FALSE(installed.has_value());
-  EXPECT_NE(installed.error().message().find(kConfig), std::string::npos) << installed.error().message();
-  EXPECT_EQ(f.home.read(f.store / kConfig), "{not json");
-  EXPECT_FALSE(f.home.has(f.classic / kConfig));
+  EXPECT_NE(installed.error().Message().find(kConfig), std::string::npos) << installed.error().Message();
+  EXPECT_EQ(f.home.Read(f.store / kConfig), "{not json");
+  EXPECT_FALSE(f.home.Has(f.classic / kConfig));
 }
 
 TEST(ClaudeDesktopDirs, WindowsExaminesTheStoreFolderThenTheClassicOneWhenTheirVariablesAreSet) {
@@ -125,7 +125,7 @@ TEST(ClaudeDesktopDirs, WindowsExaminesTheStoreFolderThenTheClassicOneWhenTheirV
 
 TEST(ClaudeDesktopDirs, LinuxUsesClaudeInTheConfigFolder) {
   TempHome home;
-  EXPECT_THAT(claudeDesktopDirs().value(), ElementsAre(home.path() / ".config" / "Claude"));
+  EXPECT_THAT(claudeDesktopDirs().value(), ElementsAre(home.Path() / ".config" / "Claude"));
   ovrin::test::ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
   EXPECT_THAT(claudeDesktopDirs().value(), ElementsAre(fs::path("/xdg/Claude")));
 }
@@ -133,7 +133,7 @@ TEST(ClaudeDesktopDirs, LinuxUsesClaudeInTheConfigFolder) {
 TEST(ClaudeDesktopDirs, TheDefaultClientFindsTheLinuxFolder) {
   TempHome home;
   EXPECT_FALSE(ClaudeDesktop().IsAppInstalled().value());
-  fs::create_directories(home.path() / ".config" / "Claude");
+  fs::create_directories(home.Path() / ".config" / "Claude");
   EXPECT_TRUE(ClaudeDesktop().IsAppInstalled().value());
 }
 

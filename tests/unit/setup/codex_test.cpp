@@ -41,51 +41,51 @@ mixed = [1, { inline = "stays" }]
 
 TEST(Codex, InstallWritesTheEntryAsSectionsWithTheTimeoutAsAnInteger) {
   TempHome home;
-  fs::create_directories(home.path() / ".codex");
+  fs::create_directories(home.Path() / ".codex");
   Codex client;
   EXPECT_TRUE(client.IsAppInstalled().value());
   EXPECT_FALSE(client.IsMCPInstalled().value());
 
   ASSERT_TRUE(client.Install(kURL, "tok").has_value());
-  EXPECT_EQ(home.read(kConfig),
+  EXPECT_EQ(home.Read(kConfig),
             "[mcp_servers.ovrin]\n"
             "tool_timeout_sec = 120\n"
             "url = \"http://127.0.0.1:16767/mcp\"\n"
             "\n"
             "[mcp_servers.ovrin.http_headers]\n"
             "Authorization = \"Bearer tok\"\n");
-  const toml::table written = toml::parse(home.read(kConfig));
+  const toml::table written = toml::parse(home.Read(kConfig));
   const auto entry = written["mcp_servers"]["ovrin"];
   ASSERT_TRUE(entry["tool_timeout_sec"].is_integer());
   EXPECT_EQ(entry["tool_timeout_sec"].value<std::int64_t>(), 120);
   EXPECT_EQ(entry["url"].value<std::string>(), kURL);
   EXPECT_EQ(entry["http_headers"]["Authorization"].value<std::string>(), "Bearer tok");
-  EXPECT_EQ(ovrin::test::mode_of(home.path() / kConfig), fs::perms(0600));
+  EXPECT_EQ(ovrin::test::modeOf(home.Path() / kConfig), fs::perms(0600));
   EXPECT_TRUE(client.IsMCPInstalled().value());
 }
 
 TEST(Codex, InstallAndUninstallKeepEveryOtherValue) {
   TempHome home;
-  home.write(kConfig, kUserConfig);
+  home.Write(kConfig, kUserConfig);
   const toml::table before = toml::parse(kUserConfig);
   Codex client;
 
   ASSERT_TRUE(client.Install(kURL, "tok").has_value());
-  toml::table installed = toml::parse(home.read(kConfig));
+  toml::table installed = toml::parse(home.Read(kConfig));
   ASSERT_TRUE(installed["mcp_servers"]["ovrin"].is_table());
   installed["mcp_servers"].as_table()->erase("ovrin");
   EXPECT_EQ(installed, before);
 
   ASSERT_TRUE(client.Uninstall().has_value());
-  EXPECT_EQ(toml::parse(home.read(kConfig)), before);
+  EXPECT_EQ(toml::parse(home.Read(kConfig)), before);
   EXPECT_FALSE(client.IsMCPInstalled().value());
 }
 
 TEST(Codex, EveryNestedTableOfTheRewrittenFileIsASection) {
   TempHome home;
-  home.write(kConfig, kUserConfig);
+  home.Write(kConfig, kUserConfig);
   ASSERT_TRUE(Codex().Install(kURL, "tok").has_value());
-  EXPECT_EQ(home.read(kConfig),
+  EXPECT_EQ(home.Read(kConfig),
             "big = 9223372036854775807\n"
             "mask = 0xFF\n"
             "model = \"o3\"\n"
@@ -121,11 +121,11 @@ TEST(Codex, EveryNestedTableOfTheRewrittenFileIsASection) {
 
 TEST(Codex, InstallingTwiceLeavesOneEntryWithTheCurrentToken) {
   TempHome home;
-  home.write(kConfig, "[mcp_servers.other]\nurl = \"x\"\n");
+  home.Write(kConfig, "[mcp_servers.other]\nurl = \"x\"\n");
   Codex client;
   ASSERT_TRUE(client.Install(kURL, "old").has_value());
   ASSERT_TRUE(client.Install(kURL, "new").has_value());
-  const toml::table written = toml::parse(home.read(kConfig));
+  const toml::table written = toml::parse(home.Read(kConfig));
   EXPECT_EQ(written["mcp_servers"].as_table()->size(), 2u);
   EXPECT_EQ(written["mcp_servers"]["ovrin"]["http_headers"]["Authorization"].value<std::string>(), "Bearer new");
 }
@@ -133,7 +133,7 @@ TEST(Codex, InstallingTwiceLeavesOneEntryWithTheCurrentToken) {
 TEST(Codex, InstallMakesATableOfWhateverStoodForTheServers) {
   struct Case {
     std::string_view content;
-    std::optional<std::string> other_url;  // a server of the user's, kept
+    std::optional<std::string> otherURL;  // a server of the user's, kept
   };
   const Case cases[] = {
       {"mcp_servers = 3\n", std::nullopt},
@@ -142,11 +142,11 @@ TEST(Codex, InstallMakesATableOfWhateverStoodForTheServers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     TempHome home;
-    home.write(kConfig, c.content);
+    home.Write(kConfig, c.content);
     ASSERT_TRUE(Codex().Install(kURL, "tok").has_value());
-    const toml::table written = toml::parse(home.read(kConfig));
+    const toml::table written = toml::parse(home.Read(kConfig));
     EXPECT_EQ(written["mcp_servers"]["ovrin"]["tool_timeout_sec"].value<std::int64_t>(), 120);
-    EXPECT_EQ(written["mcp_servers"]["other"]["url"].value<std::string>(), c.other_url);
+    EXPECT_EQ(written["mcp_servers"]["other"]["url"].value<std::string>(), c.otherURL);
   }
 }
 
@@ -157,27 +157,27 @@ TEST(Codex, WithoutItsFolderNothingIsInstalledOrCreated) {
   EXPECT_FALSE(client.IsMCPInstalled().value());
   EXPECT_FALSE(client.Install(kURL, "tok").has_value());
   EXPECT_TRUE(client.Uninstall().has_value());
-  EXPECT_FALSE(home.has(".codex"));
+  EXPECT_FALSE(home.Has(".codex"));
 }
 
 TEST(Codex, UninstallLeavesAFileWithoutTheEntryUntouched) {
   TempHome home;
-  home.write(kConfig, kUserConfig);
+  home.Write(kConfig, kUserConfig);
   ASSERT_TRUE(Codex().Uninstall().has_value());
-  EXPECT_EQ(home.read(kConfig), kUserConfig);
+  EXPECT_EQ(home.Read(kConfig), kUserConfig);
 }
 
-TEST(Codex, InvalidTomlIsAnErrorNamingTheFileAndTheFileStays) {
+TEST(Codex, InvalidTOMLIsAnErrorNamingTheFileAndTheFileStays) {
   TempHome home;
-  home.write(kConfig, "model = \"o3\"\n[mcp_servers\n");
+  home.Write(kConfig, "model = \"o3\"\n[mcp_servers\n");
   Codex client;
   const auto installed = client.IsMCPInstalled();
   ASSERT_FALSE(installed.has_value());
-  EXPECT_NE(installed.error().message().find("config.toml"), std::string::npos) << installed.error().message();
-  EXPECT_NE(installed.error().message().find("line 2"), std::string::npos) << installed.error().message();
+  EXPECT_NE(installed.error().Message().find("config.toml"), std::string::npos) << installed.error().Message();
+  EXPECT_NE(installed.error().Message().find("line 2"), std::string::npos) << installed.error().Message();
   EXPECT_FALSE(client.Install(kURL, "tok").has_value());
   EXPECT_FALSE(client.Uninstall().has_value());
-  EXPECT_EQ(home.read(kConfig), "model = \"o3\"\n[mcp_servers\n");
+  EXPECT_EQ(home.Read(kConfig), "model = \"o3\"\n[mcp_servers\n");
 }
 
 }  // namespace

@@ -62,27 +62,27 @@ const RoundTrip kRoundTrips[] = {
     {"a document other than an object", R"([1,"x"])", "[\n  1,\n  \"x\"\n]"},
 };
 
-TEST(JsonDocument, RewritesSortedAndIndentedKeepingEveryValue) {
+TEST(JSONDocument, RewritesSortedAndIndentedKeepingEveryValue) {
   for (const auto& c : kRoundTrips) {
     SCOPED_TRACE(c.what);
-    auto parsed = parseJsonDocument(c.in);
-    ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
-    const std::string written = writeJsonDocument(*parsed);
+    auto parsed = parseJSONDocument(c.in);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
+    const std::string written = writeJSONDocument(*parsed);
     EXPECT_EQ(written, c.out);
     // What we write reads back as the same document.
-    EXPECT_EQ(parseJsonDocument(written).value(), *parsed);
+    EXPECT_EQ(parseJSONDocument(written).value(), *parsed);
   }
 }
 
-TEST(JsonDocument, ReadsNestingDeeperThanCommonParserDefaults) {
+TEST(JSONDocument, ReadsNestingDeeperThanCommonParserDefaults) {
   const std::string deep = std::string(100, '[') + std::string(100, ']');
-  auto parsed = parseJsonDocument(deep);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
-  EXPECT_EQ(parseJsonDocument(writeJsonDocument(*parsed)).value(), *parsed);
+  auto parsed = parseJSONDocument(deep);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
+  EXPECT_EQ(parseJSONDocument(writeJSONDocument(*parsed)).value(), *parsed);
 }
 
-TEST(JsonDocument, RefusesWhatIsNotStrictJson) {
-  const std::string too_deep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
+TEST(JSONDocument, RefusesWhatIsNotStrictJSON) {
+  const std::string tooDeep = std::string(kMaxJSONDepth + 1, '[') + std::string(kMaxJSONDepth + 1, ']');
   const std::string cases[] = {
       "",
       "{",
@@ -91,13 +91,13 @@ TEST(JsonDocument, RefusesWhatIsNotStrictJson) {
       "// note\n{}",
       R"({"a":"\xff"})",
       R"({"a":01})",
-      too_deep,
+      tooDeep,
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
-    auto parsed = parseJsonDocument(text);
+    auto parsed = parseJSONDocument(text);
     ASSERT_FALSE(parsed.has_value());
-    EXPECT_NE(parsed.error().message().find("invalid JSON"), std::string::npos) << parsed.error().message();
+    EXPECT_NE(parsed.error().Message().find("invalid JSON"), std::string::npos) << parsed.error().Message();
   }
 }
 

@@ -20,15 +20,15 @@ using ::testing::UnorderedElementsAre;
 
 // Every client present, none with the entry.
 void installAllClients(const TempHome& home) {
-  home.write(".claude.json", "{}");
-  fs::create_directories(home.path() / ".config" / "Claude");
-  fs::create_directories(home.path() / ".codex");
+  home.Write(".claude.json", "{}");
+  fs::create_directories(home.Path() / ".config" / "Claude");
+  fs::create_directories(home.Path() / ".codex");
 }
 
 TEST(MCPClients, ListsNothingWhenNoClientIsPresent) {
   TempHome home;
   auto listed = MCPClients().ListMCPClients();
-  ASSERT_TRUE(listed.has_value()) << listed.error().message();
+  ASSERT_TRUE(listed.has_value()) << listed.error().Message();
   EXPECT_THAT(*listed, IsEmpty());
 }
 
@@ -53,23 +53,23 @@ TEST(MCPClients, ListsThePresentClientsWithWhetherEachHasTheEntry) {
 TEST(MCPClients, AClientThatCannotBeReadFailsTheWholeList) {
   TempHome home;
   installAllClients(home);
-  home.write(".claude.json", "{");
+  home.Write(".claude.json", "{");
   auto listed = MCPClients().ListMCPClients();
   ASSERT_FALSE(listed.has_value());
-  EXPECT_NE(listed.error().message().find(".claude.json"), std::string::npos) << listed.error().message();
+  EXPECT_NE(listed.error().Message().find(".claude.json"), std::string::npos) << listed.error().Message();
 }
 
-TEST(MCPClients, AnUnknownIdIsNamedInTheError) {
+TEST(MCPClients, AnUnknownIDIsNamedInTheError) {
   TempHome home;
   installAllClients(home);
   MCPClients clients;
   const Status installed = clients.InstallMCPClient("cursor", kURL, "tok");
   ASSERT_FALSE(installed.has_value());
-  EXPECT_EQ(installed.error().message(), "unknown MCP client: cursor");
+  EXPECT_EQ(installed.error().Message(), "unknown MCP client: cursor");
   const Status uninstalled = clients.UninstallMCPClient("Codex");
   ASSERT_FALSE(uninstalled.has_value());
-  EXPECT_EQ(uninstalled.error().message(), "unknown MCP client: Codex");
-  EXPECT_EQ(home.read(".claude.json"), "{}");
+  EXPECT_EQ(uninstalled.error().Message(), "unknown MCP client: Codex");
+  EXPECT_EQ(home.Read(".claude.json"), "{}");
 }
 
 TEST(MCPClients, TheFrontEndReadsTheRecordsUnderTheirFieldNames) {

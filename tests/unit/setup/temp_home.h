@@ -19,26 +19,26 @@ class TempHome {
  public:
   TempHome() = default;
 
-  const std::filesystem::path& path() const { return dir_.path(); }
+  const std::filesystem::path& Path() const { return dir_.Path(); }
 
-  void write(const std::filesystem::path& relative, std::string_view content) const {
-    const auto file = path() / relative;
+  void Write(const std::filesystem::path& relative, std::string_view content) const {
+    const auto file = Path() / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
   }
 
-  std::string read(const std::filesystem::path& relative) const {
+  std::string Read(const std::filesystem::path& relative) const {
     std::ostringstream content;
-    content << std::ifstream(path() / relative, std::ios::binary).rdbuf();
+    content << std::ifstream(Path() / relative, std::ios::binary).rdbuf();
     return content.str();
   }
 
-  bool has(const std::filesystem::path& relative) const { return std::filesystem::exists(path() / relative); }
+  bool Has(const std::filesystem::path& relative) const { return std::filesystem::exists(Path() / relative); }
 
  private:
-  ovrin::test::TempDir dir_ = ovrin::test::TempDir::create("ovrin-setup").value();
-  ovrin::test::ScopedEnv home_{"HOME", dir_.path().c_str()};
-  ovrin::test::ScopedEnv config_home_{"XDG_CONFIG_HOME", nullptr};
+  ovrin::test::TempDir dir_ = ovrin::test::TempDir::Create("ovrin-setup").value();
+  ovrin::test::ScopedEnv home_{"HOME", dir_.Path().c_str()};
+  ovrin::test::ScopedEnv configHome_{"XDG_CONFIG_HOME", nullptr};
 };
 
 }  // namespace ovrin::setup::test

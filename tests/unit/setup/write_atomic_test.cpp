@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 using test::TempHome;
 
-using ovrin::test::mode_of;
+using ovrin::test::modeOf;
 
 // The names in a folder that are temporary files of a write.
 std::vector<std::string> leftovers(const fs::path& dir) {
@@ -31,53 +31,53 @@ std::vector<std::string> leftovers(const fs::path& dir) {
 
 TEST(WriteAtomic, ReplacesTheContentAndKeepsTheFilesMode) {
   TempHome home;
-  home.write("config.json", "old");
-  fs::permissions(home.path() / "config.json", fs::perms(0640));
-  ASSERT_TRUE(writeAtomic(home.path() / "config.json", "new", fs::perms(0644)).has_value());
-  EXPECT_EQ(home.read("config.json"), "new");
-  EXPECT_EQ(mode_of(home.path() / "config.json"), fs::perms(0640));
-  EXPECT_TRUE(leftovers(home.path()).empty());
+  home.Write("config.json", "old");
+  fs::permissions(home.Path() / "config.json", fs::perms(0640));
+  ASSERT_TRUE(writeAtomic(home.Path() / "config.json", "new", fs::perms(0644)).has_value());
+  EXPECT_EQ(home.Read("config.json"), "new");
+  EXPECT_EQ(modeOf(home.Path() / "config.json"), fs::perms(0640));
+  EXPECT_TRUE(leftovers(home.Path()).empty());
 }
 
 TEST(WriteAtomic, GivesANewFileTheModeAskedForWhateverTheUmask) {
   TempHome home;
-  const mode_t old_umask = ::umask(0);
-  const Status written = writeAtomic(home.path() / "new.json", "{}", fs::perms(0600));
-  ::umask(old_umask);
-  ASSERT_TRUE(written.has_value()) << written.error().message();
-  EXPECT_EQ(home.read("new.json"), "{}");
-  EXPECT_EQ(mode_of(home.path() / "new.json"), fs::perms(0600));
+  const mode_t oldUmask = ::umask(0);
+  const Status written = writeAtomic(home.Path() / "new.json", "{}", fs::perms(0600));
+  ::umask(oldUmask);
+  ASSERT_TRUE(written.has_value()) << written.error().Message();
+  EXPECT_EQ(home.Read("new.json"), "{}");
+  EXPECT_EQ(modeOf(home.Path() / "new.json"), fs::perms(0600));
 }
 
 TEST(WriteAtomic, AFailedRenameLeavesTheTargetAsItWasAndNoTemporaryFile) {
   TempHome home;
   // A folder with an entry cannot be renamed over, but its parent takes the
   // temporary file: only the rename fails.
-  home.write("target/inside", "kept");
-  const Status written = writeAtomic(home.path() / "target", "new", fs::perms(0644));
+  home.Write("target/inside", "kept");
+  const Status written = writeAtomic(home.Path() / "target", "new", fs::perms(0644));
   ASSERT_FALSE(written.has_value());
-  EXPECT_NE(written.error().message().find("rename"), std::string::npos) << written.error().message();
-  EXPECT_TRUE(fs::is_directory(home.path() / "target"));
-  EXPECT_EQ(home.read("target/inside"), "kept");
-  EXPECT_TRUE(leftovers(home.path()).empty());
+  EXPECT_NE(written.error().Message().find("rename"), std::string::npos) << written.error().Message();
+  EXPECT_TRUE(fs::is_directory(home.Path() / "target"));
+  EXPECT_EQ(home.Read("target/inside"), "kept");
+  EXPECT_TRUE(leftovers(home.Path()).empty());
 }
 
 TEST(WriteAtomic, WritesThroughALinkAndKeepsTheLink) {
   TempHome home;
-  home.write("dotfiles/claude.json", "old");
-  fs::permissions(home.path() / "dotfiles/claude.json", fs::perms(0600));
-  fs::create_symlink(home.path() / "dotfiles/claude.json", home.path() / ".claude.json");
-  ASSERT_TRUE(writeAtomic(home.path() / ".claude.json", "new", fs::perms(0644)).has_value());
-  EXPECT_TRUE(fs::is_symlink(home.path() / ".claude.json"));
-  EXPECT_EQ(home.read("dotfiles/claude.json"), "new");
-  EXPECT_EQ(mode_of(home.path() / "dotfiles/claude.json"), fs::perms(0600));
-  EXPECT_TRUE(leftovers(home.path() / "dotfiles").empty());
+  home.Write("dotfiles/claude.json", "old");
+  fs::permissions(home.Path() / "dotfiles/claude.json", fs::perms(0600));
+  fs::create_symlink(home.Path() / "dotfiles/claude.json", home.Path() / ".claude.json");
+  ASSERT_TRUE(writeAtomic(home.Path() / ".claude.json", "new", fs::perms(0644)).has_value());
+  EXPECT_TRUE(fs::is_symlink(home.Path() / ".claude.json"));
+  EXPECT_EQ(home.Read("dotfiles/claude.json"), "new");
+  EXPECT_EQ(modeOf(home.Path() / "dotfiles/claude.json"), fs::perms(0600));
+  EXPECT_TRUE(leftovers(home.Path() / "dotfiles").empty());
 }
 
 TEST(WriteAtomic, FailsIntoAMissingFolderWithoutCreatingIt) {
   TempHome home;
-  EXPECT_FALSE(writeAtomic(home.path() / "absent" / "config.toml", "x", fs::perms(0600)).has_value());
-  EXPECT_FALSE(home.has("absent"));
+  EXPECT_FALSE(writeAtomic(home.Path() / "absent" / "config.toml", "x", fs::perms(0600)).has_value());
+  EXPECT_FALSE(home.Has("absent"));
 }
 
 }  // namespace

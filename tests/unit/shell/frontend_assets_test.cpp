@@ -33,28 +33,28 @@ TEST(FrontendAssets, ContentTypesFollowTheExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(content_type_of(c.path), c.type);
+    EXPECT_EQ(contentTypeOf(c.path), c.type);
   }
 }
 
 TEST(FrontendAssets, EveryBuiltFileIsFoundByItsPathWithAKnownType) {
-  ASSERT_FALSE(embedded_files().empty());
-  for (const auto& file : embedded_files()) {
+  ASSERT_FALSE(embeddedFiles().empty());
+  for (const auto& file : embeddedFiles()) {
     SCOPED_TRACE(file.path);
-    auto asset = find_asset(file.path);
+    auto asset = findAsset(file.path);
     ASSERT_TRUE(asset.has_value());
     EXPECT_EQ(asset->bytes, file.bytes);
-    EXPECT_NE(asset->content_type, "application/octet-stream");
+    EXPECT_NE(asset->contentType, "application/octet-stream");
     EXPECT_EQ(asset->immutable, file.path.starts_with("/assets/"));
   }
 }
 
 TEST(FrontendAssets, OnlyTheBuildsExactPathsAreFound) {
-  ASSERT_TRUE(find_asset("/index.html").has_value());
-  EXPECT_FALSE(find_asset("/index.html").value().immutable);
+  ASSERT_TRUE(findAsset("/index.html").has_value());
+  EXPECT_FALSE(findAsset("/index.html").value().immutable);
   for (const auto* path : {"index.html", "/INDEX.HTML", "/index.html/", "//index.html", "/./index.html", "/", ""}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(find_asset(path).has_value());
+    EXPECT_FALSE(findAsset(path).has_value());
   }
 }
 

@@ -36,34 +36,34 @@ TEST(WebOrigin, OnlyAbsoluteWebAddressesWithAHostHaveOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    EXPECT_EQ(web_origin(c.address), c.origin);
+    EXPECT_EQ(webOrigin(c.address), c.origin);
   }
 }
 
 TEST(WebOrigin, AddressesOfOneServerShareTheirOriginAndOthersDoNot) {
-  EXPECT_EQ(web_origin("http://localhost:9/a?b#c"), web_origin("HTTP://LOCALHOST:9/other"));
-  EXPECT_NE(web_origin("http://localhost:9/"), web_origin("http://localhost:10/"));
-  EXPECT_NE(web_origin("http://localhost:443/"), web_origin("https://localhost/"));
+  EXPECT_EQ(webOrigin("http://localhost:9/a?b#c"), webOrigin("HTTP://LOCALHOST:9/other"));
+  EXPECT_NE(webOrigin("http://localhost:9/"), webOrigin("http://localhost:10/"));
+  EXPECT_NE(webOrigin("http://localhost:443/"), webOrigin("https://localhost/"));
 }
 
 TEST(HostRequest, KnownMethodsWithTheirArgumentsAreRead) {
-  auto open = parse_host_request(R"({"method":"openURL","args":["https://ovrin.app/docs"]})");
-  ASSERT_TRUE(open.has_value()) << open.error().message();
+  auto open = parseHostRequest(R"({"method":"openURL","args":["https://ovrin.app/docs"]})");
+  ASSERT_TRUE(open.has_value()) << open.error().Message();
   EXPECT_EQ(std::get<OpenURLRequest>(*open).url, "https://ovrin.app/docs");
 
-  auto choose = parse_host_request(R"({"method":"chooseFolder","args":["Where to keep logs","/home/ada"]})");
-  ASSERT_TRUE(choose.has_value()) << choose.error().message();
+  auto choose = parseHostRequest(R"({"method":"chooseFolder","args":["Where to keep logs","/home/ada"]})");
+  ASSERT_TRUE(choose.has_value()) << choose.error().Message();
   EXPECT_EQ(std::get<ChooseFolderRequest>(*choose).title, "Where to keep logs");
   EXPECT_EQ(std::get<ChooseFolderRequest>(*choose).start, "/home/ada");
 
-  auto copy = parse_host_request(R"({"method":"copyText","args":["line\none \"quoted\""]})");
-  ASSERT_TRUE(copy.has_value()) << copy.error().message();
+  auto copy = parseHostRequest(R"({"method":"copyText","args":["line\none \"quoted\""]})");
+  ASSERT_TRUE(copy.has_value()) << copy.error().Message();
   EXPECT_EQ(std::get<CopyTextRequest>(*copy).text, "line\none \"quoted\"");
 }
 
 TEST(HostRequest, AnythingElseIsRefusedWithItsReason) {
-  const std::string long_url = "https://example.com/" + std::string(9000, 'a');
-  const std::string long_text(1024 * 1024 + 1, 'x');
+  const std::string longURL = "https://example.com/" + std::string(9000, 'a');
+  const std::string longText(1024 * 1024 + 1, 'x');
   struct Case {
     std::string message;
     std::string reason;
@@ -82,17 +82,17 @@ TEST(HostRequest, AnythingElseIsRefusedWithItsReason) {
       {R"({"method":"openURL","args":["file:///home/ada/.ssh/id_ed25519"]})",
        "openURL: only http and https addresses open in the browser"},
       {R"j({"method":"openURL","args":["javascript:alert(1)"]})j", "openURL: only http and https addresses open in the browser"},
-      {fmt::format(R"({{"method":"openURL","args":["{}"]}})", long_url), "openURL: argument 1 is longer than 8192 bytes"},
+      {fmt::format(R"({{"method":"openURL","args":["{}"]}})", longURL), "openURL: argument 1 is longer than 8192 bytes"},
       {R"({"method":"chooseFolder","args":["Title"]})", "chooseFolder takes 2 arguments"},
       {R"({"method":"chooseFolder","args":["Title",null]})", "chooseFolder: argument 2 is not a string"},
-      {fmt::format(R"({{"method":"copyText","args":["{}"]}})", long_text), "copyText: argument 1 is longer than 1048576 bytes"},
+      {fmt::format(R"({{"method":"copyText","args":["{}"]}})", longText), "copyText: argument 1 is longer than 1048576 bytes"},
       {std::string(7 * 1024 * 1024, ' '), "the message is too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.substr(0, 80));
-    auto request = parse_host_request(c.message);
+    auto request = parseHostRequest(c.message);
     ASSERT_FALSE(request.has_value());
-    EXPECT_EQ(request.error().message(), c.reason);
+    EXPECT_EQ(request.error().Message(), c.reason);
   }
 }
 

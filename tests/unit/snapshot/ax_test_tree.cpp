@@ -16,12 +16,12 @@ json::object valueObject(json::value v) { return {{"type", "computedString"}, {"
 int append(json::array& out, const AX& node, int parent) {
   int id = static_cast<int>(out.size()) + 1;
   out.emplace_back(json::object{});
-  json::array childIds;
-  for (const auto& child : node.children) childIds.emplace_back(std::to_string(append(out, child, id)));
+  json::array childIDs;
+  for (const auto& child : node.children) childIDs.emplace_back(std::to_string(append(out, child, id)));
   json::object entry{{"nodeId", std::to_string(id)},
                      {"ignored", node.ignored},
                      {"role", valueObject(json::string(node.role))},
-                     {"childIds", std::move(childIds)},
+                     {"childIds", std::move(childIDs)},
                      {"backendDOMNodeId", node.dom ? id : 0}};
   if (!node.name.empty()) entry["name"] = valueObject(json::string(node.name));
   if (!node.value.is_null()) entry["value"] = valueObject(node.value);
@@ -33,22 +33,22 @@ int append(json::array& out, const AX& node, int parent) {
 
 }  // namespace
 
-AX& AX::prop(std::string_view property, json::value v) {
+AX& AX::Prop(std::string_view property, json::value v) {
   properties.emplace_back(json::object{{"name", property}, {"value", valueObject(std::move(v))}});
   return *this;
 }
 
-AX& AX::val(json::value v) {
+AX& AX::Val(json::value v) {
   value = std::move(v);
   return *this;
 }
 
-AX& AX::ignore() {
+AX& AX::Ignore() {
   ignored = true;
   return *this;
 }
 
-AX& AX::noDOM() {
+AX& AX::NoDOM() {
   dom = false;
   return *this;
 }
@@ -64,8 +64,8 @@ json::array nodesOf(const AX& root) {
 }
 
 PageSnapshot snapshotOf(const AX& root, SnapshotMode mode, std::string url) {
-  auto snapshot = NewPageSnapshot(std::move(url), "Shop", "D1", nodesOf(root), mode);
-  EXPECT_TRUE(snapshot) << snapshot.error().message();
+  auto snapshot = newPageSnapshot(std::move(url), "Shop", "D1", nodesOf(root), mode);
+  EXPECT_TRUE(snapshot) << snapshot.error().Message();
   return std::move(snapshot).value();
 }
 

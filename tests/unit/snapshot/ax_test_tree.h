@@ -24,10 +24,10 @@ struct AX {
   bool dom = true;  // false: no DOM node behind it
 
   // A property whose value object holds v.
-  AX& prop(std::string_view property, boost::json::value v);
-  AX& val(boost::json::value v);
-  AX& ignore();
-  AX& noDOM();
+  AX& Prop(std::string_view property, boost::json::value v);
+  AX& Val(boost::json::value v);
+  AX& Ignore();
+  AX& NoDOM();
 };
 
 AX ax(std::string role, std::string name = {}, std::vector<AX> children = {});

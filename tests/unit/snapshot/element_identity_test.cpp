@@ -41,7 +41,7 @@ TEST(ComputeIdentities, KeyIsRoleNameAndNearestContainer) {
   EXPECT_EQ(twice.ids[3], "07fa795");
   // The mode of the snapshot does not matter.
   EXPECT_EQ(idOf(snapshotOf(page, SnapshotInteractive), "button", "Save"), "8686e53");
-  EXPECT_EQ(snapshot.byID.at("8686e53"), snapshot.tree.find("4"));
+  EXPECT_EQ(snapshot.byID.at("8686e53"), snapshot.tree.Find("4"));
 }
 
 TEST(ComputeIdentities, LookAlikesCountUpAndShiftWhenOneGoes) {
@@ -57,26 +57,26 @@ TEST(ComputeIdentities, LookAlikesCountUpAndShiftWhenOneGoes) {
     return ax("listitem", "", {ax("StaticText", std::move(product)), ax("button", "Add to cart")});
   };
   auto listed = snapshotOf(ax("list", "", {item("Shoes"), item("Socks")}), SnapshotDefault);
-  auto socks_only = snapshotOf(ax("list", "", {item("Socks")}), SnapshotDefault);
+  auto socksOnly = snapshotOf(ax("list", "", {item("Socks")}), SnapshotDefault);
   EXPECT_NE(listed.ids[3], listed.ids[6]);
-  EXPECT_EQ(socks_only.ids[3], listed.ids[6]);
+  EXPECT_EQ(socksOnly.ids[3], listed.ids[6]);
 }
 
-TEST(ComputeIdentities, TheSamePageKeepsItsIdsAndANewDocumentChangesEveryOne) {
+TEST(ComputeIdentities, TheSamePageKeepsItsIDsAndANewDocumentChangesEveryOne) {
   auto page = ax("RootWebArea", "Shop",
                  {ax("navigation", "Main", {ax("link", "Home")}), ax("form", "Login", {ax("button", "Save")}),
                   ax("paragraph", "", {ax("StaticText", "Welcome")})});
-  const auto tree = AXTree::from(test::nodesOf(page));
+  const auto tree = AXTree::From(test::nodesOf(page));
   const auto first = computeIdentities(tree, "D1");
   EXPECT_EQ(computeIdentities(tree, "D1").ids, first.ids);
   const auto reloaded = computeIdentities(tree, "D2");
-  std::size_t with_ids = 0;
+  std::size_t withIDs = 0;
   for (std::size_t node = 0; node < first.ids.size(); ++node) {
     if (first.ids[node].empty()) continue;
-    ++with_ids;
+    ++withIDs;
     EXPECT_NE(reloaded.ids[node], first.ids[node]) << "node " << node;
   }
-  EXPECT_GE(with_ids, 3u);  // the link, the button and the text at least
+  EXPECT_GE(withIDs, 3u);  // the link, the button and the text at least
 }
 
 TEST(ComputeIdentities, ACollisionSaltsTheLaterNode) {
@@ -88,7 +88,7 @@ TEST(ComputeIdentities, ACollisionSaltsTheLaterNode) {
   EXPECT_EQ(idOf(snapshot, "button", "B3857"), "0a72f51");
 }
 
-TEST(ComputeIdentities, RenamingTheNearestContainerMovesIdsAnOuterOneDoesNot) {
+TEST(ComputeIdentities, RenamingTheNearestContainerMovesIDsAnOuterOneDoesNot) {
   auto page = [](std::string outer, std::string inner) {
     return ax("navigation", std::move(outer),
               {ax("link", "Home"), ax("region", std::move(inner), {ax("link", "Help")})});
@@ -109,19 +109,19 @@ TEST(IdentityAnchor, SkipsIgnoredAndTransparentAncestorsAndCutsItsText) {
     AX page;
     std::string want;
   };
-  std::string long_name(40, 'x');
+  std::string longName(40, 'x');
   for (auto& c : std::vector<Case>{
            {ax("list", "", {ax("button", "Go")}), "list:"},
-           {ax("navigation", "Main", {ax("form", "Inner", {ax("button", "Go")}).ignore()}), "navigation:Main"},
+           {ax("navigation", "Main", {ax("form", "Inner", {ax("button", "Go")}).Ignore()}), "navigation:Main"},
            {ax("region", "", {ax("button", "Go")}), ""},
-           {ax("group", long_name, {ax("button", "Go")}), "group:" + std::string(32, 'x')},
+           {ax("group", longName, {ax("button", "Go")}), "group:" + std::string(32, 'x')},
            {ax("table", "",
                {ax("row", "",
                    {ax("cell", "", {ax("StaticText", "Jane  Doe")}), ax("cell", "", {ax("StaticText", "Admin")}),
                     ax("cell", "", {ax("button", "Go")})})}),
             "row:Jane Doe | Admin"},
        }) {
-    auto tree = AXTree::from(test::nodesOf(c.page));
+    auto tree = AXTree::From(test::nodesOf(c.page));
     AnchorCache cache(tree);
     NodeIndex button = kNoNode;
     for (NodeIndex i = 0; i < tree.nodes.size(); ++i) {
@@ -132,21 +132,21 @@ TEST(IdentityAnchor, SkipsIgnoredAndTransparentAncestorsAndCutsItsText) {
 }
 
 TEST(IdentityName, FallsBackToTheTextInsideAndIsCut) {
-  auto tree = AXTree::from(test::nodesOf(
+  auto tree = AXTree::From(test::nodesOf(
       ax("RootWebArea", "",
          {ax("button", "", {ax("StaticText", "Buy "), ax("generic", "", {ax("StaticText", "now\u200b")})}),
           ax("listitem", "", {ax("StaticText", "Shoes"), ax("StaticText", "|"), ax("link", "Edit")}),
           ax("heading", std::string(200, 'h')), ax("navigation", "")})));
-  EXPECT_EQ(identityName(tree, 1, "button", kindInteractive), "Buy now");
-  EXPECT_EQ(identityName(tree, 5, "listitem", kindContainer), "Shoes");
-  EXPECT_EQ(identityName(tree, 9, "heading", kindContent), std::string(157, 'h') + "...");
-  EXPECT_EQ(identityName(tree, 10, "navigation", kindContainer), "");
+  EXPECT_EQ(identityName(tree, 1, "button", KindInteractive), "Buy now");
+  EXPECT_EQ(identityName(tree, 5, "listitem", KindContainer), "Shoes");
+  EXPECT_EQ(identityName(tree, 9, "heading", KindContent), std::string(157, 'h') + "...");
+  EXPECT_EQ(identityName(tree, 10, "navigation", KindContainer), "");
 }
 
-TEST(ComputeIdentities, OnlyShownKindsWithADomNodeGetIds) {
+TEST(ComputeIdentities, OnlyShownKindsWithADOMNodeGetIDs) {
   auto page = ax("RootWebArea", "",
-                 {ax("generic", "", {ax("StaticText", "Hello")}), ax("button", "Hidden").ignore(),
-                  ax("button", "Virtual").noDOM(), ax("paragraph", "", {ax("StaticText", "Text")})});
+                 {ax("generic", "", {ax("StaticText", "Hello")}), ax("button", "Hidden").Ignore(),
+                  ax("button", "Virtual").NoDOM(), ax("paragraph", "", {ax("StaticText", "Text")})});
   auto snapshot = snapshotOf(page, SnapshotDefault);
   EXPECT_EQ(snapshot.ids[0], "");  // RootWebArea
   EXPECT_EQ(snapshot.ids[1], "");  // generic

@@ -50,12 +50,12 @@ AXNode nodeOf(std::string role, std::string name) {
 
 TEST(AXSelector, RolesAndNamesMatchExactly) {
   auto about = nodeOf("region", " About\u200b ");
-  EXPECT_TRUE(parseAXSelector("region:About").matches(about));
-  EXPECT_TRUE(parseAXSelector("region").matches(about));
-  EXPECT_FALSE(parseAXSelector("region:about").matches(about));
-  EXPECT_FALSE(parseAXSelector("Region:About").matches(about));
-  EXPECT_FALSE(parseAXSelector("region:").matches(about));
-  EXPECT_TRUE(parseAXSelector("region:").matches(nodeOf("region", "")));
+  EXPECT_TRUE(parseAXSelector("region:About").Matches(about));
+  EXPECT_TRUE(parseAXSelector("region").Matches(about));
+  EXPECT_FALSE(parseAXSelector("region:about").Matches(about));
+  EXPECT_FALSE(parseAXSelector("Region:About").Matches(about));
+  EXPECT_FALSE(parseAXSelector("region:").Matches(about));
+  EXPECT_TRUE(parseAXSelector("region:").Matches(nodeOf("region", "")));
 }
 
 // A shop page: navigations at the top and bottom, a main landmark with a
@@ -70,11 +70,11 @@ Shop shop() {
   auto page = ax("RootWebArea", "Shop",
                  {ax("navigation", "Main", {ax("link", "Home")}),
                   ax("main", "",
-                     {ax("heading", "Pricing").prop("level", 2),
+                     {ax("heading", "Pricing").Prop("level", 2),
                       ax("region", "About", {ax("button", "Contact")}),
                       ax("form", "Checkout",
                          {ax("combobox", "Country", {ax("listbox", "", {ax("option", "Canada")})})
-                              .prop("expanded", false),
+                              .Prop("expanded", false),
                           ax("button", "Pay")})}),
                   ax("navigation", "Footer", {ax("link", "Terms")}),
                   ax("Iframe", "Help")});
@@ -91,8 +91,8 @@ std::string filtered(PageSnapshot& snapshot, const OutputFilter& filter) { retur
 TEST(OutputScope, IncludeRootsInsideAnotherRootAreDropped) {
   auto s = shop();
   auto pay = idOf(s.top, "button", "Pay");
-  auto main_only = filtered(s.top, {.IncludeAXScope = {"main"}});
-  EXPECT_EQ(main_only,
+  auto mainOnly = filtered(s.top, {.includeAXScope = {"main"}});
+  EXPECT_EQ(mainOnly,
             "main\n"
             "  heading[2] \"Pricing\"\n"
             "  region \"About\"\n"
@@ -100,9 +100,9 @@ TEST(OutputScope, IncludeRootsInsideAnotherRootAreDropped) {
             "  form \"Checkout\"\n"
             "    combobox \"Country\" collapsed\n"
             "    button \"Pay\"\n");
-  EXPECT_EQ(filtered(s.top, {.IncludeElementIDs = {pay}, .IncludeAXScope = {"main"}}), main_only);
+  EXPECT_EQ(filtered(s.top, {.includeElementIDs = {pay}, .includeAXScope = {"main"}}), mainOnly);
   // Ids come first, then the selectors' nodes in document order.
-  EXPECT_EQ(filtered(s.top, {.IncludeElementIDs = {pay}, .IncludeAXScope = {"navigation", "region:About"}}),
+  EXPECT_EQ(filtered(s.top, {.includeElementIDs = {pay}, .includeAXScope = {"navigation", "region:About"}}),
             "button \"Pay\"\n"
             "navigation \"Main\"\n"
             "  link \"Home\"\n"
@@ -112,23 +112,23 @@ TEST(OutputScope, IncludeRootsInsideAnotherRootAreDropped) {
             "  link \"Terms\"\n");
 }
 
-TEST(OutputScope, IncludeLinesKeepTheirIdsAndFramesTheirPrefix) {
+TEST(OutputScope, IncludeLinesKeepTheirIDsAndFramesTheirPrefix) {
   auto s = shop();
   const auto& frame = *s.top.childFrames.begin()->second;
   auto faq = s.frameID + "." + idOf(frame, "link", "FAQ");
-  EXPECT_EQ(s.top.Filtered({.IncludeElementIDs = {faq}}), fmt::format("[{}] link \"FAQ\"\n", faq));
+  EXPECT_EQ(s.top.Filtered({.includeElementIDs = {faq}}), fmt::format("[{}] link \"FAQ\"\n", faq));
 }
 
 TEST(OutputScope, UnmatchedOrExcludedRootsGiveNothing) {
   auto s = shop();
-  EXPECT_EQ(s.top.Filtered({.IncludeAXScope = {"region:about", "Main", "banner"}}), "");
-  EXPECT_EQ(s.top.Filtered({.IncludeAXScope = {"region"}, .ExcludeAXScope = {"region:About"}}), "");
+  EXPECT_EQ(s.top.Filtered({.includeAXScope = {"region:about", "Main", "banner"}}), "");
+  EXPECT_EQ(s.top.Filtered({.includeAXScope = {"region"}, .excludeAXScope = {"region:About"}}), "");
 }
 
 TEST(OutputScope, AnIncludedCollapsedControlShowsItsOptions) {
   auto s = shop();
   auto country = idOf(s.top, "combobox", "Country");
-  EXPECT_EQ(filtered(s.top, {.IncludeElementIDs = {country}}),
+  EXPECT_EQ(filtered(s.top, {.includeElementIDs = {country}}),
             "combobox \"Country\" collapsed\n"
             "  listbox\n"
             "    option \"Canada\"\n");
@@ -136,13 +136,13 @@ TEST(OutputScope, AnIncludedCollapsedControlShowsItsOptions) {
 
 TEST(OutputScope, ExclusionsDropTopDocumentRegionsButNotFrameContent) {
   auto s = shop();
-  auto text = filtered(s.top, {.ExcludeAXScope = {"navigation"}});
+  auto text = filtered(s.top, {.excludeAXScope = {"navigation"}});
   EXPECT_EQ(text.find("navigation \"Main\""), std::string::npos) << text;
   EXPECT_EQ(text.find("navigation \"Footer\""), std::string::npos) << text;
   EXPECT_NE(text.find("iframe \"Help\"\n  navigation \"Inside\"\n    link \"FAQ\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("button \"Pay\""), std::string::npos) << text;
   // Within an included region too; and the exclusions end with the rendering.
-  EXPECT_EQ(filtered(s.top, {.IncludeAXScope = {"main"}, .ExcludeAXScope = {"form"}}),
+  EXPECT_EQ(filtered(s.top, {.includeAXScope = {"main"}, .excludeAXScope = {"form"}}),
             "main\n"
             "  heading[2] \"Pricing\"\n"
             "  region \"About\"\n"
@@ -169,28 +169,28 @@ TEST(OutputScope, PruneNestedRootsKeepsOuterRootsOncePerSnapshot) {
     for (const auto& r : roots) out.emplace_back(r.owner, r.node);
     return out;
   };
-  EXPECT_EQ(nodes(s.top.pruneNestedRoots({pay})), (Nodes{{&s.top, pay.node}}));
-  EXPECT_EQ(nodes(s.top.pruneNestedRoots({pay, footer, form, footer})),
+  EXPECT_EQ(nodes(s.top.PruneNestedRoots({pay})), (Nodes{{&s.top, pay.node}}));
+  EXPECT_EQ(nodes(s.top.PruneNestedRoots({pay, footer, form, footer})),
             (Nodes{{&s.top, footer.node}, {&s.top, form.node}}));
   // Frames are documents of their own: their roots are not below the iframe's.
-  EXPECT_EQ(nodes(s.top.pruneNestedRoots({inside, iframe})), (Nodes{{frame, inside.node}, {&s.top, iframe.node}}));
+  EXPECT_EQ(nodes(s.top.PruneNestedRoots({inside, iframe})), (Nodes{{frame, inside.node}, {&s.top, iframe.node}}));
 }
 
 TEST(OutputScope, MissingIDsInTheOrderGiven) {
   auto s = shop();
   auto pay = idOf(s.top, "button", "Pay");
-  EXPECT_EQ(s.top.missingIDs({"0000000", pay, s.frameID + ".1111111", s.frameID}),
+  EXPECT_EQ(s.top.MissingIDs({"0000000", pay, s.frameID + ".1111111", s.frameID}),
             (std::vector<std::string>{"0000000", s.frameID + ".1111111"}));
-  EXPECT_TRUE(s.top.missingIDs({}).empty());
+  EXPECT_TRUE(s.top.MissingIDs({}).empty());
 }
 
 TEST(OutputScope, SelectNodesSearchesTheTopDocumentIgnoredNodesIncluded) {
-  auto page = ax("RootWebArea", "", {ax("navigation", "A").ignore(), ax("main"), ax("navigation", "B"), ax("Iframe")});
+  auto page = ax("RootWebArea", "", {ax("navigation", "A").Ignore(), ax("main"), ax("navigation", "B"), ax("Iframe")});
   auto top = snapshotOf(page, SnapshotDefault);
   top.childFrames[4] = std::make_unique<PageSnapshot>(snapshotOf(ax("RootWebArea", "", {ax("navigation")}), SnapshotDefault));
-  EXPECT_EQ(top.selectNodes({"main", "navigation"}), (std::vector<NodeIndex>{1, 2, 3}));
-  EXPECT_TRUE(top.selectNodes({}).empty());
-  EXPECT_TRUE(top.selectSet({"banner"}).empty());
+  EXPECT_EQ(top.SelectNodes({"main", "navigation"}), (std::vector<NodeIndex>{1, 2, 3}));
+  EXPECT_TRUE(top.SelectNodes({}).empty());
+  EXPECT_TRUE(top.SelectSet({"banner"}).empty());
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ PageSnapshot recorded(const std::string& page, SnapshotMode mode) {
   std::stringstream text;
   text << in.rdbuf();
   auto tree = json::parse(text.str());
-  auto snapshot = NewPageSnapshot(std::string(tree.at("url").as_string()), std::string(tree.at("title").as_string()),
+  auto snapshot = newPageSnapshot(std::string(tree.at("url").as_string()), std::string(tree.at("title").as_string()),
                                   "D1", tree.at("nodes").as_array(), mode);
-  EXPECT_TRUE(snapshot) << snapshot.error().message();
+  EXPECT_TRUE(snapshot) << snapshot.error().Message();
   return std::move(snapshot).value();
 }
 
@@ -68,7 +68,7 @@ bool insideCollapsed(const PageSnapshot& snapshot, NodeIndex node) {
 
 // Every interactive element of the page is on a line of its own, with the
 // same id in every mode.
-TEST(RecordedSnapshot, EveryInteractiveElementShowsWithOneIdInEveryMode) {
+TEST(RecordedSnapshot, EveryInteractiveElementShowsWithOneIDInEveryMode) {
   auto full = recorded("shop", SnapshotFull);
   for (auto mode : {SnapshotDefault, SnapshotInteractive, SnapshotFull}) {
     auto snapshot = recorded("shop", mode);
@@ -99,10 +99,10 @@ TEST(RecordedSnapshot, InteractiveModeLeavesContentOutAndFullModeShowsIt) {
 
 TEST(RecordedSnapshot, StaticPageHasNothingToActOn) {
   auto snapshot = recorded("static", SnapshotDefault);
-  EXPECT_FALSE(snapshot.hasInteractive());
+  EXPECT_FALSE(snapshot.HasInteractive());
   EXPECT_EQ(test::withoutIDs(snapshot.Filtered({})), "heading[1] \"Only text\"\n");
   EXPECT_EQ(recorded("static", SnapshotInteractive).Filtered({}), "");
-  EXPECT_TRUE(recorded("shop", SnapshotDefault).hasInteractive());
+  EXPECT_TRUE(recorded("shop", SnapshotDefault).HasInteractive());
 }
 
 }  // namespace

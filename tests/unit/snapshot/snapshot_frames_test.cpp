@@ -31,15 +31,15 @@ Framed framed(AX content) {
   Framed f{snapshotOf(pageWithFrames(), SnapshotDefault), {}};
   auto frame = std::make_unique<PageSnapshot>(snapshotOf(content, SnapshotDefault, "https://shop.test/pay"));
   f.frameID = idOf(f.top, "Iframe", "Checkout");
-  f.top.childFrames[f.top.tree.find("3")] = std::move(frame);
-  f.top.frameLabel[f.top.tree.find("3")] = "shop.test";
-  f.top.crossOrigin.insert(f.top.tree.find("4"));
-  f.top.frameLabel[f.top.tree.find("4")] = "pay.example:8443";
-  f.top.crossOrigin.insert(f.top.tree.find("5"));
+  f.top.childFrames[f.top.tree.Find("3")] = std::move(frame);
+  f.top.frameLabel[f.top.tree.Find("3")] = "shop.test";
+  f.top.crossOrigin.insert(f.top.tree.Find("4"));
+  f.top.frameLabel[f.top.tree.Find("4")] = "pay.example:8443";
+  f.top.crossOrigin.insert(f.top.tree.Find("5"));
   return f;
 }
 
-TEST(SnapshotFrames, CapturedFramesShowBeneathTheirIframeWithDottedIds) {
+TEST(SnapshotFrames, CapturedFramesShowBeneathTheirIframeWithDottedIDs) {
   auto f = framed(ax("RootWebArea", "", {ax("form", "Card", {ax("textbox", "Number")})}));
   const auto& inner = *f.top.childFrames.begin()->second;
   auto innerID = idOf(inner, "textbox", "Number");
@@ -50,17 +50,17 @@ TEST(SnapshotFrames, CapturedFramesShowBeneathTheirIframeWithDottedIds) {
                         "    [{}.{}] textbox \"Number\"\n"
                         "[{}] iframe \"pay.example:8443\" (cross-origin, not expanded)\n",
                         idOf(f.top, "button", "Top button"), f.frameID, f.frameID, idOf(inner, "form", "Card"),
-                        f.frameID, innerID, f.top.ids[f.top.tree.find("4")]));
+                        f.frameID, innerID, f.top.ids[f.top.tree.Find("4")]));
 
-  auto found = f.top.resolveElementID(f.frameID + "." + innerID);
+  auto found = f.top.ResolveElementID(f.frameID + "." + innerID);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->owner, &inner);
   EXPECT_EQ(inner.tree.nodes[found->node].name, "Number");
   EXPECT_EQ(found->idPrefix, f.frameID + ".");
-  EXPECT_EQ(f.top.resolveElementID(f.frameID)->owner, &f.top);
+  EXPECT_EQ(f.top.ResolveElementID(f.frameID)->owner, &f.top);
   for (const auto& missing : {innerID, f.frameID + ".", f.frameID + "." + innerID + ".", "." + innerID,
-                              f.top.ids[f.top.tree.find("4")] + "." + innerID, std::string("B2BAFF7")}) {
-    EXPECT_FALSE(f.top.resolveElementID(missing)) << missing;
+                              f.top.ids[f.top.tree.Find("4")] + "." + innerID, std::string("B2BAFF7")}) {
+    EXPECT_FALSE(f.top.ResolveElementID(missing)) << missing;
   }
 }
 
@@ -72,12 +72,12 @@ TEST(SnapshotFrames, AFrameWithNothingSignificantIsLeftOut) {
 }
 
 TEST(SnapshotFrames, HasInteractive) {
-  auto text_only = ax("RootWebArea", "", {ax("heading", "Hi"), ax("button", "Hidden").ignore(), ax("Iframe", "")});
-  auto snapshot = snapshotOf(text_only, SnapshotDefault);
-  EXPECT_FALSE(snapshot.hasInteractive());
+  auto textOnly = ax("RootWebArea", "", {ax("heading", "Hi"), ax("button", "Hidden").Ignore(), ax("Iframe", "")});
+  auto snapshot = snapshotOf(textOnly, SnapshotDefault);
+  EXPECT_FALSE(snapshot.HasInteractive());
   snapshot.childFrames[3] = std::make_unique<PageSnapshot>(snapshotOf(ax("RootWebArea", ""), SnapshotDefault));
-  EXPECT_TRUE(snapshot.hasInteractive());
-  EXPECT_TRUE(snapshotOf(ax("RootWebArea", "", {ax("ProgressIndicator", "")}), SnapshotDefault).hasInteractive());
+  EXPECT_TRUE(snapshot.HasInteractive());
+  EXPECT_TRUE(snapshotOf(ax("RootWebArea", "", {ax("ProgressIndicator", "")}), SnapshotDefault).HasInteractive());
 }
 
 }  // namespace

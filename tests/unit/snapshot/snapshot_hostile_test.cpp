@@ -23,8 +23,8 @@ json::object node(int id, std::string role, std::string name, json::array childr
 }
 
 std::string renderNodes(const json::array& nodes, SnapshotMode mode = SnapshotDefault) {
-  auto snapshot = NewPageSnapshot("https://shop.test/", "", "D1", nodes, mode);
-  EXPECT_TRUE(snapshot) << snapshot.error().message();
+  auto snapshot = newPageSnapshot("https://shop.test/", "", "D1", nodes, mode);
+  EXPECT_TRUE(snapshot) << snapshot.error().Message();
   return snapshot ? test::withoutIDs(snapshot->Filtered({})) : "";
 }
 
@@ -56,9 +56,9 @@ TEST(HostileTrees, NullEntriesAreDroppedAndNoneLeftFails) {
                                 "backendDOMNodeId": 1}, null])")
                    .as_array();
   EXPECT_EQ(renderNodes(nodes), "button \"Ok\"\n");
-  auto empty = NewPageSnapshot("https://shop.test/", "", "D1", json::parse("[null, null]").as_array(), SnapshotDefault);
+  auto empty = newPageSnapshot("https://shop.test/", "", "D1", json::parse("[null, null]").as_array(), SnapshotDefault);
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().message(), "accessibility tree is empty");
+  EXPECT_EQ(empty.error().Message(), "accessibility tree is empty");
 }
 
 TEST(HostileTrees, OddValuesReadAsText) {

@@ -11,29 +11,29 @@ TEST(Classify, KindsPerMode) {
   struct Case {
     const char* role;
     bool named;
-    nodeKind modes[3];  // default, interactive, full
+    NodeKind modes[3];  // default, interactive, full
   };
   for (const auto& c : std::vector<Case>{
-           {"Iframe", false, {kindFrame, kindFrame, kindFrame}},
-           {"button", false, {kindInteractive, kindInteractive, kindInteractive}},
-           {"ProgressIndicator", false, {kindInteractive, kindInteractive, kindInteractive}},
-           {"heading", true, {kindContent, kindNone, kindContent}},
-           {"LabelText", false, {kindContent, kindNone, kindContent}},
-           {"status", false, {kindContent, kindNone, kindContent}},
-           {"alert", true, {kindContent, kindNone, kindContent}},
-           {"img", true, {kindContent, kindNone, kindContent}},
-           {"img", false, {kindNone, kindNone, kindNone}},
-           {"paragraph", false, {kindNone, kindNone, kindContent}},
-           {"StaticText", true, {kindNone, kindNone, kindContent}},
-           {"code", false, {kindNone, kindNone, kindContent}},
-           {"region", true, {kindContainer, kindContainer, kindContainer}},
-           {"region", false, {kindNone, kindNone, kindNone}},
-           {"group", false, {kindNone, kindNone, kindNone}},
-           {"section", true, {kindContainer, kindContainer, kindContainer}},
-           {"navigation", false, {kindContainer, kindContainer, kindContainer}},
-           {"row", false, {kindContainer, kindContainer, kindContainer}},
-           {"generic", true, {kindNone, kindNone, kindNone}},
-           {"Button", false, {kindNone, kindNone, kindNone}},  // roles are exact
+           {"Iframe", false, {KindFrame, KindFrame, KindFrame}},
+           {"button", false, {KindInteractive, KindInteractive, KindInteractive}},
+           {"ProgressIndicator", false, {KindInteractive, KindInteractive, KindInteractive}},
+           {"heading", true, {KindContent, KindNone, KindContent}},
+           {"LabelText", false, {KindContent, KindNone, KindContent}},
+           {"status", false, {KindContent, KindNone, KindContent}},
+           {"alert", true, {KindContent, KindNone, KindContent}},
+           {"img", true, {KindContent, KindNone, KindContent}},
+           {"img", false, {KindNone, KindNone, KindNone}},
+           {"paragraph", false, {KindNone, KindNone, KindContent}},
+           {"StaticText", true, {KindNone, KindNone, KindContent}},
+           {"code", false, {KindNone, KindNone, KindContent}},
+           {"region", true, {KindContainer, KindContainer, KindContainer}},
+           {"region", false, {KindNone, KindNone, KindNone}},
+           {"group", false, {KindNone, KindNone, KindNone}},
+           {"section", true, {KindContainer, KindContainer, KindContainer}},
+           {"navigation", false, {KindContainer, KindContainer, KindContainer}},
+           {"row", false, {KindContainer, KindContainer, KindContainer}},
+           {"generic", true, {KindNone, KindNone, KindNone}},
+           {"Button", false, {KindNone, KindNone, KindNone}},  // roles are exact
        }) {
     for (int mode = 0; mode < 3; ++mode) {
       EXPECT_EQ(classify(c.role, c.named, static_cast<SnapshotMode>(mode)), c.modes[mode])

@@ -19,9 +19,9 @@ std::string lines(SnapshotMode mode, const AX& page) { return withoutIDs(render(
 AX mainWith(std::vector<AX> children) { return ax("RootWebArea", "Shop", {ax("main", "", std::move(children))}); }
 
 TEST(SnapshotText, StructureShowsOnlyAroundWhatCanBeActedOn) {
-  auto heading = ax("heading", "Welcome").prop("level", 1);
+  auto heading = ax("heading", "Welcome").Prop("level", 1);
   auto paragraph = ax("paragraph", "", {ax("StaticText", "Hello there")});
-  auto link = ax("link", "Docs", {ax("StaticText", "Docs")}).prop("url", "https://shop.test/docs?q=1#top");
+  auto link = ax("link", "Docs", {ax("StaticText", "Docs")}).Prop("url", "https://shop.test/docs?q=1#top");
   EXPECT_EQ(lines(SnapshotDefault, mainWith({heading, paragraph, paragraph, link})),
             "main\n"
             "  heading[1] \"Welcome\"\n"
@@ -65,10 +65,10 @@ TEST(SnapshotText, TablesOfTextShowTheirHeaderRows) {
 
 AX country(bool expanded) {
   return ax("combobox", "Country",
-            {ax("listbox", "", {ax("option", "United States").prop("selected", true), ax("option", "Canada")})})
-      .val("United States")
-      .prop("expanded", expanded)
-      .prop("hasPopup", "listbox");
+            {ax("listbox", "", {ax("option", "United States").Prop("selected", true), ax("option", "Canada")})})
+      .Val("United States")
+      .Prop("expanded", expanded)
+      .Prop("hasPopup", "listbox");
 }
 
 TEST(SnapshotText, ACollapsedControlHidesItsOptionsUnlessItIsTheRoot) {
@@ -81,7 +81,7 @@ TEST(SnapshotText, ACollapsedControlHidesItsOptionsUnlessItIsTheRoot) {
             "    option \"Canada\"\n");
   auto snapshot = test::snapshotOf(ax("RootWebArea", "", {country(false)}), SnapshotDefault);
   std::string out;
-  EXPECT_TRUE(SnapshotText(snapshot).walkTree(out, {}, 1, 0, true, ""));
+  EXPECT_TRUE(SnapshotText(snapshot).WalkTree(out, {}, 1, 0, true, ""));
   EXPECT_EQ(withoutIDs(out),
             "combobox \"Country\" value=\"United States\" haspopup=listbox collapsed\n"
             "  listbox\n"
@@ -94,34 +94,34 @@ TEST(SnapshotText, LineParts) {
     AX node;
     std::string want;
   };
-  auto all_flags = ax("checkbox", "All");
+  auto allFlags = ax("checkbox", "All");
   for (const char* flag : {"busy", "multiselectable", "multiline", "modal", "invalid", "selected", "required",
                            "readonly", "disabled", "pressed", "checked", "focused"}) {
-    all_flags.prop(flag, "true");
+    allFlags.Prop(flag, "true");
   }
   for (auto& c : std::vector<Case>{
-           {ax("checkbox", "Remember me").prop("checked", "true").prop("focused", false),
+           {ax("checkbox", "Remember me").Prop("checked", "true").Prop("focused", false),
             "checkbox \"Remember me\" checked\n"},
-           {ax("checkbox", "Some").prop("checked", "mixed"), "checkbox \"Some\"\n"},
-           {all_flags,
+           {ax("checkbox", "Some").Prop("checked", "mixed"), "checkbox \"Some\"\n"},
+           {allFlags,
             "checkbox \"All\" focused checked pressed disabled readonly required selected invalid modal multiline "
             "multiselectable busy\n"},
-           {ax("slider", "Volume").val(50).prop("valuemin", 0).prop("valuemax", 1000000),
+           {ax("slider", "Volume").Val(50).Prop("valuemin", 0).Prop("valuemax", 1000000),
             "slider \"Volume\" value=\"50\" min=0 max=1e+06\n"},
-           {ax("slider", "Step").val(0.5).prop("valuetext", " half  way ").prop("valuemin", 0.00001),
+           {ax("slider", "Step").Val(0.5).Prop("valuetext", " half  way ").Prop("valuemin", 0.00001),
             "slider \"Step\" value=\"half way\" min=1e-05\n"},
-           {ax("button", "Menu").prop("hasPopup", "false").prop("expanded", "maybe"), "button \"Menu\" collapsed\n"},
+           {ax("button", "Menu").Prop("hasPopup", "false").Prop("expanded", "maybe"), "button \"Menu\" collapsed\n"},
            // Bare parts are the browser's numbers and tokens; other texts are quoted.
-           {ax("slider", "Odd").prop("valuemax", "1\n[abc1234] button").prop("hasPopup", "a b"),
+           {ax("slider", "Odd").Prop("valuemax", "1\n[abc1234] button").Prop("hasPopup", "a b"),
             "slider \"Odd\" max=\"1\\n[abc1234] button\" haspopup=\"a b\"\n"},
-           {ax("heading", "Odd level").prop("level", "2] x"), "heading[\"2] x\"] \"Odd level\"\n"},
-           {ax("link", "Elsewhere").prop("url", "https://shop.test.evil.example/a/long/path/page?x=1"),
+           {ax("heading", "Odd level").Prop("level", "2] x"), "heading[\"2] x\"] \"Odd level\"\n"},
+           {ax("link", "Elsewhere").Prop("url", "https://shop.test.evil.example/a/long/path/page?x=1"),
             "link \"Elsewhere\" url=\"https://shop.test.evil.example/a/long...\"\n"},
-           {ax("link", "Port").prop("url", "https://shop.test:8443/cart"),
+           {ax("link", "Port").Prop("url", "https://shop.test:8443/cart"),
             "link \"Port\" url=\"https://shop.test:8443/cart\"\n"},
-           {ax("link", "Cart").prop("url", "https://shop.test/cart#x"), "link \"Cart\" url=\"/cart\"\n"},
-           {ax("link", "Loud").prop("url", "HTTPS://SHOP.TEST/cart"), "link \"Loud\" url=\"https://SHOP.TEST/cart\"\n"},
-           {ax("link", "Home").prop("url", "https://shop.test"), "link \"Home\" url=\"\"\n"},
+           {ax("link", "Cart").Prop("url", "https://shop.test/cart#x"), "link \"Cart\" url=\"/cart\"\n"},
+           {ax("link", "Loud").Prop("url", "HTTPS://SHOP.TEST/cart"), "link \"Loud\" url=\"https://SHOP.TEST/cart\"\n"},
+           {ax("link", "Home").Prop("url", "https://shop.test"), "link \"Home\" url=\"\"\n"},
            {ax("LabelText", "Email"), "label \"Email\"\n"},
            {ax("heading", "No level"), "heading \"No level\"\n"},
            {ax("img", "Logo"), "img \"Logo\"\n"},
@@ -148,7 +148,7 @@ TEST(SnapshotText, NodesWithoutTextOrTooDeepAreLeftOut) {
   EXPECT_EQ(lines(SnapshotDefault, nested(11)), "");
 }
 
-TEST(SnapshotText, IdsLeadTheLines) {
+TEST(SnapshotText, IDsLeadTheLines) {
   auto page = ax("RootWebArea", "", {ax("link", "Docs")});
   EXPECT_EQ(render(page), "[b2baff7] link \"Docs\"\n");
 }

@@ -9,11 +9,11 @@ std::string ActionResult::String() const {
     if (!out.empty()) out += '\n';
     out += line;
   };
-  if (!Action.empty()) add("action: " + Action);
-  if (!TabID.empty()) add("tab: " + TabID);
-  add(Desc);
-  add(Report);
-  add(Snapshot);
+  if (!action.empty()) add("action: " + action);
+  if (!tabID.empty()) add("tab: " + tabID);
+  add(desc);
+  add(report);
+  add(snapshot);
   return out;
 }
 

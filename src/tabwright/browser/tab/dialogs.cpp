@@ -24,7 +24,7 @@ constexpr std::size_t kMessageLimit = 2000;
 constexpr std::size_t kLineLimit = 20;
 constexpr std::size_t kDownloadLimit = 20;
 
-std::string shown(std::string_view text) { return quote(truncate_utf8(text, kMessageLimit)); }
+std::string shown(std::string_view text) { return quote(truncateUTF8(text, kMessageLimit)); }
 
 struct Download {
   std::string guid;
@@ -41,120 +41,120 @@ std::string describeDownload(const Download& download) {
 }  // namespace
 
 std::string describeOpenDialog(const JSDialog& dialog) {
-  auto line = fmt::format("a {} dialog is open: {}", dialog.Type, shown(dialog.Message));
-  if (dialog.Type == "prompt") line += fmt::format(" (default text {})", shown(dialog.DefaultPrompt));
+  auto line = fmt::format("a {} dialog is open: {}", dialog.type, shown(dialog.message));
+  if (dialog.type == "prompt") line += fmt::format(" (default text {})", shown(dialog.defaultPrompt));
   return line + "; press Enter to accept or Escape to dismiss";
 }
 
-Error ErrDialogOpen(const JSDialog& dialog) { return Error::of<DialogOpen>(describeOpenDialog(dialog)); }
+Error ErrDialogOpen(const JSDialog& dialog) { return Error::Of<DialogOpen>(describeOpenDialog(dialog)); }
 
 // Receives the session's events on the connection's reading thread, so it
 // never waits for the browser: its answers are posted.
 struct TabDialogs::Watcher : devtools::EventSink {
-  Watcher(std::string session, devtools::Page on) : session_id(std::move(session)), page(std::move(on)) {}
+  Watcher(std::string session, devtools::Page on) : sessionID(std::move(session)), page(std::move(on)) {}
 
-  void on_event(const devtools::EventPtr& event) override {
-    if (event->session_id != session_id) return;
+  void OnEvent(const devtools::EventPtr& event) override {
+    if (event->sessionID != sessionID) return;
     const auto* params = event->params.if_object();
     if (params == nullptr) return;
-    if (event->method == "Page.javascriptDialogOpening") opened(*params);
-    if (event->method == "Page.javascriptDialogClosed") closed();
-    if (event->method == "Page.downloadWillBegin") downloadBegan(*params);
-    if (event->method == "Page.downloadProgress") downloadMoved(*params);
+    if (event->method == "Page.javascriptDialogOpening") Opened(*params);
+    if (event->method == "Page.javascriptDialogClosed") Closed();
+    if (event->method == "Page.downloadWillBegin") DownloadBegan(*params);
+    if (event->method == "Page.downloadProgress") DownloadMoved(*params);
   }
-  void on_closed(const Error&) override {}
+  void OnClosed(const Error&) override {}
 
-  void opened(const json::object& params) {
-    JSDialog dialog{.Type = devtools::string_field(params, "type"),
-                    .Message = devtools::string_field(params, "message"),
-                    .DefaultPrompt = devtools::string_field(params, "defaultPrompt")};
+  void Opened(const json::object& params) {
+    JSDialog dialog{.type = devtools::stringField(params, "type"),
+                    .message = devtools::stringField(params, "message"),
+                    .defaultPrompt = devtools::stringField(params, "defaultPrompt")};
     CancelFunc interrupt;
-    bool accept_now = true;
+    bool acceptNow = true;
     {
       std::lock_guard lock(mu);
-      if (dialog.Type == "alert") {
-        note(fmt::format("the page showed an alert: {}", shown(dialog.Message)));
-      } else if (dialog.Type == "beforeunload" && leaving) {
-        note(fmt::format("accepted the beforeunload dialog to leave the page: {}", shown(dialog.Message)));
+      if (dialog.type == "alert") {
+        Note(fmt::format("the page showed an alert: {}", shown(dialog.message)));
+      } else if (dialog.type == "beforeunload" && leaving) {
+        Note(fmt::format("accepted the beforeunload dialog to leave the page: {}", shown(dialog.message)));
       } else {
-        accept_now = false;
+        acceptNow = false;
         open = std::move(dialog);
-        ++opened_count;
+        ++openedCount;
         if (watching) {
           interrupted = true;
-          interrupt = watching_cancel;
+          interrupt = watchingCancel;
         }
       }
     }
-    if (accept_now) page.Post("Page.handleJavaScriptDialog", {{"accept", true}});
+    if (acceptNow) page.Post("Page.handleJavaScriptDialog", {{"accept", true}});
     interrupt();
   }
 
-  void closed() {
+  void Closed() {
     std::lock_guard lock(mu);
     open.reset();
   }
 
   // Under mu.
-  void note(std::string line) {
+  void Note(std::string line) {
     if (lines.size() < kLineLimit) {
       lines.push_back(std::move(line));
     } else {
-      ++lines_left_out;
+      ++linesLeftOut;
     }
   }
 
-  void downloadBegan(const json::object& params) {
+  void DownloadBegan(const json::object& params) {
     std::lock_guard lock(mu);
     if (downloads.size() >= kDownloadLimit) return;
-    downloads.push_back({.guid = devtools::string_field(params, "guid"),
-                         .name = devtools::string_field(params, "suggestedFilename"),
+    downloads.push_back({.guid = devtools::stringField(params, "guid"),
+                         .name = devtools::stringField(params, "suggestedFilename"),
                          .state = {}});
   }
 
-  void downloadMoved(const json::object& params) {
-    auto state = devtools::string_field(params, "state");
+  void DownloadMoved(const json::object& params) {
+    auto state = devtools::stringField(params, "state");
     if (state != "completed" && state != "canceled") return;
-    auto guid = devtools::string_field(params, "guid");
+    auto guid = devtools::stringField(params, "guid");
     std::lock_guard lock(mu);
     for (auto& download : downloads) {
       if (download.guid == guid) download.state = state;
     }
   }
 
-  const std::string session_id;
+  const std::string sessionID;
   const devtools::Page page;
 
   std::mutex mu;  // guards everything below
   std::optional<JSDialog> open;
-  std::uint64_t opened_count = 0;  // tells one waiting dialog from the next
+  std::uint64_t openedCount = 0;  // tells one waiting dialog from the next
   std::vector<std::string> lines;
-  std::size_t lines_left_out = 0;
+  std::size_t linesLeftOut = 0;
   std::vector<Download> downloads;
   bool watching = false;
   bool leaving = false;
   bool interrupted = false;
-  CancelFunc watching_cancel;
+  CancelFunc watchingCancel;
 };
 
 TabDialogs::TabDialogs(const TabPage& page) : page_(page) {
-  auto session = page.under(Context::background());
-  watcher_ = std::make_shared<Watcher>(session.session_id(), session);
-  if (auto connection = session.state()->connection()) subscription_ = (*connection)->events().add(watcher_);
+  auto session = page.Under(Context::Background());
+  watcher_ = std::make_shared<Watcher>(session.SessionID(), session);
+  if (auto connection = session.State()->GetConnection()) subscription_ = (*connection)->Events().Add(watcher_);
 }
 
-std::optional<JSDialog> TabDialogs::open() const {
+std::optional<JSDialog> TabDialogs::Open() const {
   std::lock_guard lock(watcher_->mu);
   return watcher_->open;
 }
 
-TabDialogs::Watch TabDialogs::watch(const Context& ctx, bool leaving) {
-  auto context = with_cancel(ctx);
+TabDialogs::Watch TabDialogs::StartWatch(const Context& ctx, bool leaving) {
+  auto context = withCancel(ctx);
   std::lock_guard lock(watcher_->mu);
   watcher_->watching = true;
   watcher_->leaving = leaving;
   watcher_->interrupted = false;
-  watcher_->watching_cancel = context.cancel;
+  watcher_->watchingCancel = context.cancel;
   return Watch(*this, std::move(context), watcher_->open);
 }
 
@@ -162,42 +162,42 @@ TabDialogs::Watch::~Watch() {
   std::lock_guard lock(dialogs_.watcher_->mu);
   dialogs_.watcher_->watching = false;
   dialogs_.watcher_->leaving = false;
-  dialogs_.watcher_->watching_cancel = CancelFunc();
+  dialogs_.watcher_->watchingCancel = CancelFunc();
 }
 
-bool TabDialogs::Watch::interrupted(const Context& caller) const {
+bool TabDialogs::Watch::Interrupted(const Context& caller) const {
   std::lock_guard lock(dialogs_.watcher_->mu);
-  return dialogs_.watcher_->interrupted && !caller.done();
+  return dialogs_.watcher_->interrupted && !caller.Done();
 }
 
-std::string TabDialogs::takeReport() {
+std::string TabDialogs::TakeReport() {
   std::lock_guard lock(watcher_->mu);
   auto lines = std::exchange(watcher_->lines, {});
-  if (auto left_out = std::exchange(watcher_->lines_left_out, 0)) {
-    lines.push_back(fmt::format("and {} more dialogs, accepted", left_out));
+  if (auto leftOut = std::exchange(watcher_->linesLeftOut, 0)) {
+    lines.push_back(fmt::format("and {} more dialogs, accepted", leftOut));
   }
   for (const auto& download : std::exchange(watcher_->downloads, {})) lines.push_back(describeDownload(download));
   if (watcher_->open) lines.push_back(describeOpenDialog(*watcher_->open));
   return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-Status TabDialogs::answer(const Context& ctx, bool accept) {
+Status TabDialogs::Answer(const Context& ctx, bool accept) {
   std::optional<JSDialog> dialog;
   std::uint64_t answering = 0;
   {
     std::lock_guard lock(watcher_->mu);
     dialog = watcher_->open;
-    answering = watcher_->opened_count;
+    answering = watcher_->openedCount;
   }
   if (!dialog) return fail("no dialog is open");
   json::object params{{"accept", accept}};
-  if (accept && dialog->Type == "prompt") params.emplace("promptText", dialog->DefaultPrompt);
-  TRY_WRAP(page_.under(ctx).Call("Page.handleJavaScriptDialog", std::move(params)), "answering the dialog");
+  if (accept && dialog->type == "prompt") params.emplace("promptText", dialog->defaultPrompt);
+  TRY_WRAP(page_.Under(ctx).Call("Page.handleJavaScriptDialog", std::move(params)), "answering the dialog");
   std::lock_guard lock(watcher_->mu);
   // The page may have raised its next dialog already; that one stays open.
-  if (watcher_->opened_count == answering) watcher_->open.reset();
-  watcher_->note(
-      fmt::format("{} the {} dialog: {}", accept ? "accepted" : "dismissed", dialog->Type, shown(dialog->Message)));
+  if (watcher_->openedCount == answering) watcher_->open.reset();
+  watcher_->Note(
+      fmt::format("{} the {} dialog: {}", accept ? "accepted" : "dismissed", dialog->type, shown(dialog->message)));
   return {};
 }
 

@@ -14,9 +14,9 @@ namespace ovrin::browser {
 // A JavaScript dialog of the page: "alert", "confirm", "prompt" or
 // "beforeunload". The texts are whole; reports cut them.
 struct JSDialog {
-  std::string Type;
-  std::string Message;
-  std::string DefaultPrompt;
+  std::string type;
+  std::string message;
+  std::string defaultPrompt;
 };
 
 // "a confirm dialog is open: "Delete?"; press Enter to accept or Escape to dismiss"
@@ -40,7 +40,7 @@ class TabDialogs {
   TabDialogs& operator=(const TabDialogs&) = delete;
 
   // The dialog that waits for an answer, if any.
-  std::optional<JSDialog> open() const;
+  std::optional<JSDialog> Open() const;
 
   // One operation under watch: its context ends when a dialog opens that
   // waits for an answer. leaving: the operation leaves the page on purpose.
@@ -50,29 +50,29 @@ class TabDialogs {
    public:
     Watch(Watch&&) = delete;
     ~Watch();
-    const Context& ctx() const { return context_.ctx; }
-    const std::optional<JSDialog>& openAtStart() const { return open_at_start_; }
+    const Context& Ctx() const { return context_.ctx; }
+    const std::optional<JSDialog>& OpenAtStart() const { return openAtStart_; }
     // A dialog ended the context while the caller's had not ended.
-    bool interrupted(const Context& caller) const;
+    bool Interrupted(const Context& caller) const;
 
    private:
     friend class TabDialogs;
-    Watch(TabDialogs& dialogs, CancelableContext context, std::optional<JSDialog> open_at_start)
-        : dialogs_(dialogs), context_(std::move(context)), open_at_start_(std::move(open_at_start)) {}
+    Watch(TabDialogs& dialogs, CancelableContext context, std::optional<JSDialog> openAtStart)
+        : dialogs_(dialogs), context_(std::move(context)), openAtStart_(std::move(openAtStart)) {}
     TabDialogs& dialogs_;
     const CancelableContext context_;
-    const std::optional<JSDialog> open_at_start_;
+    const std::optional<JSDialog> openAtStart_;
   };
-  Watch watch(const Context& ctx, bool leaving);
+  Watch StartWatch(const Context& ctx, bool leaving);
 
   // One line for each alert shown, dialog accepted on the way out and
   // download begun since the last report, then the open dialog; empty when
   // nothing happened.
-  std::string takeReport();
+  std::string TakeReport();
 
   // Accepts (a prompt with its default text) or dismisses the open dialog,
   // and reports which.
-  Status answer(const Context& ctx, bool accept);
+  Status Answer(const Context& ctx, bool accept);
 
  private:
   struct Watcher;

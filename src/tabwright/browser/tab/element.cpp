@@ -7,13 +7,13 @@
 namespace ovrin::browser {
 
 std::string Element::String() const {
-  if (Name.empty()) return "ok";
-  return fmt::format("{} {}", Role, quote(Name));
+  if (name.empty()) return "ok";
+  return fmt::format("{} {}", role, quote(name));
 }
 
 std::string Element::Sel() const {
-  if (!Name.empty()) return String();
-  return fmt::format("{} [{}]", Role.empty() ? "element" : Role, ID);
+  if (!name.empty()) return String();
+  return fmt::format("{} [{}]", role.empty() ? "element" : role, id);
 }
 
 }  // namespace ovrin::browser

@@ -10,9 +10,9 @@ namespace ovrin::browser {
 // snapshot line shows.
 struct Element {
   devtools::Element el;  // fails at once rather than polling for the element
-  std::string Role;
-  std::string Name;  // as the browser gives it, not normalized
-  std::string ID;    // the element id it was resolved from
+  std::string role;
+  std::string name;  // as the browser gives it, not normalized
+  std::string id;    // the element id it was resolved from
 
   // What an action reports on success: the role and the quoted name, as in
   // button "Sign in"; "ok" for an element without a name.

@@ -36,15 +36,15 @@ constexpr Clock::duration kStillnessMargin = 1s;
 // as such rather than as a timeout, with time left for the second attempt
 // to resolve the id and report too.
 CancelableContext stillnessBudget(const Context& ctx) {
-  const auto deadline = ctx.deadline();
-  if (!deadline) return with_cancel(ctx);
+  const auto deadline = ctx.Deadline();
+  if (!deadline) return withCancel(ctx);
   const auto margin = std::min<Clock::duration>(kStillnessMargin, (*deadline - Clock::now()) / 3);
-  return with_deadline(ctx, *deadline - margin);
+  return withDeadline(ctx, *deadline - margin);
 }
 
 Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
   auto budget = stillnessBudget(ctx);
-  auto stable = el.WithContext(budget.ctx).waits().WaitStable(kStableInterval, kUnrestyled);
+  auto stable = el.WithContext(budget.ctx).Waits().WaitStable(kStableInterval, kUnrestyled);
   if (stable) return {};
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
   return fail(ErrNotStable(sel));
@@ -57,33 +57,33 @@ Status checkEnabled(const devtools::Element& el, const std::string& sel) {
 }
 
 Status scrollIntoView(const devtools::Element& el) {
-  TRY_WRAP(el.actions().ScrollIntoViewNoWait(), "scrolling element into view");
+  TRY_WRAP(el.Actions().ScrollIntoViewNoWait(), "scrolling element into view");
   return {};
 }
 
 Status moveMouse(const devtools::Page& page, devtools::Point point) {
-  TRY_WRAP(page.mouse().MoveTo(point), "moving mouse to element");
+  TRY_WRAP(page.GetMouse().MoveTo(point), "moving mouse to element");
   return {};
 }
 
 // Typing replaces the text when it can be selected, else inserts at the caret.
 Result<std::string> typeEl(const Context& ctx, const Element& element, std::string_view text) {
   const auto bound = element.el.WithContext(ctx);
-  TRY_WRAP(bound.actions().ReplaceText(text), "typing text");
+  TRY_WRAP(bound.Actions().ReplaceText(text), "typing text");
   return element.String();
 }
 
 Result<std::string> selectEl(const Context& ctx, const Element& element, const std::string& option) {
-  auto selected = element.el.WithContext(ctx).actions().Select({option}, true);
+  auto selected = element.el.WithContext(ctx).Actions().Select({option}, true);
   if (selected) return element.String();
   if (is<devtools::ElementNotFoundError>(selected.error())) return fail(ErrOptionNotFound(element.Sel(), option));
-  auto message = fmt::format("selecting option {}: {}", quote(option), selected.error().message());
-  return fail(Error::with_cause(std::move(message), std::move(selected).error()));
+  auto message = fmt::format("selecting option {}: {}", quote(option), selected.error().Message());
+  return fail(Error::WithCause(std::move(message), std::move(selected).error()));
 }
 
 Result<std::string> uploadEl(const Context& ctx, const Element& element, const std::vector<std::string>& paths) {
   const std::vector<std::filesystem::path> files(paths.begin(), paths.end());
-  TRY_WRAP(element.el.WithContext(ctx).actions().SetFiles(files), "setting files");
+  TRY_WRAP(element.el.WithContext(ctx).Actions().SetFiles(files), "setting files");
   return element.String();
 }
 
@@ -94,8 +94,8 @@ Result<std::string> uploadEl(const Context& ctx, const Element& element, const s
 Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element& candidate) const {
   const auto bound = candidate.el.WithContext(ctx);
   TRY(scrollIntoView(bound));
-  auto point = bound.actions().Interactable();
-  if (point) point = frames_.pointOnPage(ctx, bound.page(), *point);
+  auto point = bound.Actions().Interactable();
+  if (point) point = frames_.PointOnPage(ctx, bound.GetPage(), *point);
   if (!point) return fail(translateInteractableErr(std::move(point).error(), candidate.Sel()));
   return *point;
 }
@@ -108,9 +108,9 @@ Result<devtools::Point> ElementActions::readyForInput(const Context& ctx, const 
   return aimAt(ctx, candidate);
 }
 
-Result<std::string> ElementActions::doClick(const Context& ctx, const std::string& id) const {
+Result<std::string> ElementActions::DoClick(const Context& ctx, const std::string& id) const {
   devtools::Point point;
-  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.ResolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     point = TRY(readyForInput(ctx, candidate));
     return {};
   }));
@@ -118,54 +118,54 @@ Result<std::string> ElementActions::doClick(const Context& ctx, const std::strin
 }
 
 Result<std::string> ElementActions::clickEl(const Context& ctx, const Element& element, devtools::Point point) const {
-  TRY(waits_.afterInput(ctx, [&]() -> Status {
-    TRY_WRAP(page_.under(ctx).mouse().ClickAt(point, devtools::MouseButton::left, 1), "clicking element");
+  TRY(waits_.AfterInput(ctx, [&]() -> Status {
+    TRY_WRAP(page_.Under(ctx).GetMouse().ClickAt(point, devtools::MouseButton::Left, 1), "clicking element");
     return {};
   }));
   return element.String();
 }
 
 // Hovering neither waits for stillness nor minds a disabled element.
-Result<std::string> ElementActions::doHover(const Context& ctx, const std::string& id) const {
+Result<std::string> ElementActions::DoHover(const Context& ctx, const std::string& id) const {
   devtools::Point point;
-  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.ResolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     point = TRY(aimAt(ctx, candidate));
     return {};
   }));
-  TRY(moveMouse(page_.under(ctx), point));
+  TRY(moveMouse(page_.Under(ctx), point));
   return element.String();
 }
 
-Result<std::string> ElementActions::doType(const Context& ctx, const std::string& id, const std::string& text) const {
+Result<std::string> ElementActions::DoType(const Context& ctx, const std::string& id, const std::string& text) const {
   // The point is not needed, but a covered field must not be typed into.
-  auto element = TRY(reading_.resolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
+  auto element = TRY(reading_.ResolvePrepared(ctx, id, [&](const Element& candidate) -> Status {
     TRY(readyForInput(ctx, candidate));
     return {};
   }));
   return typeEl(ctx, element, text);
 }
 
-Result<std::string> ElementActions::doSelect(const Context& ctx, const std::string& id, const std::string& option) const {
-  auto element = TRY(reading_.resolveElement(ctx, id));
+Result<std::string> ElementActions::DoSelect(const Context& ctx, const std::string& id, const std::string& option) const {
+  auto element = TRY(reading_.ResolveElement(ctx, id));
   return selectEl(ctx, element, option);
 }
 
-Result<std::string> ElementActions::doUpload(const Context& ctx, const std::string& id,
+Result<std::string> ElementActions::DoUpload(const Context& ctx, const std::string& id,
                                   const std::vector<std::string>& paths) const {
-  auto element = TRY(reading_.resolveElement(ctx, id));
+  auto element = TRY(reading_.ResolveElement(ctx, id));
   return uploadEl(ctx, element, paths);
 }
 
 // The key goes to whatever has focus, and may navigate as a click does (Enter
 // in a form or on a link, Space on a button).
-Result<std::string> ElementActions::doKey(const Context& ctx, const std::string& name) const {
+Result<std::string> ElementActions::DoKey(const Context& ctx, const std::string& name) const {
   const auto* key = keyByName(name);
   if (key == nullptr) return fail(fmt::format("unknown key {}", quote(name)));
-  TRY(waits_.afterInput(ctx, [&]() -> Status {
-    auto pressed = page_.under(ctx).keyboard().Type(std::span<const devtools::Key>(key, 1));
+  TRY(waits_.AfterInput(ctx, [&]() -> Status {
+    auto pressed = page_.Under(ctx).GetKeyboard().Type(std::span<const devtools::Key>(key, 1));
     if (pressed) return {};
-    auto message = fmt::format("pressing key {}: {}", quote(name), pressed.error().message());
-    return fail(Error::with_cause(std::move(message), std::move(pressed).error()));
+    auto message = fmt::format("pressing key {}: {}", quote(name), pressed.error().Message());
+    return fail(Error::WithCause(std::move(message), std::move(pressed).error()));
   }));
   return std::string("ok");
 }

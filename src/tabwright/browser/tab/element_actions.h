@@ -22,13 +22,13 @@ class ElementActions {
   ElementActions(const TabPage& page, const TabFrames& frames, const PageWaits& waits, const PageReading& reading)
       : page_(page), frames_(frames), waits_(waits), reading_(reading) {}
 
-  Result<std::string> doClick(const Context& ctx, const std::string& id) const;
-  Result<std::string> doHover(const Context& ctx, const std::string& id) const;
-  Result<std::string> doType(const Context& ctx, const std::string& id, const std::string& text) const;
-  Result<std::string> doSelect(const Context& ctx, const std::string& id, const std::string& option) const;
-  Result<std::string> doUpload(const Context& ctx, const std::string& id, const std::vector<std::string>& paths) const;
+  Result<std::string> DoClick(const Context& ctx, const std::string& id) const;
+  Result<std::string> DoHover(const Context& ctx, const std::string& id) const;
+  Result<std::string> DoType(const Context& ctx, const std::string& id, const std::string& text) const;
+  Result<std::string> DoSelect(const Context& ctx, const std::string& id, const std::string& option) const;
+  Result<std::string> DoUpload(const Context& ctx, const std::string& id, const std::vector<std::string>& paths) const;
   // A named key, to whatever has focus.
-  Result<std::string> doKey(const Context& ctx, const std::string& name) const;
+  Result<std::string> DoKey(const Context& ctx, const std::string& name) const;
 
  private:
   Result<std::string> clickEl(const Context& ctx, const Element& element, devtools::Point point) const;

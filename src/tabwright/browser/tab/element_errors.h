@@ -19,20 +19,20 @@ struct BrowserError : ErrorKind {
 // No element has the id on the page any more. "no element with id %q on
 // this page; its content has changed, left the page, or the page has navigated"
 struct NoElement : ErrorKind {
-  explicit NoElement(std::string id) : ID(std::move(id)) {}
-  std::optional<boost::json::object> json(const Error& self) const override;
+  explicit NoElement(std::string id) : id(std::move(id)) {}
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 
-  std::string ID;
+  std::string id;
 };
 
 // A refusal that names only the element: its JSON is kind, message and selector.
 struct ElementRefusal : BrowserError {
-  ElementRefusal(std::string sel, std::string_view kind_name) : Sel(std::move(sel)), kind_name(kind_name) {}
-  const std::string& Selector() const override { return Sel; }
-  std::optional<boost::json::object> json(const Error& self) const override;
+  ElementRefusal(std::string sel, std::string_view kindName) : sel(std::move(sel)), kindName(kindName) {}
+  const std::string& Selector() const override { return sel; }
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 
-  std::string Sel;
-  std::string_view kind_name;  // the JSON "kind"
+  std::string sel;
+  std::string_view kindName;  // the JSON "kind"
 };
 
 // "element not visible: %s; no visible shape or outside the viewport"
@@ -57,33 +57,33 @@ struct NotEnabled : ElementRefusal {
 
 // "element obscured: %s is covered by %s; dismiss the blocker first"
 struct Obscured : BrowserError {
-  Obscured(std::string sel, std::string blocker) : Sel(std::move(sel)), Blocker(std::move(blocker)) {}
-  const std::string& Selector() const override { return Sel; }
-  std::optional<boost::json::object> json(const Error& self) const override;
+  Obscured(std::string sel, std::string blocker) : sel(std::move(sel)), blocker(std::move(blocker)) {}
+  const std::string& Selector() const override { return sel; }
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 
-  std::string Sel;
-  std::string Blocker;  // empty when the covering element has no role worth naming
+  std::string sel;
+  std::string blocker;  // empty when the covering element has no role worth naming
 };
 
 // "option not found: %q in select element %s"
 struct OptionNotFound : BrowserError {
-  OptionNotFound(std::string sel, std::string value) : Sel(std::move(sel)), Value(std::move(value)) {}
-  const std::string& Selector() const override { return Sel; }
-  std::optional<boost::json::object> json(const Error& self) const override;
+  OptionNotFound(std::string sel, std::string value) : sel(std::move(sel)), value(std::move(value)) {}
+  const std::string& Selector() const override { return sel; }
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 
-  std::string Sel;
-  std::string Value;
+  std::string sel;
+  std::string value;
 };
 
 // "request blocked by policy: %s %s (rule: %s)"
 struct Blocked : ErrorKind {
   Blocked(std::string method, std::string url, std::string rule)
-      : Method(std::move(method)), URL(std::move(url)), Rule(std::move(rule)) {}
-  std::optional<boost::json::object> json(const Error& self) const override;
+      : method(std::move(method)), url(std::move(url)), rule(std::move(rule)) {}
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 
-  std::string Method;
-  std::string URL;
-  std::string Rule;
+  std::string method;
+  std::string url;
+  std::string rule;
 };
 
 Error ErrNoElement(std::string id);

@@ -11,18 +11,18 @@ namespace json = boost::json;
 
 namespace {
 
-void append_text(std::string& out, const json::value& value);
+void appendText(std::string& out, const json::value& value);
 
-void append_array(std::string& out, const json::array& items) {
+void appendArray(std::string& out, const json::array& items) {
   out += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ' ';
-    append_text(out, items[i]);
+    appendText(out, items[i]);
   }
   out += ']';
 }
 
-void append_object(std::string& out, const json::object& members) {
+void appendObject(std::string& out, const json::object& members) {
   std::vector<const json::key_value_pair*> sorted;
   sorted.reserve(members.size());
   for (const auto& member : members) sorted.push_back(&member);
@@ -32,21 +32,21 @@ void append_object(std::string& out, const json::object& members) {
     if (i > 0) out += ' ';
     out += sorted[i]->key();
     out += ':';
-    append_text(out, sorted[i]->value());
+    appendText(out, sorted[i]->value());
   }
   out += ']';
 }
 
-void append_text(std::string& out, const json::value& value) {
+void appendText(std::string& out, const json::value& value) {
   switch (value.kind()) {
     case json::kind::null: out += "<nil>"; return;
     case json::kind::bool_: out += value.get_bool() ? "true" : "false"; return;
-    case json::kind::int64: out += format_float(static_cast<double>(value.get_int64())); return;
-    case json::kind::uint64: out += format_float(static_cast<double>(value.get_uint64())); return;
-    case json::kind::double_: out += format_float(value.get_double()); return;
+    case json::kind::int64: out += formatFloat(static_cast<double>(value.get_int64())); return;
+    case json::kind::uint64: out += formatFloat(static_cast<double>(value.get_uint64())); return;
+    case json::kind::double_: out += formatFloat(value.get_double()); return;
     case json::kind::string: out += value.get_string(); return;
-    case json::kind::array: append_array(out, value.get_array()); return;
-    case json::kind::object: append_object(out, value.get_object()); return;
+    case json::kind::array: appendArray(out, value.get_array()); return;
+    case json::kind::object: appendObject(out, value.get_object()); return;
   }
 }
 
@@ -54,7 +54,7 @@ void append_text(std::string& out, const json::value& value) {
 
 std::string evalValueText(const json::value& value) {
   std::string out;
-  append_text(out, value);
+  appendText(out, value);
   return out;
 }
 

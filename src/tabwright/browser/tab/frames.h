@@ -20,13 +20,13 @@ class TabFrames {
   TabFrames(const TabPage& page, TabInterception& interception) : page_(page), interception_(interception) {}
 
   // Starts following the frames, those already there included; once.
-  void follow();
-  std::vector<devtools::Page> sessions() const;
+  void Follow();
+  std::vector<devtools::Page> Sessions() const;
   // A point of a document on session (the page's or a frame's) as the tab's
   // page sees it, once every iframe on the way up has been scrolled into
   // view and shows the point: CoveredError or InvisibleShapeError when one
   // does not.
-  Result<devtools::Point> pointOnPage(const Context& ctx, const devtools::Page& session, devtools::Point point) const;
+  Result<devtools::Point> PointOnPage(const Context& ctx, const devtools::Page& session, devtools::Point point) const;
 
  private:
   const TabPage& page_;

@@ -21,9 +21,9 @@ namespace {
 std::vector<snapshot::AXNode> accessibleAncestry(const devtools::Element& element) {
   auto described = element.Describe(0, false);
   if (!described) return {};
-  const int backend_id = static_cast<int>(devtools::number_field(*described, "backendNodeId"));
-  auto tree = element.page().Call("Accessibility.getPartialAXTree",
-                                  {{"backendNodeId", backend_id}, {"fetchRelatives", true}});
+  const int backendID = static_cast<int>(devtools::numberField(*described, "backendNodeId"));
+  auto tree = element.GetPage().Call("Accessibility.getPartialAXTree",
+                                  {{"backendNodeId", backendID}, {"fetchRelatives", true}});
   if (!tree) return {};
   const auto* nodes = devtools::field(*tree, "nodes").if_array();
   if (nodes == nullptr) return {};
@@ -32,14 +32,14 @@ std::vector<snapshot::AXNode> accessibleAncestry(const devtools::Element& elemen
   for (const auto& entry : *nodes) {
     auto node = snapshot::parseAXNode(entry);
     if (!node) continue;
-    if (node->backendDOMNodeId == backend_id && (!own || (own->ignored && !node->ignored))) own = *node;
-    byID.try_emplace(node->nodeId, std::move(*node));
+    if (node->backendDOMNodeID == backendID && (!own || (own->ignored && !node->ignored))) own = *node;
+    byID.try_emplace(node->nodeID, std::move(*node));
   }
   if (!own) return {};
   std::vector<snapshot::AXNode> chain{*own};
   // The walk ends at the root, or at a link that loops.
-  for (auto parent = byID.find(own->parentId); parent != byID.end() && chain.size() <= byID.size();
-       parent = byID.find(parent->second.parentId)) {
+  for (auto parent = byID.find(own->parentID); parent != byID.end() && chain.size() <= byID.size();
+       parent = byID.find(parent->second.parentID)) {
     chain.push_back(parent->second);
   }
   return chain;
@@ -59,7 +59,7 @@ Error translateInteractableErr(Error err, const std::string& sel) {
   }
   if (is<devtools::InvisibleShapeError>(err)) return ErrNotVisible(sel);
   if (is<devtools::NoPointerEventsError>(err)) return ErrNoPointerEvents(sel);
-  return Error::with_cause(fmt::format("element not interactable: {}: {}", sel, err.message()), std::move(err));
+  return Error::WithCause(fmt::format("element not interactable: {}: {}", sel, err.Message()), std::move(err));
 }
 
 // What the agent must dismiss: the nearest named part of the page around the

@@ -9,73 +9,73 @@ namespace ovrin::browser {
 namespace {
 
 policy::PolicyPtr withNetworkRules(policy::PolicyPtr policy) {
-  return policy && policy->Network.IsEnabled() ? std::move(policy) : nullptr;
+  return policy && policy->network.IsEnabled() ? std::move(policy) : nullptr;
 }
 
 }  // namespace
 
 TabInterception::~TabInterception() {
-  std::lock_guard lock(router_mu_);
+  std::lock_guard lock(routerMu_);
   (void)stopRouters(false);
 }
 
-void TabInterception::ensureHijacked(const policy::PolicyPtr& policy, bool held) {
+void TabInterception::EnsureHijacked(const policy::PolicyPtr& policy, bool held) {
   {
-    std::lock_guard lock(router_mu_);
+    std::lock_guard lock(routerMu_);
     if (!enforcing_) {
       enforcing_ = true;
-      if (held) page_covers_ = PolicyRouter::Covers::held_page;
+      if (held) pageCovers_ = PolicyRouter::Covers::HeldPage;
       policy_ = withNetworkRules(policy);
       startRouters();
     }
   }
   {
-    std::lock_guard lock(ready_mu_);
-    hijack_ready_ = true;
+    std::lock_guard lock(readyMu_);
+    hijackReady_ = true;
   }
-  ready_changed_.notify_all();
+  readyChanged_.notify_all();
 }
 
-Status TabInterception::waitHijackReady(const Context& ctx) {
-  std::unique_lock lock(ready_mu_);
-  return ctx.wait(lock, ready_changed_, [&] { return hijack_ready_; });
+Status TabInterception::WaitHijackReady(const Context& ctx) {
+  std::unique_lock lock(readyMu_);
+  return ctx.Wait(lock, readyChanged_, [&] { return hijackReady_; });
 }
 
 // The new policy is in force even when an old router would not stop (its
 // frame just went away, say).
-Status TabInterception::resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force) {
-  std::lock_guard lock(router_mu_);
+Status TabInterception::ResetHijack(const std::function<policy::PolicyPtr()>& policyInForce) {
+  std::lock_guard lock(routerMu_);
   auto stopped = stopRouters(true);
-  policy_ = withNetworkRules(policy_in_force());
+  policy_ = withNetworkRules(policyInForce());
   if (enforcing_) startRouters();
-  if (!stopped) return fail(Error::wrap("stopping hijack router", std::move(stopped).error()));
+  if (!stopped) return fail(Error::Wrap("stopping hijack router", std::move(stopped).error()));
   return {};
 }
 
-Status TabInterception::stopHijack() {
-  std::lock_guard lock(router_mu_);
+Status TabInterception::StopHijack() {
+  std::lock_guard lock(routerMu_);
   enforcing_ = false;
   policy_ = nullptr;
   return stopRouters(true);
 }
 
-Status TabInterception::frameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind) {
+Status TabInterception::FrameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind) {
   using Kind = devtools::FrameSessions::Kind;
-  const auto covers = kind == Kind::dedicated_worker ? PolicyRouter::Covers::handshakes
-                      : kind == Kind::service_worker ? PolicyRouter::Covers::service_worker
-                                                     : PolicyRouter::Covers::requests_and_handshakes;
-  std::lock_guard lock(router_mu_);
-  followed_.insert_or_assign(session.session_id(), Followed{session, covers});
+  const auto covers = kind == Kind::DedicatedWorker ? PolicyRouter::Covers::Handshakes
+                      : kind == Kind::ServiceWorker ? PolicyRouter::Covers::ServiceWorker
+                                                     : PolicyRouter::Covers::RequestsAndHandshakes;
+  std::lock_guard lock(routerMu_);
+  followed_.insert_or_assign(session.SessionID(), Followed{session, covers});
   if (!enforcing_) return {};
-  routers_.erase(session.session_id());
-  routers_.emplace(session.session_id(), TRY(startRouter(session, covers)));
+  routers_.erase(session.SessionID());
+  routers_.emplace(session.SessionID(), TRY(startRouter(session, covers)));
   return {};
 }
 
-void TabInterception::frameDetached(const std::string& session_id) {
-  std::lock_guard lock(router_mu_);
-  followed_.erase(session_id);
-  routers_.erase(session_id);
+void TabInterception::FrameDetached(const std::string& sessionID) {
+  std::lock_guard lock(routerMu_);
+  followed_.erase(sessionID);
+  routers_.erase(sessionID);
 }
 
 Status TabInterception::stopRouters(bool disable) {
@@ -93,34 +93,34 @@ void TabInterception::startRouters() {
   auto start = [&](const devtools::Page& session, PolicyRouter::Covers covers) {
     auto started = startRouter(session, covers);
     if (!started) {
-      logf("hijack router: {}", started.error().message());
+      logf("hijack router: {}", started.error().Message());
       return;
     }
-    routers_.erase(session.session_id());
-    routers_.emplace(session.session_id(), std::move(*started));
+    routers_.erase(session.SessionID());
+    routers_.emplace(session.SessionID(), std::move(*started));
   };
-  start(page_.session(), page_covers_);
+  start(page_.Session(), pageCovers_);
   for (const auto& [id, followed] : followed_) start(followed.session, followed.covers);
 }
 
 Result<PolicyRouter> TabInterception::startRouter(const devtools::Page& session, PolicyRouter::Covers covers) {
-  return PolicyRouter::Start(session, policy_, own_surface_(), [this](Error blocked) { setPolicyErr(std::move(blocked)); },
+  return PolicyRouter::Start(session, policy_, ownSurface_(), [this](Error blocked) { SetPolicyErr(std::move(blocked)); },
                              covers);
 }
 
-void TabInterception::setPolicyErr(Error err) {
-  std::lock_guard lock(policy_mu_);
-  policy_err_ = std::move(err);
+void TabInterception::SetPolicyErr(Error err) {
+  std::lock_guard lock(policyMu_);
+  policyErr_ = std::move(err);
 }
 
-void TabInterception::clearPolicyErr() {
-  std::lock_guard lock(policy_mu_);
-  policy_err_.reset();
+void TabInterception::ClearPolicyErr() {
+  std::lock_guard lock(policyMu_);
+  policyErr_.reset();
 }
 
-std::optional<Error> TabInterception::takePolicyErr() {
-  std::lock_guard lock(policy_mu_);
-  return std::exchange(policy_err_, std::nullopt);
+std::optional<Error> TabInterception::TakePolicyErr() {
+  std::lock_guard lock(policyMu_);
+  return std::exchange(policyErr_, std::nullopt);
 }
 
 }  // namespace ovrin::browser

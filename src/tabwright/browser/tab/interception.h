@@ -27,8 +27,8 @@ class TabInterception {
  public:
   using OwnSurfaceSource = std::function<OwnSurfacePtr()>;
 
-  TabInterception(const TabPage& page, OwnSurfaceSource own_surface)
-      : page_(page), own_surface_(std::move(own_surface)) {}
+  TabInterception(const TabPage& page, OwnSurfaceSource ownSurface)
+      : page_(page), ownSurface_(std::move(ownSurface)) {}
   // Drops the routers without a command: the page is going away.
   ~TabInterception();
   TabInterception(const TabInterception&) = delete;
@@ -37,22 +37,22 @@ class TabInterception {
   // Sets up interception for the policy (or none) unless the tab has it
   // already, then marks the tab ready; every other user of the tab waits
   // for that. held: the page waits at its start, as a popup does.
-  void ensureHijacked(const policy::PolicyPtr& policy, bool held = false);
-  Status waitHijackReady(const Context& ctx);
+  void EnsureHijacked(const policy::PolicyPtr& policy, bool held = false);
+  Status WaitHijackReady(const Context& ctx);
   // Replaces the routers with ones for the policy in force, read while the
   // routers are held.
-  Status resetHijack(const std::function<policy::PolicyPtr()>& policy_in_force);
+  Status ResetHijack(const std::function<policy::PolicyPtr()>& policyInForce);
   // Stops interception, for a tab closed through the program.
-  Status stopHijack();
+  Status StopHijack();
 
   // A session the tab's frames follow, held until this returns: what it
   // sends is judged like the page's from the first.
-  Status frameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind);
-  void frameDetached(const std::string& session_id);
+  Status FrameAttached(const devtools::Page& session, devtools::FrameSessions::Kind kind);
+  void FrameDetached(const std::string& sessionID);
 
-  void setPolicyErr(Error err);
-  void clearPolicyErr();
-  std::optional<Error> takePolicyErr();
+  void SetPolicyErr(Error err);
+  void ClearPolicyErr();
+  std::optional<Error> TakePolicyErr();
 
  private:
   struct Followed {
@@ -60,30 +60,30 @@ class TabInterception {
     PolicyRouter::Covers covers;
   };
 
-  // Under router_mu_: a running router on the session for policy_.
+  // Under routerMu_: a running router on the session for policy_.
   Result<PolicyRouter> startRouter(const devtools::Page& session, PolicyRouter::Covers covers);
-  // Under router_mu_: routers for the page and every followed session.
+  // Under routerMu_: routers for the page and every followed session.
   void startRouters();
-  // Under router_mu_: stops every router (with its commands when asked),
+  // Under routerMu_: stops every router (with its commands when asked),
   // the first failure returned.
   Status stopRouters(bool disable);
 
   const TabPage& page_;
-  const OwnSurfaceSource own_surface_;
+  const OwnSurfaceSource ownSurface_;
 
-  std::mutex router_mu_;  // taken before the browser's lock, never after
+  std::mutex routerMu_;  // taken before the browser's lock, never after
   bool enforcing_ = false;    // from the first set-up until the tab is closed
-  PolicyRouter::Covers page_covers_ = PolicyRouter::Covers::requests_and_handshakes;
+  PolicyRouter::Covers pageCovers_ = PolicyRouter::Covers::RequestsAndHandshakes;
   policy::PolicyPtr policy_;  // with network rules, or null
   std::map<std::string, Followed> followed_;      // by session id
   std::map<std::string, PolicyRouter> routers_;  // by session id, the page's included
 
-  std::mutex policy_mu_;
-  std::optional<Error> policy_err_;
+  std::mutex policyMu_;
+  std::optional<Error> policyErr_;
 
-  std::mutex ready_mu_;
-  std::condition_variable ready_changed_;
-  bool hijack_ready_ = false;
+  std::mutex readyMu_;
+  std::condition_variable readyChanged_;
+  bool hijackReady_ = false;
 };
 
 }  // namespace ovrin::browser

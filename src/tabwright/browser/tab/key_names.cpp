@@ -33,7 +33,7 @@ const std::array<std::pair<std::string_view, const devtools::Key*>, 15> kKeyName
 }  // namespace
 
 const devtools::Key* keyByName(std::string_view name) {
-  const auto lowered = ascii_lower(name);
+  const auto lowered = asciiLower(name);
   for (const auto& [known, key] : kKeyNames) {
     if (known == lowered) return key;
   }

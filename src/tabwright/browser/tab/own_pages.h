@@ -15,11 +15,11 @@ namespace ovrin::browser {
 // One of Ovrin's own pages stood in an agent's way. The message never shows
 // that page's address, which may carry the front end's secret.
 struct OwnPageRefused : ErrorKind {
-  std::optional<boost::json::object> json(const Error& self) const override;
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 };
 
 // A tab that shows one of Ovrin's own pages: no agent uses it.
-Error ErrOwnPageTab(std::string_view tab_id);
+Error ErrOwnPageTab(std::string_view tabID);
 // An address of Ovrin's own, given to open: refused before anything happens.
 Status refuseOwnAddress(const OwnSurface& surface, std::string_view url);
 
@@ -33,14 +33,14 @@ class OwnPages {
   using Source = std::function<OwnSurfacePtr()>;
   OwnPages(const TabPage& page, Source surface) : page_(page), surface_(std::move(surface)) {}
 
-  OwnSurfacePtr surface() const { return surface_(); }
+  OwnSurfacePtr Surface() const { return surface_(); }
   // Whether the tab's document is one now; one that cannot be read is none.
-  bool shown(const Context& ctx) const;
+  bool Shown(const Context& ctx) const;
   // The same with the target's address as just read.
-  bool shownAt(const Context& ctx, std::string_view target_url) const;
+  bool ShownAt(const Context& ctx, std::string_view targetURL) const;
   // Fails when the entry steps away in the tab's history is one; read
   // before moving, since a page kept in memory comes back without a request.
-  Status refuseHistoryStep(const Context& ctx, int steps) const;
+  Status RefuseHistoryStep(const Context& ctx, int steps) const;
 
  private:
   const TabPage& page_;

@@ -42,38 +42,38 @@ constexpr std::string_view kScrollFunction = R"JS((px) => {
 
 }  // namespace
 
-Result<std::string> PageActions::doOpen(const Context& ctx, const std::string& url) const {
-  auto page = page_.under(ctx);
-  TRY_WRAP(waits_.waitPageLoad(ctx, [&] { return page.navigation().NavigateWithResult(url); }), fmt::format("navigating to {}", url));
+Result<std::string> PageActions::DoOpen(const Context& ctx, const std::string& url) const {
+  auto page = page_.Under(ctx);
+  TRY_WRAP(waits_.WaitPageLoad(ctx, [&] { return page.Navigation().NavigateWithResult(url); }), fmt::format("navigating to {}", url));
   return std::string("ok");
 }
 
-Result<std::string> PageActions::doNavigate(const Context& ctx, std::string_view failure,
+Result<std::string> PageActions::DoNavigate(const Context& ctx, std::string_view failure,
                                             Status (devtools::PageNavigation::*step)() const) const {
-  TRY_WRAP((page_.under(ctx).navigation().*step)(), failure);
-  waits_.waitPageSettle(ctx);
+  TRY_WRAP((page_.Under(ctx).Navigation().*step)(), failure);
+  waits_.WaitPageSettle(ctx);
   return std::string("ok");
 }
 
-Status PageActions::doActivate(const Context& ctx) const {
-  TRY_WRAP(page_.under(ctx).Activate(), "activating tab");
+Status PageActions::DoActivate(const Context& ctx) const {
+  TRY_WRAP(page_.Under(ctx).Activate(), "activating tab");
   return {};
 }
 
-Result<std::string> PageActions::doWait(const Context& ctx, Clock::duration length) const {
-  if (length.count() > 0) TRY(ctx.sleep(length));
+Result<std::string> PageActions::DoWait(const Context& ctx, Clock::duration length) const {
+  if (length.count() > 0) TRY(ctx.Sleep(length));
   return std::string("ok");
 }
 
-Result<std::string> PageActions::doScrollPage(const Context& ctx, bool up) const {
-  auto window = page_.under(ctx).GetWindow();
+Result<std::string> PageActions::DoScrollPage(const Context& ctx, bool up) const {
+  auto window = page_.Under(ctx).GetWindow();
   int step = window && window->height ? *window->height : kDefaultPageStep;
-  return doScroll(ctx, up ? -step : step);
+  return DoScroll(ctx, up ? -step : step);
 }
 
-Result<std::string> PageActions::doScroll(const Context& ctx, int pixels) const {
-  auto moved = TRY_WRAP(page_.under(ctx).Eval(kScrollFunction, {devtools::value_arg(pixels)}), "scrolling");
-  auto distance = static_cast<long long>(std::trunc(devtools::number_of(moved)));
+Result<std::string> PageActions::DoScroll(const Context& ctx, int pixels) const {
+  auto moved = TRY_WRAP(page_.Under(ctx).Eval(kScrollFunction, {devtools::valueArg(pixels)}), "scrolling");
+  auto distance = static_cast<long long>(std::trunc(devtools::numberOf(moved)));
   if (distance == 0) return std::string("no scroll applied (already at edge?)");
   return fmt::format("scrolled {}px", distance);
 }
@@ -82,7 +82,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kJpegQuality = 80;
+constexpr int kJPEGQuality = 80;
 constexpr int kFullPageHeightCap = 12000;
 constexpr Clock::duration kWaitPerScroll = 500ms;
 // An agent reads an eval's value as text in its answer: past this it gets
@@ -92,15 +92,15 @@ constexpr std::size_t kEvalTextLimit = 1024 * 1024;
 std::string cutEvalText(std::string text) {
   if (text.size() <= kEvalTextLimit) return text;
   const std::size_t whole = text.size();
-  text.resize(truncate_utf8(text, kEvalTextLimit).size());
-  return fmt::format("{}… (cut at {} of {})", text, format_bytes(kEvalTextLimit), format_bytes(whole));
+  text.resize(truncateUTF8(text, kEvalTextLimit).size());
+  return fmt::format("{}… (cut at {} of {})", text, formatBytes(kEvalTextLimit), formatBytes(whole));
 }
 
 }  // namespace
 
-Result<std::string> PageActions::doEval(const Context& ctx, std::string_view expression) const {
+Result<std::string> PageActions::DoEval(const Context& ctx, std::string_view expression) const {
   auto script = fmt::format("async () => {{ return ({}); }}", expression);
-  auto remote = TRY_WRAP(page_.under(ctx).Evaluate({.script = script, .by_value = true, .await_promise = true, .user_gesture = true}), "evaluating JS");
+  auto remote = TRY_WRAP(page_.Under(ctx).Evaluate({.script = script, .byValue = true, .awaitPromise = true, .userGesture = true}), "evaluating JS");
   const auto* value = remote.if_contains("value");
   return cutEvalText(evalValueText(value != nullptr ? *value : boost::json::value()));
 }
@@ -108,32 +108,32 @@ Result<std::string> PageActions::doEval(const Context& ctx, std::string_view exp
 // An element in a frame of another process is cut from the page's capture
 // at its box carried up to the page.
 Result<std::string> PageActions::elementScreenshot(const Context& ctx, std::string_view id) const {
-  auto element = TRY(reading_.resolveElement(ctx, id));
+  auto element = TRY(reading_.ResolveElement(ctx, id));
   const auto el = element.el.WithContext(ctx);
-  if (el.page().target_id() == page_.targetID()) return el.Screenshot(kJpegQuality);
-  TRY(el.actions().ScrollIntoViewNoWait());
+  if (el.GetPage().TargetID() == page_.TargetID()) return el.Screenshot(kJPEGQuality);
+  TRY(el.Actions().ScrollIntoViewNoWait());
   auto box = TRY(el.ShownBox());
-  auto corner = TRY(frames_.pointOnPage(ctx, el.page(), {.x = box.x, .y = box.y}));
+  auto corner = TRY(frames_.PointOnPage(ctx, el.GetPage(), {.x = box.x, .y = box.y}));
   box.x = corner.x;
   box.y = corner.y;
-  return page_.under(ctx).screenshots().RegionScreenshot(box, kJpegQuality);
+  return page_.Under(ctx).Screenshots().RegionScreenshot(box, kJPEGQuality);
 }
 
-Result<std::string> PageActions::doScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
-  if (!options.Element.empty()) {
-    auto image = TRY_WRAP(elementScreenshot(ctx, options.Element), "capturing element screenshot");
-    return devtools::base64_encode(image);
+Result<std::string> PageActions::DoScreenshot(const Context& ctx, const ScreenshotOpts& options) const {
+  if (!options.element.empty()) {
+    auto image = TRY_WRAP(elementScreenshot(ctx, options.element), "capturing element screenshot");
+    return devtools::base64Encode(image);
   }
-  if (options.Full) {
-    int cap = options.MaxHeight == 0 ? kFullPageHeightCap : options.MaxHeight;
-    auto image = TRY_WRAP(page_.under(ctx).screenshots().ScrollScreenshot(
-                              {.quality = kJpegQuality, .max_height = cap, .wait_per_scroll = kWaitPerScroll}),
+  if (options.full) {
+    int cap = options.maxHeight == 0 ? kFullPageHeightCap : options.maxHeight;
+    auto image = TRY_WRAP(page_.Under(ctx).Screenshots().ScrollScreenshot(
+                              {.quality = kJPEGQuality, .maxHeight = cap, .waitPerScroll = kWaitPerScroll}),
                           "capturing full-page screenshot");
-    return devtools::base64_encode(image);
+    return devtools::base64Encode(image);
   }
-  auto image = TRY_WRAP(page_.under(ctx).screenshots().Screenshot(devtools::ImageFormat::jpeg, kJpegQuality),
+  auto image = TRY_WRAP(page_.Under(ctx).Screenshots().Screenshot(devtools::ImageFormat::JPEG, kJPEGQuality),
                         "capturing screenshot");
-  return devtools::base64_encode(image);
+  return devtools::base64Encode(image);
 }
 
 }  // namespace ovrin::browser

@@ -15,9 +15,9 @@
 namespace ovrin::browser {
 
 struct ScreenshotOpts {
-  bool Full = false;         // the whole page
-  std::string Element = {};  // an element id; wins over Full
-  int MaxHeight = 0;         // 0: the default cap; negative: none
+  bool full = false;         // the whole page
+  std::string element = {};  // an element id; wins over Full
+  int maxHeight = 0;         // 0: the default cap; negative: none
 };
 
 // A tab's page-level actions, on its worker: navigation, activation,
@@ -27,19 +27,19 @@ class PageActions {
   PageActions(const TabPage& page, const TabFrames& frames, const PageWaits& waits, const PageReading& reading)
       : page_(page), frames_(frames), waits_(waits), reading_(reading) {}
 
-  Result<std::string> doOpen(const Context& ctx, const std::string& url) const;
+  Result<std::string> DoOpen(const Context& ctx, const std::string& url) const;
   // Back, forward and reload: one page step, then the settle wait.
-  Result<std::string> doNavigate(const Context& ctx, std::string_view failure,
+  Result<std::string> DoNavigate(const Context& ctx, std::string_view failure,
                                  Status (devtools::PageNavigation::*step)() const) const;
-  Status doActivate(const Context& ctx) const;
-  Result<std::string> doWait(const Context& ctx, Clock::duration length) const;
-  Result<std::string> doScroll(const Context& ctx, int pixels) const;
+  Status DoActivate(const Context& ctx) const;
+  Result<std::string> DoWait(const Context& ctx, Clock::duration length) const;
+  Result<std::string> DoScroll(const Context& ctx, int pixels) const;
   // By the height of the tab's window.
-  Result<std::string> doScrollPage(const Context& ctx, bool up) const;
+  Result<std::string> DoScrollPage(const Context& ctx, bool up) const;
   // The value of a JavaScript expression as text.
-  Result<std::string> doEval(const Context& ctx, std::string_view expression) const;
+  Result<std::string> DoEval(const Context& ctx, std::string_view expression) const;
   // The image as base64 JPEG.
-  Result<std::string> doScreenshot(const Context& ctx, const ScreenshotOpts& options) const;
+  Result<std::string> DoScreenshot(const Context& ctx, const ScreenshotOpts& options) const;
 
  private:
   Result<std::string> elementScreenshot(const Context& ctx, std::string_view id) const;

@@ -15,11 +15,11 @@
 
 namespace ovrin::browser {
 
-Result<std::string> PageReading::doSnapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) const {
-  waits_.waitPageSettle(ctx);
-  auto snapshot = TRY(snapshotWithIDs(ctx, mode, filter.IncludeElementIDs));
-  auto section = TRY(filters::applySection(snapshot.Filtered(filter), filter.Section, filters::HeadingForm::snapshot));
-  return filters::applyMatch(section, filter.Match);
+Result<std::string> PageReading::DoSnapshot(const Context& ctx, snapshot::SnapshotMode mode, const snapshot::OutputFilter& filter) const {
+  waits_.WaitPageSettle(ctx);
+  auto snapshot = TRY(snapshotWithIDs(ctx, mode, filter.includeElementIDs));
+  auto section = TRY(filters::applySection(snapshot.Filtered(filter), filter.section, filters::HeadingForm::Snapshot));
+  return filters::applyMatch(section, filter.match);
 }
 
 // A page without anything to act on may not have built its accessibility
@@ -29,43 +29,43 @@ Result<snapshot::PageSnapshot> PageReading::snapshotWithIDs(const Context& ctx, 
                                           const std::vector<std::string>& includeIDs) const {
   auto mark = markBeforeCapture(ctx);
   auto snapshot = TRY(capture(ctx, mode));
-  if (includeIDs.empty() && !snapshot.hasInteractive()) {
-    waits_.waitPageSettle(ctx);
+  if (includeIDs.empty() && !snapshot.HasInteractive()) {
+    waits_.WaitPageSettle(ctx);
     mark = markBeforeCapture(ctx);
     snapshot = TRY(capture(ctx, mode));
   }
   rememberIDs(std::move(mark), snapshot.tree, snapshot.byID);
-  if (auto missing = snapshot.missingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
+  if (auto missing = snapshot.MissingIDs(includeIDs); !missing.empty()) return fail(ErrNoElement(missing.front()));
   return snapshot;
 }
 
 Result<snapshot::PageSnapshot> PageReading::capture(const Context& ctx, snapshot::SnapshotMode mode) const {
-  auto frames = frames_.sessions();
+  auto frames = frames_.Sessions();
   for (auto& frame : frames) frame = frame.WithContext(ctx);
-  return snapshot::captureSnapshot(page_.under(ctx), page_.targetID(), mode, frames);
+  return snapshot::captureSnapshot(page_.Under(ctx), page_.TargetID(), mode, frames);
 }
 
 // The HTML of the whole document, or of what the scopes select; as Markdown
 // what the page shows of it, with links resolved against the document's
 // base, and the section filter finds its "#" headings.
-Result<std::string> PageReading::doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const {
-  waits_.waitPageSettle(ctx);
+Result<std::string> PageReading::DoExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const {
+  waits_.WaitPageSettle(ctx);
   if (html) {
     auto page = TRY_WRAP(extractedHTML(ctx, filter, {.shown = false}), "extracting HTML");
-    if (!filter.Section.empty()) return fail("section is not supported for html output; use snapshot or markdown");
-    return filters::applyMatch(page, filter.Match);
+    if (!filter.section.empty()) return fail("section is not supported for html output; use snapshot or markdown");
+    return filters::applyMatch(page, filter.match);
   }
-  auto base = TRY_WRAP(documentBaseURL(page_.under(ctx)), "extracting HTML");
+  auto base = TRY_WRAP(documentBaseURL(page_.Under(ctx)), "extracting HTML");
   auto page = TRY_WRAP(extractedHTML(ctx, filter, {.shown = true, .baseURL = base}), "extracting HTML");
   auto markdown = TRY_WRAP(markdown::toMarkdown(page, base), "converting HTML to markdown");
-  auto section = TRY(filters::applySection(markdown, filter.Section, filters::HeadingForm::markdown));
-  return filters::applyMatch(section, filter.Match);
+  auto section = TRY(filters::applySection(markdown, filter.section, filters::HeadingForm::Markdown));
+  return filters::applyMatch(section, filter.match);
 }
 
 Result<std::string> PageReading::extractedHTML(const Context& ctx, const snapshot::OutputFilter& filter,
                                                const Markup& markup) const {
-  if (filter.hasScope()) return scopedHTML(ctx, filter, markup);
-  auto page = page_.under(ctx);
+  if (filter.HasScope()) return scopedHTML(ctx, filter, markup);
+  auto page = page_.Under(ctx);
   return markup.shown ? shownDocumentHTML(page) : page.HTML();
 }
 
@@ -107,11 +107,11 @@ std::string asHTMLText(std::string_view text) {
 // document's, so roots inside frames are read whole.
 Result<std::string> PageReading::scopedHTML(const Context& ctx, const snapshot::OutputFilter& filter,
                                             const Markup& markup) const {
-  auto snapshot = TRY(snapshotWithIDs(ctx, snapshot::SnapshotDefault, filter.IncludeElementIDs));
-  auto roots = filter.hasIncludeScope()
-                   ? snapshot.includeRootIDs(filter)
+  auto snapshot = TRY(snapshotWithIDs(ctx, snapshot::SnapshotDefault, filter.includeElementIDs));
+  auto roots = filter.HasIncludeScope()
+                   ? snapshot.IncludeRootIDs(filter)
                    : std::vector<snapshot::IDResolution>{{.owner = &snapshot, .node = snapshot.tree.root, .idPrefix = {}}};
-  const NodeSet excluded = snapshot.selectSet(filter.ExcludeAXScope);
+  const NodeSet excluded = snapshot.SelectSet(filter.excludeAXScope);
   const NodeSet split = ancestorsOf(snapshot.tree, excluded);
   std::vector<std::string> kept;
   for (const auto& root : roots) {
@@ -140,11 +140,11 @@ Result<std::string> PageReading::collectKeptHTML(const Context& ctx, const snaps
     const snapshot::AXNode& n = owner.tree.nodes[at];
     if (n.role == "StaticText") {
       kept.push_back(asHTMLText(snapshot::normalizeText(n.name)));
-    } else if ((split != nullptr && split->contains(at)) || n.backendDOMNodeId == 0) {
+    } else if ((split != nullptr && split->contains(at)) || n.backendDOMNodeID == 0) {
       const auto& children = owner.tree.children[at];
       pending.insert(pending.end(), children.rbegin(), children.rend());
     } else {
-      auto element = TRY_WRAP(session.ElementFromNode(n.backendDOMNodeId), "resolving scoped element");
+      auto element = TRY_WRAP(session.ElementFromNode(n.backendDOMNodeID), "resolving scoped element");
       kept.push_back(TRY(markup.shown ? shownHTML(element, markup.baseURL) : element.HTML()));
     }
     if (!kept.empty() && kept.back().empty()) kept.pop_back();
@@ -162,7 +162,7 @@ constexpr Clock::duration kFindInterval = 250ms;
 
 }  // namespace
 
-Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view id) const {
+Result<Element> PageReading::ResolveElement(const Context& ctx, std::string_view id) const {
   std::optional<LocatedNode> node;
   if (inFrame(id)) {
     node = TRY(findInFrames(ctx, id));
@@ -183,19 +183,19 @@ Result<Element> PageReading::resolveElement(const Context& ctx, std::string_view
 Result<Element> PageReading::elementOf(const Context& ctx, const LocatedNode& located, std::string_view id) const {
   const auto& node = located.node;
   auto session = sessionOf(ctx, located.frameTarget);
-  auto el = session ? session->ElementFromNode(node.backendDOMNodeId) : Result<devtools::Element>(fail(session.error()));
+  auto el = session ? session->ElementFromNode(node.backendDOMNodeID) : Result<devtools::Element>(fail(session.error()));
   if (!el) {
-    auto message = fmt::format("element {} just left the page: {}", quote(id), el.error().message());
-    return fail(Error::with_cause(std::move(message), std::move(el).error()));
+    auto message = fmt::format("element {} just left the page: {}", quote(id), el.error().Message());
+    return fail(Error::WithCause(std::move(message), std::move(el).error()));
   }
-  return Element{.el = el->WithWaitPolicy(devtools::WaitPolicy::fail_immediately),
-                 .Role = node.role,
-                 .Name = node.name,
-                 .ID = std::string(id)};
+  return Element{.el = el->WithWaitPolicy(devtools::WaitPolicy::FailImmediately),
+                 .role = node.role,
+                 .name = node.name,
+                 .id = std::string(id)};
 }
 
 std::optional<devtools::ActivityMark> PageReading::markBeforeCapture(const Context& ctx) const {
-  auto mark = devtools::activity_mark(page_.under(ctx));
+  auto mark = devtools::activityMark(page_.Under(ctx));
   if (!mark) return std::nullopt;
   return std::move(*mark);
 }
@@ -211,7 +211,7 @@ void PageReading::rememberIDs(std::optional<devtools::ActivityMark> mark, const 
     snapshot::AXNode kept;
     kept.role = node.role;
     kept.name = node.name;
-    kept.backendDOMNodeId = node.backendDOMNodeId;
+    kept.backendDOMNodeID = node.backendDOMNodeID;
     captured.nodes.emplace(id, std::move(kept));
   }
   captured_ = std::move(captured);
@@ -227,15 +227,15 @@ std::optional<snapshot::AXNode> PageReading::capturedNode(const std::optional<de
   return found->second;
 }
 
-Result<Element> PageReading::resolvePrepared(const Context& ctx, std::string_view id,
+Result<Element> PageReading::ResolvePrepared(const Context& ctx, std::string_view id,
                                      const std::function<Status(const Element&)>& prepare) const {
-  auto element = TRY(resolveElement(ctx, id));
+  auto element = TRY(ResolveElement(ctx, id));
   auto first = prepare(element);
   if (first) return element;
-  if (ctx.done()) return fail(std::move(first).error());
+  if (ctx.Done()) return fail(std::move(first).error());
   // A second attempt cut short by the deadline says less than the first.
-  auto cutShort = [&](const Error& err) { return ctx.done() && (is<DeadlineExceeded>(err) || is<Canceled>(err)); };
-  auto again = resolveElement(ctx, id);
+  auto cutShort = [&](const Error& err) { return ctx.Done() && (is<DeadlineExceeded>(err) || is<Canceled>(err)); };
+  auto again = ResolveElement(ctx, id);
   if (!again) return fail(cutShort(again.error()) ? std::move(first).error() : std::move(again).error());
   auto second = prepare(*again);
   if (!second) return fail(cutShort(second.error()) ? std::move(first).error() : std::move(second).error());
@@ -253,7 +253,7 @@ Result<std::optional<PageReading::LocatedNode>> PageReading::findByID(const Cont
 // A frame's id needs the frames, so a whole capture.
 Result<std::optional<PageReading::LocatedNode>> PageReading::findInFrames(const Context& ctx, std::string_view id) const {
   auto snapshot = TRY(capture(ctx, snapshot::SnapshotDefault));
-  auto found = snapshot.resolveElementID(id);
+  auto found = snapshot.ResolveElementID(id);
   if (!found) return std::nullopt;
   return LocatedNode{.node = found->owner->tree.nodes[found->node], .frameTarget = found->owner->frameTarget};
 }
@@ -262,9 +262,9 @@ Result<std::optional<PageReading::LocatedNode>> PageReading::findInFrames(const 
 // before.
 Result<std::optional<PageReading::LocatedNode>> PageReading::findInMainFrame(
     const Context& ctx, std::string_view id, std::optional<devtools::ActivityMark> mark) const {
-  auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.under(ctx)), "getting accessibility tree");
+  auto nodes = TRY_WRAP(snapshot::fetchAXNodes(page_.Under(ctx)), "getting accessibility tree");
   auto document = TRY(documentID(ctx));
-  auto tree = snapshot::AXTree::from(nodes);
+  auto tree = snapshot::AXTree::From(nodes);
   auto identities = snapshot::computeIdentities(tree, document);
   rememberIDs(std::move(mark), tree, identities.byID);
   auto found = identities.byID.find(id);
@@ -274,23 +274,23 @@ Result<std::optional<PageReading::LocatedNode>> PageReading::findInMainFrame(
 
 // The page's session, or the session of its frame in another process.
 Result<devtools::Page> PageReading::sessionOf(const Context& ctx, std::string_view frameTarget) const {
-  if (frameTarget.empty()) return page_.under(ctx);
-  for (const auto& frame : frames_.sessions()) {
-    if (frame.target_id() == frameTarget) return frame.WithContext(ctx);
+  if (frameTarget.empty()) return page_.Under(ctx);
+  for (const auto& frame : frames_.Sessions()) {
+    if (frame.TargetID() == frameTarget) return frame.WithContext(ctx);
   }
   return fail("its frame is gone");
 }
 
 Result<std::string> PageReading::documentID(const Context& ctx) const {
-  auto frameTree = TRY_WRAP(page_.under(ctx).Call("Page.getFrameTree"), "getting frame tree");
-  return devtools::string_field(devtools::field(devtools::field(frameTree, "frameTree"), "frame"), "loaderId");
+  auto frameTree = TRY_WRAP(page_.Under(ctx).Call("Page.getFrameTree"), "getting frame tree");
+  return devtools::stringField(devtools::field(devtools::field(frameTree, "frameTree"), "frame"), "loaderId");
 }
 
 Result<std::optional<PageReading::LocatedNode>> PageReading::findByIDRetry(const Context& ctx, std::string_view id) const {
-  const auto give_up = Clock::now() + kFindBudget;
+  const auto giveUp = Clock::now() + kFindBudget;
   while (true) {
-    TRY(ctx.sleep(kFindInterval));
-    if (Clock::now() > give_up) return std::nullopt;
+    TRY(ctx.Sleep(kFindInterval));
+    if (Clock::now() > giveUp) return std::nullopt;
     auto node = TRY(findByID(ctx, id));
     if (node) return node;
   }

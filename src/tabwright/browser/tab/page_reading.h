@@ -27,17 +27,17 @@ class PageReading {
       : page_(page), frames_(frames), waits_(waits) {}
 
   // The snapshot text in a mode, narrowed by the filter.
-  Result<std::string> doSnapshot(const Context& ctx, snapshot::SnapshotMode mode,
+  Result<std::string> DoSnapshot(const Context& ctx, snapshot::SnapshotMode mode,
                                  const snapshot::OutputFilter& filter) const;
   // The page's HTML (scoped by the filter's selectors when it has any), as
   // Markdown unless html is set.
-  Result<std::string> doExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const;
+  Result<std::string> DoExtract(const Context& ctx, bool html, const snapshot::OutputFilter& filter) const;
 
   // The live element of an element id from a snapshot.
-  Result<Element> resolveElement(const Context& ctx, std::string_view id) const;
+  Result<Element> ResolveElement(const Context& ctx, std::string_view id) const;
   // Resolves and runs prepare on the element; when that fails, resolves and
   // prepares once more, since the page may have re-rendered the element.
-  Result<Element> resolvePrepared(const Context& ctx, std::string_view id,
+  Result<Element> ResolvePrepared(const Context& ctx, std::string_view id,
                                   const std::function<Status(const Element&)>& prepare) const;
 
  private:

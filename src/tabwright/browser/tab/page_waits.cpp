@@ -37,11 +37,11 @@ constexpr std::string_view kStillLoading = "navigation still loading";
 
 }  // namespace
 
-void PageWaits::waitPageSettle(const Context& ctx) const { settle(ctx, kSettleWindow); }
+void PageWaits::WaitPageSettle(const Context& ctx) const { settle(ctx, kSettleWindow); }
 
 void PageWaits::settle(const Context& ctx, Clock::duration window) const {
-  auto budget = with_timeout(ctx, kSettleBudget);
-  (void)devtools::waitDOMStable(page_.under(budget.ctx), window, kSettleTolerance);
+  auto budget = withTimeout(ctx, kSettleBudget);
+  (void)devtools::waitDOMStable(page_.Under(budget.ctx), window, kSettleTolerance);
 }
 
 // A page that sends itself on by script while it settles after its load (a
@@ -50,29 +50,29 @@ void PageWaits::settle(const Context& ctx, Clock::duration window) const {
 // are set up before navigating, so nothing between the load and the watch is
 // missed. The watch lasts only as long as the settle wait: a page quiet for a
 // whole window has settled, and every other open keeps its speed.
-Status PageWaits::waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
-  const auto page = page_.under(ctx);
-  auto load = page.navigation().WaitNavigation("load");
+Status PageWaits::WaitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const {
+  const auto page = page_.Under(ctx);
+  auto load = page.Navigation().WaitNavigation("load");
   // The document whose load counts, known once it has loaded: a document
   // left before (a blocked navigation's error page) may load after this
   // navigation has started, and must not pass for a page sending itself on.
   auto loaded = std::make_shared<std::string>();
-  auto redirect_starts = navigationAfterLoad(page, loaded, false);
-  auto redirect_arrives = navigationAfterLoad(page, loaded, true);
+  auto redirectStarts = navigationAfterLoad(page, loaded, false);
+  auto redirectArrives = navigationAfterLoad(page, loaded, true);
   auto navigation = TRY(navigate());
-  if (navigation.loader_id.empty()) {
-    waitPageSettle(ctx);
+  if (navigation.loaderID.empty()) {
+    WaitPageSettle(ctx);
     return {};
   }
-  TRY_WRAP(load.Wait(navigation.loader_id), "waiting for load event");
-  *loaded = load.loaderID();
-  waitPageSettle(ctx);
+  TRY_WRAP(load.Wait(navigation.loaderID), "waiting for load event");
+  *loaded = load.LoaderID();
+  WaitPageSettle(ctx);
   // Only what was reported meanwhile: an ended context still hands over the
   // events already in.
-  auto reported = with_timeout(ctx, Clock::duration::zero());
-  if (redirect_starts && redirect_arrives && redirect_starts->Wait(reported.ctx)) {
-    TRY_WRAP(redirect_arrives->Wait(ctx), "waiting for load event");
-    waitPageSettle(ctx);
+  auto reported = withTimeout(ctx, Clock::duration::zero());
+  if (redirectStarts && redirectArrives && redirectStarts->Wait(reported.ctx)) {
+    TRY_WRAP(redirectArrives->Wait(ctx), "waiting for load event");
+    WaitPageSettle(ctx);
   }
   return {};
 }
@@ -89,13 +89,13 @@ Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page&
     bool started = false;
   };
   auto seen = std::make_shared<Seen>();
-  const auto frame = page_.targetID();
+  const auto frame = page_.TargetID();
   auto ended = [seen, arrived] { return seen->started && arrived; };
   return page.WaitEvents(
       {{"Page.lifecycleEvent",
         [seen, frame, loaded](const boost::json::object& params) {
-          if (devtools::string_field(params, "frameId") == frame && devtools::string_field(params, "name") == "load" &&
-              devtools::string_field(params, "loaderId") == *loaded) {
+          if (devtools::stringField(params, "frameId") == frame && devtools::stringField(params, "name") == "load" &&
+              devtools::stringField(params, "loaderId") == *loaded) {
             seen->loaded = true;
           }
           return false;
@@ -103,57 +103,57 @@ Result<devtools::EventWait> PageWaits::navigationAfterLoad(const devtools::Page&
        {"Page.loadEventFired", [ended](const boost::json::object&) { return ended(); }},
        {"Page.frameStoppedLoading",
         [frame, ended](const boost::json::object& params) {
-          return devtools::string_field(params, "frameId") == frame && ended();
+          return devtools::stringField(params, "frameId") == frame && ended();
         }},
        {"Page.frameStartedNavigating", [seen, frame, arrived](const boost::json::object& params) {
-          if (!seen->loaded || devtools::string_field(params, "frameId") != frame) return false;
-          if (devtools::string_field(params, "navigationType").ends_with("SameDocument")) return false;
+          if (!seen->loaded || devtools::stringField(params, "frameId") != frame) return false;
+          if (devtools::stringField(params, "navigationType").ends_with("SameDocument")) return false;
           seen->started = true;
           return !arrived;
         }}});
 }
 
-PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool ask_page) const {
+PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool askPage) const {
   Before before{.url = {},
                 .mark = std::nullopt,
                 .navigations = nullptr,
                 .leaves = std::make_shared<bool>(false),
                 .stays = std::make_shared<bool>(false),
-                .to_fragment = std::make_shared<bool>(false),
+                .toFragment = std::make_shared<bool>(false),
                 .requests = nullptr};
   // The URL is only watched when the page's answers cannot be had.
   const auto withURL = [&] {
     before.url = page_.URL(ctx);
     return before;
   };
-  if (!ask_page) return withURL();
-  const auto frame = page_.targetID();
-  auto mainFrame = [frame](const boost::json::object& params) { return devtools::string_field(params, "frameId") == frame; };
-  auto events = page_.under(ctx).WaitEvents(
+  if (!askPage) return withURL();
+  const auto frame = page_.TargetID();
+  auto mainFrame = [frame](const boost::json::object& params) { return devtools::stringField(params, "frameId") == frame; };
+  auto events = page_.Under(ctx).WaitEvents(
       {{"Page.frameRequestedNavigation", [leaves = before.leaves, mainFrame](const boost::json::object& params) {
           return *leaves = mainFrame(params);
         }},
        {"Page.navigatedWithinDocument",
-        [stays = before.stays, to_fragment = before.to_fragment, mainFrame](const boost::json::object& params) {
+        [stays = before.stays, toFragment = before.toFragment, mainFrame](const boost::json::object& params) {
           if (!mainFrame(params)) return false;
-          *to_fragment = devtools::string_field(params, "navigationType") == "fragment";
+          *toFragment = devtools::stringField(params, "navigationType") == "fragment";
           return *stays = true;
         }}});
   if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
-  if (auto requests = devtools::RequestWatch::Start(page_.under(ctx))) before.requests = std::move(*requests);
-  auto mark = devtools::activity_mark(page_.under(ctx), {.next_document = true});
+  if (auto requests = devtools::RequestWatch::Start(page_.Under(ctx))) before.requests = std::move(*requests);
+  auto mark = devtools::activityMark(page_.Under(ctx), {.nextDocument = true});
   if (!mark) return withURL();
   before.mark = std::move(*mark);
   return before;
 }
 
-Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page) const {
-  const auto before = markNavigation(ctx, ask_page);
+Status PageWaits::AfterInput(const Context& ctx, const std::function<Status()>& input, bool askPage) const {
+  const auto before = markNavigation(ctx, askPage);
   TRY(input());
   // The page's tasks after the input, and our mark among them, run once the
   // page has drawn: a tab behind another draws only when asked.
-  devtools::request_frame(page_.under(ctx));
+  devtools::requestFrame(page_.Under(ctx));
   waitNavSettle(ctx, before);
   return {};
 }
@@ -163,29 +163,29 @@ Status PageWaits::afterInput(const Context& ctx, const std::function<Status()>& 
 // navigation that never does would hold the action. The settle wait is left
 // out then, since the page cannot answer it either.
 void PageWaits::waitNavSettle(const Context& ctx, const Before& before) const {
-  auto budget = with_timeout(ctx, kContentBudget);
-  if (!navigated(ctx, budget.ctx, before)) return waitPageSettle(ctx);
+  auto budget = withTimeout(ctx, kContentBudget);
+  if (!navigated(ctx, budget.ctx, before)) return WaitPageSettle(ctx);
   switch (waitForContent(budget.ctx, before)) {
-    case Arrival::held:
+    case Arrival::Held:
       report_ = kStillLoading;
       return;
-    case Arrival::loaded:
+    case Arrival::Loaded:
       return settleLoaded(ctx, before);
-    case Arrival::changed:
-      return waitPageSettle(ctx);
+    case Arrival::Changed:
+      return WaitPageSettle(ctx);
   }
 }
 
 // Until the loaded document's requests are done and it has been quiet over
 // the short window since.
 void PageWaits::settleLoaded(const Context& ctx, const Before& before) const {
-  auto budget = with_timeout(ctx, kSettleBudget);
+  auto budget = withTimeout(ctx, kSettleBudget);
   do {
     settle(budget.ctx, kLoadedSettleWindow);
-  } while (before.requests->inFlight() > 0 && budget.ctx.sleep(kContentPoll));
+  } while (before.requests->InFlight() > 0 && budget.ctx.Sleep(kContentPoll));
 }
 
-std::string PageWaits::takeReport() const { return std::exchange(report_, {}); }
+std::string PageWaits::TakeReport() const { return std::exchange(report_, {}); }
 
 // Once the tasks the action queued in the page have run, a navigation it
 // started has been requested or has replaced the document; a short grace
@@ -194,19 +194,19 @@ std::string PageWaits::takeReport() const { return std::exchange(report_, {}); }
 // URL within a short watch tells.
 bool PageWaits::navigated(const Context& ctx, const Context& budget, const Before& before) const {
   if (!before.mark || !before.navigations) return urlChanged(ctx, before.url);
-  auto now = devtools::activity_mark(page_.under(budget), {.after_tasks = true, .next_document = true});
+  auto now = devtools::activityMark(page_.Under(budget), {.afterTasks = true, .nextDocument = true});
   if (now && now->watcher != before.mark->watcher) return true;
-  auto grace = with_timeout(ctx, kNavigationGrace);
+  auto grace = withTimeout(ctx, kNavigationGrace);
   (void)before.navigations->Wait(grace.ctx);
-  return *before.leaves || (*before.stays && !*before.to_fragment);
+  return *before.leaves || (*before.stays && !*before.toFragment);
 }
 
-bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) const {
-  auto budget = with_timeout(ctx, kURLChangeBudget);
+bool PageWaits::urlChanged(const Context& ctx, const std::string& urlBefore) const {
+  auto budget = withTimeout(ctx, kURLChangeBudget);
   while (true) {
     auto url = page_.URL(budget.ctx);
-    if (!url.empty() && url != url_before) return true;
-    if (!budget.ctx.sleep(kURLChangeInterval)) return false;
+    if (!url.empty() && url != urlBefore) return true;
+    if (!budget.ctx.Sleep(kURLChangeInterval)) return false;
   }
 }
 
@@ -218,28 +218,28 @@ bool PageWaits::urlChanged(const Context& ctx, const std::string& url_before) co
 // without a document (a download, an empty answer) leaves the page it left
 // answering again.
 PageWaits::Arrival PageWaits::waitForContent(const Context& budget, const Before& before) const {
-  const auto page = page_.under(budget);
+  const auto page = page_.Under(budget);
   // The document being left still shows until the next one arrives.
   const std::string left = before.mark && *before.leaves ? before.mark->watcher : std::string();
   std::optional<devtools::ActivityMark> first;
   bool held = false;
   do {
-    auto now = devtools::activity_mark(page, {.next_document = true});
-    held = !now && budget.err().has_value();
+    auto now = devtools::activityMark(page, {.nextDocument = true});
+    held = !now && budget.Err().has_value();
     if (!now || now->watcher == left) continue;
     // A document of its own (not the one a same-document navigation fills),
     // loaded and fetching nothing more.
     if (now->loaded && before.mark && now->watcher != before.mark->watcher && before.requests &&
-        before.requests->inFlight() == 0) {
-      return Arrival::loaded;
+        before.requests->InFlight() == 0) {
+      return Arrival::Loaded;
     }
     if (!first || now->watcher != first->watcher) {
       first = std::move(*now);
       continue;
     }
-    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return Arrival::changed;
-  } while (budget.sleep(kContentPoll));
-  return first || !held ? Arrival::changed : Arrival::held;
+    if (now->changes - first->changes > kContentChangeShare * std::max(first->elements, 1.0)) return Arrival::Changed;
+  } while (budget.Sleep(kContentPoll));
+  return first || !held ? Arrival::Changed : Arrival::Held;
 }
 
 }  // namespace ovrin::browser

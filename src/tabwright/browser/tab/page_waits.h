@@ -33,35 +33,35 @@ class PageWaits {
     std::shared_ptr<devtools::EventWait> navigations;  // none when events could not be followed
     std::shared_ptr<bool> leaves;  // a navigation to another document was requested
     std::shared_ptr<bool> stays;   // one within the document took place
-    std::shared_ptr<bool> to_fragment;  // and it only moved to a fragment, which brings no content
+    std::shared_ptr<bool> toFragment;  // and it only moved to a fragment, which brings no content
     std::shared_ptr<devtools::RequestWatch> requests;  // none when the network could not be followed
   };
 
   // Up to 2 s for the DOM to stop changing.
-  void waitPageSettle(const Context& ctx) const;
+  void WaitPageSettle(const Context& ctx) const;
   // navigate, then its load event (set up before, so a fast load is not
   // missed), then the next document's when the page sends itself on soon
   // after, then the settle wait.
-  Status waitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
+  Status WaitPageLoad(const Context& ctx, const std::function<Result<devtools::Navigation>()>& navigate) const;
   // input, which may start a navigation (a click, a key press, a dialog's
   // answer), then new content when the page navigated, then the settle
-  // wait. A failed input is not waited for. ask_page is false while a
+  // wait. A failed input is not waited for. askPage is false while a
   // JavaScript dialog holds the page's scripts.
-  Status afterInput(const Context& ctx, const std::function<Status()>& input, bool ask_page = true) const;
+  Status AfterInput(const Context& ctx, const std::function<Status()>& input, bool askPage = true) const;
   // What the last wait after an input left unfinished, for the action's
   // answer: a navigation still loading once its budget was spent.
-  std::string takeReport() const;
+  std::string TakeReport() const;
 
  private:
   Result<devtools::EventWait> navigationAfterLoad(const devtools::Page& page, std::shared_ptr<const std::string> loaded,
                                                   bool arrived) const;
-  Before markNavigation(const Context& ctx, bool ask_page) const;
+  Before markNavigation(const Context& ctx, bool askPage) const;
   void waitNavSettle(const Context& ctx, const Before& before) const;
   bool navigated(const Context& ctx, const Context& budget, const Before& before) const;
-  bool urlChanged(const Context& ctx, const std::string& url_before) const;
+  bool urlChanged(const Context& ctx, const std::string& urlBefore) const;
   // How the next document came: loaded, changed (or the budget ran out on a
   // page that answers), or held by a navigation that has not committed.
-  enum class Arrival { loaded, changed, held };
+  enum class Arrival { Loaded, Changed, Held };
   Arrival waitForContent(const Context& budget, const Before& before) const;
   void settle(const Context& ctx, Clock::duration window) const;
   void settleLoaded(const Context& ctx, const Before& before) const;

@@ -36,8 +36,8 @@ struct TabPopups::Progress {
 };
 
 std::set<std::string> TabPopups::openers() const {
-  std::set<std::string> ids{page_.targetID()};
-  for (const auto& frame : frames_.sessions()) ids.insert(frame.target_id());
+  std::set<std::string> ids{page_.TargetID()};
+  for (const auto& frame : frames_.Sessions()) ids.insert(frame.TargetID());
   return ids;
 }
 
@@ -48,75 +48,75 @@ std::set<std::string> TabPopups::openers() const {
 std::vector<devtools::EventCallback> TabPopups::follow(const std::shared_ptr<Progress>& shared) const {
   auto* progress = shared.get();
   auto opened = [progress](std::string_view id) {
-    return std::ranges::find(progress->opened, id, &Opened::target_id);
+    return std::ranges::find(progress->opened, id, &Opened::targetID);
   };
   return {{"Target.targetCreated",
            [this, progress](const json::object& params) {
              const auto& info = devtools::field(params, "targetInfo");
-             if (progress->ended || devtools::string_field(info, "type") != "page") return false;
-             if (!openers().contains(devtools::string_field(info, "openerId"))) return false;
-             progress->opened.push_back({devtools::string_field(info, "targetId"), devtools::string_field(info, "url")});
+             if (progress->ended || devtools::stringField(info, "type") != "page") return false;
+             if (!openers().contains(devtools::stringField(info, "openerId"))) return false;
+             progress->opened.push_back({devtools::stringField(info, "targetId"), devtools::stringField(info, "url")});
              return false;
            }},
           {"Target.targetInfoChanged",
            [progress, opened](const json::object& params) {
              const auto& info = devtools::field(params, "targetInfo");
-             auto tab = opened(devtools::string_field(info, "targetId"));
+             auto tab = opened(devtools::stringField(info, "targetId"));
              if (tab == progress->opened.end()) return false;
-             auto url = devtools::string_field(info, "url");
+             auto url = devtools::stringField(info, "url");
              if (!progress->ended) {
                tab->url = std::move(url);
                return false;
              }
-             if (isBlank(url) || progress->waiting.erase(tab->target_id) == 0) return false;
+             if (isBlank(url) || progress->waiting.erase(tab->targetID) == 0) return false;
              tab->url = std::move(url);
              return progress->waiting.empty();
            }},
           {"Target.targetDestroyed", [progress, opened](const json::object& params) {
-             auto tab = opened(devtools::string_field(params, "targetId"));
+             auto tab = opened(devtools::stringField(params, "targetId"));
              if (tab == progress->opened.end()) return false;
              if (!progress->ended) {
                progress->opened.erase(tab);
                return false;
              }
-             if (progress->waiting.erase(tab->target_id) == 0) return false;
-             progress->closed.insert(tab->target_id);
+             if (progress->waiting.erase(tab->targetID) == 0) return false;
+             progress->closed.insert(tab->targetID);
              return progress->waiting.empty();
            }}};
 }
 
-TabPopups::Mark TabPopups::mark(const Context& ctx) const {
+TabPopups::Mark TabPopups::GetMark(const Context& ctx) const {
   Mark mark{.progress = std::make_shared<Progress>(), .events = std::nullopt};
-  if (auto events = page_.under(ctx).WaitBrowserEvents(follow(mark.progress))) mark.events.emplace(std::move(*events));
+  if (auto events = page_.Under(ctx).WaitBrowserEvents(follow(mark.progress))) mark.events.emplace(std::move(*events));
   return mark;
 }
 
-std::string TabPopups::report(const Context& ctx, Mark& before) const {
+std::string TabPopups::Report(const Context& ctx, Mark& before) const {
   if (!before.events) return {};
   auto& progress = *before.progress;
   before.events->Poll();
   progress.ended = true;
   for (const auto& tab : progress.opened) {
-    if (isBlank(tab.url)) progress.waiting.insert(tab.target_id);
+    if (isBlank(tab.url)) progress.waiting.insert(tab.targetID);
   }
   if (!progress.waiting.empty()) {
-    auto budget = with_timeout(ctx, kFirstNavigationBudget);
+    auto budget = withTimeout(ctx, kFirstNavigationBudget);
     (void)before.events->Wait(budget.ctx);
   }
   std::vector<std::string> lines;
   for (const auto& tab : progress.opened) {
-    if (auto line = describe(tab, progress.closed.contains(tab.target_id)); !line.empty()) lines.push_back(std::move(line));
+    if (auto line = describe(tab, progress.closed.contains(tab.targetID)); !line.empty()) lines.push_back(std::move(line));
   }
   return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 // Ovrin's own pages are never listed, nor told of.
 std::string TabPopups::describe(const Opened& tab, bool closed) const {
-  const auto id = prefixOf(tab.target_id);
+  const auto id = prefixOf(tab.targetID);
   if (closed) return fmt::format("opened tab {}, closed again", id);
   if (isBlank(tab.url)) return fmt::format("opened tab {}, still blank (listed once it shows a page)", id);
-  if (own_surface_()->covers(tab.url)) return {};
-  return fmt::format("opened tab {} at {}", id, quote(truncate_utf8(tab.url, kURLLimit)));
+  if (ownSurface_()->Covers(tab.url)) return {};
+  return fmt::format("opened tab {} at {}", id, quote(truncateUTF8(tab.url, kURLLimit)));
 }
 
 }  // namespace ovrin::browser

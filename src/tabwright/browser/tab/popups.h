@@ -22,8 +22,8 @@ namespace ovrin::browser {
 // browser for its list of targets.
 class TabPopups {
  public:
-  TabPopups(const TabPage& page, const TabFrames& frames, OwnPages::Source own_surface)
-      : page_(page), frames_(frames), own_surface_(std::move(own_surface)) {}
+  TabPopups(const TabPage& page, const TabFrames& frames, OwnPages::Source ownSurface)
+      : page_(page), frames_(frames), ownSurface_(std::move(ownSurface)) {}
 
   struct Progress;
   // The browser's announcements of targets, followed from before an action;
@@ -33,15 +33,15 @@ class TabPopups {
     std::shared_ptr<Progress> progress;
     std::optional<devtools::EventWait> events;
   };
-  Mark mark(const Context& ctx) const;
+  Mark GetMark(const Context& ctx) const;
   // One line for each tab opened since the mark and still open when the
   // action ended, once it has left about:blank (up to 2 s for all of them),
   // so a roster taken next lists it with its address; empty when none
   // opened. Never fails: a tab still blank at the bound is told as such.
-  std::string report(const Context& ctx, Mark& before) const;
+  std::string Report(const Context& ctx, Mark& before) const;
 
   struct Opened {
-    std::string target_id;
+    std::string targetID;
     std::string url;
   };
 
@@ -53,7 +53,7 @@ class TabPopups {
 
   const TabPage& page_;
   const TabFrames& frames_;
-  const OwnPages::Source own_surface_;
+  const OwnPages::Source ownSurface_;
 };
 
 }  // namespace ovrin::browser

@@ -112,9 +112,9 @@ constexpr std::string_view kShownHTML = R"(function(base) {
 
 Result<std::string> shownHTML(const devtools::Element& element, std::string_view baseURL) {
   auto remote = TRY(element.Evaluate({.script = std::string(kShownHTML),
-                                      .args = {devtools::value_arg(boost::json::string(baseURL))},
-                                      .by_value = true}));
-  return devtools::string_field(remote, "value");
+                                      .args = {devtools::valueArg(boost::json::string(baseURL))},
+                                      .byValue = true}));
+  return devtools::stringField(remote, "value");
 }
 
 Result<std::string> shownDocumentHTML(const devtools::Page& page) {

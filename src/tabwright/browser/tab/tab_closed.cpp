@@ -4,10 +4,10 @@
 
 namespace ovrin::browser {
 
-std::optional<boost::json::object> TabClosed::json(const Error& self) const {
-  return boost::json::object{{"kind", "tab_closed"}, {"message", self.message()}};
+std::optional<boost::json::object> TabClosed::JSON(const Error& self) const {
+  return boost::json::object{{"kind", "tab_closed"}, {"message", self.Message()}};
 }
 
-Error ErrTabClosed() { return Error::of<TabClosed>("tab closed"); }
+Error ErrTabClosed() { return Error::Of<TabClosed>("tab closed"); }
 
 }  // namespace ovrin::browser

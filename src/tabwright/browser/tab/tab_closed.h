@@ -6,7 +6,7 @@ namespace ovrin::browser {
 
 // The tab's worker has stopped. "tab closed"
 struct TabClosed : ErrorKind {
-  std::optional<boost::json::object> json(const Error& self) const override;
+  std::optional<boost::json::object> JSON(const Error& self) const override;
 };
 
 Error ErrTabClosed();

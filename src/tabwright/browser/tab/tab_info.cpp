@@ -5,7 +5,7 @@
 namespace ovrin::browser {
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const TabInfo& info) {
-  out = {{"Prefix", info.Prefix}, {"Title", info.Title}, {"URL", info.URL}, {"Attached", info.Attached}};
+  out = {{"Prefix", info.prefix}, {"Title", info.title}, {"URL", info.url}, {"Attached", info.attached}};
 }
 
 }  // namespace ovrin::browser

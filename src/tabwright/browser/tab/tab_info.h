@@ -8,10 +8,10 @@ namespace ovrin::browser {
 
 // One entry of the tab roster.
 struct TabInfo {
-  std::string Prefix = {};  // the tab id
-  std::string Title = {};
-  std::string URL = {};
-  bool Attached = false;  // registered, with its worker running
+  std::string prefix = {};  // the tab id
+  std::string title = {};
+  std::string url = {};
+  bool attached = false;  // registered, with its worker running
 
   bool operator==(const TabInfo&) const = default;
 };

@@ -6,12 +6,12 @@ namespace ovrin::browser {
 
 std::string TabPage::URL(const Context& ctx) const {
   auto info = TargetInfo(ctx);
-  return info ? devtools::string_field(*info, "url") : std::string();
+  return info ? devtools::stringField(*info, "url") : std::string();
 }
 
 Result<boost::json::object> TabPage::TargetInfo(const Context& ctx) const {
-  auto reply = TRY(under(ctx).Call("Target.getTargetInfo", {{"targetId", target_id_}}));
-  return devtools::object_field(reply, "targetInfo");
+  auto reply = TRY(Under(ctx).Call("Target.getTargetInfo", {{"targetId", targetID_}}));
+  return devtools::objectField(reply, "targetInfo");
 }
 
 }  // namespace ovrin::browser

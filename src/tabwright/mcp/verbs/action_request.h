@@ -10,8 +10,8 @@ namespace ovrin::mcp {
 
 // The head every action shares.
 struct ActionRequest {
-  std::string Reason;
-  std::string Action;
+  std::string reason;
+  std::string action;
 };
 
 // What running one action gives: its slot, and its error if it failed.

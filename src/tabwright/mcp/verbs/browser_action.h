@@ -16,10 +16,10 @@ struct BrowserAction {
   ActionRequest head;
 
   virtual ~BrowserAction() = default;
-  const std::string& name() const { return head.Action; }
+  const std::string& Name() const { return head.action; }
   virtual Status Validate() const = 0;
-  virtual std::vector<JsonField> fields() = 0;
-  virtual ActionOutcome run(const Context& step, const ActionServices& services) const = 0;
+  virtual std::vector<JSONField> Fields() = 0;
+  virtual ActionOutcome Run(const Context& step, const ActionServices& services) const = 0;
 };
 
 }  // namespace ovrin::mcp

@@ -12,18 +12,18 @@ namespace ovrin::mcp {
 namespace {
 
 struct ListRequest : BrowserAction {
-  std::vector<JsonField> fields() override { return withHead(head, {}); }
+  std::vector<JSONField> Fields() override { return withHead(head, {}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome run(const Context& step, const ActionServices& services) const override {
+  ActionOutcome Run(const Context& step, const ActionServices& services) const override {
     auto roster = services.browser.Tabs(step);
     std::optional<Error> error;
     ActionResponse slot;
     if (roster) {
-      for (const auto& tab : *roster) slot.Tabs.push_back(TabEntry{.Tab = tab.Prefix, .Title = tab.Title, .URL = tab.URL});
+      for (const auto& tab : *roster) slot.tabs.push_back(TabEntry{.tab = tab.prefix, .title = tab.title, .url = tab.url});
     } else {
       error = roster.error();
     }
-    services.logRun(step, nullptr, head.Reason, logger::Entry{.Action = "list", .Error = error});
+    services.LogRun(step, nullptr, head.reason, logger::Entry{.action = "list", .error = error});
     return {std::move(slot), std::move(error)};
   }
 };

@@ -7,7 +7,7 @@
 namespace ovrin::mcp {
 
 Status requireReason(const ActionRequest& head) {
-  if (head.Reason.empty()) return fail("missing \"reason\": one short sentence on why you are running this action");
+  if (head.reason.empty()) return fail("missing \"reason\": one short sentence on why you are running this action");
   return {};
 }
 
@@ -18,7 +18,7 @@ Status require(bool present, std::string_view message, std::string_view example)
 
 Status requireElement(const ActionRequest& head, const std::string& id, std::string_view example) {
   TRY(requireReason(head));
-  TRY(require(!id.empty(), fmt::format("\"{}\" requires \"id\"", head.Action), example));
+  TRY(require(!id.empty(), fmt::format("\"{}\" requires \"id\"", head.action), example));
   return checkElementID("id", id, example);
 }
 

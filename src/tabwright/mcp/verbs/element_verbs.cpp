@@ -14,39 +14,39 @@ using browser::Tab;
 using browser::TabParts;
 
 Result<browser::ActionResult> click(const Context& ctx, Tab& tab, std::string_view id) {
-  return tab.act(ctx, "click", Tab::DialogUse::refused,
-                 [id = std::string(id)](const Context& op_ctx, const TabParts& parts) {
-                   return parts.elements.doClick(op_ctx, id);
+  return tab.Act(ctx, "click", Tab::DialogUse::Refused,
+                 [id = std::string(id)](const Context& opCtx, const TabParts& parts) {
+                   return parts.elements.DoClick(opCtx, id);
                  });
 }
 
 Result<browser::ActionResult> hover(const Context& ctx, Tab& tab, std::string_view id) {
-  return tab.act(ctx, "hover", Tab::DialogUse::refused,
-                 [id = std::string(id)](const Context& op_ctx, const TabParts& parts) {
-                   return parts.elements.doHover(op_ctx, id);
+  return tab.Act(ctx, "hover", Tab::DialogUse::Refused,
+                 [id = std::string(id)](const Context& opCtx, const TabParts& parts) {
+                   return parts.elements.DoHover(opCtx, id);
                  });
 }
 
 Result<browser::ActionResult> type(const Context& ctx, Tab& tab, std::string_view id, std::string_view text) {
-  return tab.act(ctx, "type", Tab::DialogUse::refused,
-                 [id = std::string(id), text = std::string(text)](const Context& op_ctx, const TabParts& parts) {
-                   return parts.elements.doType(op_ctx, id, text);
+  return tab.Act(ctx, "type", Tab::DialogUse::Refused,
+                 [id = std::string(id), text = std::string(text)](const Context& opCtx, const TabParts& parts) {
+                   return parts.elements.DoType(opCtx, id, text);
                  });
 }
 
 Result<browser::ActionResult> select(const Context& ctx, Tab& tab, std::string_view id, std::string_view option) {
-  return tab.act(ctx, "select", Tab::DialogUse::refused,
-                 [id = std::string(id), option = std::string(option)](const Context& op_ctx, const TabParts& parts) {
-                   return parts.elements.doSelect(op_ctx, id, option);
+  return tab.Act(ctx, "select", Tab::DialogUse::Refused,
+                 [id = std::string(id), option = std::string(option)](const Context& opCtx, const TabParts& parts) {
+                   return parts.elements.DoSelect(opCtx, id, option);
                  });
 }
 
 Result<browser::ActionResult> upload(const Context& ctx, Tab& tab, std::string_view id,
                                      const std::vector<std::string>& paths) {
-  TRY(browser::refuseOwnFiles(*tab.ownSurface(), paths));
-  return tab.act(ctx, "upload", Tab::DialogUse::refused,
-                 [id = std::string(id), paths](const Context& op_ctx, const TabParts& parts) {
-                   return parts.elements.doUpload(op_ctx, id, paths);
+  TRY(browser::refuseOwnFiles(*tab.OwnSurface(), paths));
+  return tab.Act(ctx, "upload", Tab::DialogUse::Refused,
+                 [id = std::string(id), paths](const Context& opCtx, const TabParts& parts) {
+                   return parts.elements.DoUpload(opCtx, id, paths);
                  });
 }
 
@@ -54,8 +54,8 @@ namespace {
 
 // Accept for Enter, dismiss for Escape; other keys do not answer a dialog.
 std::optional<bool> dialogAnswerOf(std::string_view key) {
-  if (ascii_lower(key) == "enter") return true;
-  if (ascii_lower(key) == "escape") return false;
+  if (asciiLower(key) == "enter") return true;
+  if (asciiLower(key) == "escape") return false;
   return std::nullopt;
 }
 
@@ -63,11 +63,11 @@ std::optional<bool> dialogAnswerOf(std::string_view key) {
 
 Result<browser::ActionResult> key(const Context& ctx, Tab& tab, std::string_view name) {
   const auto answer = dialogAnswerOf(name);
-  const auto use = answer ? Tab::DialogUse::answers : Tab::DialogUse::refused;
-  return tab.act(ctx, "key", use,
-                 [name = std::string(name), answer](const Context& op_ctx, const TabParts& parts) -> Result<std::string> {
-                   if (!answer || !parts.dialogs.open()) return parts.elements.doKey(op_ctx, name);
-                   TRY(parts.waits.afterInput(op_ctx, [&] { return parts.dialogs.answer(op_ctx, *answer); }, false));
+  const auto use = answer ? Tab::DialogUse::Answers : Tab::DialogUse::Refused;
+  return tab.Act(ctx, "key", use,
+                 [name = std::string(name), answer](const Context& opCtx, const TabParts& parts) -> Result<std::string> {
+                   if (!answer || !parts.dialogs.Open()) return parts.elements.DoKey(opCtx, name);
+                   TRY(parts.waits.AfterInput(opCtx, [&] { return parts.dialogs.Answer(opCtx, *answer); }, false));
                    return std::string("ok");
                  });
 }
@@ -75,16 +75,16 @@ Result<browser::ActionResult> key(const Context& ctx, Tab& tab, std::string_view
 namespace {
 
 struct ClickRequest : TabAction {
-  std::string ID;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("id", ID)}); }
-  Status Validate() const override { return requireElement(head, ID, examples::kClick); }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, click(step, tab, ID));
+  std::string id;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("id", id)}); }
+  Status Validate() const override { return requireElement(head, id, examples::kClick); }
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runElementAction(step, services, tab, head, id, click(step, tab, id));
   }
 };
 
 constexpr SchemaField kClickSchema[] = {
-    {"id", FieldType::string,
+    {"id", FieldType::String,
      "Required for click, hover, type, select, upload. Optional for screenshot (one element). An element id copied "
      "exactly from a snapshot (not a CSS selector or visible text), e.g. \"a3f81c2\"; an element inside an iframe has "
      "a longer dotted id like \"a3f81c2.def5678\""},
@@ -94,11 +94,11 @@ constexpr std::string_view kHoverExample =
     R"({"reason": "reveal the row actions menu", "action": "hover", "id": "5b29c44"})";
 
 struct HoverRequest : TabAction {
-  std::string ID;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("id", ID)}); }
-  Status Validate() const override { return requireElement(head, ID, kHoverExample); }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, hover(step, tab, ID));
+  std::string id;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("id", id)}); }
+  Status Validate() const override { return requireElement(head, id, kHoverExample); }
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runElementAction(step, services, tab, head, id, hover(step, tab, id));
   }
 };
 
@@ -107,56 +107,56 @@ constexpr std::string_view kTypeExample =
 static_assert(kTypeExample.find(examples::kEmail) != std::string_view::npos);
 
 struct TypeRequest : TabAction {
-  std::string ID;
-  std::string Text;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("id", ID), textField("text", Text)}); }
+  std::string id;
+  std::string text;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("id", id), textField("text", text)}); }
   Status Validate() const override {
-    TRY(requireElement(head, ID, kTypeExample));
-    return require(!Text.empty(), "\"type\" requires \"text\"", kTypeExample);
+    TRY(requireElement(head, id, kTypeExample));
+    return require(!text.empty(), "\"type\" requires \"text\"", kTypeExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, type(step, tab, ID, Text));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runElementAction(step, services, tab, head, id, type(step, tab, id, text));
   }
 };
 
 constexpr SchemaField kTypeSchema[] = {
-    {"text", FieldType::string, "type only. Required for type. The text to enter; replaces the input's existing content"},
+    {"text", FieldType::String, "type only. Required for type. The text to enter; replaces the input's existing content"},
 };
 
 constexpr std::string_view kSelectExample =
     R"({"reason": "choose the shipping country", "action": "select", "id": "d7e02f3", "option": "United States"})";
 
 struct SelectRequest : TabAction {
-  std::string ID;
-  std::string Option;
-  std::vector<JsonField> fields() override {
-    return withHead(head, {textField("id", ID), textField("option", Option)});
+  std::string id;
+  std::string option;
+  std::vector<JSONField> Fields() override {
+    return withHead(head, {textField("id", id), textField("option", option)});
   }
   Status Validate() const override {
-    TRY(requireElement(head, ID, kSelectExample));
-    return require(!Option.empty(), "\"select\" requires \"option\": the visible text of the option to pick",
+    TRY(requireElement(head, id, kSelectExample));
+    return require(!option.empty(), "\"select\" requires \"option\": the visible text of the option to pick",
                    kSelectExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, select(step, tab, ID, Option));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runElementAction(step, services, tab, head, id, select(step, tab, id, option));
   }
 };
 
 constexpr SchemaField kSelectSchema[] = {
-    {"option", FieldType::string, "select only. Required for select. The visible text of the option to pick"},
+    {"option", FieldType::String, "select only. Required for select. The visible text of the option to pick"},
 };
 
 constexpr std::string_view kKeyExample = R"({"reason": "submit the search", "action": "key", "key": "Enter"})";
 
 struct KeyRequest : TabAction {
-  std::string Key;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("key", Key)}); }
+  std::string key;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("key", key)}); }
   Status Validate() const override {
     TRY(requireReason(head));
-    return require(!Key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", kKeyExample);
+    return require(!key.empty(), "\"key\" requires \"key\": the key name, like \"Enter\" or \"Escape\"", kKeyExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(step, services, tab, head, Key, key(step, tab, Key));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runRecorded(step, services, tab, head, key, mcp::key(step, tab, key));
   }
 };
 
@@ -166,29 +166,29 @@ constexpr std::string_view kKeyNames[] = {"Enter",     "Escape",  "Tab",        
                                           "Home",      "End",     "PageUp",     "PageDown"};
 
 constexpr SchemaField kKeySchema[] = {
-    {"key", FieldType::string, "key only. Required for key. The key to press", kKeyNames},
+    {"key", FieldType::String, "key only. Required for key. The key to press", kKeyNames},
 };
 
 constexpr std::string_view kUploadExample =
     R"({"reason": "attach the resume", "action": "upload", "id": "20fa7b8", "files": ["/Users/me/resume.pdf"]})";
 
 struct UploadRequest : TabAction {
-  std::string ID;
-  std::vector<std::string> Files;
-  std::vector<JsonField> fields() override {
-    return withHead(head, {textField("id", ID), textListField("files", Files)});
+  std::string id;
+  std::vector<std::string> files;
+  std::vector<JSONField> Fields() override {
+    return withHead(head, {textField("id", id), textListField("files", files)});
   }
   Status Validate() const override {
-    TRY(requireElement(head, ID, kUploadExample));
-    return require(!Files.empty(), "\"upload\" requires \"files\": at least one file path", kUploadExample);
+    TRY(requireElement(head, id, kUploadExample));
+    return require(!files.empty(), "\"upload\" requires \"files\": at least one file path", kUploadExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runElementAction(step, services, tab, head, ID, upload(step, tab, ID, Files));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runElementAction(step, services, tab, head, id, upload(step, tab, id, files));
   }
 };
 
 constexpr SchemaField kUploadSchema[] = {
-    {"files", FieldType::stringList, "upload only. Required for upload. File paths to set on the <input type=\"file\">"},
+    {"files", FieldType::StringList, "upload only. Required for upload. File paths to set on the <input type=\"file\">"},
 };
 
 constexpr TabVerbSpec kElementVerbs[] = {

@@ -25,10 +25,10 @@ namespace {
 Result<browser::ActionResult> stepHistory(const Context& ctx, Tab& tab, std::string_view name, int steps,
                                           std::string_view doing,
                                           Status (devtools::PageNavigation::*navigate)() const) {
-  return tab.act(ctx, name, Tab::DialogUse::leaves,
-                 [steps, doing, navigate](const Context& op_ctx, const TabParts& parts) -> Result<std::string> {
-                   TRY(parts.ownPages.refuseHistoryStep(op_ctx, steps));
-                   return parts.pages.doNavigate(op_ctx, doing, navigate);
+  return tab.Act(ctx, name, Tab::DialogUse::Leaves,
+                 [steps, doing, navigate](const Context& opCtx, const TabParts& parts) -> Result<std::string> {
+                   TRY(parts.ownPages.RefuseHistoryStep(opCtx, steps));
+                   return parts.pages.DoNavigate(opCtx, doing, navigate);
                  });
 }
 
@@ -43,48 +43,48 @@ Result<browser::ActionResult> forward(const Context& ctx, Tab& tab) {
 }
 
 Result<browser::ActionResult> reload(const Context& ctx, Tab& tab) {
-  return tab.act(ctx, "reload", Tab::DialogUse::leaves, [](const Context& op_ctx, const TabParts& parts) {
-    return parts.pages.doNavigate(op_ctx, "reloading page", &devtools::PageNavigation::Reload);
+  return tab.Act(ctx, "reload", Tab::DialogUse::Leaves, [](const Context& opCtx, const TabParts& parts) {
+    return parts.pages.DoNavigate(opCtx, "reloading page", &devtools::PageNavigation::Reload);
   });
 }
 
 Result<browser::ActionResult> wait(const Context& ctx, Tab& tab, std::string_view duration) {
-  auto length = parse_duration(duration);
+  auto length = parseDuration(duration);
   if (!length) {
-    auto message = fmt::format("invalid duration {}: {}", quote(duration), length.error().message());
-    return fail(Error::with_cause(std::move(message), std::move(length).error()));
+    auto message = fmt::format("invalid duration {}: {}", quote(duration), length.error().Message());
+    return fail(Error::WithCause(std::move(message), std::move(length).error()));
   }
-  return tab.act(ctx, "wait", Tab::DialogUse::refused,
-                 [length = *length](const Context& op_ctx, const TabParts& parts) {
-                   return parts.pages.doWait(op_ctx, length);
+  return tab.Act(ctx, "wait", Tab::DialogUse::Refused,
+                 [length = *length](const Context& opCtx, const TabParts& parts) {
+                   return parts.pages.DoWait(opCtx, length);
                  });
 }
 
 Result<browser::ActionResult> scroll(const Context& ctx, Tab& tab, int pixels) {
-  return tab.act(ctx, "scroll", Tab::DialogUse::refused, [pixels](const Context& op_ctx, const TabParts& parts) {
-    return parts.pages.doScroll(op_ctx, pixels);
+  return tab.Act(ctx, "scroll", Tab::DialogUse::Refused, [pixels](const Context& opCtx, const TabParts& parts) {
+    return parts.pages.DoScroll(opCtx, pixels);
   });
 }
 
 Result<browser::ActionResult> scrollPage(const Context& ctx, Tab& tab, bool up) {
-  return tab.act(ctx, "scroll", Tab::DialogUse::refused, [up](const Context& op_ctx, const TabParts& parts) {
-    return parts.pages.doScrollPage(op_ctx, up);
+  return tab.Act(ctx, "scroll", Tab::DialogUse::Refused, [up](const Context& opCtx, const TabParts& parts) {
+    return parts.pages.DoScrollPage(opCtx, up);
   });
 }
 
 // A demo does not bring the tab forward for an evaluation.
 Result<browser::ActionResult> eval(const Context& ctx, Tab& tab, std::string_view expression) {
-  return tab.act(
-      ctx, "eval", Tab::DialogUse::refused,
-      [expression = std::string(expression)](const Context& op_ctx, const TabParts& parts) {
-        return parts.pages.doEval(op_ctx, expression);
+  return tab.Act(
+      ctx, "eval", Tab::DialogUse::Refused,
+      [expression = std::string(expression)](const Context& opCtx, const TabParts& parts) {
+        return parts.pages.DoEval(opCtx, expression);
       },
-      Tab::InDemo::leftBehind);
+      Tab::InDemo::LeftBehind);
 }
 
 Result<std::string> screenshot(const Context& ctx, Tab& tab, const browser::ScreenshotOpts& options) {
-  return tab.read(
-      ctx, [options](const Context& op_ctx, const TabParts& parts) { return parts.pages.doScreenshot(op_ctx, options); },
+  return tab.Read(
+      ctx, [options](const Context& opCtx, const TabParts& parts) { return parts.pages.DoScreenshot(opCtx, options); },
       [](const browser::JSDialog& open) -> Result<std::string> { return fail(browser::ErrDialogOpen(open)); });
 }
 
@@ -94,25 +94,25 @@ constexpr std::string_view kOpenExample =
     R"({"reason": "open the pricing page", "action": "open", "url": "https://example.com/pricing"})";
 
 constexpr SchemaField kOpenSchema[] = {
-    {"url", FieldType::string, "open only. Required for open. The URL to navigate to"},
+    {"url", FieldType::String, "open only. Required for open. The URL to navigate to"},
 };
 
 }  // namespace
 
-std::vector<JsonField> OpenRequest::fields() { return withHead(head, {textField("url", URL)}); }
+std::vector<JSONField> OpenRequest::Fields() { return withHead(head, {textField("url", url)}); }
 
 Status OpenRequest::Validate() const {
   TRY(requireReason(head));
-  return require(!URL.empty(), "\"open\" requires \"url\"", kOpenExample);
+  return require(!url.empty(), "\"open\" requires \"url\"", kOpenExample);
 }
 
-ActionOutcome OpenRequest::run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
-  return runRecorded(step, services, tab, head, URL, tab.Open(step, URL));
+ActionOutcome OpenRequest::Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const {
+  return runRecorded(Step, services, tab, head, url, tab.Open(Step, url));
 }
 
 Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action) {
   auto open = std::make_unique<OpenRequest>();
-  TRY(decodeAction(action, open->fields(), kOpenExample));
+  TRY(decodeAction(action, open->Fields(), kOpenExample));
   TRY(open->Validate());
   return open;
 }
@@ -120,12 +120,12 @@ Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action) 
 namespace {
 
 // A verb of no fields that steps the page: back, forward or reload.
-template <Result<browser::ActionResult> (*step)(const Context&, Tab&)>
+template <Result<browser::ActionResult> (*Step)(const Context&, Tab&)>
 struct PageStepRequest : TabAction {
-  std::vector<JsonField> fields() override { return withHead(head, {}); }
+  std::vector<JSONField> Fields() override { return withHead(head, {}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome run(const Context& ctx, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(ctx, services, tab, head, "", step(ctx, tab));
+  ActionOutcome Run(const Context& ctx, const ActionServices& services, browser::Tab& tab) const override {
+    return runRecorded(ctx, services, tab, head, "", Step(ctx, tab));
   }
 };
 
@@ -134,33 +134,33 @@ using ForwardRequest = PageStepRequest<forward>;
 using ReloadRequest = PageStepRequest<reload>;
 
 struct CloseRequest : TabAction {
-  std::vector<JsonField> fields() override { return withHead(head, {}); }
+  std::vector<JSONField> Fields() override { return withHead(head, {}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    auto info = tab.Info(step);
-    auto closed = services.browser.CloseTab(step, tab.ID());
+  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
+    auto info = tab.Info(Step);
+    auto closed = services.browser.CloseTab(Step, tab.ID());
     std::optional<Error> error;
     if (!closed) error = closed.error();
     // Logged without the tab: it is gone, and its URL is the one before closing.
-    services.logRun(step, nullptr, head.Reason,
-                    Entry{.Action = "close", .URL = info ? info->URL : "", .Data = tab.ID(), .Error = error});
+    services.LogRun(Step, nullptr, head.reason,
+                    Entry{.action = "close", .url = info ? info->url : "", .data = tab.ID(), .error = error});
     return {ActionResponse{}, std::move(error)};
   }
 };
 
 struct ScrollRequest : TabAction {
-  std::int64_t Pixels = 0;
-  std::vector<JsonField> fields() override { return withHead(head, {integerField("pixels", Pixels)}); }
+  std::int64_t pixels = 0;
+  std::vector<JSONField> Fields() override { return withHead(head, {integerField("pixels", pixels)}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    if (Pixels == 0) return runRecorded(step, services, tab, head, "down 1 viewport", scrollPage(step, tab, false));
-    return runRecorded(step, services, tab, head, fmt::format("{}px", Pixels),
-                       scroll(step, tab, static_cast<int>(Pixels)));
+  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
+    if (pixels == 0) return runRecorded(Step, services, tab, head, "down 1 viewport", scrollPage(Step, tab, false));
+    return runRecorded(Step, services, tab, head, fmt::format("{}px", pixels),
+                       scroll(Step, tab, static_cast<int>(pixels)));
   }
 };
 
 constexpr SchemaField kScrollSchema[] = {
-    {"pixels", FieldType::integer,
+    {"pixels", FieldType::Integer,
      "scroll only. Optional. Signed distance; negative scrolls up; omit for one viewport down"},
 };
 
@@ -168,46 +168,46 @@ constexpr std::string_view kWaitExample =
     R"({"reason": "let the results load", "action": "wait", "duration": "2s"})";
 
 struct WaitRequest : TabAction {
-  std::string Duration;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("duration", Duration)}); }
+  std::string duration;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("duration", duration)}); }
   Status Validate() const override {
     TRY(requireReason(head));
-    TRY(require(!Duration.empty(), "\"wait\" requires \"duration\"", kWaitExample));
-    return require(parse_duration(Duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", kWaitExample);
+    TRY(require(!duration.empty(), "\"wait\" requires \"duration\"", kWaitExample));
+    return require(parseDuration(duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", kWaitExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(step, services, tab, head, Duration, wait(step, tab, Duration));
+  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
+    return runRecorded(Step, services, tab, head, duration, wait(Step, tab, duration));
   }
 };
 
 constexpr SchemaField kWaitSchema[] = {
-    {"duration", FieldType::string, "wait only. Required for wait. How long to sleep, e.g. \"2s\", \"500ms\""},
+    {"duration", FieldType::String, "wait only. Required for wait. How long to sleep, e.g. \"2s\", \"500ms\""},
 };
 
 constexpr std::string_view kEvalExample =
     R"({"reason": "count the result links", "action": "eval", "js": "document.querySelectorAll('a').length"})";
 
 struct EvalRequest : TabAction {
-  std::string JS;
-  std::vector<JsonField> fields() override { return withHead(head, {textField("js", JS)}); }
+  std::string js;
+  std::vector<JSONField> Fields() override { return withHead(head, {textField("js", js)}); }
   Status Validate() const override {
     TRY(requireReason(head));
-    return require(!JS.empty(), "\"eval\" requires \"js\"", kEvalExample);
+    return require(!js.empty(), "\"eval\" requires \"js\"", kEvalExample);
   }
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    auto value = eval(step, tab, JS);
+  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
+    auto value = eval(Step, tab, js);
     std::optional<Error> error;
     if (!value) error = value.error();
-    services.logRun(step, &tab, head.Reason,
-                    Entry{.Action = "eval", .Target = JS, .Data = entryData(tab.ID(), reportOf(value)), .Error = error});
+    services.LogRun(Step, &tab, head.reason,
+                    Entry{.action = "eval", .target = js, .data = entryData(tab.ID(), reportOf(value)), .error = error});
     std::string text;
-    if (value) text = value->Report.empty() ? value->Desc : fmt::format("{}\n{}", value->Desc, value->Report);
-    return {ActionResponse{.Result = std::move(text)}, std::move(error)};
+    if (value) text = value->report.empty() ? value->desc : fmt::format("{}\n{}", value->desc, value->report);
+    return {ActionResponse{.result = std::move(text)}, std::move(error)};
   }
 };
 
 constexpr SchemaField kEvalSchema[] = {
-    {"js", FieldType::string,
+    {"js", FieldType::String,
      "eval only. Required for eval. JavaScript expression, not statements; wrap multi-statement code in an IIFE"},
 };
 
@@ -216,65 +216,65 @@ constexpr std::string_view kScreenshotExample =
 
 // The extension is the last path element's part from its last dot; both
 // slashes separate elements so Windows paths read the same.
-std::string extension_of(std::string_view path) {
+std::string extensionOf(std::string_view path) {
   auto slash = path.find_last_of("/\\");
   auto last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = last.rfind('.');
   if (dot == std::string_view::npos) return {};
-  return ascii_lower(last.substr(dot));
+  return asciiLower(last.substr(dot));
 }
 
 struct ScreenshotRequest : TabAction {
-  std::string Path;
-  bool Full = false;
-  std::int64_t MaxHeight = 0;
-  std::string ID;
+  std::string path;
+  bool full = false;
+  std::int64_t maxHeight = 0;
+  std::string id;
 
-  std::vector<JsonField> fields() override {
-    return withHead(head, {textField("path", Path), booleanField("full", Full), integerField("maxHeight", MaxHeight),
-                           textField("id", ID)});
+  std::vector<JSONField> Fields() override {
+    return withHead(head, {textField("path", path), booleanField("full", full), integerField("maxHeight", maxHeight),
+                           textField("id", id)});
   }
 
   Status Validate() const override {
     TRY(requireReason(head));
-    if (Full && !ID.empty()) {
+    if (full && !id.empty()) {
       return fail(
           "\"full\" and \"id\" are mutually exclusive: \"full\" captures the whole page, \"id\" captures one element");
     }
-    if (!ID.empty()) TRY(checkElementID("id", ID, kScreenshotExample));
-    if (MaxHeight < 0) return fail(fmt::format("\"maxHeight\" must be positive, got {}", MaxHeight));
-    if (MaxHeight != 0 && !Full) return fail("\"maxHeight\" only applies when \"full\" is true");
-    if (!Path.empty()) {
-      auto ext = extension_of(Path);
+    if (!id.empty()) TRY(checkElementID("id", id, kScreenshotExample));
+    if (maxHeight < 0) return fail(fmt::format("\"maxHeight\" must be positive, got {}", maxHeight));
+    if (maxHeight != 0 && !full) return fail("\"maxHeight\" only applies when \"full\" is true");
+    if (!path.empty()) {
+      auto ext = extensionOf(path);
       TRY(require(ext == ".jpg" || ext == ".jpeg", "\"path\" must end in .jpg or .jpeg", kScreenshotExample));
     }
     return {};
   }
 
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
-    auto image = screenshot(step, tab, {.Full = Full, .Element = ID, .MaxHeight = static_cast<int>(MaxHeight)});
+  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
+    auto image = screenshot(Step, tab, {.full = full, .element = id, .maxHeight = static_cast<int>(maxHeight)});
     if (!image) {
-      services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Data = tab.ID(), .Error = image.error()});
+      services.LogRun(Step, &tab, head.reason, Entry{.action = "screenshot", .data = tab.ID(), .error = image.error()});
       return {ActionResponse{}, image.error()};
     }
-    if (Path.empty()) {
-      services.logRun(step, &tab, head.Reason, Entry{.Action = "screenshot", .Target = "inline", .Data = tab.ID()});
-      return {ActionResponse{.Target = "inline", .Image = std::move(*image)}, std::nullopt};
+    if (path.empty()) {
+      services.LogRun(Step, &tab, head.reason, Entry{.action = "screenshot", .target = "inline", .data = tab.ID()});
+      return {ActionResponse{.target = "inline", .image = std::move(*image)}, std::nullopt};
     }
-    auto written = writeScreenshot(Path, *image, services.dataDir);
-    services.logRun(step, &tab, head.Reason,
-                    Entry{.Action = "screenshot", .Target = written.path, .Data = tab.ID(), .Error = written.error});
-    return {ActionResponse{.Target = written.path}, std::move(written.error)};
+    auto written = writeScreenshot(path, *image, services.dataDir);
+    services.LogRun(Step, &tab, head.reason,
+                    Entry{.action = "screenshot", .target = written.path, .data = tab.ID(), .error = written.error});
+    return {ActionResponse{.target = written.path}, std::move(written.error)};
   }
 };
 
 // "id" comes with the element verbs.
 constexpr SchemaField kScreenshotSchema[] = {
-    {"path", FieldType::string,
+    {"path", FieldType::String,
      "screenshot only. Optional. Save the JPEG here; must end .jpg or .jpeg; omit to return the image inline"},
-    {"full", FieldType::boolean,
+    {"full", FieldType::Boolean,
      "screenshot only. Optional. Capture the whole scrollable page, capped at 12000px; mutually exclusive with id"},
-    {"maxHeight", FieldType::integer, "screenshot only. Optional. Raise the full-page height cap; only with full"},
+    {"maxHeight", FieldType::Integer, "screenshot only. Optional. Raise the full-page height cap; only with full"},
 };
 
 constexpr TabVerbSpec kPageVerbs[] = {

@@ -35,10 +35,10 @@ Result<std::string> screenshot(const Context& ctx, browser::Tab& tab, const brow
 
 // Open is also how a "new" group begins: its group holds it typed.
 struct OpenRequest : TabAction {
-  std::string URL;
+  std::string url;
   Status Validate() const override;
-  std::vector<JsonField> fields() override;
-  ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
+  std::vector<JSONField> Fields() override;
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override;
 };
 
 // Decodes and checks an action as the open it must be.

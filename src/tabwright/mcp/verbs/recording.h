@@ -33,6 +33,6 @@ std::string targetOf(const std::string& id, const std::string& desc, const Error
 
 // An audit entry's data for an action on a tab: the tab id, then what the
 // page did meanwhile (the action's report), when anything.
-std::string entryData(const std::string& tab_id, const std::string& report);
+std::string entryData(const std::string& tabID, const std::string& report);
 
 }  // namespace ovrin::mcp

@@ -4,15 +4,15 @@
 
 namespace ovrin::mcp {
 
-std::vector<JsonField> withHead(ActionRequest& head, std::vector<JsonField> fields) {
-  fields.push_back(textField("reason", head.Reason));
-  fields.push_back(textField("action", head.Action));
+std::vector<JSONField> withHead(ActionRequest& head, std::vector<JSONField> fields) {
+  fields.push_back(textField("reason", head.reason));
+  fields.push_back(textField("action", head.action));
   return fields;
 }
 
-Status decodeAction(const boost::json::value& action, std::vector<JsonField> fields, std::string_view example) {
+Status decodeAction(const boost::json::value& action, std::vector<JSONField> fields, std::string_view example) {
   if (auto decoded = strictUnmarshal(action, fields); !decoded) {
-    return fail(fmt::format("{}. Example: {}", decoded.error().message(), example));
+    return fail(fmt::format("{}. Example: {}", decoded.error().Message(), example));
   }
   return {};
 }

@@ -24,21 +24,21 @@ struct TabAction {
 
   virtual ~TabAction() = default;
   // The verb exactly as decoded.
-  const std::string& name() const { return head.Action; }
+  const std::string& Name() const { return head.action; }
   // The first fault, or none.
   virtual Status Validate() const = 0;
   // The keys this verb defines beyond the head, for strict decoding.
-  virtual std::vector<JsonField> fields() = 0;
+  virtual std::vector<JSONField> Fields() = 0;
   // Runs the action on the group's tab under its step context and records
   // its audit entry.
-  virtual ActionOutcome run(const Context& step, const ActionServices& services, browser::Tab& tab) const = 0;
+  virtual ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const = 0;
 };
 
 // A record's own keys and the head's, for strict decoding.
-std::vector<JsonField> withHead(ActionRequest& head, std::vector<JsonField> fields);
+std::vector<JSONField> withHead(ActionRequest& head, std::vector<JSONField> fields);
 
 // Decodes an action into a record's fields strictly; a fault quotes the
 // verb's example.
-Status decodeAction(const boost::json::value& action, std::vector<JsonField> fields, std::string_view example);
+Status decodeAction(const boost::json::value& action, std::vector<JSONField> fields, std::string_view example);
 
 }  // namespace ovrin::mcp

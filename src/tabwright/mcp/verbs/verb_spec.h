@@ -10,7 +10,7 @@
 
 namespace ovrin::mcp {
 
-enum class FieldType { string, integer, boolean, stringList };
+enum class FieldType { String, Integer, Boolean, StringList };
 
 // One property a verb adds to the action object of the tool's input schema.
 struct SchemaField {

@@ -11,23 +11,23 @@ namespace ovrin::mcp {
 
 namespace {
 
-std::size_t listed_at(std::string_view name) {
+std::size_t listedAt(std::string_view name) {
   const auto& names = policy::kTabActionNames;
   return static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
 }
 
-std::vector<TabVerbSpec> build_table() {
+std::vector<TabVerbSpec> buildTable() {
   std::vector<TabVerbSpec> table;
   for (auto kind : {elementVerbs(), pageVerbs()}) table.insert(table.end(), kind.begin(), kind.end());
-  std::ranges::sort(table, {}, [](const TabVerbSpec& verb) { return listed_at(verb.name); });
+  std::ranges::sort(table, {}, [](const TabVerbSpec& verb) { return listedAt(verb.name); });
   return table;
 }
 
 }  // namespace
 
 std::span<const TabVerbSpec> tabVerbs() {
-  static const std::vector<TabVerbSpec> table = build_table();
-  return table;
+  static const std::vector<TabVerbSpec> kTable = buildTable();
+  return kTable;
 }
 
 const TabVerbSpec* findTabVerb(std::string_view name) {

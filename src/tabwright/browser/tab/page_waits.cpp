@@ -142,7 +142,8 @@ PageWaits::Before PageWaits::markNavigation(const Context& ctx, bool askPage) co
   if (!events) return withURL();
   before.navigations = std::make_shared<devtools::EventWait>(std::move(*events));
   if (auto requests = devtools::RequestWatch::Start(page_.Under(ctx))) before.requests = std::move(*requests);
-  auto mark = devtools::activityMark(page_.Under(ctx), {.nextDocument = true});
+  // The document the input goes to, in the world remembered for it.
+  auto mark = devtools::activityMark(page_.Under(ctx));
   if (!mark) return withURL();
   before.mark = std::move(*mark);
   return before;

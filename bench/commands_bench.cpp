@@ -29,6 +29,7 @@ constexpr auto kPause = 600ms;
 struct CallKind {
   std::string name;
   std::string arguments;
+  browser::TabPtr front = nullptr;  // brought in front first: until then each tab is behind the last one opened
 };
 
 // The group of one action on the tab, its output as given.
@@ -70,12 +71,14 @@ int main() {
   const std::vector<CallKind> kinds = {
       {"click, no output", group(tab->ID(), "none", click)},
       {"click, snapshot output", group(tab->ID(), "snapshot", click)},
+      {"click in front, no output", group(tab->ID(), "none", click), tab},
       {"type, no output", group(formTab->ID(), "none", fmt::format(R"("action":"type","id":"{}","text":"new")", name))},
       {"open, no output",
        group(tab->ID(), "none", fmt::format(R"("action":"open","url":"{}")", rig.fixtures.URL("/actions/links.html")))},
       {"snapshot alone", fmt::format(R"({{"tabs":[{{"tab":"{}","output":"snapshot"}}]}})", tab->ID())},
   };
   for (const auto& kind : kinds) {
+    if (kind.front) bench::orExit(kind.front->Activate(ctx), "bringing the tab in front");
     auto arguments = boost::json::parse(kind.arguments);
     auto warm = server->HandleToolCall(ctx, arguments);
     if (warm.isError) std::fprintf(stderr, "%s failed: %s\n", kind.name.c_str(), warm.content.front().text.c_str());

@@ -96,7 +96,13 @@ constexpr std::string_view kWatcher = R"((() => {
   const watch = {
     note,
     id: `${Math.random().toString(36).slice(2)}-${started}`,
-    mark: () => ({ watcher: watch.id, changes: total, elements: size(), loaded: document.readyState === 'complete' }),
+    mark: () => ({
+      watcher: watch.id,
+      changes: total,
+      elements: size(),
+      loaded: document.readyState === 'complete',
+      shown: document.visibilityState === 'visible',
+    }),
     // The mark once the tasks queued so far have run (a form's submission is
     // one); message tasks are not held back in background tabs as timers are.
     markAfterTasks: () => new Promise((resolve) => {
@@ -252,7 +258,8 @@ Result<ActivityMark> activityMark(const Page& page, MarkOptions options) {
   return ActivityMark{.watcher = stringField(mark, "watcher"),
                       .changes = numberField(mark, "changes"),
                       .elements = numberField(mark, "elements"),
-                      .loaded = field(mark, "loaded").is_bool() && field(mark, "loaded").get_bool()};
+                      .loaded = field(mark, "loaded").is_bool() && field(mark, "loaded").get_bool(),
+                      .shown = field(mark, "shown").is_bool() && field(mark, "shown").get_bool()};
 }
 
 Status waitDOMStable(const Page& page, Clock::duration interval, double toleratedDifference) {

@@ -37,6 +37,7 @@ struct ActivityMark {
   double changes = 0;   // every change's weight added up
   double elements = 0;  // in the document now
   bool loaded = false;  // its load event has been dispatched, so its load handlers have run
+  bool shown = false;   // its tab is in front, so it draws without being asked
 };
 
 struct MarkOptions {

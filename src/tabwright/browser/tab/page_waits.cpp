@@ -153,8 +153,9 @@ Status PageWaits::AfterInput(const Context& ctx, const std::function<Status()>& 
   const auto before = markNavigation(ctx, askPage);
   TRY(input());
   // The page's tasks after the input, and our mark among them, run once the
-  // page has drawn: a tab behind another draws only when asked.
-  devtools::requestFrame(page_.Under(ctx));
+  // page has drawn: a tab behind another draws only when asked, one in front
+  // by itself.
+  if (!before.mark || !before.mark->shown) devtools::requestFrame(page_.Under(ctx));
   waitNavSettle(ctx, before);
   return {};
 }

@@ -75,6 +75,11 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
        R"({"kind":"not_enabled","message":"element disabled: button \"Disabled\"","selector":"button \"Disabled\""})"},
       {R"(button "Tiny")", R"(element not visible: button "Tiny"; no visible shape or outside the viewport)", ""},
       {"button disabled", "element disabled: button [" + nameless + "]", ""},
+      // Failing more than one check, the first of them names what is wrong:
+      // enabled, then pointer-events, then what covers it.
+      {R"(button "Covered and disabled")", R"(element disabled: button "Covered and disabled")", ""},
+      {R"(button "Disabled ghost")", R"(element disabled: button "Disabled ghost")", ""},
+      {R"(button "Covered ghost")", R"(element not clickable: button "Covered ghost"; pointer-events is none)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);
@@ -91,6 +96,30 @@ TEST_F(ElementActionsTest, ClickRefusalsSayWhatIsWrongAndSendNoMouseEvent) {
   ASSERT_TRUE(saved) << saved.error().Message();
   EXPECT_EQ(saved->desc, R"(button "Save")");
   EXPECT_EQ(eval(tab, "window.saves"), "1");
+}
+
+// In a shadow root, and in a frame of the page's own origin, an element is
+// aimed at where the page shows it: pressed, found under what covers it
+// there, or first scrolled into view within the box that clips it.
+TEST_F(ElementActionsTest, ClicksReachElementsInShadowRootsAndFrames) {
+  auto tab = open("/actions/shadowed.html");
+  ASSERT_TRUE(tab);
+  auto page = snapshot(tab);
+  for (const std::string where : {"here", "in the frame"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {fmt::format(R"(button "Press {}")", where), ""},
+        {fmt::format(R"(button "Scrolled {}")", where), ""},
+        {fmt::format(R"(button "Covered {}")", where),
+         fmt::format(R"(element obscured: button "Covered {}" is covered by another element; dismiss the blocker first)",
+                     where)},
+    };
+    for (const auto& [element, error] : cases) {
+      SCOPED_TRACE(element);
+      EXPECT_EQ(errorText(mcp::click(ctx(), *tab, idOf(page, element))), error.empty() ? "<ok>" : error);
+    }
+  }
+  EXPECT_EQ(eval(tab, "window.presses"), "2");
+  EXPECT_EQ(eval(tab, "document.querySelector('iframe').contentWindow.presses"), "2");
 }
 
 TEST_F(ElementActionsTest, ClickWaitsForAMovingElementToStopAndGivesUpAtTheDeadline) {

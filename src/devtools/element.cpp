@@ -65,6 +65,11 @@ Result<bool> Element::Disabled() const {
   return disabled.is_bool() && disabled.get_bool();
 }
 
+Result<ElementLook> Element::Look() const {
+  auto remote = TRY(Evaluate({.script = std::string(page_functions::kLook), .byValue = true}));
+  return ElementLook::FromValue(field(remote, "value"));
+}
+
 Result<std::string> Element::HTML() const {
   auto reply = TRY(page_.Call("DOM.getOuterHTML", {{"objectId", objectID_}}));
   return stringField(reply, "outerHTML");

@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include "devtools/element_look.h"
 #include "devtools/geometry.h"
 #include "devtools/page.h"
 
@@ -47,6 +48,8 @@ class Element {
   Result<ElementShape> Shape() const;
   Result<boost::json::value> Property(std::string_view name) const;
   Result<bool> Disabled() const;
+  // What the checks before an input need, read in one call.
+  Result<ElementLook> Look() const;
   Result<std::string> HTML() const;
 
   // Waits on the element's state, as its wait policy says.

@@ -23,20 +23,24 @@ Status ElementActions::Focus() const {
   return {};
 }
 
-Result<Point> ElementActions::Interactable() const {
-  if (TRY(element_.Check(page_functions::kNoPointerEvents))) return fail(noPointerEvents(element_));
-  auto point = TRY(element_.Shape()).OnePointInside();
+// An element of a frame is placed by the browser.
+Result<Point> ElementActions::Interactable(std::optional<ElementLook> look) const {
+  if (!look) look = TRY(element_.Look());
+  if (look->noPointerEvents) return fail(noPointerEvents(element_));
+  auto point = (look->shape ? *look->shape : TRY(element_.Shape())).OnePointInside();
   if (!point) return fail(invisibleShape(element_));
-  TRY(ShownAt(*point));
+  TRY(ShownAt(*point, look->shape ? std::optional(look->scroll) : std::nullopt));
   return *point;
 }
 
 // The element itself found there needs no look at what holds it.
-Status ElementActions::ShownAt(Point point) const {
+Status ElementActions::ShownAt(Point point, std::optional<Point> scroll) const {
   const auto& page = element_.GetPage();
-  auto offset = TRY(page.Eval(page_functions::kScrollOffset));
-  auto node = page.NodeAt(static_cast<int>(point.x + numberField(offset, "x")),
-                          static_cast<int>(point.y + numberField(offset, "y")));
+  if (!scroll) {
+    auto offset = TRY(page.Eval(page_functions::kScrollOffset));
+    scroll = Point{.x = numberField(offset, "x"), .y = numberField(offset, "y")};
+  }
+  auto node = page.NodeAt(static_cast<int>(point.x + scroll->x), static_cast<int>(point.y + scroll->y));
   if (!node) {
     if (hasProtocolMessage(node.error(), "No node found at given location")) return fail(invisibleShape(element_));
     return fail(std::move(node).error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,13 @@ class ElementActions {
   Status ScrollIntoViewNoWait() const;
   Status Focus() const;
   // The point to aim at in viewport coordinates, or NoPointerEventsError,
-  // InvisibleShapeError or CoveredError.
-  Result<Point> Interactable() const;
+  // InvisibleShapeError or CoveredError. From a look taken since the page
+  // last scrolled, else from a new one.
+  Result<Point> Interactable(std::optional<ElementLook> look = std::nullopt) const;
   // Whether the page shows this element at a point of its viewport:
-  // InvisibleShapeError or CoveredError when it does not.
-  Status ShownAt(Point point) const;
+  // InvisibleShapeError or CoveredError when it does not. The page's scroll
+  // offset is asked for when not known.
+  Status ShownAt(Point point, std::optional<Point> scroll = std::nullopt) const;
   // Where its content box begins in the viewport: for an iframe, where its
   // document's coordinates start.
   Result<Point> ContentOrigin() const;

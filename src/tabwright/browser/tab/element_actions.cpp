@@ -42,18 +42,13 @@ CancelableContext stillnessBudget(const Context& ctx) {
   return withDeadline(ctx, *deadline - margin);
 }
 
-Status waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
+// The last look of the wait, which the checks after it read.
+Result<devtools::ElementLook> waitStill(const Context& ctx, const devtools::Element& el, const std::string& sel) {
   auto budget = stillnessBudget(ctx);
   auto stable = el.WithContext(budget.ctx).Waits().WaitStable(kStableInterval, kUnrestyled);
-  if (stable) return {};
+  if (stable) return std::move(*stable);
   if (is<devtools::ElementNotFoundError>(stable.error())) return fail(ErrNotVisible(sel));
   return fail(ErrNotStable(sel));
-}
-
-Status checkEnabled(const devtools::Element& el, const std::string& sel) {
-  auto disabled = TRY_WRAP(el.Disabled(), "checking disabled state");
-  if (disabled) return fail(ErrNotEnabled(sel));
-  return {};
 }
 
 Status scrollIntoView(const devtools::Element& el) {
@@ -90,11 +85,22 @@ Result<std::string> uploadEl(const Context& ctx, const Element& element, const s
 }  // namespace
 
 // Input goes to the page, as a person's would: an element in a frame from
-// another site is aimed at through every iframe above it.
-Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element& candidate) const {
+// another site is aimed at through every iframe above it. An element in view
+// is not scrolled, and is aimed at from the look; scrolling calls for a new
+// one.
+Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element& candidate,
+                                              std::optional<devtools::ElementLook> look) const {
   const auto bound = candidate.el.WithContext(ctx);
-  TRY(scrollIntoView(bound));
-  auto point = bound.Actions().Interactable();
+  if (!look) {
+    auto seen = bound.Look();
+    if (!seen) return fail(translateInteractableErr(std::move(seen).error(), candidate.Sel()));
+    look = std::move(*seen);
+  }
+  if (!look->inView) {
+    TRY(scrollIntoView(bound));
+    look.reset();
+  }
+  auto point = bound.Actions().Interactable(std::move(look));
   if (point) point = frames_.PointOnPage(ctx, bound.GetPage(), *point);
   if (!point) return fail(translateInteractableErr(std::move(point).error(), candidate.Sel()));
   return *point;
@@ -103,9 +109,9 @@ Result<devtools::Point> ElementActions::aimAt(const Context& ctx, const Element&
 Result<devtools::Point> ElementActions::readyForInput(const Context& ctx, const Element& candidate) const {
   const auto bound = candidate.el.WithContext(ctx);
   const auto sel = candidate.Sel();
-  TRY(waitStill(ctx, bound, sel));
-  TRY(checkEnabled(bound, sel));
-  return aimAt(ctx, candidate);
+  auto look = TRY(waitStill(ctx, bound, sel));
+  if (look.disabled) return fail(ErrNotEnabled(sel));
+  return aimAt(ctx, candidate, std::move(look));
 }
 
 Result<std::string> ElementActions::DoClick(const Context& ctx, const std::string& id) const {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "devtools/element_look.h"
 #include "devtools/geometry.h"
 #include "tabwright/browser/tab/frames.h"
 #include "tabwright/browser/tab/page_reading.h"
@@ -35,8 +37,10 @@ class ElementActions {
   // Still, enabled, in view and not covered, in its frame and on the page:
   // the point to aim at, as the page sees it.
   Result<devtools::Point> readyForInput(const Context& ctx, const Element& candidate) const;
-  // In view and not covered: the point to aim at, as the page sees it.
-  Result<devtools::Point> aimAt(const Context& ctx, const Element& candidate) const;
+  // In view and not covered: the point to aim at, as the page sees it, from
+  // a look at the element when one was just taken.
+  Result<devtools::Point> aimAt(const Context& ctx, const Element& candidate,
+                                std::optional<devtools::ElementLook> look = std::nullopt) const;
 
   const TabPage& page_;
   const TabFrames& frames_;

@@ -60,13 +60,15 @@ Result<Point> ElementActions::ContentOrigin() const {
   return Point{.x = (*content)[0].to_number<double>(), .y = (*content)[1].to_number<double>()};
 }
 
-// A select-all that fails leaves the text to the caret, as in an element
-// without text of its own.
+// The focus, the selection and what the field then allows are one call; a
+// field that does not allow typing yet is waited on as the wait policy says.
 Status ElementActions::ReplaceText(std::string_view text) const {
-  TRY(Focus());
-  (void)element_.Evaluate({.script = std::string(page_functions::kSelectAllText), .userGesture = true});
-  TRY(element_.Waits().WaitEnabled());
-  TRY(element_.Waits().WaitWritable());
+  TRY(ScrollIntoViewNoWait());
+  auto focused = TRY(element_.Evaluate(
+      {.script = std::string(page_functions::kFocusForTyping), .byValue = true, .userGesture = true}));
+  const bool enabled = boolField(field(focused, "value"), "enabled");
+  if (!enabled) TRY(element_.Waits().WaitEnabled());
+  if (!enabled || !boolField(field(focused, "value"), "writable")) TRY(element_.Waits().WaitWritable());
   TRY(element_.GetPage().Call("Input.insertText", {{"text", text}}));
   TRY(element_.Evaluate({.script = std::string(page_functions::kInputEvent), .userGesture = true}));
   return {};

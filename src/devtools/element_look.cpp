@@ -6,11 +6,6 @@ namespace ovrin::devtools {
 
 namespace {
 
-bool flag(const boost::json::value& value, std::string_view key) {
-  const auto& flag = field(value, key);
-  return flag.is_bool() && flag.get_bool();
-}
-
 // Each box as x, y, width and height, as its four corners.
 ElementShape shapeOfBoxes(const boost::json::value& boxes) {
   ElementShape shape;
@@ -29,13 +24,13 @@ ElementShape shapeOfBoxes(const boost::json::value& boxes) {
 }  // namespace
 
 ElementLook ElementLook::FromValue(const boost::json::value& value) {
-  ElementLook look{.visible = flag(value, "visible"),
-                   .disabled = flag(value, "disabled"),
-                   .noPointerEvents = flag(value, "noPointerEvents"),
-                   .inView = flag(value, "inView"),
+  ElementLook look{.visible = boolField(value, "visible"),
+                   .disabled = boolField(value, "disabled"),
+                   .noPointerEvents = boolField(value, "noPointerEvents"),
+                   .inView = boolField(value, "inView"),
                    .shape = std::nullopt,
                    .scroll = {}};
-  if (flag(value, "ownDocument")) {
+  if (boolField(value, "ownDocument")) {
     look.shape = shapeOfBoxes(field(value, "boxes"));
     look.scroll = {.x = numberField(value, "scrollX"), .y = numberField(value, "scrollY")};
   }

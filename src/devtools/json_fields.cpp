@@ -32,6 +32,11 @@ double numberOf(const json::value& value) {
 
 double numberField(const json::value& object, std::string_view key) { return numberOf(field(object, key)); }
 
+bool boolField(const json::value& object, std::string_view key) {
+  const auto& value = field(object, key);
+  return value.is_bool() && value.get_bool();
+}
+
 const json::object& objectField(const json::value& object, std::string_view key) {
   static const json::object kEmpty;
   const auto* members = field(object, key).if_object();

@@ -15,6 +15,8 @@ const boost::json::value& field(const boost::json::value& object, std::string_vi
 std::string stringField(const boost::json::object& object, std::string_view key);
 std::string stringField(const boost::json::value& object, std::string_view key);
 double numberField(const boost::json::value& object, std::string_view key);
+// True only for the boolean true.
+bool boolField(const boost::json::value& object, std::string_view key);
 const boost::json::object& objectField(const boost::json::value& object, std::string_view key);
 double numberOf(const boost::json::value& value);
 std::string stringOf(const boost::json::value& value);

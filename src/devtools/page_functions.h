@@ -68,15 +68,24 @@ inline constexpr std::string_view kSelectByText = R"(function(texts, selected) {
   return matched;
 })";
 
-// Inputs select their value; an editable region selects its whole content,
-// so that the text typed next replaces it.
-inline constexpr std::string_view kSelectAllText = R"(function() {
-  if (typeof this.select === 'function') return this.select();
-  const selection = this.ownerDocument.defaultView.getSelection();
-  const range = this.ownerDocument.createRange();
-  range.selectNodeContents(this);
-  selection.removeAllRanges();
-  selection.addRange(range);
+// Focuses the element and selects its text where it can, so that the text
+// typed next replaces it: inputs select their value, an editable region its
+// whole content; a selection that throws leaves the text to the caret.
+// Whether the element is then enabled and writable.
+inline constexpr std::string_view kFocusForTyping = R"(function() {
+  this.focus();
+  try {
+    if (typeof this.select === 'function') {
+      this.select();
+    } else {
+      const selection = this.ownerDocument.defaultView.getSelection();
+      const range = this.ownerDocument.createRange();
+      range.selectNodeContents(this);
+      selection.removeAllRanges();
+      selection.addRange(range);
+    }
+  } catch {}
+  return { enabled: !this.disabled, writable: !this.readOnly };
 })";
 
 inline constexpr std::string_view kInputEvent = R"(function() {

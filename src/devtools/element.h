@@ -26,7 +26,7 @@ enum class WaitPolicy { Poll, FailImmediately };
 class Element {
  public:
   // backendNodeID is 0 when not known.
-  Element(Page GetPage, std::string objectID, std::string description, WaitPolicy policy = WaitPolicy::Poll,
+  Element(Page page, std::string objectID, std::string description, WaitPolicy policy = WaitPolicy::Poll,
           int backendNodeID = 0);
 
   const Page& GetPage() const { return page_; }

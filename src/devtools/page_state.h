@@ -15,7 +15,7 @@ namespace ovrin::devtools {
 
 // What every copy of one attached page shares.
 struct PageState {
-  PageState(std::weak_ptr<Connection> GetConnection, Context root, std::string targetID, std::string sessionID,
+  PageState(std::weak_ptr<Connection> connection, Context root, std::string targetID, std::string sessionID,
             bool cursorOverlay, std::string overlayID);
 
   // The browser handle owns the connection; a page outliving it fails its calls.

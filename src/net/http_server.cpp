@@ -232,8 +232,8 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  void stand(Standing GetStanding) {
-    standing_ = GetStanding;
+  void stand(Standing standing) {
+    standing_ = standing;
     standingSince_ = Clock::now();
   }
 

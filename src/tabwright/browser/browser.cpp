@@ -189,9 +189,9 @@ Result<std::vector<Browser::Target>> Browser::enumerateTargets(const Context& ct
 
 std::map<std::string, bool> Browser::attachedSnapshot() {
   std::lock_guard lock(mu_);
-  std::map<std::string, bool> Live;
-  for (const auto& [id, tab] : known_) Live[id] = tab->Live();
-  return Live;
+  std::map<std::string, bool> live;
+  for (const auto& [id, tab] : known_) live[id] = tab->Live();
+  return live;
 }
 
 std::map<std::string, TabPtr> Browser::attachedTabs() {

@@ -88,7 +88,7 @@ class Inbox {
  public:
   explicit Inbox(Transport& transport) : arrived_(std::make_shared<Arrivals>()), dropped_(std::make_shared<Dropped>()) {
     transport.Start([arrived = arrived_](std::string message) { arrived->Add(std::move(message)); },
-                    [GetDropped = dropped_](OversizedMessage message) { GetDropped->Add(std::move(message)); },
+                    [dropped = dropped_](OversizedMessage message) { dropped->Add(std::move(message)); },
                     [arrived = arrived_](const Error& why) { arrived->Add(fail(why)); });
   }
 
@@ -176,9 +176,9 @@ TEST(WebSocketTransportTest, MessagePastTheLimitIsDroppedAloneAndTheConnectionGo
   ASSERT_TRUE(after) << after.error().Message();
   EXPECT_EQ(*after, R"({"id":8})");
 
-  auto GetDropped = inbox.GetDropped();
-  ASSERT_EQ(GetDropped.size(), 2u);
-  for (const auto& message : GetDropped) {
+  auto dropped = inbox.GetDropped();
+  ASSERT_EQ(dropped.size(), 2u);
+  for (const auto& message : dropped) {
     EXPECT_EQ(message.size, head.size() + kSmallLimit);
     EXPECT_EQ(message.limit, kSmallLimit);
     EXPECT_EQ(message.head.size(), kOversizedHeadBytes);
@@ -225,9 +225,9 @@ TEST(WebSocketTransportTest, PeerThatAnswersPingsStaysAndOneThatDoesNotIsDropped
   ASSERT_TRUE(echoed) << echoed.error().Message();
   EXPECT_EQ(*echoed, "still here");
 
-  auto GetDropped = dial(silent, {.pingInterval = 50ms, .pongWait = 200ms});
-  ASSERT_TRUE(GetDropped) << GetDropped.error().Message();
-  auto read = Inbox(**GetDropped).Next();
+  auto dropped = dial(silent, {.pingInterval = 50ms, .pongWait = 200ms});
+  ASSERT_TRUE(dropped) << dropped.error().Message();
+  auto read = Inbox(**dropped).Next();
   ASSERT_FALSE(read);
   EXPECT_TRUE(is<TransportError>(read.error()));
   EXPECT_THAT(read.error().Message(), HasSubstr("no pong within 200ms"));

@@ -106,8 +106,8 @@ Status OpenRequest::Validate() const {
   return require(!url.empty(), "\"open\" requires \"url\"", kOpenExample);
 }
 
-ActionOutcome OpenRequest::Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const {
-  return runRecorded(Step, services, tab, head, url, tab.Open(Step, url));
+ActionOutcome OpenRequest::Run(const Context& step, const ActionServices& services, browser::Tab& tab) const {
+  return runRecorded(step, services, tab, head, url, tab.Open(step, url));
 }
 
 Result<std::unique_ptr<OpenRequest>> bindOpen(const boost::json::value& action) {
@@ -136,13 +136,13 @@ using ReloadRequest = PageStepRequest<reload>;
 struct CloseRequest : TabAction {
   std::vector<JSONField> Fields() override { return withHead(head, {}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
-    auto info = tab.Info(Step);
-    auto closed = services.browser.CloseTab(Step, tab.ID());
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    auto info = tab.Info(step);
+    auto closed = services.browser.CloseTab(step, tab.ID());
     std::optional<Error> error;
     if (!closed) error = closed.error();
     // Logged without the tab: it is gone, and its URL is the one before closing.
-    services.LogRun(Step, nullptr, head.reason,
+    services.LogRun(step, nullptr, head.reason,
                     Entry{.action = "close", .url = info ? info->url : "", .data = tab.ID(), .error = error});
     return {ActionResponse{}, std::move(error)};
   }
@@ -152,10 +152,10 @@ struct ScrollRequest : TabAction {
   std::int64_t pixels = 0;
   std::vector<JSONField> Fields() override { return withHead(head, {integerField("pixels", pixels)}); }
   Status Validate() const override { return requireReason(head); }
-  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
-    if (pixels == 0) return runRecorded(Step, services, tab, head, "down 1 viewport", scrollPage(Step, tab, false));
-    return runRecorded(Step, services, tab, head, fmt::format("{}px", pixels),
-                       scroll(Step, tab, static_cast<int>(pixels)));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    if (pixels == 0) return runRecorded(step, services, tab, head, "down 1 viewport", scrollPage(step, tab, false));
+    return runRecorded(step, services, tab, head, fmt::format("{}px", pixels),
+                       scroll(step, tab, static_cast<int>(pixels)));
   }
 };
 
@@ -175,8 +175,8 @@ struct WaitRequest : TabAction {
     TRY(require(!duration.empty(), "\"wait\" requires \"duration\"", kWaitExample));
     return require(parseDuration(duration).has_value(), "\"duration\" must be like \"2s\" or \"500ms\"", kWaitExample);
   }
-  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
-    return runRecorded(Step, services, tab, head, duration, wait(Step, tab, duration));
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    return runRecorded(step, services, tab, head, duration, wait(step, tab, duration));
   }
 };
 
@@ -194,11 +194,11 @@ struct EvalRequest : TabAction {
     TRY(requireReason(head));
     return require(!js.empty(), "\"eval\" requires \"js\"", kEvalExample);
   }
-  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
-    auto value = eval(Step, tab, js);
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    auto value = eval(step, tab, js);
     std::optional<Error> error;
     if (!value) error = value.error();
-    services.LogRun(Step, &tab, head.reason,
+    services.LogRun(step, &tab, head.reason,
                     Entry{.action = "eval", .target = js, .data = entryData(tab.ID(), reportOf(value)), .error = error});
     std::string text;
     if (value) text = value->report.empty() ? value->desc : fmt::format("{}\n{}", value->desc, value->report);
@@ -251,18 +251,18 @@ struct ScreenshotRequest : TabAction {
     return {};
   }
 
-  ActionOutcome Run(const Context& Step, const ActionServices& services, browser::Tab& tab) const override {
-    auto image = screenshot(Step, tab, {.full = full, .element = id, .maxHeight = static_cast<int>(maxHeight)});
+  ActionOutcome Run(const Context& step, const ActionServices& services, browser::Tab& tab) const override {
+    auto image = screenshot(step, tab, {.full = full, .element = id, .maxHeight = static_cast<int>(maxHeight)});
     if (!image) {
-      services.LogRun(Step, &tab, head.reason, Entry{.action = "screenshot", .data = tab.ID(), .error = image.error()});
+      services.LogRun(step, &tab, head.reason, Entry{.action = "screenshot", .data = tab.ID(), .error = image.error()});
       return {ActionResponse{}, image.error()};
     }
     if (path.empty()) {
-      services.LogRun(Step, &tab, head.reason, Entry{.action = "screenshot", .target = "inline", .data = tab.ID()});
+      services.LogRun(step, &tab, head.reason, Entry{.action = "screenshot", .target = "inline", .data = tab.ID()});
       return {ActionResponse{.target = "inline", .image = std::move(*image)}, std::nullopt};
     }
     auto written = writeScreenshot(path, *image, services.dataDir);
-    services.LogRun(Step, &tab, head.reason,
+    services.LogRun(step, &tab, head.reason,
                     Entry{.action = "screenshot", .target = written.path, .data = tab.ID(), .error = written.error});
     return {ActionResponse{.target = written.path}, std::move(written.error)};
   }

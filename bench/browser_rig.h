@@ -28,13 +28,13 @@ struct BrowserRig {
   const Context& Ctx() const { return run.ctx; }
 };
 
-inline BrowserRig startRig(Clock::duration budget, int max_workers = 5) {
+inline BrowserRig startRig(Clock::duration budget, int maxWorkers = 5) {
   auto chromium = orExit(test::Chromium::Start(), "starting chromium");
   auto fixtures = orExit(test::FixtureServer::Start(), "serving fixtures");
   auto settings = std::make_shared<config::ConfigStore>();
   settings->Update([&](config::Config& c) {
     c.chromeDataDir = chromium.ProfileDir().string();
-    c.maxWorkers = max_workers;
+    c.maxWorkers = maxWorkers;
   });
   auto run = withTimeout(Context::Background(), budget);
   auto browser = std::make_shared<browser::Browser>(settings);

@@ -184,7 +184,9 @@ TEST_F(PageTest, TheWatcherAnswersForTheCurrentDocumentAfterItChanges) {
     EXPECT_TRUE(got) << got.error().Message();
     auto afresh = devtools::activityMark(page, {.nextDocument = true});
     EXPECT_TRUE(afresh) << afresh.error().Message();
-    if (got && afresh) EXPECT_EQ(got->watcher, afresh->watcher);
+    if (got && afresh) {
+      EXPECT_EQ(got->watcher, afresh->watcher);
+    }
     return got.value_or(devtools::ActivityMark{});
   };
   // The page's own count of its elements, in its own world.

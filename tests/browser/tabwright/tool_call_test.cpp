@@ -396,8 +396,10 @@ TEST_F(ToolCallTest, AClickWhoseTabClosesAtOnceDoesNotTellItOpen) {
   EXPECT_FALSE(slot.as_object().contains("error")) << field(slot, "error");
   const auto result = field(slot, "result");
   const auto id = openedTab(result);
-  if (!id.empty()) EXPECT_EQ(result, fmt::format("opened tab {}, closed again", id));
-  if (!id.empty()) EXPECT_FALSE(listedIn(out, id));
+  if (!id.empty()) {
+    EXPECT_EQ(result, fmt::format("opened tab {}, closed again", id));
+    EXPECT_FALSE(listedIn(out, id));
+  }
 }
 
 // The roster taken after a group closed its tab never shows that tab, however

@@ -167,12 +167,16 @@ std::shared_ptr<browser::Browser> TabwrightTest::relayedBrowser(const DevtoolsRe
   return relayed;
 }
 
-DevtoolsTest::RelayedPage DevtoolsTest::relayedPage(std::string_view path) {
-  RelayedPage relayed;
+std::unique_ptr<DevtoolsRelay> BrowserTest::startRelay() {
   auto started = DevtoolsRelay::Start(wsURL());
   EXPECT_TRUE(started) << started.error().Message();
-  if (!started) return relayed;
-  relayed.relay = std::move(*started);
+  return started ? std::move(*started) : nullptr;
+}
+
+DevtoolsTest::RelayedPage DevtoolsTest::relayedPage(std::string_view path) {
+  RelayedPage relayed;
+  relayed.relay = startRelay();
+  if (!relayed.relay) return relayed;
   auto transport = devtools::WebSocketTransport::Dial(ctx(), relayed.relay->WSURL());
   EXPECT_TRUE(transport) << transport.error().Message();
   if (!transport) return relayed;
@@ -185,10 +189,8 @@ DevtoolsTest::RelayedPage DevtoolsTest::relayedPage(std::string_view path) {
 
 TabwrightTest::RelayedTab TabwrightTest::relayedTab(std::string_view path) {
   RelayedTab relayed;
-  auto started = DevtoolsRelay::Start(wsURL());
-  EXPECT_TRUE(started) << started.error().Message();
-  if (!started) return relayed;
-  relayed.relay = std::move(*started);
+  relayed.relay = startRelay();
+  if (!relayed.relay) return relayed;
   relayed.browser = relayedBrowser(*relayed.relay);
   auto opened = relayed.browser->OpenTab(ctx(), url(path));
   EXPECT_TRUE(opened) << opened.error().Message();

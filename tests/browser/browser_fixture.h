@@ -42,6 +42,9 @@ class BrowserTest : public ::testing::Test {
   const Context& ctx() const { return testCtx_.ctx; }
   // The browser's DevTools endpoint, as its DevToolsActivePort names it.
   std::string wsURL();
+  // A relay of the test's own between it and the browser, or null (the
+  // failure is the test's).
+  std::unique_ptr<DevtoolsRelay> startRelay();
 
  private:
   CancelableContext testCtx_ = withTimeout(Context::Background(), std::chrono::minutes(2));

@@ -222,9 +222,9 @@ TEST_F(ElementActionsTest, ClicksFollowNavigationsReRendersAndStaleIDs) {
 // click that did not wait would have returned instead). It returns with the
 // content there.
 TEST_F(ElementActionsTest, AClickThatLeavesReturnsOnceTheNextPageHasItsContent) {
-  auto started = DevtoolsRelay::Start(wsURL());
-  ASSERT_TRUE(started) << started.error().Message();
-  const auto& relay = **started;
+  auto started = startRelay();
+  ASSERT_TRUE(started);
+  const auto& relay = *started;
   // How many commands the program had sent when the page asked.
   auto asked = std::make_shared<std::promise<std::size_t>>();
   auto first = std::make_shared<std::once_flag>();

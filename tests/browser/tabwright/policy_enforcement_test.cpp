@@ -172,9 +172,9 @@ TEST_F(PolicyEnforcementTest, AnOpenWhosePageLeavesAsItLoadsEndsWithTheBlock) {
 // A browser older than the command that fails handshakes answers that it
 // does not know it: the tab's requests are judged all the same.
 TEST_F(PolicyEnforcementTest, ABrowserThatCannotFailHandshakesStillHasItsRequestsJudged) {
-  auto started = DevtoolsRelay::Start(wsURL());
-  ASSERT_TRUE(started) << started.error().Message();
-  auto& relay = **started;
+  auto started = startRelay();
+  ASSERT_TRUE(started);
+  auto& relay = *started;
   relay.Refuse("Network.emulateNetworkConditionsByRule");
   auto relayed = relayedBrowser(relay);
   enforce(*relayed, kDenyLocalhost);

@@ -138,9 +138,9 @@ TEST_F(WorkerTest, ABrowserThatDiesMidOperationGivesAConnectionError) {
 // reading and screenshots never do, nor anything with demo mode off.
 TEST_F(WorkerTest, DemoModeBringsTheTabForwardBeforeEveryActionButActivate) {
   settings()->Update([](config::Config& config) { config.demoMode = true; });
-  auto started = DevtoolsRelay::Start(wsURL());
-  ASSERT_TRUE(started) << started.error().Message();
-  const auto& relay = **started;
+  auto started = startRelay();
+  ASSERT_TRUE(started);
+  const auto& relay = *started;
   auto relayed = relayedBrowser(relay);
   auto dir = TempDir::Create("ovrin-demo");
   ASSERT_TRUE(dir);
